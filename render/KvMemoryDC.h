@@ -1,0 +1,31 @@
+// An off-screen device for painting a child window flicker-free: a memory device over a bitmap as
+// large as the target window's client area, with the target's mapping copied onto it. Text and
+// visibility calls go to the memory surface; CopyToTarget puts the target rectangle on the target.
+#pragma once
+
+#include "platform/gdi/CBitmap.h"
+#include "platform/gdi/CDC.h"
+
+class KvMemoryDC : public CDC {
+public:
+    // Throws CUserException when pTarget is null.
+    KvMemoryDC(CDC* pTarget, const RECT& targetRect);
+    ~KvMemoryDC() override; // errors are swallowed
+
+    // Copies the target rectangle to the same position on the target; the platform's result.
+    BOOL CopyToTarget();
+
+    // ---- text and visibility stay on the memory surface -----------------------------------
+    BOOL TextOutW(int x, int y, LPCWSTR text, int count) override;
+    BOOL ExtTextOutW(int x, int y, UINT options, const RECT* rect, LPCWSTR text, int count,
+                     const int* dx) override;
+    int DrawTextW(LPCWSTR text, int count, RECT* rect, UINT format) override;
+    BOOL PtVisible(int x, int y) override;
+    BOOL RectVisible(const RECT* rect) override;
+
+private:
+    CDC* m_target;
+    RECT m_targetRect;
+    CBitmap m_bitmap;
+    CBitmap* m_previousBitmap = nullptr;
+};

@@ -1,0 +1,16 @@
+// Conversions between UTF-8 and the UTF-16 wide strings of the desktop API. Unpaired surrogates
+// survive a round trip (they are written as three-byte sequences); invalid UTF-8 bytes become
+// U+FFFD.
+#pragma once
+
+#include "platform/sys/WinTypes.h"
+
+#include <string>
+#include <string_view>
+
+std::u16string WideFromUtf8(std::string_view text);
+std::string Utf8FromWide(std::u16string_view text);
+// Length of a null-terminated wide string (0 for null).
+std::size_t WideLength(LPCWSTR text);
+// The text of a null-terminated wide string ("" for null).
+std::u16string WideString(LPCWSTR text);

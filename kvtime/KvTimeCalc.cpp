@@ -1,0 +1,67 @@
+#include "kvtime/KvTimeCalc.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+namespace {
+
+LONGLONG FloorDiv(LONGLONG a, LONGLONG b) {
+    LONGLONG q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+constexpr LONGLONG EpochTicks = KvTimeCalc::DateEpochDays * KvTimeCalc::TicksPerDay;
+
+} // namespace
+
+bool KvTimeCalc::DateToFileTime(DATE date, LONGLONG& fileTime) {
+    if (!std::isfinite(date))
+        return false;
+    const double whole = std::trunc(date);
+    const double lastDay =
+        static_cast<double>(std::numeric_limits<LONGLONG>::max() / TicksPerDay - DateEpochDays - 1);
+    if (whole < -static_cast<double>(DateEpochDays) || whole > lastDay)
+        return false;
+    // The fraction always counts forwards from the start of the day named by the whole part.
+    const long double fraction = std::fabs(static_cast<long double>(date) - whole);
+    const LONGLONG fractionTicks = std::llroundl(fraction * TicksPerDay);
+    const LONGLONG ticks = EpochTicks + static_cast<LONGLONG>(whole) * TicksPerDay + fractionTicks;
+    if (ticks < 0)
+        return false;
+    fileTime = ticks;
+    return true;
+}
+
+bool KvTimeCalc::FileTimeToDate(LONGLONG fileTime, DATE& date) {
+    if (fileTime < 0)
+        return false;
+    const LONGLONG relative = fileTime - EpochTicks;
+    const LONGLONG day = FloorDiv(relative, TicksPerDay);
+    const long double fraction =
+        static_cast<long double>(relative - day * TicksPerDay) / TicksPerDay;
+    const long double value = day >= 0 ? day + fraction : day - fraction;
+    date = static_cast<DATE>(value);
+    return true;
+}
+
+bool KvTimeCalc::FormatLocal(LONGLONG fileTime, std::u16string& text) {
+    if (fileTime < 0)
+        return false;
+    const time_t seconds = static_cast<time_t>(fileTime / TicksPerSecond - UnixEpochSeconds);
+    const int millis = static_cast<int>(fileTime % TicksPerSecond / 10'000);
+    tm local{};
+    if (localtime_r(&seconds, &local) == nullptr)
+        return false;
+    char buffer[48];
+    int n =
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    if (millis != 0)
+        n += std::snprintf(buffer + n, sizeof buffer - n, ".%03d", millis);
+    text.assign(buffer, buffer + n);
+    return true;
+}

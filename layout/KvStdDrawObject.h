@@ -13,6 +13,7 @@
 #include "render/KvGraphic.h"
 
 class CDC;
+class CScrollBar;
 class CWnd;
 class KvExtCWnd;
 
@@ -107,8 +108,8 @@ public:
     // True means the hook set the cursor.
     virtual bool OnSetCursor(CWnd* window, int x, int y, UINT message);
     virtual void OnFocusChange(bool gained);
-    virtual bool OnHScroll(UINT code, UINT pos, CWnd* scrollBar);
-    virtual bool OnVScroll(UINT code, UINT pos, CWnd* scrollBar);
+    virtual bool OnHScroll(UINT code, UINT pos, CScrollBar* scrollBar);
+    virtual bool OnVScroll(UINT code, UINT pos, CScrollBar* scrollBar);
     // Called before Draw; true means something was painted.
     virtual bool PaintBackground(CDC* pDC);
     virtual bool OnChar(UINT ch, UINT repeat, UINT flags);

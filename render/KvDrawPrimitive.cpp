@@ -2,10 +2,9 @@
 
 long KvDrawPrimitive::s_liveCount = 0;
 
-KvDrawPrimitive::KvDrawPrimitive(INT_PTR tag)
-    : m_tag(tag != 0 ? tag : reinterpret_cast<INT_PTR>(this)) {
-    ++s_liveCount;
-}
+KvDrawPrimitive::KvDrawPrimitive() : m_tag(reinterpret_cast<INT_PTR>(this)) { ++s_liveCount; }
+
+KvDrawPrimitive::KvDrawPrimitive(INT_PTR tag) : m_tag(tag) { ++s_liveCount; }
 
 KvDrawPrimitive::~KvDrawPrimitive() {
     --s_liveCount;

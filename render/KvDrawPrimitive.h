@@ -15,8 +15,9 @@ class CDC;
 
 class KvDrawPrimitive {
 public:
-    // ---- construction: tag 0 means "use the primitive's own address" ------------------------
-    explicit KvDrawPrimitive(INT_PTR tag = 0);
+    // ---- construction: without a tag the primitive's own address is its tag ----------------
+    KvDrawPrimitive();
+    explicit KvDrawPrimitive(INT_PTR tag);
     virtual ~KvDrawPrimitive();
     KvDrawPrimitive(const KvDrawPrimitive&) = delete;
     KvDrawPrimitive& operator=(const KvDrawPrimitive&) = delete;

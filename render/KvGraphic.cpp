@@ -2,8 +2,9 @@
 
 #include <iterator>
 
-KvGraphic::KvGraphic(INT_PTR tag)
-    : KvDrawPrimitive(tag), m_graphicTag(tag != 0 ? tag : reinterpret_cast<INT_PTR>(this)) {}
+KvGraphic::KvGraphic() : m_graphicTag(reinterpret_cast<INT_PTR>(this)) {}
+
+KvGraphic::KvGraphic(INT_PTR tag) : KvDrawPrimitive(tag), m_graphicTag(tag) {}
 
 KvGraphic::~KvGraphic() {
     DeleteAll();

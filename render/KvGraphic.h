@@ -12,7 +12,8 @@ public:
     using List = std::list<KvDrawPrimitive*>;
 
     // ---- construction -------------------------------------------------------------------
-    explicit KvGraphic(INT_PTR tag = 0);
+    KvGraphic();
+    explicit KvGraphic(INT_PTR tag);
     ~KvGraphic() override; // DeleteAll
 
     // ---- primitive slots: the composite keeps its own tag and visibility ---------------------

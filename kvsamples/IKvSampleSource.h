@@ -1,0 +1,39 @@
+// A source of samples for one tag: what a trend reads to draw, label and look up its data.
+#pragma once
+
+#include "kvsamples/KvSampleTypes.h"
+#include "platform/ole/IUnknown.h"
+
+// {38D92164-7AEC-4C20-8D59-E70D88D2135F}
+inline constexpr IID IID_IKvSampleSource = {
+    0x38D92164, 0x7AEC, 0x4C20, {0x8D, 0x59, 0xE7, 0x0D, 0x88, 0xD2, 0x13, 0x5F}};
+
+// Samples are ordered by time. Each sample handed out is a copy the caller owns: clear its value
+// (VariantClear) when done. Methods return E_POINTER for a missing out argument.
+class IKvSampleSource : public IUnknown {
+public:
+    // Number of samples.
+    virtual HRESULT GetCount(LONG* pCount) = 0;
+    // The sample at a 1-based position; E_INVALIDARG outside 1..count.
+    virtual HRESULT GetItem(LONG position, tagSampleStruct* pSample) = 0;
+    // The sample that describes the instant time (a file time), stamped with that time: between
+    // two samples, the earlier one's value (interpolate false) or the straight line between the
+    // two (interpolate true; held at the earlier value when either is invalid); after the last
+    // sample, the last value; before the first sample or without samples, a sample with no value
+    // (S_FALSE).
+    virtual HRESULT GetSampleForTime(LONGLONG time, VARIANT_BOOL interpolate,
+                                     tagSampleStruct* pSample) = 0;
+    // 1-based position of the sample nearest to time (the earlier one on a tie); 0 without
+    // samples.
+    virtual HRESULT GetPositionForTime(LONGLONG time, LONG* pPosition) = 0;
+    // Smallest and largest valid value; without one, +1.7976931348623157e308 and
+    // -1.7976931348623157e308 (the pair that stands for no data).
+    virtual HRESULT GetMinValue(double* pValue) = 0;
+    virtual HRESULT GetMaxValue(double* pValue) = 0;
+    // The sample at a 0-based index; E_INVALIDARG outside 0..count-1.
+    virtual HRESULT GetSample(LONG index, tagSampleStruct* pSample) = 0;
+    // The value as the tag's display text (its decimals and unit); DISP_E_TYPEMISMATCH when the
+    // value is not a number.
+    virtual HRESULT FormatValue(VARIANT value, BSTR* pText) = 0;
+};
+PLV_DECLARE_IID(IKvSampleSource, IID_IKvSampleSource);

@@ -1,0 +1,50 @@
+// A rectangle of 32-bit pixels, 0x00RRGGBB each, rows top-down without padding. Devices, bitmaps
+// and window back buffers draw into these; they can be written as PNG.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/sys/WinTypes.h"
+
+class PixelSurface {
+public:
+    // ---- construction ----
+    PixelSurface() = default;
+    PixelSurface(int width, int height, std::uint32_t fill = 0);
+    void Resize(int width, int height, std::uint32_t fill = 0);
+
+    // ---- pixels ----
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    bool Empty() const { return width_ <= 0 || height_ <= 0; }
+    std::uint32_t* Data() { return pixels_.data(); }
+    const std::uint32_t* Data() const { return pixels_.data(); }
+    std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    const std::uint32_t* Row(int y) const {
+        return pixels_.data() + static_cast<std::size_t>(y) * width_;
+    }
+    // Out-of-range reads answer 0 and writes are ignored.
+    std::uint32_t Pixel(int x, int y) const;
+    void SetPixel(int x, int y, std::uint32_t rgb);
+    void Fill(std::uint32_t rgb);
+    bool operator==(const PixelSurface& o) const;
+
+    // ---- conversions between device colours (0x00BBGGRR) and pixels (0x00RRGGBB) ----
+    static std::uint32_t FromColorref(COLORREF c) {
+        return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    }
+    static COLORREF ToColorref(std::uint32_t rgb) { return FromColorref(rgb); }
+
+    // ---- files ----
+    bool SavePng(const std::string& path) const; // false when the file cannot be written
+    std::vector<std::uint8_t> EncodePng() const;
+    // Any picture format the device reads (PNG, JPEG, BMP, GIF); false leaves `out` unchanged.
+    static bool LoadImageFile(const std::string& path, PixelSurface* out);
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint32_t> pixels_;
+};

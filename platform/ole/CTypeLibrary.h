@@ -1,0 +1,49 @@
+// A type library defined in code: an identifier, a name, a version and the member tables of
+// its interfaces. It registers itself in the process at construction; LoadRegTypeLib hands it
+// out once it is also registered in the registry (RegisterTypeLib / AfxOleRegisterTypeLib).
+//
+//     const CTypeLibrary kvPlotvias(LIBID_KvPlotvias, u"KvPlotvias", 1, 0,
+//         {&kvPlotviaTable, &kvTrendsTable, ...});
+#pragma once
+
+#include "platform/ole/DispTable.h"
+#include "platform/ole/ITypeInfo.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class CTypeLibrary : public ITypeLib {
+public:
+    CTypeLibrary(REFGUID libid, LPCOLESTR name, WORD verMajor, WORD verMinor,
+                 std::initializer_list<const CDispInterface*> interfaces);
+    virtual ~CTypeLibrary();
+    CTypeLibrary(const CTypeLibrary&) = delete;
+    CTypeLibrary& operator=(const CTypeLibrary&) = delete;
+
+    // ---- ITypeLib (a static object: AddRef and Release do not delete) --------------------------
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    UINT GetTypeInfoCount() override;
+    HRESULT GetTypeInfo(UINT index, ITypeInfo** ppTInfo) override;
+    HRESULT GetTypeInfoOfGuid(REFGUID guid, ITypeInfo** ppTInfo) override; // TYPE_E_ELEMENTNOTFOUND
+    HRESULT GetLibAttr(GUID* pLibId, WORD* pMajor, WORD* pMinor) override;
+
+    // ---- getters ------------------------------------------------------------------------------
+    const GUID& GetLibId() const { return m_libid; }
+    const std::u16string& GetName() const { return m_name; }
+    WORD GetMajor() const { return m_major; }
+    WORD GetMinor() const { return m_minor; }
+    const std::vector<const CDispInterface*>& GetInterfaces() const { return m_interfaces; }
+
+    // The library of this process with that identifier and version, or null.
+    static CTypeLibrary* Find(REFGUID libid, WORD verMajor, WORD verMinor);
+
+private:
+    GUID m_libid;
+    std::u16string m_name;
+    WORD m_major;
+    WORD m_minor;
+    std::vector<const CDispInterface*> m_interfaces;
+};

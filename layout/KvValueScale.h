@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/ole/CObject.h"
+#include "platform/sys/WinTypes.h"
 
 template <typename TDevice, typename TLogical> class KvValueScale : public CObject {
 public:

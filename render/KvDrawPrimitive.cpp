@@ -2,9 +2,13 @@
 
 long KvDrawPrimitive::s_liveCount = 0;
 
-KvDrawPrimitive::KvDrawPrimitive() : m_tag(reinterpret_cast<INT_PTR>(this)) { ++s_liveCount; }
+KvDrawPrimitive::KvDrawPrimitive() : m_tag(reinterpret_cast<INT_PTR>(this)) {
+    ++s_liveCount;
+}
 
-KvDrawPrimitive::KvDrawPrimitive(INT_PTR tag) : m_tag(tag) { ++s_liveCount; }
+KvDrawPrimitive::KvDrawPrimitive(INT_PTR tag) : m_tag(tag) {
+    ++s_liveCount;
+}
 
 KvDrawPrimitive::~KvDrawPrimitive() {
     --s_liveCount;

@@ -16,12 +16,19 @@ public:
     BOOL CopyToTarget();
 
     // ---- text and visibility stay on the memory surface -----------------------------------
+    using CDC::DrawTextW;
+    using CDC::PtVisible;
+    using CDC::TextOutW;
     BOOL TextOutW(int x, int y, LPCWSTR text, int count) override;
-    BOOL ExtTextOutW(int x, int y, UINT options, const RECT* rect, LPCWSTR text, int count,
-                     const int* dx) override;
-    int DrawTextW(LPCWSTR text, int count, RECT* rect, UINT format) override;
-    BOOL PtVisible(int x, int y) override;
-    BOOL RectVisible(const RECT* rect) override;
+    BOOL ExtTextOutW(int x, int y, UINT options, LPCRECT rect, LPCWSTR text, UINT count,
+                     LPINT dx) override;
+    CSize TabbedTextOutW(int x, int y, LPCWSTR text, int count, int tabCount, LPINT tabStops,
+                         int tabOrigin) override;
+    int DrawTextW(LPCWSTR text, int count, LPRECT rect, UINT format) override;
+    int DrawTextExW(LPWSTR text, int count, LPRECT rect, UINT format,
+                    DRAWTEXTPARAMS* params) override;
+    BOOL PtVisible(int x, int y) const override;
+    BOOL RectVisible(LPCRECT rect) const override;
 
 private:
     CDC* m_target;

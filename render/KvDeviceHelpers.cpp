@@ -1,0 +1,19 @@
+#include "render/KvDeviceHelpers.h"
+
+#include "platform/gdi/CDC.h"
+#include "platform/win/WinUser.h"
+
+COLORREF NearestDeviceColor(CDC* pDC, COLORREF color) {
+    COLORREF nearest = pDC->GetNearestColor(color);
+    if (pDC->IsPrinting() && (nearest & 0xFFFFFF) == 0xFFFFFF)
+        return 0;
+    return nearest;
+}
+
+int PixelsToDecipoints(int pixels) {
+    HWND desktop = ::GetDesktopWindow();
+    HDC dc = ::GetDC(desktop);
+    int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
+    ::ReleaseDC(desktop, dc);
+    return dpi > 0 ? pixels * 720 / dpi : 0;
+}

@@ -1,0 +1,562 @@
+#include "plots/KvTrendDrawObj.h"
+
+#include "layout/KvMapRect.h"
+#include "platform/gdi/CDC.h"
+#include "platform/ole/ComApi.h"
+#include "platform/ole/OleAuto.h"
+#include "plots/KvTrendMarkers.h"
+#include "render/KvPolylinePrimitive.h"
+#include "render/KvStdDCHelper.h"
+#include "trends/KvRegistryOption.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr double kMaxY = 67108863.0;  // 2^26 - 1: the device's coordinate range is never left
+constexpr double kMinY = -67108864.0; // -2^26
+constexpr double kInt64Limit = 9.2e18;
+
+LONGLONG TimeOf(const tagSampleStruct& s) {
+    return static_cast<LONGLONG>(s.time);
+}
+
+// The value of a good sample as a double (good samples hold one of these four types).
+double NumberOf(const VARIANT& v) {
+    switch (v.vt) {
+    case VT_I2:
+        return v.iVal;
+    case VT_I4:
+        return v.lVal;
+    case VT_R4:
+        return v.fltVal;
+    case VT_R8:
+        return v.dblVal;
+    default:
+        break;
+    }
+    VARIANT copy{};
+    VariantInit(&copy);
+    double result = 0.0;
+    if (VariantChangeType(&copy, &v, 0, VT_R8) == S_OK)
+        result = copy.dblVal;
+    VariantClear(&copy);
+    return result;
+}
+
+LONGLONG TruncToInt64(double v) {
+    if (std::isnan(v))
+        return 0;
+    return static_cast<LONGLONG>(std::clamp(v, -kInt64Limit, kInt64Limit));
+}
+
+// Samples read from a source, each once: the sample after the current one is read ahead when a
+// stepped line needs it, and kept for the next step.
+class SourceReader {
+public:
+    explicit SourceReader(IKvSampleSource* source) : m_source(source) {
+        LONG count = 0;
+        source->GetCount(&count);
+        m_count = count;
+        VariantInit(&m_slot[0].value);
+        VariantInit(&m_slot[1].value);
+    }
+    ~SourceReader() {
+        VariantClear(&m_slot[0].value);
+        VariantClear(&m_slot[1].value);
+    }
+    SourceReader(const SourceReader&) = delete;
+    SourceReader& operator=(const SourceReader&) = delete;
+    long Count() const { return m_count; }
+    const tagSampleStruct& At(long i) {
+        tagSampleStruct& slot = m_slot[i & 1];
+        if (m_index[i & 1] != i) {
+            VariantClear(&slot.value);
+            m_source->GetSample(static_cast<LONG>(i), &slot);
+            m_index[i & 1] = i;
+        }
+        return slot;
+    }
+    // The last sample, as the source answers for its 1-based position.
+    bool Last(tagSampleStruct& out) {
+        return m_count > 0 && SUCCEEDED(m_source->GetItem(static_cast<LONG>(m_count), &out));
+    }
+
+private:
+    IKvSampleSource* m_source;
+    long m_count = 0;
+    tagSampleStruct m_slot[2] = {};
+    long m_index[2] = {-1, -1};
+};
+
+class CopyReader {
+public:
+    CopyReader(const tagSampleStruct* samples, long count) : m_samples(samples), m_count(count) {}
+    long Count() const { return m_count; }
+    const tagSampleStruct& At(long i) const { return m_samples[i]; }
+    bool Last(tagSampleStruct& out) const {
+        if (m_count <= 0)
+            return false;
+        out = m_samples[m_count - 1];
+        VariantInit(&out.value);
+        return VariantCopy(&out.value, &m_samples[m_count - 1].value) == S_OK;
+    }
+
+private:
+    const tagSampleStruct* m_samples;
+    long m_count;
+};
+
+} // namespace
+
+KvTrendDrawObj::KvTrendDrawObj()
+    : m_markers(new KvTrendMarkers), m_badDataMarkers(new KvTrendMarkers) {
+    m_lineColor = GetForeColor();
+    extendToInvalid =
+        KvRegistryOption::Read(KvRegistryOption::kSamplingKey, KvRegistryOption::kExtrapolateValue);
+}
+
+KvTrendDrawObj::~KvTrendDrawObj() {
+    ClearPlot();
+    m_markers->ExternalRelease();
+    m_badDataMarkers->ExternalRelease();
+}
+
+// ---- mapping ------------------------------------------------------------------------------
+
+bool KvTrendDrawObj::IsGoodSample(const tagSampleStruct& s) {
+    if (s.isValid == 0)
+        return false;
+    switch (s.value.vt) {
+    case VT_I2:
+    case VT_I4:
+        return true;
+    case VT_R4:
+        return std::isfinite(s.value.fltVal);
+    case VT_R8:
+        return std::isfinite(s.value.dblVal);
+    default:
+        return false;
+    }
+}
+
+POINT KvTrendDrawObj::SampleToPoint(LONGLONG time, double value) {
+    RECT L;
+    GetLogicalRect(L);
+    return Map(L, time, value);
+}
+
+// x saturates to the 32-bit range; y is clamped to +-2^26.
+POINT KvTrendDrawObj::Map(const RECT& L, LONGLONG time, double value) {
+    LONGLONG offset = TruncToInt64(static_cast<double>(m_endTime - time) * m_timeFactor);
+    LONGLONG x = static_cast<LONGLONG>(L.right) - offset;
+    POINT p;
+    if (x > INT_MAX || x < INT_MIN) {
+        m_clamped = true;
+        x = x > INT_MAX ? INT_MAX : INT_MIN;
+    }
+    p.x = static_cast<LONG>(x);
+    double y = L.top - (m_topValue - value) * m_valueFactor;
+    if (y < kMinY || y > kMaxY || std::isnan(y)) {
+        m_clamped = true;
+        p.y = static_cast<LONG>(y > kMaxY ? kMaxY : kMinY);
+    } else {
+        p.y = static_cast<LONG>(y);
+    }
+    return p;
+}
+
+POINT KvTrendDrawObj::SampleToPoint(LONGLONG time, const VARIANT& value) {
+    return SampleToPoint(time, NumberOf(value));
+}
+
+bool KvTrendDrawObj::ValueAtX(int x, double& value) {
+    for (KvPolylinePrimitive* line : m_polylines) {
+        const auto& pts = line->GetPoints();
+        if (pts.empty() || pts.front().x > x || pts.back().x < x)
+            continue;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            if (pts[i].x < x)
+                continue;
+            long long y = pts[i].y;
+            if (pts[i].x != x && i > 0) {
+                const POINT a = pts[i - 1];
+                const POINT b = pts[i];
+                y = a.y + static_cast<long long>(x - a.x) * (b.y - a.y) / (b.x - a.x);
+            }
+            RECT L;
+            GetLogicalRect(L);
+            value = m_topValue - (L.top - static_cast<double>(y)) / m_valueFactor;
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+bool KvTrendDrawObj::ValueForTime(LONGLONG time, double& value) {
+    RECT L;
+    GetLogicalRect(L);
+    LONGLONG x = L.right - TruncToInt64(static_cast<double>(m_endTime - time) * m_timeFactor);
+    return ValueAtX(static_cast<int>(std::clamp<LONGLONG>(x, INT_MIN, INT_MAX)), value);
+}
+
+// ---- building -----------------------------------------------------------------------------
+
+LOGPEN KvTrendDrawObj::LinePen() const {
+    return LOGPEN{static_cast<UINT>(m_lineStyle), POINT{m_lineWidth, 0}, m_lineColor};
+}
+
+KvPolylinePrimitive* KvTrendDrawObj::NewPolyline() {
+    auto* line = new KvPolylinePrimitive();
+    line->SetPen(LinePen());
+    line->SetBackColor(GetBackColor());
+    return line;
+}
+
+// Moves the points of the current run into a new polyline of exactly that size.
+void KvTrendDrawObj::ClosePolyline(std::vector<POINT>& run) {
+    KvPolylinePrimitive* line = NewPolyline();
+    line->GetPoints().assign(run.begin(), run.end());
+    m_polylines.push_back(line);
+    run.clear();
+}
+
+void KvTrendDrawObj::ClearPlot() {
+    m_markers->Reset();
+    m_badDataMarkers->Reset();
+    for (KvPolylinePrimitive* line : m_polylines)
+        delete line;
+    m_polylines.clear();
+    m_copy = nullptr;
+    m_copyCount = 0;
+    Invalidate(true);
+}
+
+void KvTrendDrawObj::BuildPlot(IKvSampleSource* source) {
+    ClearPlot();
+    if (source == nullptr)
+        return;
+    SourceReader reader(source);
+    if (reader.Count() <= 0)
+        return;
+    Build(reader);
+}
+
+void KvTrendDrawObj::BuildPlot(const tagSampleStruct* samples, long count) {
+    ClearPlot();
+    if (samples == nullptr || count <= 0)
+        return;
+    CopyReader reader(samples, count);
+    Build(reader);
+    m_copy = samples;
+    m_copyCount = count;
+}
+
+template <typename Reader> void KvTrendDrawObj::Build(Reader& reader) {
+    const long count = reader.Count();
+    const bool everyMarker = markerFrequency == 0;
+    auto& markers = m_markers->GetPoints();
+    auto& bad = m_badDataMarkers->GetPoints();
+    if (everyMarker)
+        markers.reserve(static_cast<size_t>(count));
+    m_clamped = false;
+    RECT L;
+    GetLogicalRect(L);
+    std::vector<POINT> run;
+    bool prevGood = false;
+    LONGLONG prevTime = 0;
+    double prevValue = 0.0;
+    for (long i = 0; i < count; ++i) {
+        const tagSampleStruct& s = reader.At(i);
+        const LONGLONG time = TimeOf(s);
+        if (IsGoodSample(s)) {
+            const double value = NumberOf(s.value);
+            const POINT p = Map(L, time, value);
+            run.push_back(p);
+            if (everyMarker)
+                markers.push_back(p);
+            if (!prevGood && i > 0)
+                bad.push_back(p);
+            if (m_stepped && i + 1 < count) {
+                const tagSampleStruct& next = reader.At(i + 1);
+                if (IsGoodSample(next))
+                    run.push_back(Map(L, TimeOf(next), value));
+            }
+            prevGood = true;
+            prevTime = time;
+            prevValue = value;
+            continue;
+        }
+        if (prevGood) {
+            if (extendToInvalid) {
+                const POINT q = Map(L, time, prevValue);
+                bad.push_back(q);
+                run.push_back(q);
+            } else {
+                bad.push_back(Map(L, prevTime, prevValue));
+            }
+        }
+        prevGood = false;
+        prevTime = time;
+        if (!run.empty())
+            ClosePolyline(run);
+    }
+    if (!run.empty()) {
+        if (extendToNow)
+            ExtendToNow(reader, run, everyMarker);
+        ClosePolyline(run);
+        if (m_polylines.back()->GetPoints().size() == 1)
+            bad.push_back(SampleToPoint(prevTime, prevValue));
+    }
+    if (markerFrequency > 0)
+        PlaceMarkersByFrequency();
+    m_timeGrain = 1.0 / std::fabs(m_timeFactor);
+    m_valueGrain = 1.0 / std::fabs(m_valueFactor);
+    Invalidate(true);
+}
+
+// Carries the last good value on to the current time, when the data end before it.
+template <typename Reader>
+void KvTrendDrawObj::ExtendToNow(Reader& reader, std::vector<POINT>& run, bool everyMarker) {
+    tagSampleStruct last{};
+    VariantInit(&last.value);
+    if (reader.Last(last) && IsGoodSample(last)) {
+        FILETIME ft;
+        CoFileTimeNow(&ft);
+        const LONGLONG now = static_cast<LONGLONG>(
+            (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+        if (TimeOf(last) < m_endTime && TimeOf(last) < now) {
+            const POINT p = SampleToPoint(now, last.value);
+            run.push_back(p);
+            if (everyMarker)
+                m_markers->GetPoints().push_back(p);
+        }
+    }
+    VariantClear(&last.value);
+}
+
+void KvTrendDrawObj::PlaceMarkersByFrequency() {
+    auto& markers = m_markers->GetPoints();
+    if (markerFrequency <= 0) {
+        const size_t stride = m_stepped ? 2 : 1;
+        for (KvPolylinePrimitive* line : m_polylines) {
+            const auto& pts = line->GetPoints();
+            for (size_t i = 0; i < pts.size(); i += stride)
+                markers.push_back(pts[i]);
+        }
+        return;
+    }
+    RECT L;
+    GetLogicalRect(L);
+    const int n = markerFrequency;
+    const int step = (L.right - L.left) / (n + 1);
+    size_t from = 0;
+    for (int k = 1; k <= n; ++k) {
+        const int x = L.left + k * step;
+        for (size_t li = from; li < m_polylines.size(); ++li) {
+            const auto& pts = m_polylines[li]->GetPoints();
+            auto it = std::find_if(pts.begin(), pts.end(), [x](POINT p) { return p.x >= x; });
+            if (it == pts.end())
+                continue; // the whole polyline lies before x
+            if (it->x != x && it == pts.begin())
+                break; // a gap in the data at x
+            POINT m = *it;
+            if (it->x != x) {
+                const POINT a = *(it - 1);
+                m = POINT{x, static_cast<LONG>(a.y + static_cast<long long>(it->y - a.y) *
+                                                         (x - a.x) / (it->x - a.x))};
+            }
+            markers.push_back(m);
+            from = li;
+            break;
+        }
+    }
+}
+
+// ---- ranges -------------------------------------------------------------------------------
+
+template <typename F> void KvTrendDrawObj::ForEachPoint(F&& f) {
+    for (KvPolylinePrimitive* line : m_polylines)
+        for (POINT& p : line->GetPoints())
+            f(p);
+    for (POINT& p : m_markers->GetPoints())
+        f(p);
+    for (POINT& p : m_badDataMarkers->GetPoints())
+        f(p);
+}
+
+// Stored points are integers in the mapping they were last computed for, so stretching them into a
+// narrower range would show the coarser grid of the old mapping, and clamped points have lost their
+// position altogether. With the samples at hand, such a change builds the plot again instead.
+bool KvTrendDrawObj::RebuildFromCopy() {
+    const double timeUnit = 1.0 / std::fabs(m_timeFactor);
+    const double valueUnit = 1.0 / std::fabs(m_valueFactor);
+    const bool coarse =
+        m_timeGrain > timeUnit * (1.0 + 1e-9) || m_valueGrain > valueUnit * (1.0 + 1e-9);
+    if (m_copy == nullptr || !(coarse || m_clamped))
+        return false;
+    const tagSampleStruct* samples = m_copy;
+    const long count = m_copyCount;
+    BuildPlot(samples, count);
+    return true;
+}
+
+void KvTrendDrawObj::SetTimeRange(LONGLONG start, LONGLONG end) {
+    if (end == start)
+        return;
+    RECT L;
+    GetLogicalRect(L);
+    const double s = static_cast<double>(L.right - L.left) / static_cast<double>(end - start);
+    const LONGLONG oldStart = m_startTime;
+    const double oldFactor = m_timeFactor;
+    m_startTime = start;
+    m_endTime = end;
+    m_timeFactor = s;
+    if (RebuildFromCopy())
+        return;
+    const int left = L.left;
+    bool clamped = false;
+    ForEachPoint([&](POINT& p) {
+        const LONGLONG ticks = TruncToInt64((p.x - left) / oldFactor);
+        const double x = static_cast<double>(oldStart + ticks - start) * s + left;
+        const double limited =
+            std::clamp(x, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX));
+        clamped |= limited != x;
+        p.x = static_cast<LONG>(limited);
+    });
+    m_clamped |= clamped;
+    m_timeGrain = std::max(m_timeGrain, 1.0 / std::fabs(s));
+    Invalidate(true);
+}
+
+void KvTrendDrawObj::SetValueRange(double start, double stop) {
+    if (std::isnan(start) || std::isnan(stop) || start == stop)
+        return;
+    RECT L;
+    GetLogicalRect(L);
+    const double c = static_cast<double>(L.top - L.bottom) / (stop - start);
+    const double oldBottom = m_bottomValue;
+    const double oldFactor = m_valueFactor;
+    m_bottomValue = start;
+    m_topValue = stop;
+    m_valueFactor = c;
+    if (RebuildFromCopy())
+        return;
+    const int bottom = L.bottom;
+    bool clamped = false;
+    ForEachPoint([&](POINT& p) {
+        const double y = ((p.y - bottom) / oldFactor + oldBottom - start) * c + bottom;
+        const double limited = std::clamp(y, kMinY, kMaxY);
+        clamped |= limited != y;
+        p.y = static_cast<LONG>(limited);
+    });
+    m_clamped |= clamped;
+    m_valueGrain = std::max(m_valueGrain, 1.0 / std::fabs(c));
+    Invalidate(true);
+}
+
+void KvTrendDrawObj::SetStepped(bool stepped) {
+    if (stepped == (m_stepped != FALSE)) {
+        Invalidate(true);
+        return;
+    }
+    m_stepped = stepped ? TRUE : FALSE;
+    for (KvPolylinePrimitive* line : m_polylines) {
+        auto& pts = line->GetPoints();
+        std::vector<POINT> out;
+        if (stepped) {
+            out.reserve(pts.empty() ? 0 : 2 * pts.size() - 1);
+            for (size_t i = 0; i + 1 < pts.size(); ++i) {
+                out.push_back(pts[i]);
+                out.push_back(POINT{pts[i + 1].x, pts[i].y});
+            }
+            if (!pts.empty())
+                out.push_back(pts.back());
+        } else {
+            out.reserve(pts.size() / 2 + 1);
+            for (size_t i = 0; i < pts.size(); i += 2)
+                out.push_back(pts[i]);
+        }
+        pts.swap(out);
+    }
+    Invalidate(true);
+}
+
+// ---- appearance ---------------------------------------------------------------------------
+
+void KvTrendDrawObj::SetForeColor(COLORREF color, bool propagate) {
+    KvStdDrawObject::SetForeColor(color, propagate);
+    m_lineColor = color;
+    for (KvPolylinePrimitive* line : m_polylines)
+        line->SetColor(color);
+    m_markers->SetColor(color);
+    Invalidate(true);
+}
+
+void KvTrendDrawObj::SetBackColor(COLORREF color, bool propagate) {
+    KvStdDrawObject::SetBackColor(color, propagate);
+    for (KvPolylinePrimitive* line : m_polylines)
+        line->SetBackColor(color);
+    Invalidate(true);
+}
+
+void KvTrendDrawObj::ApplyPenToAll() {
+    const LOGPEN pen = LinePen();
+    for (KvPolylinePrimitive* line : m_polylines)
+        line->SetPen(pen);
+}
+
+bool KvTrendDrawObj::IsLayerVisible() {
+    return IsVisible();
+}
+int KvTrendDrawObj::GetLineStyle() {
+    return m_lineStyle;
+}
+int KvTrendDrawObj::GetLineWidth() {
+    return m_lineWidth;
+}
+int KvTrendDrawObj::HitTest(int, int, int) {
+    return 0;
+}
+
+void KvTrendDrawObj::SetLineStyle(int style) {
+    if (style != m_lineStyle) {
+        m_lineStyle = style;
+        ApplyPenToAll();
+    }
+    Invalidate(true);
+}
+
+void KvTrendDrawObj::SetLineWidth(int width) {
+    if (width != m_lineWidth) {
+        m_lineWidth = width;
+        ApplyPenToAll();
+    }
+    Invalidate(true);
+}
+
+void KvTrendDrawObj::Draw(CDC* pDC, const RECT& clip) {
+    if (!IsVisible())
+        return;
+    KvStdDCHelper helper(pDC);
+    helper.SelectStdPalette();
+    RECT client;
+    GetClientRect(client);
+    client.right -= 1;
+    client.bottom -= 1;
+    RECT L;
+    GetLogicalRect(L);
+    KvMapRect mapping(pDC, client, L, true, MM_ANISOTROPIC, GetOrigin(), true);
+    RECT paint = clip;
+    if (paint.left != 0 || paint.top != 0 || paint.right != 0 || paint.bottom != 0)
+        mapping.ClipToLogical(paint);
+    for (KvPolylinePrimitive* line : m_polylines)
+        line->Draw(pDC, paint);
+    m_markers->DrawMarkers(pDC, paint, L);
+    m_badDataMarkers->DrawMarkers(pDC, paint, L);
+    mapping.Restore();
+    helper.RestorePalette();
+}

@@ -1,0 +1,113 @@
+// The time plot of one trend: its samples turned into polylines (one per unbroken run of good
+// samples), markers and bad-data markers, in the logical coordinates of the plot area. Time runs
+// along logical x and values along logical y. Once built, the points are re-mapped in place when
+// the time or value range changes; ValueAtX answers the reverse question for scooter bubbles.
+#pragma once
+
+#include "kvsamples/IKvSampleSource.h"
+#include "layout/KvStdDrawObject.h"
+#include "platform/gdi/GdiDefs.h"
+
+#include <vector>
+
+class KvPolylinePrimitive;
+class KvTrend;
+class KvTrendMarkers;
+
+class KvTrendDrawObj : public KvStdDrawObject {
+public:
+    // ---- construction -------------------------------------------------------------------
+    KvTrendDrawObj();
+    ~KvTrendDrawObj() override; // ClearPlot, then releases both marker objects
+
+    void SetTrend(KvTrend* trend) { m_trend = trend; }
+    KvTrend* GetTrend() const { return m_trend; }
+
+    // ---- building -------------------------------------------------------------------------
+    // Reads the source's samples once and builds the polylines and markers.
+    void BuildPlot(IKvSampleSource* source);
+    // The same from a copy of the source's samples (the trend's own), without calling the source;
+    // the copy must outlive the plot or the next BuildPlot/ClearPlot. The copy also lets a later
+    // narrowing of the range rebuild at full resolution instead of stretching stored points.
+    void BuildPlot(const tagSampleStruct* samples, long count);
+    void ClearPlot();
+    void PlaceMarkersByFrequency();
+
+    // ---- ranges (re-map stored points in place) --------------------------------------------
+    void SetTimeRange(LONGLONG start, LONGLONG end);
+    void SetValueRange(double start, double stop);
+    void SetStepped(bool stepped);
+    bool GetStepped() const { return m_stepped; }
+
+    // ---- settings written directly by the trend -------------------------------------------
+    int markerFrequency = 0;
+    BOOL extendToNow = FALSE;
+    bool extendToInvalid = false;
+
+    // ---- mapping ----------------------------------------------------------------------------
+    POINT SampleToPoint(LONGLONG time, const VARIANT& value);
+    POINT SampleToPoint(LONGLONG time, double value);
+    bool ValueAtX(int x, double& value);
+    bool ValueForTime(LONGLONG time, double& value);
+    // A sample is good when it is valid and holds a finite 16/32-bit integer or float.
+    static bool IsGoodSample(const tagSampleStruct& sample);
+
+    // ---- parts ----------------------------------------------------------------------------
+    KvTrendMarkers* GetMarkers() const { return m_markers; }
+    KvTrendMarkers* GetBadDataMarkers() const { return m_badDataMarkers; }
+    const std::vector<KvPolylinePrimitive*>& GetPolylines() const { return m_polylines; }
+    double GetBottomValue() const { return m_bottomValue; }
+    double GetTopValue() const { return m_topValue; }
+    LONGLONG GetStartTime() const { return m_startTime; }
+    LONGLONG GetEndTime() const { return m_endTime; }
+    double GetValueFactor() const { return m_valueFactor; }
+    double GetTimeFactor() const { return m_timeFactor; }
+
+    // ---- draw object slots --------------------------------------------------------------
+    void SetForeColor(COLORREF color, bool propagate) override;
+    void SetBackColor(COLORREF color, bool propagate) override;
+    void Draw(CDC* pDC, const RECT& clip) override;
+
+    // ---- plot layer slots ---------------------------------------------------------------
+    virtual bool IsLayerVisible();
+    virtual int GetLineStyle();
+    virtual void SetLineStyle(int style);
+    virtual int GetLineWidth();
+    virtual void SetLineWidth(int width);
+    virtual int HitTest(int x, int y, int tolerance); // always 0
+
+private:
+    template <typename Reader> void Build(Reader& reader);
+    template <typename Reader>
+    void ExtendToNow(Reader& reader, std::vector<POINT>& run, bool everyMarker);
+    void ClosePolyline(std::vector<POINT>& run);
+    POINT Map(const RECT& L, LONGLONG time, double value);
+    KvPolylinePrimitive* NewPolyline();
+    LOGPEN LinePen() const;
+    void ApplyPenToAll();
+    bool RebuildFromCopy();
+    template <typename F> void ForEachPoint(F&& f);
+
+    KvTrend* m_trend = nullptr;
+    KvTrendMarkers* m_markers = nullptr;
+    KvTrendMarkers* m_badDataMarkers = nullptr;
+    int m_lineStyle = 0;
+    int m_lineWidth = 0;
+    COLORREF m_lineColor = 0;
+    BOOL m_stepped = FALSE;
+    double m_bottomValue = 5000.0;
+    double m_topValue = 0.0;
+    LONGLONG m_startTime = 0;
+    LONGLONG m_endTime = 0;
+    double m_valueFactor = 1.0;
+    double m_timeFactor = 1.0;
+    std::vector<KvPolylinePrimitive*> m_polylines;
+
+    // The samples the plot was built from, when they were handed over as a copy, and how coarse
+    // the stored points are (data units per logical unit) after the re-mappings so far.
+    const tagSampleStruct* m_copy = nullptr;
+    long m_copyCount = 0;
+    double m_timeGrain = 0.0;
+    double m_valueGrain = 0.0;
+    bool m_clamped = false; // a point was saturated or clamped since the last build
+};

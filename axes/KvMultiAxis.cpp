@@ -1,0 +1,490 @@
+#include "axes/KvMultiAxis.h"
+
+#include "platform/gdi/CDC.h"
+#include "platform/win/CWnd.h"
+#include "render/KvStdDCHelper.h"
+#include "trends/KvTrend.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kFitShare = 0.15;   // labels wider than this share of the client get shortened
+constexpr size_t kShortLabel = 6;    // labels of at most this many characters are never shortened
+constexpr int kShortLabelWidth = 60; // and count as this wide
+constexpr int kLabelPadding = 3;
+
+int Width(const RECT& r) {
+    return r.right - r.left;
+}
+int Height(const RECT& r) {
+    return r.bottom - r.top;
+}
+int Clamp(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// A device of the desktop window with the standard font selected, for measuring label texts.
+class MeasuringDevice {
+public:
+    MeasuringDevice() : m_window(CWnd::GetDesktopWindow()), m_dc(m_window->GetDC()) {
+        if (m_dc) {
+            m_helper = new KvStdDCHelper(m_dc);
+            m_helper->SelectStdFont();
+        }
+    }
+    ~MeasuringDevice() {
+        delete m_helper;
+        if (m_dc)
+            m_window->ReleaseDC(m_dc);
+    }
+    MeasuringDevice(const MeasuringDevice&) = delete;
+    MeasuringDevice& operator=(const MeasuringDevice&) = delete;
+    SIZE Extent(const std::u16string& text) const {
+        return m_dc ? m_dc->GetTextExtent(text) : SIZE{0, 0};
+    }
+
+private:
+    CWnd* m_window;
+    CDC* m_dc;
+    KvStdDCHelper* m_helper = nullptr;
+};
+
+} // namespace
+
+// ---- construction ----------------------------------------------------------------------------
+
+KvMultiAxis::KvMultiAxis() = default;
+
+KvMultiAxis::~KvMultiAxis() {
+    for (auto* axis : m_timeAxes)
+        delete axis;
+    for (auto* axis : m_valueAxes)
+        delete axis;
+}
+
+// ---- label count, orientation and mode -------------------------------------------------------
+
+int KvMultiAxis::GetLabelCount() {
+    return m_labelCount;
+}
+
+void KvMultiAxis::SetLabelCount(int count) {
+    if (count == m_labelCount)
+        return;
+    m_labelCount = count;
+    if (m_axisKind == kTimeAxes)
+        for (auto* axis : m_timeAxes)
+            axis->SetLabelCount(count);
+    if (m_axisKind == kValueAxes)
+        for (auto* axis : m_valueAxes)
+            axis->SetLabelCount(count);
+    Changed();
+}
+
+int KvMultiAxis::GetMaxLabels() {
+    return m_maxLabels;
+}
+int KvMultiAxis::GetExtentHint() {
+    return m_extentHint;
+}
+
+void KvMultiAxis::SetExtentHint(int hint) {
+    if (hint == m_extentHint)
+        return;
+    m_extentHint = hint;
+    Invalidate(true);
+}
+
+int KvMultiAxis::GetOrientation() {
+    return m_orientation;
+}
+
+void KvMultiAxis::SetOrientation(int orientation) {
+    if (orientation == m_orientation)
+        return;
+    m_orientation = orientation;
+    Changed();
+}
+
+bool KvMultiAxis::IsRelative() {
+    return m_relative;
+}
+
+void KvMultiAxis::SetRelative(bool relative) {
+    m_relative = relative;
+    if (m_axisKind == kTimeAxes)
+        for (auto* axis : m_timeAxes)
+            axis->SetRelative(relative);
+    if (m_axisKind == kValueAxes)
+        for (auto* axis : m_valueAxes)
+            axis->SetRelative(relative);
+    Changed();
+}
+
+// ---- axes ------------------------------------------------------------------------------------
+
+int KvMultiAxis::AddTimeAxis(__int64 start, __int64 stop, OLE_COLOR color,
+                             const std::u16string& format) {
+    m_axisKind = kTimeAxes;
+    auto* axis = new KvAxisLabels<__int64>(start, stop, m_labelCount);
+    axis->SetColor(color);
+    axis->SetFormat(format);
+    m_timeAxes.push_back(axis);
+    Changed();
+    return static_cast<int>(m_timeAxes.size()) - 1;
+}
+
+int KvMultiAxis::AddValueAxis(double start, double stop, OLE_COLOR color, KvDataset* dataset) {
+    m_axisKind = kValueAxes;
+    auto* axis = new KvAxisLabels<double>(start, stop, m_labelCount);
+    axis->SetColor(color);
+    axis->SetNumberFormatSource(dataset);
+    m_valueAxes.push_back(axis);
+    Changed();
+    return static_cast<int>(m_valueAxes.size()) - 1;
+}
+
+int KvMultiAxis::AddTrendAxis(double start, double stop, OLE_COLOR color,
+                              const std::u16string& format, KvTrend* trend) {
+    m_axisKind = kValueAxes;
+    auto* axis = new KvAxisLabels<double>(start, stop, m_labelCount);
+    axis->SetValueFormatter(trend);
+    axis->SetColor(color);
+    axis->SetFormat(format);
+    m_valueAxes.push_back(axis);
+    MeasureLabels();
+    if (trend && m_orientation == 0)
+        trend->FitValueLabelMargin(Width(m_labelCell));
+    Invalidate(true);
+    return static_cast<int>(m_valueAxes.size()) - 1;
+}
+
+void KvMultiAxis::FormatValueForAxis(int index, double value, std::u16string& text) {
+    if (index >= 0 && index < static_cast<int>(m_valueAxes.size()))
+        m_valueAxes[index]->FormatValue(value, text);
+}
+
+bool KvMultiAxis::GetValueAxisRange(int index, double& minimum, double& maximum) {
+    if (index < 0 || index >= static_cast<int>(m_valueAxes.size()))
+        return false;
+    m_valueAxes[index]->GetRange(minimum, maximum);
+    return true;
+}
+
+bool KvMultiAxis::SetTimeAxisRange(int index, __int64 minimum, __int64 maximum) {
+    if (index < 0 || index >= static_cast<int>(m_timeAxes.size()))
+        return false;
+    m_timeAxes[index]->SetRange(minimum, maximum);
+    Changed();
+    return true;
+}
+
+bool KvMultiAxis::SetValueAxisRange(int index, double minimum, double maximum) {
+    if (index < 0 || index >= static_cast<int>(m_valueAxes.size()))
+        return false;
+    m_valueAxes[index]->SetRange(minimum, maximum);
+    Changed();
+    return true;
+}
+
+bool KvMultiAxis::SetTimeAxisBase(int index, __int64 base) {
+    if (index < 0 || index >= static_cast<int>(m_timeAxes.size()))
+        return false;
+    m_timeAxes[index]->SetBase(base);
+    Changed();
+    return true;
+}
+
+bool KvMultiAxis::SetValueAxisBase(int index, double base) {
+    if (index < 0 || index >= static_cast<int>(m_valueAxes.size()))
+        return false;
+    m_valueAxes[index]->SetBase(base);
+    Changed();
+    return true;
+}
+
+bool KvMultiAxis::SetAxisColor(int index, OLE_COLOR color) {
+    if (index < 0 || index >= GetAxisCount())
+        return false;
+    if (m_axisKind == kTimeAxes)
+        m_timeAxes[index]->SetColor(color);
+    else
+        m_valueAxes[index]->SetColor(color);
+    Invalidate(true);
+    return true;
+}
+
+bool KvMultiAxis::RemoveAxis(int index) {
+    if (index < 0 || index >= GetAxisCount())
+        return false;
+    if (m_axisKind == kTimeAxes) {
+        delete m_timeAxes[index];
+        m_timeAxes.erase(m_timeAxes.begin() + index);
+    } else {
+        delete m_valueAxes[index];
+        m_valueAxes.erase(m_valueAxes.begin() + index);
+    }
+    if (GetAxisCount() == 0)
+        m_axisKind = kNoAxes;
+    Changed();
+    return true;
+}
+
+void KvMultiAxis::RemoveAllAxes() {
+    if (m_axisKind == kTimeAxes) {
+        for (auto* axis : m_timeAxes)
+            delete axis;
+        m_timeAxes.clear();
+    }
+    if (m_axisKind == kValueAxes) {
+        for (auto* axis : m_valueAxes)
+            delete axis;
+        m_valueAxes.clear();
+    }
+    m_axisKind = kNoAxes;
+    Changed();
+}
+
+void KvMultiAxis::GetPreferredSize(SIZE& size) {
+    int n = GetAxisCount();
+    int w = Width(m_labelCell);
+    int h = Height(m_labelCell);
+    if (m_orientation != 0) {
+        size.cx = m_labelCount * w + (m_labelCount - 1) * m_columnGap;
+        size.cy = n * h;
+    } else {
+        size.cx = w;
+        size.cy = (m_labelCount - 1) * m_rowGap + h * m_labelCount * n;
+    }
+}
+
+int KvMultiAxis::GetAxisKind() {
+    return m_axisKind;
+}
+
+int KvMultiAxis::GetAxisCount() const {
+    if (m_axisKind == kTimeAxes)
+        return static_cast<int>(m_timeAxes.size());
+    if (m_axisKind == kValueAxes)
+        return static_cast<int>(m_valueAxes.size());
+    return 0;
+}
+
+std::vector<std::u16string> KvMultiAxis::GetAxisLabels(int index) const {
+    if (index < 0 || index >= GetAxisCount())
+        return {};
+    if (m_axisKind == kTimeAxes)
+        return m_timeAxes[index]->GetLabels();
+    return m_valueAxes[index]->GetLabels();
+}
+
+int KvMultiAxis::LabelCountOf(int axis) const {
+    if (m_axisKind == kTimeAxes)
+        return static_cast<int>(m_timeAxes[axis]->GetLabels().size());
+    return static_cast<int>(m_valueAxes[axis]->GetLabels().size());
+}
+
+const std::u16string& KvMultiAxis::LabelOf(int axis, int index) const {
+    if (m_axisKind == kTimeAxes)
+        return m_timeAxes[axis]->GetLabels()[index];
+    return m_valueAxes[axis]->GetLabels()[index];
+}
+
+COLORREF KvMultiAxis::ColorOf(int axis) const {
+    if (m_axisKind == kTimeAxes)
+        return m_timeAxes[axis]->GetColor();
+    return m_valueAxes[axis]->GetColor();
+}
+
+void KvMultiAxis::Changed() {
+    MeasureLabels();
+    Invalidate(true);
+}
+
+// ---- draw object overrides -------------------------------------------------------------------
+
+void KvMultiAxis::SetWindowRect(const RECT& rect) {
+    KvStdDrawObject::SetWindowRect(rect);
+    if (IsWindowless())
+        MeasureLabels();
+}
+
+void KvMultiAxis::SetExtentRect(const RECT& rect) {
+    RECT before{};
+    GetExtentRect(before);
+    KvStdDrawObject::SetExtentRect(rect);
+    RECT after{};
+    GetExtentRect(after);
+    if (Width(before) != Width(after) || Height(before) != Height(after))
+        MeasureLabels();
+    Invalidate(true);
+}
+
+void KvMultiAxis::SetWindow(CWnd* window) {
+    KvStdDrawObject::SetWindow(window);
+    MeasureLabels();
+}
+
+void KvMultiAxis::OnSize(UINT type, int cx, int cy) {
+    KvStdDrawObject::OnSize(type, cx, cy);
+    MeasureLabels();
+}
+
+void KvMultiAxis::Draw(CDC* pDC, const RECT& clip) {
+    if (!IsVisible())
+        return;
+    {
+        KvStdDCHelper helper(pDC);
+        helper.SelectStdPalette();
+        helper.SelectStdFont();
+        int previousMode = pDC->SetBkMode(TRANSPARENT);
+        UINT previousAlign = pDC->SetTextAlign(TA_BOTTOM | TA_RIGHT);
+        DrawLabels(pDC);
+        pDC->SetTextAlign(previousAlign);
+        pDC->SetBkMode(previousMode);
+    }
+    KvStdDrawObject::Draw(pDC, clip);
+}
+
+// ---- measuring -------------------------------------------------------------------------------
+
+int KvMultiAxis::ComputeLabelStride(int labelCount, int maxLabels) {
+    if (labelCount <= 1)
+        return 1;
+    for (int i = 1; i < labelCount; ++i)
+        if ((labelCount - 1) % i == 0 && (labelCount - 1) / i < maxLabels)
+            return i;
+    return labelCount;
+}
+
+void KvMultiAxis::MeasureLabels() {
+    MeasuringDevice device;
+    int n = GetAxisCount();
+    int w = 1, h = 1;
+    for (int a = 0; a < n; ++a)
+        for (int i = 0; i < LabelCountOf(a); ++i) {
+            SIZE e = device.Extent(LabelOf(a, i));
+            w = std::max<int>(w, e.cx);
+            h = std::max<int>(h, e.cy);
+        }
+    m_labelCell = {0, 0, w, h};
+    SIZE zeros = device.Extent(u"00");
+    m_rowGap = static_cast<int>(zeros.cy * 0.5 * n);
+    m_columnGap = static_cast<int>(w * 0.5 + zeros.cx);
+    if (n > 0)
+        MeasureFit(zeros.cx, zeros.cy, n);
+    m_labelStride = ComputeLabelStride(m_labelCount, m_maxLabels);
+}
+
+// How many labels and rows fit into the client rectangle.
+void KvMultiAxis::MeasureFit(int w00, int h00, int n) {
+    RECT r{};
+    GetScrolledClientRect(r);
+    int w = Width(m_labelCell);
+    int h = Height(m_labelCell);
+    if (m_orientation != 0) {
+        m_maxLabels = (Width(r) + w00) / (w + m_columnGap);
+        m_visibleAxes = Clamp(Height(r) / h, 1, n);
+        m_maxLabels = std::max(m_maxLabels, 2);
+        return;
+    }
+    m_visibleAxes = n;
+    m_maxLabels = (Height(r) + h00) / (n * h + m_rowGap);
+    if (m_maxLabels < 2) {
+        m_maxLabels = 2;
+        m_visibleAxes = Clamp((Height(r) - h00) / (2 * h), 1, n);
+    }
+}
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+POINT KvMultiAxis::LabelPosition(const RECT& r, int rowOffset, int pitch, int rows, int count,
+                                 int index) const {
+    int w = Width(m_labelCell);
+    int h = Height(m_labelCell);
+    if (m_orientation != 0) {
+        int y = r.top + rows * h - rowOffset;
+        if (index == 0)
+            return {r.left + w, y};
+        if (index == count - 1)
+            return {r.right, y};
+        return {r.left + pitch * index + w / 2, y};
+    }
+    if (index == 0)
+        return {r.right, r.bottom - rowOffset};
+    if (index == count - 1)
+        return {r.right, r.top + rows * h - rowOffset};
+    return {r.right, r.bottom + (rows * h) / 2 - pitch * index - rowOffset};
+}
+
+void KvMultiAxis::DrawLabels(CDC* pDC) {
+    if (m_maxLabels <= 1)
+        return;
+    RECT r{};
+    GetScrolledClientRect(r);
+    // A single label has no pitch; it sits at the first tick.
+    int steps = m_labelCount - 1;
+    int pitch = steps > 0 ? (m_orientation != 0 ? Width(r) : Height(r)) / steps : 0;
+    int rows = std::min(m_visibleAxes, GetAxisCount());
+    int h = Height(m_labelCell);
+    bool printing = pDC->IsPrinting();
+    for (int g = 0; g < rows; ++g) {
+        int rowOffset = h * (rows - g - 1);
+        COLORREF previous = pDC->SetTextColor(ColorOf(g));
+        int count = LabelCountOf(g);
+        for (int index = 0; index < count; index += m_labelStride) {
+            const std::u16string& text = LabelOf(g, index);
+            POINT p = LabelPosition(r, rowOffset, pitch, rows, count, index);
+            if (printing && m_axisKind == kTimeAxes && m_orientation != 0 && index == 0) {
+                // On paper the first time label starts at the left edge.
+                UINT align = pDC->SetTextAlign(TA_BOTTOM | TA_LEFT);
+                pDC->TextOutW(r.left, p.y, text.c_str(), static_cast<int>(text.size()));
+                pDC->SetTextAlign(align);
+                continue;
+            }
+            pDC->TextOutW(p.x, p.y, text.c_str(), static_cast<int>(text.size()));
+        }
+        pDC->SetTextColor(previous);
+    }
+}
+
+// ---- fitting the label width -----------------------------------------------------------------
+
+void KvMultiAxis::FitLabelWidth(int left, int right, std::u16string& label, int& width) {
+    MeasuringDevice device;
+    float span = static_cast<float>(right - left);
+    int e = static_cast<int>(device.Extent(label).cx) + kLabelPadding;
+    bool unchanged = e == width && span != 0 && width / span == m_fitRatio;
+    if (!unchanged && span > 0 && e / span > kFitShare && label.size() > kShortLabel) {
+        while (label.size() > kShortLabel &&
+               (device.Extent(label).cx + kLabelPadding) / span > kFitShare)
+            label.pop_back();
+        label += u"...";
+    }
+    width = label.size() > kShortLabel ? static_cast<int>(device.Extent(label).cx) + kLabelPadding
+                                       : kShortLabelWidth;
+    m_fitWidths.push_back(width);
+    width = *std::max_element(m_fitWidths.begin(), m_fitWidths.end());
+    m_fitRatio = span != 0 ? width / span : 0;
+}
+
+void KvMultiAxis::MeasureLabelWidth(int& width, const RECT& client) {
+    m_fitWidths.clear();
+    int rows = std::min(m_visibleAxes, GetAxisCount());
+    for (int g = 0; g < rows; ++g) {
+        int count = LabelCountOf(g);
+        for (int index = 0; index < count; index += m_labelStride) {
+            std::u16string label = LabelOf(g, index);
+            FitLabelWidth(client.left, client.right, label, width);
+            ReplaceLabel(g, index, label);
+        }
+    }
+}
+
+void KvMultiAxis::ReplaceLabel(int axis, int index, const std::u16string& text) {
+    if (m_axisKind == kTimeAxes)
+        m_timeAxes[axis]->ReplaceLabel(index, text);
+    else
+        m_valueAxes[axis]->ReplaceLabel(index, text);
+}

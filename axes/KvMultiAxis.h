@@ -1,0 +1,117 @@
+// The draw object that shows the axis labels of the chart: one in the left margin (vertical, value
+// labels bottom to top) and one in the bottom margin (horizontal, time or value labels left to
+// right). All its axes share one label count at the same evenly spaced ticks; at each tick the
+// labels of the axes are stacked, one row per axis, each in its own colour. It holds either time
+// axes or value axes. Labels are drawn in device pixels, then the primitive list as usual.
+#pragma once
+
+#include "axes/KvAxisLabels.h"
+#include "layout/KvStdDrawObject.h"
+
+#include <list>
+#include <string>
+#include <vector>
+
+class KvTrend;
+class KvDataset;
+
+class KvMultiAxis : public KvStdDrawObject {
+public:
+    enum AxisKind : int { kNoAxes = 0, kTimeAxes = 1, kValueAxes = 2 };
+
+    // ---- construction -------------------------------------------------------------------
+    KvMultiAxis();
+    ~KvMultiAxis() override;
+
+    // ---- label count, orientation and mode -----------------------------------------------
+    virtual int GetLabelCount();
+    virtual void SetLabelCount(int count);
+    // How many labels fit along the axis (computed by measuring).
+    virtual int GetMaxLabels();
+    // Stored only; no drawing step reads it.
+    virtual int GetExtentHint();
+    virtual void SetExtentHint(int hint);
+    // 0 vertical (left margin), non-zero horizontal (bottom margin).
+    virtual int GetOrientation();
+    virtual void SetOrientation(int orientation);
+    virtual bool IsRelative();
+    virtual void SetRelative(bool relative);
+
+    // ---- axes: each Add switches the kind; the index returned addresses the new axis ---------
+    virtual int AddTimeAxis(__int64 start, __int64 stop, OLE_COLOR color,
+                            const std::u16string& format);
+    virtual int AddValueAxis(double start, double stop, OLE_COLOR color, KvDataset* dataset);
+    // A vertical axis with a trend lets the trend widen the chart's left margin to the labels.
+    virtual int AddTrendAxis(double start, double stop, OLE_COLOR color,
+                             const std::u16string& format, KvTrend* trend);
+    virtual void FormatValueForAxis(int index, double value, std::u16string& text);
+    virtual bool GetValueAxisRange(int index, double& minimum, double& maximum);
+    virtual bool SetTimeAxisRange(int index, __int64 minimum, __int64 maximum);
+    virtual bool SetValueAxisRange(int index, double minimum, double maximum);
+    virtual bool SetTimeAxisBase(int index, __int64 base);
+    virtual bool SetValueAxisBase(int index, double base);
+    // On the axes of the current kind; false for an index outside them.
+    virtual bool SetAxisColor(int index, OLE_COLOR color);
+    virtual bool RemoveAxis(int index);
+    virtual void RemoveAllAxes();
+    // Size the labels need: all labels in a row (horizontal) or a column (vertical).
+    virtual void GetPreferredSize(SIZE& size);
+    virtual int GetAxisKind();
+
+    // ---- draw object overrides ----------------------------------------------------------
+    void SetWindowRect(const RECT& rect) override;
+    void SetExtentRect(const RECT& rect) override;
+    void SetWindow(CWnd* window) override;
+    void Draw(CDC* pDC, const RECT& clip) override;
+    // Re-measures after a resize, so the labels that fit follow the new size.
+    void OnSize(UINT type, int cx, int cy) override;
+
+    // ---- measuring and fitting ------------------------------------------------------------
+    void MeasureLabels();
+    void DrawLabels(CDC* pDC);
+    // Bottom-right point of label `index` of the row block whose bottom is rowOffset above the
+    // block's bottom.
+    POINT LabelPosition(const RECT& r, int rowOffset, int pitch, int rows, int count,
+                        int index) const;
+    // Fits one label into the margin: labels over 15 % of the client width are shortened to
+    // "...". Returns the largest width seen so far in `width`.
+    void FitLabelWidth(int left, int right, std::u16string& label, int& width);
+    // The width the left margin needs for the drawn labels.
+    void MeasureLabelWidth(int& width, const RECT& client);
+
+    // ---- computed layout (read by tests and the chart) -------------------------------------
+    int GetVisibleAxes() const { return m_visibleAxes; }
+    int GetLabelStride() const { return m_labelStride; }
+    RECT GetLabelCell() const { return m_labelCell; }
+    int GetColumnGap() const { return m_columnGap; }
+    int GetRowGap() const { return m_rowGap; }
+    int GetAxisCount() const;
+    // Labels of axis `index` of the current kind; empty outside.
+    std::vector<std::u16string> GetAxisLabels(int index) const;
+    // The smallest stride that divides count − 1 and leaves fewer than maxLabels steps.
+    static int ComputeLabelStride(int labelCount, int maxLabels);
+
+private:
+    void ReplaceLabel(int axis, int index, const std::u16string& text);
+    int LabelCountOf(int axis) const;
+    const std::u16string& LabelOf(int axis, int index) const;
+    COLORREF ColorOf(int axis) const;
+    void Changed();
+    void MeasureFit(int w00, int h00, int n);
+
+    int m_orientation = 0;
+    int m_extentHint = 32;
+    int m_labelCount = 2;
+    int m_maxLabels = -1;
+    int m_visibleAxes = 0;
+    RECT m_labelCell{};
+    int m_columnGap = 0;
+    int m_rowGap = 0;
+    int m_labelStride = 1;
+    bool m_relative = false;
+    int m_axisKind = kNoAxes;
+    std::vector<KvAxisLabels<__int64>*> m_timeAxes;
+    std::vector<KvAxisLabels<double>*> m_valueAxes;
+    float m_fitRatio = 0;
+    std::list<int> m_fitWidths;
+};

@@ -1,0 +1,358 @@
+#include "render/KvPointTextPrimitive.h"
+
+#include "platform/gdi/CBrush.h"
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/CFont.h"
+#include "platform/gdi/CPen.h"
+#include "platform/sys/RectOps.h"
+#include "platform/win/CWnd.h"
+#include "render/KvDeviceHelpers.h"
+#include "render/KvStdFont.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr char16_t kSwatchText[] = u"[III]";
+
+struct Mapping {
+    SIZE windowExt;
+    SIZE viewportExt;
+    POINT windowOrg;
+    bool flipX;
+    bool flipY;
+};
+
+Mapping ReadMapping(CDC* pDC) {
+    Mapping m{pDC->GetWindowExt(), pDC->GetViewportExt(), pDC->GetWindowOrg(), false, false};
+    m.flipX = (m.windowExt.cx < 0) != (m.viewportExt.cx < 0);
+    m.flipY = (m.windowExt.cy < 0) != (m.viewportExt.cy < 0);
+    return m;
+}
+
+double Ratio(LONG a, LONG b) {
+    return b == 0 ? 1.0 : static_cast<double>(a) / b;
+}
+
+// Places a span of length `size` on `anchor` along one axis. `nearBit`, `farBit` and `centreBit`
+// name the on-screen near edge (top or left), far edge and centre; when the axis is flipped the
+// on-screen near edge is the larger logical coordinate. Later bits of the order near, far, centre
+// win. Without any bit the span starts at the anchor.
+void PlaceSpan(DWORD bits, DWORD nearBit, DWORD farBit, DWORD centreBit, bool flipped, int anchor,
+               int size, LONG& low, LONG& high) {
+    low = anchor;
+    if (bits & nearBit)
+        low = flipped ? anchor - size : anchor;
+    if (bits & farBit)
+        low = flipped ? anchor : anchor - size;
+    if (bits & centreBit)
+        low = anchor - size / 2;
+    high = low + size;
+}
+
+// Shifts [low, high] back inside [lo, hi]: first off the far end, then off the near end, so a
+// span larger than the window ends aligned to its origin.
+void KeepSpanInside(LONG& low, LONG& high, LONG lo, LONG hi) {
+    if (high > hi) {
+        low -= high - hi;
+        high = hi;
+    }
+    if (low < lo) {
+        high += lo - low;
+        low = lo;
+    }
+}
+
+COLORREF Translate(COLORREF color) {
+    COLORREF out = color;
+    if (FAILED(OleTranslateColor(color, nullptr, &out)))
+        return color;
+    return out;
+}
+
+} // namespace
+
+KvPointTextPrimitive::KvPointTextPrimitive() = default;
+KvPointTextPrimitive::KvPointTextPrimitive(INT_PTR tag) : KvDrawPrimitive(tag) {}
+
+// ---- primitive slots ---------------------------------------------------------------------
+
+COLORREF KvPointTextPrimitive::GetColor() const {
+    return m_textColor;
+}
+void KvPointTextPrimitive::SetColor(COLORREF color) {
+    m_textColor = color;
+}
+
+void KvPointTextPrimitive::Reset() {
+    m_textColor = 0;
+    m_backBrush = {BS_SOLID, 0xFFFFFF, HS_CROSS};
+    m_x = m_y = 0;
+    m_xRelative = m_yRelative = false;
+    m_text.clear();
+    m_alignment = kVCentre | kHCentre;
+    m_transparent = true;
+    m_horizontal = 1;
+    m_boxed = false;
+    m_widthInChars = 0;
+    m_keepInside = false;
+    m_placementManager = nullptr;
+    m_placementRecord = nullptr;
+}
+
+// ---- settings ----------------------------------------------------------------------------
+
+LOGBRUSH KvPointTextPrimitive::GetBackBrush() const {
+    return m_backBrush;
+}
+void KvPointTextPrimitive::SetBackBrush(const LOGBRUSH& brush) {
+    m_backBrush = brush;
+}
+DWORD KvPointTextPrimitive::GetAlignment() const {
+    return m_alignment;
+}
+void KvPointTextPrimitive::SetAlignment(DWORD alignment) {
+    m_alignment = alignment;
+}
+bool KvPointTextPrimitive::IsTransparent() const {
+    return m_transparent;
+}
+void KvPointTextPrimitive::SetTransparent(bool transparent) {
+    m_transparent = transparent;
+}
+bool KvPointTextPrimitive::IsHorizontal() const {
+    return m_horizontal != 0;
+}
+void KvPointTextPrimitive::SetHorizontal(bool horizontal) {
+    m_horizontal = horizontal ? 1 : 0;
+}
+bool KvPointTextPrimitive::IsKeptInside() const {
+    return m_keepInside;
+}
+void KvPointTextPrimitive::SetKeepInside(bool keepInside) {
+    m_keepInside = keepInside;
+}
+bool KvPointTextPrimitive::IsBoxed() const {
+    return m_boxed;
+}
+void KvPointTextPrimitive::SetBoxed(bool boxed) {
+    m_boxed = boxed;
+}
+int KvPointTextPrimitive::GetWidthInChars() const {
+    return m_widthInChars;
+}
+void KvPointTextPrimitive::SetWidthInChars(int chars) {
+    m_widthInChars = chars < 0 ? 0 : chars;
+}
+
+void KvPointTextPrimitive::GetX(double& value, bool& relative) const {
+    value = m_x;
+    relative = m_xRelative;
+}
+
+void KvPointTextPrimitive::SetX(double value, bool relative) {
+    m_x = value;
+    m_xRelative = relative;
+}
+
+void KvPointTextPrimitive::GetY(double& value, bool& relative) const {
+    value = m_y;
+    relative = m_yRelative;
+}
+
+void KvPointTextPrimitive::SetY(double value, bool relative) {
+    m_y = value;
+    m_yRelative = relative;
+}
+
+std::u16string KvPointTextPrimitive::GetText() const {
+    return m_text;
+}
+void KvPointTextPrimitive::SetText(const std::u16string& text) {
+    m_text = text;
+}
+
+// ---- layout ------------------------------------------------------------------------------
+
+KvPointTextPrimitive::Layout KvPointTextPrimitive::ComputeLayout(CDC* pDC, SIZE letterM) const {
+    SIZE text = pDC->GetTextExtent(m_text);
+    long tw = std::labs(text.cx);
+    long th = std::labs(text.cy);
+    if (m_widthInChars != 0)
+        tw = std::labs(letterM.cx) * m_widthInChars;
+    Mapping m = ReadMapping(pDC);
+    int bw = static_cast<int>(tw);
+    int bh = static_cast<int>(th);
+    if (!IsHorizontal()) {
+        // A turned text is as wide on screen as it is high, and as high as it is wide; the sizes
+        // change axis, so they are rescaled between the two axes' units.
+        double toY = std::fabs(Ratio(m.viewportExt.cx, m.windowExt.cx) *
+                               Ratio(m.windowExt.cy, m.viewportExt.cy));
+        double toX = std::fabs(Ratio(m.viewportExt.cy, m.windowExt.cy) *
+                               Ratio(m.windowExt.cx, m.viewportExt.cx));
+        bh = static_cast<int>(toY * tw);
+        bw = static_cast<int>(toX * th);
+    }
+    int ax = static_cast<int>(m_x);
+    int ay = static_cast<int>(m_y);
+    if (m_xRelative)
+        ax = m.windowOrg.x + static_cast<int>(m.windowExt.cx * m_x);
+    if (m_yRelative)
+        ay = m.windowOrg.y + static_cast<int>(m.windowExt.cy * m_y);
+
+    Layout out;
+    RECT& box = out.box;
+    PlaceSpan(m_alignment, kLeft, kRight, kHCentre, m.flipX, ax, bw, box.left, box.right);
+    PlaceSpan(m_alignment, kTop, kBottom, kVCentre, m.flipY, ay, bh, box.top, box.bottom);
+    SIZE pad{2, 1};
+    pDC->DPtoLP(&pad);
+    InflateRect(&box, pad.cx, pad.cy);
+    if (m_keepInside) {
+        LONG x0 = m.windowOrg.x, x1 = m.windowOrg.x + m.windowExt.cx;
+        LONG y0 = m.windowOrg.y, y1 = m.windowOrg.y + m.windowExt.cy;
+        KeepSpanInside(box.left, box.right, x0 < x1 ? x0 : x1, x0 < x1 ? x1 : x0);
+        KeepSpanInside(box.top, box.bottom, y0 < y1 ? y0 : y1, y0 < y1 ? y1 : y0);
+    }
+
+    // The text is centred in the box. A horizontal text is drawn from its on-screen top-left
+    // corner; a turned text reads upward from its on-screen bottom-left corner.
+    LONG width = box.right - box.left;
+    LONG height = box.bottom - box.top;
+    LONG screenLeft = m.flipX ? box.right : box.left;
+    LONG screenTop = m.flipY ? box.bottom : box.top;
+    LONG screenBottom = m.flipY ? box.top : box.bottom;
+    int dirX = m.flipX ? -1 : 1;
+    int dirY = m.flipY ? -1 : 1;
+    if (IsHorizontal()) {
+        out.origin.x = screenLeft + dirX * ((width - tw) / 2);
+        out.origin.y = screenTop + dirY * ((height - th) / 2);
+    } else {
+        out.origin.x = screenLeft + dirX * ((width - bw) / 2);
+        out.origin.y = screenBottom - dirY * ((height - bh) / 2);
+    }
+    return out;
+}
+
+// ---- drawing -----------------------------------------------------------------------------
+
+bool KvPointTextPrimitive::CreateFont(CDC* pDC, CFont& font) const {
+    LOGFONTW lf{};
+    if (!GetStdFont() || !GetStdFont()->GetLogFont(&lf))
+        return false;
+    if (!IsHorizontal())
+        lf.lfEscapement = 900;
+    if (pDC->IsPrinting()) {
+        HDC screen = GetDC(nullptr);
+        int screenY = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        LONG h = lf.lfHeight;
+        if (m_owner) {
+            RECT client{};
+            m_owner->GetClientRect(&client);
+            LONG w = std::labs(client.right - client.left);
+            if (w != 0)
+                h = static_cast<LONG>(h * (static_cast<double>(h) / w * 72.0));
+        }
+        lf.lfWidth = 0;
+        lf.lfHeight = screenY != 0 ? h * 720 / screenY : h;
+        return font.CreatePointFontIndirect(&lf, pDC) != FALSE;
+    }
+    SIZE size{lf.lfWidth, lf.lfHeight};
+    pDC->DPtoLP(&size);
+    lf.lfWidth = size.cx;
+    lf.lfHeight = size.cy;
+    return font.CreateFontIndirect(&lf) != FALSE;
+}
+
+void KvPointTextPrimitive::Draw(CDC* pDC, const RECT& /*clip*/) {
+    if (!IsVisible())
+        return;
+    CFont font;
+    CFont* previousFont = nullptr;
+    if (CreateFont(pDC, font))
+        previousFont = pDC->SelectObject(&font);
+    SIZE letterM = pDC->GetTextExtent(std::u16string(u"M"));
+    Layout layout = ComputeLayout(pDC, letterM);
+    if (m_boxed)
+        DrawBox(pDC, layout);
+    if (!DrawSwatch(pDC, layout, letterM))
+        DrawText(pDC, layout);
+    if (previousFont)
+        pDC->SelectObject(previousFont);
+    font.DeleteObject();
+}
+
+void KvPointTextPrimitive::DrawBox(CDC* pDC, Layout& layout) {
+    CBrush brush;
+    LOGBRUSH lb = m_backBrush;
+    lb.lbColor = Translate(lb.lbColor);
+    brush.CreateBrushIndirect(&lb);
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 0, m_textColor);
+    CBrush* previousBrush = pDC->SelectObject(&brush);
+    CPen* previousPen = pDC->SelectObject(&pen);
+    layout.box.right += 1;
+    layout.box.bottom += 1;
+    AvoidNeighbours(layout);
+    pDC->Rectangle(&layout.box);
+    pDC->SelectObject(previousPen);
+    pDC->SelectObject(previousBrush);
+    pen.DeleteObject();
+    brush.DeleteObject();
+}
+
+// A colour key: "[III]" with the background colour equal to the text colour draws a square one
+// "M" high and as wide on screen, instead of the characters.
+bool KvPointTextPrimitive::DrawSwatch(CDC* pDC, const Layout& layout, SIZE letterM) {
+    COLORREF back = Translate(m_backBrush.lbColor);
+    if (back != m_textColor || m_text != kSwatchText)
+        return false;
+    double c = 1.0;
+    if (pDC->GetMapMode() == MM_ANISOTROPIC) {
+        SIZE w = pDC->GetWindowExt();
+        SIZE v = pDC->GetViewportExt();
+        c = std::fabs(Ratio(v.cx, w.cx) / Ratio(v.cy, w.cy));
+    }
+    LONG mh = std::labs(letterM.cy);
+    RECT square{layout.box.left, layout.box.top, layout.box.left + static_cast<LONG>(mh / c),
+                layout.box.top + mh};
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 0, RGB(0, 0, 0));
+    CBrush brush;
+    brush.CreateSolidBrush(back);
+    CPen* previousPen = pDC->SelectObject(&pen);
+    CBrush* previousBrush = pDC->SelectObject(&brush);
+    pDC->Rectangle(&square);
+    pDC->SelectObject(previousBrush);
+    pDC->SelectObject(previousPen);
+    brush.DeleteObject();
+    pen.DeleteObject();
+    return true;
+}
+
+void KvPointTextPrimitive::DrawText(CDC* pDC, const Layout& layout) {
+    COLORREF previousText = pDC->SetTextColor(NearestDeviceColor(pDC, m_textColor));
+    COLORREF previousBack = pDC->GetBkColor();
+    int previousMode;
+    if (m_transparent) {
+        previousMode = pDC->SetBkMode(TRANSPARENT);
+    } else {
+        pDC->SetBkColor(Translate(m_backBrush.lbColor));
+        previousMode = pDC->SetBkMode(OPAQUE);
+    }
+    UINT previousAlign = pDC->SetTextAlign(TA_LEFT | TA_TOP);
+    pDC->TextOutW(layout.origin.x, layout.origin.y, m_text.c_str(),
+                  static_cast<int>(m_text.size()));
+    pDC->SetTextAlign(previousAlign);
+    pDC->SetBkMode(previousMode);
+    pDC->SetBkColor(previousBack);
+    pDC->SetTextColor(previousText);
+}
+
+void KvPointTextPrimitive::AvoidNeighbours(Layout& /*layout*/) {
+    // Scooter labels are kept apart by the scooter manager's neighbour lookup; without a manager
+    // and a record the box stays where the layout put it.
+    if (!m_placementManager || !m_placementRecord)
+        return;
+}

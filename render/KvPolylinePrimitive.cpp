@@ -1,0 +1,122 @@
+#include "render/KvPolylinePrimitive.h"
+
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/CPen.h"
+#include "platform/sys/RectOps.h"
+#include "platform/win/WinUser.h"
+
+namespace {
+
+bool InsideInclusive(const RECT& r, POINT p) {
+    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+}
+
+// The screen's horizontal resolution, for scaling pen widths on a printer.
+int ScreenPixelsX() {
+    HDC screen = GetDC(nullptr);
+    int value = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return value;
+}
+
+} // namespace
+
+KvPolylinePrimitive::KvPolylinePrimitive() = default;
+KvPolylinePrimitive::KvPolylinePrimitive(INT_PTR tag) : KvDrawPrimitive(tag) {}
+
+COLORREF KvPolylinePrimitive::GetColor() const {
+    return m_pen.lopnColor;
+}
+void KvPolylinePrimitive::SetColor(COLORREF color) {
+    m_pen.lopnColor = color;
+}
+void KvPolylinePrimitive::Reset() {
+    m_points.clear();
+}
+
+LOGPEN KvPolylinePrimitive::GetPen() const {
+    return m_pen;
+}
+void KvPolylinePrimitive::SetPen(const LOGPEN& pen) {
+    m_pen = pen;
+}
+COLORREF KvPolylinePrimitive::GetBackColor() const {
+    return m_backColor;
+}
+void KvPolylinePrimitive::SetBackColor(COLORREF color) {
+    m_backColor = color;
+}
+void KvPolylinePrimitive::CompactPoints() {
+    m_points.shrink_to_fit();
+}
+KvPolylinePrimitive::Points& KvPolylinePrimitive::GetPoints() {
+    return m_points;
+}
+void KvPolylinePrimitive::CopyPointsTo(Points& out) const {
+    out = m_points;
+}
+void KvPolylinePrimitive::SetPoints(const Points& points) {
+    m_points = points;
+}
+
+// Pen width in logical units. A printer scales widths above one pixel by its resolution over the
+// screen's, so that a wide line keeps its physical width; thin pens stay one device pixel.
+int KvPolylinePrimitive::ConvertedPenWidth(CDC* pDC) const {
+    SIZE width{m_pen.lopnWidth.x, m_pen.lopnWidth.y};
+    if (pDC->IsPrinting()) {
+        if (width.cx <= 1)
+            return width.cx;
+        int printer = pDC->GetDeviceCaps(LOGPIXELSX);
+        int screen = ScreenPixelsX();
+        if (printer != screen && screen != 0)
+            width.cx = MulDiv(width.cx, printer, screen);
+    }
+    pDC->DPtoLP(&width);
+    return width.cx;
+}
+
+void KvPolylinePrimitive::Draw(CDC* pDC, const RECT& clip) {
+    if (!IsVisible())
+        return;
+    LOGPEN pen = m_pen;
+    pen.lopnWidth.x = ConvertedPenWidth(pDC);
+    CPen linePen;
+    linePen.CreatePenIndirect(&pen);
+    CPen* previousPen = pDC->SelectObject(&linePen);
+    COLORREF previousBack = pDC->SetBkColor(m_backColor);
+    if (IsUndrawn() && IsCoveredBy(clip))
+        SetUndrawn(false);
+    DrawChunks(pDC, pen.lopnWidth.x > 1 ? kMaxWideChunk : kMaxThinChunk);
+    if (m_points.size() > 1)
+        DrawLastPixel(pDC, clip);
+    pDC->SetBkColor(previousBack);
+    pDC->SelectObject(previousPen);
+    linePen.DeleteObject();
+}
+
+// Consecutive chunks share two points, so the joining segment is drawn by both and the line stays
+// continuous across calls.
+void KvPolylinePrimitive::DrawChunks(CDC* pDC, int chunk) {
+    long long n = static_cast<long long>(m_points.size());
+    if (n <= 1)
+        return;
+    long long offset = 0;
+    do {
+        long long k = n < chunk ? n : chunk;
+        if (k > 1)
+            pDC->Polyline(m_points.data() + offset, static_cast<int>(k));
+        offset += k - 2;
+        n -= k - 2;
+    } while (n > 2);
+}
+
+void KvPolylinePrimitive::DrawLastPixel(CDC* pDC, const RECT& clip) {
+    POINT last = m_points.back();
+    SIZE pixel{1, 1};
+    pDC->DPtoLP(&pixel);
+    POINT next{last.x + pixel.cx, last.y + pixel.cy};
+    if (!InsideInclusive(clip, last) && !InsideInclusive(clip, next))
+        return;
+    pDC->MoveTo(last);
+    pDC->LineTo(next);
+}

@@ -4,6 +4,8 @@
 #include "platform/ole/OleTypes.h"
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 // One sample: time stamp, value and quality. 40 bytes, laid out as sample sources and their
 // readers expect it.
@@ -42,3 +44,17 @@ inline FILETIME TicksToFileTime(LONGLONG ticks) {
 constexpr LONGLONG KV_TICKS_PER_SECOND = 10000000;
 constexpr LONGLONG KV_TICKS_PER_DAY = 86400 * KV_TICKS_PER_SECOND;
 constexpr double KV_DATE_OF_FILETIME_ZERO = -109205.0; // 1 January 1601 as days since 30 Dec 1899
+
+// A sample as plain data, for code that reads samples without the automation interfaces.
+struct KvSample {
+    LONGLONG time = 0;  // file time
+    double value = 0.0; // meaningful when valid
+    LONG quality = KV_QUALITY_GOOD;
+    bool valid = false;
+};
+
+// The samples of one tag, ordered by time.
+struct KvTagSamples {
+    std::string name;
+    std::vector<KvSample> samples;
+};

@@ -452,13 +452,31 @@ bool CsvParser::Run(std::vector<KvTagSamples>& tags) {
         std::count(m_text.begin() + static_cast<std::ptrdiff_t>(m_pos), m_text.end(), '\n') + 1);
     for (auto& tag : tags)
         tag.samples.reserve(estimate);
-    while (NextRow())
+    long rows = 0;
+    while (NextRow()) {
         if (!ReadRow(tags))
             return false;
-    return m_error.message.empty();
+        if (m_options.progress && ++rows % 65536 == 0)
+            m_options.progress(static_cast<double>(m_pos) / static_cast<double>(m_text.size()));
+    }
+    if (!m_error.message.empty())
+        return false;
+    if (m_options.progress)
+        m_options.progress(1.0);
+    return true;
 }
 
 } // namespace
+
+bool KvCsvReader::ParseTime(std::string_view text, bool localTime, LONGLONG& fileTime) {
+    text = Trim(text);
+    ReadTime read;
+    if (!ParseIso(text, read) && !ParseSerial(text, false, read))
+        return false;
+    LocalZone zone;
+    fileTime = read.utc || !localTime ? read.ticks : zone.ToUtc(read.ticks);
+    return true;
+}
 
 std::string KvCsvReader::Error::ToString() const {
     std::string out = file + ":" + std::to_string(line);

@@ -21,6 +21,7 @@
 
 #include "kvsamples/KvSampleTypes.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     struct Options {
         bool localTime = true;         // times without an offset are local time, else UTC
         std::vector<std::string> tags; // columns to read, in this order; empty: every tag column
+        // Called now and then while reading (every 64k lines) with the part read so far, and
+        // once with 1.0 at the end of a successful read. Empty: no calls.
+        std::function<void(double fraction)> progress;
     };
     struct Error {
         std::string file;
@@ -50,6 +54,10 @@ public:
     bool ReadText(std::string_view text, const std::string& name, std::vector<KvTagSamples>& tags);
 
     const Error& LastError() const { return m_error; }
+
+    // Parses one time as the time column does (ISO 8601 or serial day number; without an offset,
+    // local time when localTime is set, else UTC). False when the text is not a time.
+    static bool ParseTime(std::string_view text, bool localTime, LONGLONG& fileTime);
 
 private:
     Options m_options;

@@ -1,0 +1,450 @@
+#include "kvsamples/KvMemorySampleSource.h"
+
+#include "kvsamples/KvCsvReader.h"
+#include "platform/ole/AfxOle.h"
+#include "platform/ole/COleObjectFactory.h"
+#include "platform/ole/DispTable.h"
+#include "platform/ole/OleAuto.h"
+#include "platform/sys/Locale.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+const CDispInterface kvMemorySampleSourceTable(
+    IID_IKvMemorySampleSource, u"IKvMemorySampleSource",
+    {
+        DispGet(1, u"Count", &IKvMemorySampleSource::get_Count),
+        DispGet(2, u"Decimals", &IKvMemorySampleSource::get_Decimals),
+        DispPut(2, u"Decimals", &IKvMemorySampleSource::put_Decimals),
+        DispGet(3, u"Unit", &IKvMemorySampleSource::get_Unit),
+        DispPut(3, u"Unit", &IKvMemorySampleSource::put_Unit),
+        DispMethod(4, u"Add", &IKvMemorySampleSource::Add,
+                   {DispArg(u"Time").Type(VT_DATE), u"Value", DispOptional(u"Quality", -1)}),
+        DispMethod(5, u"AddFileTime", &IKvMemorySampleSource::AddFileTime,
+                   {u"FileTime", u"Value", DispOptional(u"Quality", -1)})
+            .Hidden(),
+        DispMethod(6, u"Clear", &IKvMemorySampleSource::Clear),
+        DispMethod(7, u"ValueAt", &IKvMemorySampleSource::ValueAt,
+                   {DispArg(u"Time").Type(VT_DATE),
+                    DispOptional(u"Interpolate", true).Type(VT_BOOL)}),
+        DispMethod(8, u"PositionForTime", &IKvMemorySampleSource::PositionForTime,
+                   {DispArg(u"Time").Type(VT_DATE)}),
+        DispGet(9, u"MinValue", &IKvMemorySampleSource::get_MinValue),
+        DispGet(10, u"MaxValue", &IKvMemorySampleSource::get_MaxValue),
+        DispMethod(11, u"FormatValue", &IKvMemorySampleSource::FormatValue, {u"Value"}),
+        DispMethod(12, u"LoadCsv", &IKvMemorySampleSource::LoadCsv, {u"Path", u"Tag"}),
+        DispGet(13, u"LastError", &IKvMemorySampleSource::get_LastError),
+        DispGet(14, u"SampleTime", &IKvMemorySampleSource::get_SampleTime, {u"Position"})
+            .Type(VT_DATE),
+        DispGet(15, u"SampleValue", &IKvMemorySampleSource::get_SampleValue, {u"Position"}),
+        DispGet(16, u"SampleQuality", &IKvMemorySampleSource::get_SampleQuality, {u"Position"}),
+    });
+
+// Automation dates as UTC instants, rounded to the millisecond. Before 30 December 1899 the
+// whole part counts days backwards and the fraction forwards into that day.
+bool DateToTicks(DATE date, LONGLONG& ticks) {
+    if (!std::isfinite(date) || date < -109205.0 || date > 2958466.0)
+        return false;
+    const double whole = std::trunc(date);
+    const double fraction = std::fabs(date - whole);
+    const auto ms = static_cast<LONGLONG>(std::llround(fraction * 86400000.0));
+    ticks = (static_cast<LONGLONG>(whole) + 109205) * KV_TICKS_PER_DAY + ms * 10000;
+    return true;
+}
+
+DATE TicksToDate(LONGLONG ticks) {
+    const LONGLONG day =
+        ticks >= 0 ? ticks / KV_TICKS_PER_DAY : (ticks - KV_TICKS_PER_DAY + 1) / KV_TICKS_PER_DAY;
+    const LONGLONG within = ticks - day * KV_TICKS_PER_DAY;
+    const double whole = static_cast<double>(day - 109205);
+    const double fraction = static_cast<double>(within) / static_cast<double>(KV_TICKS_PER_DAY);
+    return whole >= 0 ? whole + fraction : whole - fraction;
+}
+
+bool ToNumber(const VARIANT& value, double& out) {
+    VARIANT copy{};
+    VariantInit(&copy);
+    if (value.vt == VT_EMPTY || value.vt == VT_NULL ||
+        FAILED(VariantChangeType(&copy, &value, 0, VT_R8)))
+        return false;
+    out = copy.dblVal;
+    return std::isfinite(out);
+}
+
+KvSample MakeSample(LONGLONG time, const VARIANT& value, LONG quality) {
+    KvSample s;
+    s.time = time;
+    s.valid = ToNumber(value, s.value);
+    if (!s.valid)
+        s.value = 0.0;
+    s.quality = quality;
+    return s;
+}
+
+bool Earlier(const KvSample& a, const KvSample& b) {
+    return a.time < b.time;
+}
+
+} // namespace
+
+// ---- construction -----------------------------------------------------------------------------
+KvMemorySampleSource::KvMemorySampleSource() {
+    AfxOleLockApp();
+    AddInterface<IKvMemorySampleSource>(&m_xMemorySource);
+    AddInterface<IDispatch>(&m_xMemorySource);
+    AddInterface<IKvSampleSource>(&m_xSampleSource);
+}
+
+KvMemorySampleSource::~KvMemorySampleSource() {
+    AfxOleUnlockApp();
+}
+
+HRESULT KvMemorySampleSource::Create(std::vector<KvSample> samples, IKvSampleSource** ppSource) {
+    if (!ppSource)
+        return E_POINTER;
+    *ppSource = nullptr;
+    auto* source = new (std::nothrow) KvMemorySampleSource;
+    if (!source)
+        return E_OUTOFMEMORY;
+    try {
+        source->Assign(std::move(samples));
+    } catch (const std::bad_alloc&) {
+        source->ExternalRelease();
+        return E_OUTOFMEMORY;
+    }
+    *ppSource = source->SampleSource(); // the creator's reference passes to the caller
+    return S_OK;
+}
+
+HRESULT KvMemorySampleSource::Create(const KvTagSamples& tag, IKvSampleSource** ppSource) {
+    return Create(tag.samples, ppSource);
+}
+
+COleObjectFactory& KvMemorySampleSource::Factory() {
+    static COleObjectFactory factory(
+        CLSID_KvMemorySampleSource, u"Norvane.SampleSource.1", u"KvMemorySampleSource Object",
+        [] { return static_cast<CCmdTarget*>(new KvMemorySampleSource); });
+    return factory;
+}
+
+// ---- filling -----------------------------------------------------------------------------------
+void KvMemorySampleSource::Append(const KvSample& sample) {
+    if (m_samples.empty() || m_samples.back().time <= sample.time) {
+        m_samples.push_back(sample);
+        return;
+    }
+    m_samples.insert(std::upper_bound(m_samples.begin(), m_samples.end(), sample, Earlier), sample);
+}
+
+void KvMemorySampleSource::Assign(std::vector<KvSample> samples) {
+    if (!std::is_sorted(samples.begin(), samples.end(), Earlier))
+        std::stable_sort(samples.begin(), samples.end(), Earlier);
+    m_samples = std::move(samples);
+}
+
+// ---- reading -----------------------------------------------------------------------------------
+bool KvMemorySampleSource::SampleForTime(LONGLONG time, bool interpolate, KvSample& out) const {
+    out = KvSample{time, 0.0, KV_QUALITY_BAD, false};
+    KvSample probe;
+    probe.time = time;
+    const auto after = std::upper_bound(m_samples.begin(), m_samples.end(), probe, Earlier);
+    if (after == m_samples.begin())
+        return false; // before the first sample, or no samples
+    const KvSample& left = *(after - 1);
+    out = left;
+    out.time = time;
+    if (!interpolate || after == m_samples.end() || left.time == time || !left.valid ||
+        !after->valid)
+        return true;
+    const double span = static_cast<double>(after->time - left.time);
+    const double part = static_cast<double>(time - left.time) / span;
+    out.value = left.value + (after->value - left.value) * part;
+    if (left.quality == KV_QUALITY_GOOD)
+        out.quality = after->quality;
+    return true;
+}
+
+LONG KvMemorySampleSource::PositionForTime(LONGLONG time) const {
+    if (m_samples.empty())
+        return 0;
+    KvSample probe;
+    probe.time = time;
+    const auto at = std::lower_bound(m_samples.begin(), m_samples.end(), probe, Earlier);
+    if (at == m_samples.begin())
+        return 1;
+    if (at == m_samples.end())
+        return static_cast<LONG>(m_samples.size());
+    // Ties go to the earlier sample; of equal times, the first.
+    const auto before = at - 1;
+    const bool earlier = (time - before->time) <= (at->time - time);
+    const KvSample& chosen = earlier ? *before : *at;
+    probe.time = chosen.time;
+    const auto first = std::lower_bound(m_samples.begin(), m_samples.end(), probe, Earlier);
+    return static_cast<LONG>(first - m_samples.begin()) + 1;
+}
+
+double KvMemorySampleSource::MinValue() const {
+    double v = DBL_MAX;
+    for (const auto& s : m_samples)
+        if (s.valid && s.value < v)
+            v = s.value;
+    return v;
+}
+
+double KvMemorySampleSource::MaxValue() const {
+    double v = -DBL_MAX;
+    for (const auto& s : m_samples)
+        if (s.valid && s.value > v)
+            v = s.value;
+    return v;
+}
+
+bool KvMemorySampleSource::FormatNumber(const VARIANT& value, std::u16string& text) const {
+    double number = 0;
+    if (!ToNumber(value, number))
+        return false;
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%.*f", static_cast<int>(m_decimals), number);
+    WCHAR decimal[8] = {u'.', 0};
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, 8);
+    text.clear();
+    for (const char* p = buffer; *p; ++p)
+        text += *p == '.' ? std::u16string(decimal) : std::u16string(1, static_cast<char16_t>(*p));
+    if (!m_unit.empty())
+        text += u" " + m_unit;
+    return true;
+}
+
+void KvMemorySampleSource::ToRecord(const KvSample& sample, tagSampleStruct& record) {
+    record = tagSampleStruct{};
+    record.time = sample.time;
+    VariantInit(&record.value);
+    if (sample.valid) {
+        record.value.vt = VT_R8;
+        record.value.dblVal = sample.value;
+    }
+    record.quality = sample.quality;
+    record.isValid = sample.valid ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+// ---- IKvSampleSource ---------------------------------------------------------------------------
+HRESULT KvMemorySampleSource::XSampleSource::GetCount(LONG* pCount) {
+    if (!pCount)
+        return E_POINTER;
+    *pCount = static_cast<LONG>(Outer()->m_samples.size());
+    return S_OK;
+}
+
+HRESULT KvMemorySampleSource::XSampleSource::GetItem(LONG position, tagSampleStruct* pSample) {
+    return GetSample(position - 1, pSample);
+}
+
+HRESULT KvMemorySampleSource::XSampleSource::GetSample(LONG index, tagSampleStruct* pSample) {
+    if (!pSample)
+        return E_POINTER;
+    const auto& samples = Outer()->m_samples;
+    if (index < 0 || static_cast<std::size_t>(index) >= samples.size())
+        return E_INVALIDARG;
+    ToRecord(samples[static_cast<std::size_t>(index)], *pSample);
+    return S_OK;
+}
+
+HRESULT KvMemorySampleSource::XSampleSource::GetSampleForTime(LONGLONG time,
+                                                              VARIANT_BOOL interpolate,
+                                                              tagSampleStruct* pSample) {
+    if (!pSample)
+        return E_POINTER;
+    KvSample s;
+    const bool found = Outer()->SampleForTime(time, interpolate != 0, s);
+    ToRecord(s, *pSample);
+    return found ? S_OK : S_FALSE;
+}
+
+HRESULT KvMemorySampleSource::XSampleSource::GetPositionForTime(LONGLONG time, LONG* pPosition) {
+    if (!pPosition)
+        return E_POINTER;
+    *pPosition = Outer()->PositionForTime(time);
+    return S_OK;
+}
+
+HRESULT KvMemorySampleSource::XSampleSource::GetMinValue(double* pValue) {
+    if (!pValue)
+        return E_POINTER;
+    *pValue = Outer()->MinValue();
+    return S_OK;
+}
+
+HRESULT KvMemorySampleSource::XSampleSource::GetMaxValue(double* pValue) {
+    if (!pValue)
+        return E_POINTER;
+    *pValue = Outer()->MaxValue();
+    return S_OK;
+}
+
+HRESULT KvMemorySampleSource::XSampleSource::FormatValue(VARIANT value, BSTR* pText) {
+    if (!pText)
+        return E_POINTER;
+    *pText = nullptr;
+    std::u16string text;
+    if (!Outer()->FormatNumber(value, text))
+        return DISP_E_TYPEMISMATCH;
+    *pText = SysAllocStringU16(text);
+    return *pText ? S_OK : E_OUTOFMEMORY;
+}
+
+// ---- IKvMemorySampleSource ---------------------------------------------------------------------
+HRESULT KvMemorySampleSource::XMemorySource::get_Count(LONG* pCount) {
+    return Outer()->m_xSampleSource.GetCount(pCount);
+}
+
+HRESULT KvMemorySampleSource::XMemorySource::get_Decimals(LONG* pDecimals) {
+    if (!pDecimals)
+        return E_POINTER;
+    *pDecimals = Outer()->m_decimals;
+    return S_OK;
+}
+
+HRESULT KvMemorySampleSource::XMemorySource::put_Decimals(LONG decimals) {
+    if (decimals < 0 || decimals > 15)
+        return E_INVALIDARG;
+    Outer()->m_decimals = decimals;
+    return S_OK;
+}
+
+HRESULT KvMemorySampleSource::XMemorySource::get_Unit(BSTR* pUnit) {
+    if (!pUnit)
+        return E_POINTER;
+    *pUnit = SysAllocStringU16(Outer()->m_unit);
+    return *pUnit ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT KvMemorySampleSource::XMemorySource::put_Unit(BSTR unit) {
+    Outer()->m_unit = BstrToU16(unit);
+    return S_OK;
+}
+
+HRESULT KvMemorySampleSource::XMemorySource::Add(DATE time, VARIANT value, LONG quality) {
+    LONGLONG ticks = 0;
+    if (!DateToTicks(time, ticks))
+        return E_INVALIDARG;
+    return AddFileTime(ticks, value, quality);
+}
+
+HRESULT KvMemorySampleSource::XMemorySource::AddFileTime(LONGLONG fileTime, VARIANT value,
+                                                         LONG quality) {
+    try {
+        Outer()->Append(MakeSample(fileTime, value, quality));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT KvMemorySampleSource::XMemorySource::Clear() {
+    Outer()->ClearSamples();
+    return S_OK;
+}
+
+HRESULT KvMemorySampleSource::XMemorySource::ValueAt(DATE time, VARIANT_BOOL interpolate,
+                                                     VARIANT* pValue) {
+    if (!pValue)
+        return E_POINTER;
+    VariantInit(pValue);
+    LONGLONG ticks = 0;
+    if (!DateToTicks(time, ticks))
+        return E_INVALIDARG;
+    KvSample s;
+    if (Outer()->SampleForTime(ticks, interpolate != 0, s) && s.valid) {
+        pValue->vt = VT_R8;
+        pValue->dblVal = s.value;
+    }
+    return S_OK;
+}
+
+HRESULT KvMemorySampleSource::XMemorySource::PositionForTime(DATE time, LONG* pPosition) {
+    if (!pPosition)
+        return E_POINTER;
+    LONGLONG ticks = 0;
+    if (!DateToTicks(time, ticks))
+        return E_INVALIDARG;
+    *pPosition = Outer()->PositionForTime(ticks);
+    return S_OK;
+}
+
+HRESULT KvMemorySampleSource::XMemorySource::get_MinValue(double* pValue) {
+    return Outer()->m_xSampleSource.GetMinValue(pValue);
+}
+
+HRESULT KvMemorySampleSource::XMemorySource::get_MaxValue(double* pValue) {
+    return Outer()->m_xSampleSource.GetMaxValue(pValue);
+}
+
+HRESULT KvMemorySampleSource::XMemorySource::FormatValue(VARIANT value, BSTR* pText) {
+    return Outer()->m_xSampleSource.FormatValue(value, pText);
+}
+
+HRESULT KvMemorySampleSource::XMemorySource::LoadCsv(BSTR path, BSTR tag, LONG* pCount) {
+    if (!pCount)
+        return E_POINTER;
+    *pCount = 0;
+    KvCsvReader::Options options;
+    options.tags = {BstrToUtf8(tag)};
+    KvCsvReader reader(options);
+    std::vector<KvTagSamples> tags;
+    try {
+        if (!reader.ReadFile(BstrToUtf8(path), tags)) {
+            Outer()->m_lastError = reader.LastError().ToString();
+            const bool unknown = reader.LastError().message.rfind("unknown column", 0) == 0;
+            return unknown ? E_INVALIDARG : E_FAIL;
+        }
+        Outer()->m_lastError.clear();
+        Outer()->Assign(std::move(tags[0].samples));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    *pCount = static_cast<LONG>(Outer()->m_samples.size());
+    return S_OK;
+}
+
+HRESULT KvMemorySampleSource::XMemorySource::get_LastError(BSTR* pText) {
+    if (!pText)
+        return E_POINTER;
+    *pText = SysAllocStringUtf8(Outer()->m_lastError);
+    return *pText ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT KvMemorySampleSource::XMemorySource::get_SampleTime(LONG position, DATE* pTime) {
+    if (!pTime)
+        return E_POINTER;
+    const auto& samples = Outer()->m_samples;
+    if (position < 1 || static_cast<std::size_t>(position) > samples.size())
+        return E_INVALIDARG;
+    *pTime = TicksToDate(samples[static_cast<std::size_t>(position) - 1].time);
+    return S_OK;
+}
+
+HRESULT KvMemorySampleSource::XMemorySource::get_SampleValue(LONG position, VARIANT* pValue) {
+    if (!pValue)
+        return E_POINTER;
+    VariantInit(pValue);
+    tagSampleStruct record{};
+    const HRESULT hr = Outer()->m_xSampleSource.GetItem(position, &record);
+    if (SUCCEEDED(hr))
+        *pValue = record.value; // a number or empty: nothing to copy deeply
+    return hr;
+}
+
+HRESULT KvMemorySampleSource::XMemorySource::get_SampleQuality(LONG position, LONG* pQuality) {
+    if (!pQuality)
+        return E_POINTER;
+    const auto& samples = Outer()->m_samples;
+    if (position < 1 || static_cast<std::size_t>(position) > samples.size())
+        return E_INVALIDARG;
+    *pQuality = samples[static_cast<std::size_t>(position) - 1].quality;
+    return S_OK;
+}

@@ -1,0 +1,100 @@
+// A sample source held in memory: a host (or the CSV reader) fills it, a trend reads it.
+// Answers IKvMemorySampleSource (its identity and IDispatch) and IKvSampleSource.
+#pragma once
+
+#include "kvsamples/IKvMemorySampleSource.h"
+#include "kvsamples/IKvSampleSource.h"
+#include "kvsamples/KvSampleTypes.h"
+#include "platform/ole/CCmdTarget.h"
+#include "platform/ole/CInterfacePart.h"
+
+#include <string>
+#include <vector>
+
+class COleObjectFactory;
+
+class KvMemorySampleSource : public CCmdTarget {
+public:
+    // ---- construction (the new object holds its creator's reference) -------------------------
+    KvMemorySampleSource();
+    ~KvMemorySampleSource() override;
+    // A source holding the tag's samples, as IKvSampleSource with one reference.
+    static HRESULT Create(const KvTagSamples& tag, IKvSampleSource** ppSource);
+    static HRESULT Create(std::vector<KvSample> samples, IKvSampleSource** ppSource);
+    // The class factory of "Norvane.SampleSource.1", known to the process from the first call on.
+    static COleObjectFactory& Factory();
+
+    // ---- filling -----------------------------------------------------------------------------
+    void Reserve(std::size_t count) { m_samples.reserve(count); }
+    // Keeps time order: a sample earlier than the last one is inserted after the samples of its
+    // time.
+    void Append(const KvSample& sample);
+    // Replaces the samples; sorted by time (stable) when they are not in order.
+    void Assign(std::vector<KvSample> samples);
+    void ClearSamples() { m_samples.clear(); }
+
+    // ---- reading -----------------------------------------------------------------------------
+    const std::vector<KvSample>& Samples() const { return m_samples; }
+    // The sample describing time: see IKvSampleSource::GetSampleForTime. False when none does.
+    bool SampleForTime(LONGLONG time, bool interpolate, KvSample& out) const;
+    // 1-based position of the nearest sample (the earlier on a tie); 0 when empty.
+    LONG PositionForTime(LONGLONG time) const;
+    double MinValue() const;
+    double MaxValue() const;
+    // The number with Decimals() decimals, the user's decimal separator and " unit" when set.
+    bool FormatNumber(const VARIANT& value, std::u16string& text) const;
+
+    LONG Decimals() const { return m_decimals; }
+    void SetDecimals(LONG decimals) { m_decimals = decimals; }
+    const std::u16string& Unit() const { return m_unit; }
+    void SetUnit(std::u16string unit) { m_unit = std::move(unit); }
+
+    // ---- interfaces (no reference added) ------------------------------------------------------
+    IKvSampleSource* SampleSource() { return &m_xSampleSource; }
+    IKvMemorySampleSource* MemorySource() { return &m_xMemorySource; }
+
+private:
+    static void ToRecord(const KvSample& sample, tagSampleStruct& record);
+
+    class XSampleSource : public CInterfacePart<KvMemorySampleSource, IKvSampleSource> {
+    public:
+        using CInterfacePart::CInterfacePart;
+        HRESULT GetCount(LONG* pCount) override;
+        HRESULT GetItem(LONG position, tagSampleStruct* pSample) override;
+        HRESULT GetSampleForTime(LONGLONG time, VARIANT_BOOL interpolate,
+                                 tagSampleStruct* pSample) override;
+        HRESULT GetPositionForTime(LONGLONG time, LONG* pPosition) override;
+        HRESULT GetMinValue(double* pValue) override;
+        HRESULT GetMaxValue(double* pValue) override;
+        HRESULT GetSample(LONG index, tagSampleStruct* pSample) override;
+        HRESULT FormatValue(VARIANT value, BSTR* pText) override;
+    } m_xSampleSource{this};
+
+    class XMemorySource : public CInterfacePart<KvMemorySampleSource, IKvMemorySampleSource> {
+    public:
+        using CInterfacePart::CInterfacePart;
+        HRESULT get_Count(LONG* pCount) override;
+        HRESULT get_Decimals(LONG* pDecimals) override;
+        HRESULT put_Decimals(LONG decimals) override;
+        HRESULT get_Unit(BSTR* pUnit) override;
+        HRESULT put_Unit(BSTR unit) override;
+        HRESULT Add(DATE time, VARIANT value, LONG quality) override;
+        HRESULT AddFileTime(LONGLONG fileTime, VARIANT value, LONG quality) override;
+        HRESULT Clear() override;
+        HRESULT ValueAt(DATE time, VARIANT_BOOL interpolate, VARIANT* pValue) override;
+        HRESULT PositionForTime(DATE time, LONG* pPosition) override;
+        HRESULT get_MinValue(double* pValue) override;
+        HRESULT get_MaxValue(double* pValue) override;
+        HRESULT FormatValue(VARIANT value, BSTR* pText) override;
+        HRESULT LoadCsv(BSTR path, BSTR tag, LONG* pCount) override;
+        HRESULT get_LastError(BSTR* pText) override;
+        HRESULT get_SampleTime(LONG position, DATE* pTime) override;
+        HRESULT get_SampleValue(LONG position, VARIANT* pValue) override;
+        HRESULT get_SampleQuality(LONG position, LONG* pQuality) override;
+    } m_xMemorySource{this};
+
+    std::vector<KvSample> m_samples;
+    LONG m_decimals = 2;
+    std::u16string m_unit;
+    std::string m_lastError;
+};

@@ -1,0 +1,223 @@
+#include "kvsamples/KvMemorySampleSource.h"
+
+#include "platform/ole/COleObjectFactory.h"
+#include "platform/ole/ComApi.h"
+#include "platform/ole/OleAuto.h"
+#include "platform/sys/Locale.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+constexpr LONGLONG kSecond = KV_TICKS_PER_SECOND;
+
+KvSample Good(LONGLONG t, double v) {
+    return KvSample{t, v, KV_QUALITY_GOOD, true};
+}
+KvSample Bad(LONGLONG t) {
+    return KvSample{t, 0.0, KV_QUALITY_BAD, false};
+}
+
+class KvMemorySampleSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_liveAtStart = CCmdTarget::GetLiveObjectCount(); }
+    void TearDown() override {
+        if (m_source)
+            m_source->Release();
+        SetLocaleOverride(nullptr);
+        EXPECT_EQ(m_liveAtStart, CCmdTarget::GetLiveObjectCount());
+    }
+    IKvSampleSource* Make(std::vector<KvSample> samples) {
+        EXPECT_EQ(S_OK, KvMemorySampleSource::Create(std::move(samples), &m_source));
+        return m_source;
+    }
+
+    IKvSampleSource* m_source = nullptr;
+    long m_liveAtStart = 0;
+};
+
+TEST_F(KvMemorySampleSourceTest, SampleForTimeSteppedAndInterpolated) {
+    IKvSampleSource* s = Make({Good(10, 1.0), Good(20, 3.0), Bad(30), Good(40, 5.0)});
+    struct Case {
+        LONGLONG time;
+        VARIANT_BOOL interpolate;
+        HRESULT hr;
+        bool valid;
+        double value;
+    } cases[] = {
+        {5, VARIANT_TRUE, S_FALSE, false, 0}, // before the first sample
+        {10, VARIANT_TRUE, S_OK, true, 1.0},  // on a sample
+        {15, VARIANT_FALSE, S_OK, true, 1.0}, // stepped holds the earlier value
+        {15, VARIANT_TRUE, S_OK, true, 2.0},  // interpolated
+        {25, VARIANT_TRUE, S_OK, true, 3.0},  // towards an invalid sample: held
+        {35, VARIANT_TRUE, S_OK, false, 0},   // after an invalid sample: no value
+        {45, VARIANT_TRUE, S_OK, true, 5.0},  // after the last: held
+    };
+    for (const Case& c : cases) {
+        tagSampleStruct r{};
+        EXPECT_EQ(c.hr, s->GetSampleForTime(c.time, c.interpolate, &r)) << c.time;
+        EXPECT_EQ(c.time, r.time);
+        EXPECT_EQ(c.valid, r.isValid != 0) << c.time;
+        if (c.valid) {
+            EXPECT_EQ(VT_R8, r.value.vt);
+            EXPECT_DOUBLE_EQ(c.value, r.value.dblVal) << c.time;
+        } else {
+            EXPECT_EQ(VT_EMPTY, r.value.vt);
+        }
+    }
+}
+
+TEST_F(KvMemorySampleSourceTest, PositionsCountsAndRange) {
+    IKvSampleSource* s = Make({Good(20, 2.0), Good(10, -1.0), Bad(30), Good(30, 7.0)});
+    LONG n = 0;
+    s->GetCount(&n);
+    ASSERT_EQ(4, n);
+    tagSampleStruct r{};
+    ASSERT_EQ(S_OK, s->GetItem(1, &r)); // sorted on creation
+    EXPECT_EQ(10, r.time);
+    EXPECT_EQ(E_INVALIDARG, s->GetItem(0, &r));
+    EXPECT_EQ(E_INVALIDARG, s->GetSample(4, &r));
+    ASSERT_EQ(S_OK, s->GetSample(2, &r));
+    EXPECT_EQ(0, r.isValid);
+    EXPECT_EQ(KV_QUALITY_BAD, r.quality);
+
+    const std::pair<LONGLONG, LONG> positions[] = {{0, 1},  {14, 1}, {15, 1} /* tie: earlier */,
+                                                   {16, 2}, {29, 3}, {30, 3} /* first of equals */,
+                                                   {99, 4}};
+    for (auto [time, expected] : positions) {
+        LONG p = -1;
+        s->GetPositionForTime(time, &p);
+        EXPECT_EQ(expected, p) << time;
+    }
+    double lo = 0, hi = 0;
+    s->GetMinValue(&lo);
+    s->GetMaxValue(&hi);
+    EXPECT_EQ(-1.0, lo);
+    EXPECT_EQ(7.0, hi);
+}
+
+TEST_F(KvMemorySampleSourceTest, EmptySourceAnswersNoData) {
+    IKvSampleSource* s = Make({Bad(10)});
+    double lo = 0, hi = 0;
+    s->GetMinValue(&lo);
+    s->GetMaxValue(&hi);
+    EXPECT_EQ(DBL_MAX, lo); // no valid value: the pair that stands for no data
+    EXPECT_EQ(-DBL_MAX, hi);
+    auto* object = static_cast<KvMemorySampleSource*>(CCmdTarget::FromIDispatch(s));
+    ASSERT_NE(nullptr, object);
+    object->ClearSamples();
+    LONG p = -1;
+    s->GetPositionForTime(5, &p);
+    EXPECT_EQ(0, p);
+    tagSampleStruct r{};
+    EXPECT_EQ(S_FALSE, s->GetSampleForTime(5, VARIANT_TRUE, &r));
+    EXPECT_EQ(E_POINTER, s->GetCount(nullptr));
+}
+
+TEST_F(KvMemorySampleSourceTest, FormatValueUsesDecimalsUnitAndLocale) {
+    IKvSampleSource* s = Make({});
+    IKvMemorySampleSource* m = nullptr;
+    ASSERT_EQ(S_OK, PlvQueryInterface(s, &m));
+    m->put_Decimals(1);
+    BSTR unit = SysAllocString(u"bar");
+    m->put_Unit(unit);
+    SysFreeString(unit);
+    SetLocaleOverride("de_DE");
+    VARIANT v{};
+    v.vt = VT_R8;
+    v.dblVal = 12.46;
+    BSTR text = nullptr;
+    ASSERT_EQ(S_OK, s->FormatValue(v, &text));
+    EXPECT_EQ(u"12,5 bar", BstrToU16(text));
+    SysFreeString(text);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(u"n/a");
+    EXPECT_EQ(DISP_E_TYPEMISMATCH, s->FormatValue(v, &text));
+    VariantClear(&v);
+    EXPECT_EQ(E_INVALIDARG, m->put_Decimals(16));
+    m->Release();
+}
+
+TEST_F(KvMemorySampleSourceTest, DrivenByNameThroughItsFactory) {
+    KvMemorySampleSource::Factory();
+    CLSID clsid{};
+    ASSERT_EQ(S_OK, CLSIDFromProgID(u"Norvane.SampleSource.1", &clsid));
+    IDispatch* d = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                     reinterpret_cast<void**>(&d)));
+    const auto call = [d](const char16_t* name, WORD flags, std::vector<VARIANT> args,
+                          VARIANT* result) {
+        LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+        DISPID id = 0;
+        EXPECT_EQ(S_OK, d->GetIDsOfNames(IID_NULL, names, 1, 0, &id)) << Utf16ToUtf8(name);
+        std::reverse(args.begin(), args.end());
+        DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+        DISPID put = DISPID_PROPERTYPUT;
+        if (flags == DISPATCH_PROPERTYPUT) {
+            params.rgdispidNamedArgs = &put;
+            params.cNamedArgs = 1;
+        }
+        return d->Invoke(id, IID_NULL, 0, flags, &params, result, nullptr, nullptr);
+    };
+    const auto date = [](double d) {
+        VARIANT v{};
+        v.vt = VT_DATE;
+        v.date = d;
+        return v;
+    };
+    const auto number = [](double x) {
+        VARIANT v{};
+        v.vt = VT_R8;
+        v.dblVal = x;
+        return v;
+    };
+    VARIANT result{};
+    EXPECT_EQ(S_OK, call(u"add", DISPATCH_METHOD, {date(46083.5), number(10.0)}, nullptr));
+    EXPECT_EQ(S_OK, call(u"Add", DISPATCH_METHOD, {date(46083.0), number(4.0)}, nullptr));
+    ASSERT_EQ(S_OK, call(u"Count", DISPATCH_PROPERTYGET, {}, &result));
+    EXPECT_EQ(VT_I4, result.vt);
+    EXPECT_EQ(2, result.lVal);
+    ASSERT_EQ(S_OK, call(u"ValueAt", DISPATCH_METHOD, {date(46083.25)}, &result));
+    EXPECT_DOUBLE_EQ(7.0, result.dblVal); // interpolated by default
+    ASSERT_EQ(S_OK, call(u"SampleTime", DISPATCH_PROPERTYGET, {number(1)}, &result));
+    EXPECT_EQ(VT_DATE, result.vt);
+    EXPECT_DOUBLE_EQ(46083.0, result.date);
+    EXPECT_EQ(DISP_E_UNKNOWNNAME, [&] {
+        LPOLESTR names[] = {const_cast<LPOLESTR>(u"Nope")};
+        DISPID id = 0;
+        return d->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+    }());
+    d->Release();
+}
+
+TEST_F(KvMemorySampleSourceTest, LoadsOneColumnOfACsvFile) {
+    const std::string path = ::testing::TempDir() + "kvsamples_load.csv";
+    std::ofstream(path) << "time,A,B\n2026-03-02T00:00:00Z,1,2\n2026-03-02T00:00:01Z,3,\n";
+    IKvSampleSource* s = Make({});
+    IKvMemorySampleSource* m = nullptr;
+    ASSERT_EQ(S_OK, PlvQueryInterface(s, &m));
+    BSTR file = SysAllocStringUtf8(path);
+    BSTR tag = SysAllocString(u"B");
+    LONG count = 0;
+    EXPECT_EQ(S_OK, m->LoadCsv(file, tag, &count));
+    EXPECT_EQ(2, count);
+    LONG quality = 0;
+    m->get_SampleQuality(2, &quality);
+    EXPECT_EQ(KV_QUALITY_BAD, quality);
+    SysFreeString(tag);
+    tag = SysAllocString(u"C");
+    EXPECT_EQ(E_INVALIDARG, m->LoadCsv(file, tag, &count));
+    BSTR error = nullptr;
+    m->get_LastError(&error);
+    EXPECT_EQ(path + ":1: unknown column \"C\"", BstrToUtf8(error));
+    for (BSTR b : {file, tag, error})
+        SysFreeString(b);
+    m->Release();
+    std::remove(path.c_str());
+}
+
+} // namespace

@@ -1,19 +1,177 @@
-// One measured tag on the chart: a copy of its samples, its appearance, its own value and time
-// scales and the plot objects that show it.
+// One measured tag on the chart. It keeps the host's sample source and a copy of its samples,
+// its appearance (colour, line, markers, stepped, visibility), its own value and time scales, and
+// the time plot object that shows it on a standard chart. Model only: after a change it asks the
+// chart to refresh its axes; the plot object turns the samples into retained primitives.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "kvsamples/IKvSampleSource.h"
+#include "platform/ole/CCmdTarget.h"
+#include "platform/ole/CInterfacePart.h"
+#include "plots/KvTrendDrawObj.h"
+#include "scales/IKvChartScaleEvents.h"
+#include "trends/IKvTrend.h"
 
 #include <string>
+#include <vector>
 
 class KvPlotvia;
+class KvScale;
+class KvTimeScale;
 
-class KvTrend {
+inline constexpr CLSID CLSID_KvTrend = {
+    0xA08916E9, 0x6A3C, 0x4FD5, {0x82, 0x58, 0x45, 0x27, 0xAD, 0x4A, 0xB9, 0x0C}};
+
+class KvTrend : public CCmdTarget {
 public:
+    // ---- construction: one reference, the creator's -----------------------------------------
+    KvTrend();
+    ~KvTrend() override;
+
+    // The automation interface (also the object's IDispatch), without an added reference.
+    IKvTrend* GetTrendInterface() { return &m_xTrend; }
+    static KvTrend* FromInterface(IKvTrend* trend);
+
+    // ---- operations for the chart and the collection ------------------------------------------
+    // Moves the plot objects from the old chart's plot layers to the new chart's.
+    void SetChart(KvPlotvia* chart);
+    KvPlotvia* GetChart() const { return m_chart; }
+    void SetPlotBackColor(COLORREF color);
+    // The Autoscale method: computes the autoscale range and, when on, applies it.
+    void ApplyAutoscale(bool on);
+    // True when the trend, its information and its value scale are all visible.
+    bool ShowsValueAxis() const;
+    LONG GetHandle() const { return m_handle; }
+    // Reads the per-user XY option again (when the trend becomes part of an XY pairing).
+    void ReadXYOption();
+    void SetHandle(LONG handle) { m_handle = handle; }
+
     // ---- services for the value axis -------------------------------------------------------
     // The value as the tag's own display text; empty without a source, without samples or when
     // the source cannot format it.
     std::u16string FormatAxisValue(double value);
     // Widens the chart's left margin so that value labels of the given width fit.
     void FitValueLabelMargin(int labelWidth);
+
+    // ---- state the chart reads --------------------------------------------------------------
+    COLORREF GetColor() const { return m_color; }
+    bool IsTrendVisible() const { return m_isVisible != FALSE; }
+    bool GetShowsInfo() const { return m_showsInfo != FALSE; }
+    bool IsAutoscaleOn() const { return m_autoscale != FALSE; }
+    bool IsStepped() const { return m_stepped != FALSE; }
+    bool IsExtrapolating() const { return m_extrapolate != FALSE; }
+    KvScale* GetValueScale() const { return m_valueScale; }
+    KvTimeScale* GetTimeScale() const { return m_timeScale; }
+    KvTrendDrawObj& GetTimePlot() { return m_timePlot; }
+    IKvSampleSource* GetSource() const { return m_source; }
+    const std::vector<tagSampleStruct>& GetSamples() const { return m_samples; }
+    double GetDataMin() const { return m_dataMin; }
+    double GetDataMax() const { return m_dataMax; }
+    double GetAutoscaleMin() const { return m_autoscaleMin; }
+    double GetAutoscaleMax() const { return m_autoscaleMax; }
+
+    // ---- automation members (IKvTrend forwards here) ------------------------------------------
+    HRESULT PutForeColor(OLE_COLOR color);
+    HRESULT GetChartDispatch(IDispatch** chart);
+    HRESULT PutLineStyle(LONG style);
+    HRESULT PutLineWidth(LONG width);
+    HRESULT PutUseColorScheme(VARIANT_BOOL use);
+    HRESULT PutMarkerFrequency(LONG frequency);
+    HRESULT GetMarkers(IKvTrendMarkers** markers);
+    HRESULT GetBadDataMarkers(IKvTrendMarkers** markers);
+    HRESULT PutStepped(VARIANT_BOOL stepped);
+    HRESULT PutIsVisible(VARIANT_BOOL visible);
+    HRESULT PutShowsInfo(VARIANT_BOOL shows);
+    HRESULT InitFromSamples(IKvSampleSource* source);
+    HRESULT ClearData();
+    HRESULT PutExtrapolate(VARIANT_BOOL extrapolate);
+    HRESULT GetScooterBubbleLabel(BSTR* label);
+    HRESULT PutScooterBubbleLabel(BSTR label);
+
+    class XTrend : public CInterfacePart<KvTrend, IKvTrend> {
+    public:
+        using CInterfacePart::CInterfacePart;
+        HRESULT get_ForeColor(OLE_COLOR* pVal) override;
+        HRESULT put_ForeColor(OLE_COLOR newVal) override;
+        HRESULT get_Handle(LONG* pVal) override;
+        HRESULT get_Chart(IDispatch** pVal) override;
+        HRESULT get_ValueScale(IKvChartScale** pVal) override;
+        HRESULT get_TimeScale(IKvChartTimeScale** pVal) override;
+        HRESULT get_Histogram(IDispatch** pVal) override;
+        HRESULT get_LineStyle(LONG* pVal) override;
+        HRESULT put_LineStyle(LONG newVal) override;
+        HRESULT get_LineWidth(LONG* pVal) override;
+        HRESULT put_LineWidth(LONG newVal) override;
+        HRESULT get_ColorScheme(IDispatch** pVal) override;
+        HRESULT get_UseColorScheme(VARIANT_BOOL* pVal) override;
+        HRESULT put_UseColorScheme(VARIANT_BOOL newVal) override;
+        HRESULT get_MarkerFrequency(LONG* pVal) override;
+        HRESULT put_MarkerFrequency(LONG newVal) override;
+        HRESULT get_Markers(IKvTrendMarkers** pVal) override;
+        HRESULT get_BadDataMarkers(IKvTrendMarkers** pVal) override;
+        HRESULT get_Stepped(VARIANT_BOOL* pVal) override;
+        HRESULT put_Stepped(VARIANT_BOOL newVal) override;
+        HRESULT get_IsSelected(VARIANT_BOOL* pVal) override;
+        HRESULT put_IsSelected(VARIANT_BOOL newVal) override;
+        HRESULT get_IsVisible(VARIANT_BOOL* pVal) override;
+        HRESULT put_IsVisible(VARIANT_BOOL newVal) override;
+        HRESULT get_ShowsInfo(VARIANT_BOOL* pVal) override;
+        HRESULT put_ShowsInfo(VARIANT_BOOL newVal) override;
+        HRESULT get_Statistics(IDispatch** pVal) override;
+        HRESULT Autoscale(VARIANT_BOOL on) override;
+        HRESULT InitFromSamples(IKvSampleSource* Samples) override;
+        HRESULT ClearData() override;
+        HRESULT ComputeAutoscaleRange(double valMin, double valMax, LONG nGridDivs,
+                                      double* pPlotMin, double* pPlotMax) override;
+        HRESULT get_Extrapolate(VARIANT_BOOL* pVal) override;
+        HRESULT put_Extrapolate(VARIANT_BOOL newVal) override;
+        HRESULT get_ScooterBubbleLabel(BSTR* pVal) override;
+        HRESULT put_ScooterBubbleLabel(BSTR newVal) override;
+    };
+
+    // Sink connected to the trend's own time scale and value scale.
+    class XChartScaleEvents : public CInterfacePart<KvTrend, IKvChartScaleEvents> {
+    public:
+        using CInterfacePart::CInterfacePart;
+        HRESULT ValueChanged(IDispatch* Dispatch) override;
+        HRESULT DisplayChanged(IDispatch* Dispatch) override;
+    };
+
+private:
+    void ConnectScales();
+    void DisconnectScales();
+    void CopySamples(IKvSampleSource* source);
+    void ReleaseSamples();
+    void OnValueScaleChanged();
+    int AutoscaleDivisions() const;
+
+    KvTrendDrawObj m_timePlot;
+    std::vector<tagSampleStruct> m_samples;
+    bool m_statsValid = false;
+    LONG m_handle = 0;
+    BOOL m_isSelected = FALSE;
+    COLORREF m_color = 0x2000000;
+    LONG m_lineStyle = 0;
+    LONG m_lineWidth = 0;
+    LONG m_markerFrequency = 0;
+    BOOL m_extrapolate = FALSE;
+    BOOL m_xyExcludeInvalid = FALSE;
+    BOOL m_stepped = FALSE;
+    BOOL m_useColorScheme = FALSE;
+    BOOL m_showsInfo = TRUE;
+    BOOL m_isVisible = TRUE;
+    BOOL m_autoscale = FALSE;
+    KvTimeScale* m_timeScale = nullptr;
+    KvScale* m_valueScale = nullptr;
+    IKvSampleSource* m_source = nullptr;
+    KvPlotvia* m_chart = nullptr;
+    DWORD m_timeScaleCookie = 0;
+    DWORD m_valueScaleCookie = 0;
+    double m_dataMin = 1.7976931348623157e308;
+    double m_dataMax = -1.7976931348623157e308;
+    double m_autoscaleMin = 0.0;
+    double m_autoscaleMax = 1.0;
+    std::u16string m_scooterBubbleLabel;
+
+    XTrend m_xTrend{this};
+    XChartScaleEvents m_xScaleEvents{this};
 };

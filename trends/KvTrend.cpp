@@ -1,0 +1,593 @@
+#include "trends/KvTrend.h"
+
+#include "axes/KvTrendGrid.h"
+#include "control/KvPlotvia.h"
+#include "platform/gdi/GdiApi.h"
+#include "platform/ole/AfxOle.h"
+#include "platform/ole/DispTable.h"
+#include "platform/ole/OleAuto.h"
+#include "platform/win/WinUser.h"
+#include "plots/KvTrendMarkers.h"
+#include "scales/KvScale.h"
+#include "scales/KvTimeScale.h"
+#include "trends/ComputeAutoscaleRange.h"
+#include "trends/KvRegistryOption.h"
+#include "trends/KvTrends.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr int kStandardChart = 0;
+constexpr int kHistogramChart = 1;
+constexpr int kXYChart = 2;
+constexpr int kHorizontal = 1;
+constexpr double kNoDataMin = 1.7976931348623157e308;
+constexpr double kNoDataMax = -1.7976931348623157e308;
+
+const CDispInterface kvTrendTable(
+    IID_IKvTrend, u"IKvTrend",
+    {
+        DispGet(-513, u"ForeColor", &IKvTrend::get_ForeColor),
+        DispPut(-513, u"ForeColor", &IKvTrend::put_ForeColor),
+        DispGet(1, u"Handle", &IKvTrend::get_Handle),
+        DispGet(2, u"Chart", &IKvTrend::get_Chart),
+        DispGet(3, u"ValueScale", &IKvTrend::get_ValueScale),
+        DispGet(4, u"TimeScale", &IKvTrend::get_TimeScale),
+        DispGet(5, u"Histogram", &IKvTrend::get_Histogram),
+        DispGet(6, u"LineStyle", &IKvTrend::get_LineStyle),
+        DispPut(6, u"LineStyle", &IKvTrend::put_LineStyle),
+        DispGet(7, u"LineWidth", &IKvTrend::get_LineWidth),
+        DispPut(7, u"LineWidth", &IKvTrend::put_LineWidth),
+        DispGet(8, u"ColorScheme", &IKvTrend::get_ColorScheme).Hidden(),
+        DispGet(9, u"UseColorScheme", &IKvTrend::get_UseColorScheme).Type(VT_BOOL).Hidden(),
+        DispPut(9, u"UseColorScheme", &IKvTrend::put_UseColorScheme).Type(VT_BOOL).Hidden(),
+        DispGet(10, u"MarkerFrequency", &IKvTrend::get_MarkerFrequency),
+        DispPut(10, u"MarkerFrequency", &IKvTrend::put_MarkerFrequency),
+        DispGet(11, u"Markers", &IKvTrend::get_Markers),
+        DispGet(12, u"BadDataMarkers", &IKvTrend::get_BadDataMarkers),
+        DispGet(13, u"Stepped", &IKvTrend::get_Stepped).Type(VT_BOOL),
+        DispPut(13, u"Stepped", &IKvTrend::put_Stepped).Type(VT_BOOL),
+        DispGet(15, u"IsSelected", &IKvTrend::get_IsSelected).Type(VT_BOOL),
+        DispPut(15, u"IsSelected", &IKvTrend::put_IsSelected).Type(VT_BOOL),
+        DispGet(16, u"IsVisible", &IKvTrend::get_IsVisible).Type(VT_BOOL),
+        DispPut(16, u"IsVisible", &IKvTrend::put_IsVisible).Type(VT_BOOL),
+        DispGet(17, u"ShowsInfo", &IKvTrend::get_ShowsInfo).Type(VT_BOOL),
+        DispPut(17, u"ShowsInfo", &IKvTrend::put_ShowsInfo).Type(VT_BOOL),
+        DispGet(18, u"Statistics", &IKvTrend::get_Statistics),
+        DispMethod(23, u"Autoscale", &IKvTrend::Autoscale,
+                   {DispOptional(u"Autoscale", true).Type(VT_BOOL)}),
+        DispMethod(24, u"InitFromSamples", &IKvTrend::InitFromSamples, {u"Samples"}),
+        DispMethod(26, u"ClearData", &IKvTrend::ClearData),
+        DispMethod(27, u"ComputeAutoscaleRange", &IKvTrend::ComputeAutoscaleRange,
+                   {u"valMin", u"valMax", u"nGridDivs", u"pPlotMin", u"pPlotMax"}),
+        DispGet(28, u"Extrapolate", &IKvTrend::get_Extrapolate).Type(VT_BOOL),
+        DispPut(28, u"Extrapolate", &IKvTrend::put_Extrapolate).Type(VT_BOOL),
+        DispGet(29, u"ScooterBubbleLabel", &IKvTrend::get_ScooterBubbleLabel),
+        DispPut(29, u"ScooterBubbleLabel", &IKvTrend::put_ScooterBubbleLabel),
+    });
+
+BOOL Normalised(VARIANT_BOOL v) {
+    return v != 0 ? TRUE : FALSE;
+}
+VARIANT_BOOL AsVariantBool(BOOL v) {
+    return v ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+template <class T> HRESULT Store(T* out, T value) {
+    if (out == nullptr)
+        return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
+} // namespace
+
+// ---- construction -------------------------------------------------------------------------
+
+KvTrend::KvTrend() {
+    AddInterface<IKvTrend>(&m_xTrend);
+    AddInterface<IDispatch>(&m_xTrend);
+    AddInterface<IKvChartScaleEvents>(&m_xScaleEvents);
+    EnableAutomation();
+    EnableConnections();
+    m_timePlot.SetTrend(this);
+    m_timePlot.SetForeColor(m_color, false);
+    m_extrapolate =
+        KvRegistryOption::Read(KvRegistryOption::kSamplingKey, KvRegistryOption::kExtrapolateValue);
+    ReadXYOption();
+    m_timeScale = new KvTimeScale;
+    m_valueScale = new KvScale;
+    ConnectScales();
+}
+
+KvTrend::~KvTrend() {
+    SetChart(nullptr);
+    DisconnectScales();
+    if (m_source != nullptr)
+        m_source->Release();
+    ReleaseSamples();
+    m_timeScale->ExternalRelease();
+    m_valueScale->ExternalRelease();
+}
+
+void KvTrend::ReadXYOption() {
+    m_xyExcludeInvalid =
+        KvRegistryOption::Read(KvRegistryOption::kXYOptionsKey, KvRegistryOption::kXYExcludeValue);
+}
+
+KvTrend* KvTrend::FromInterface(IKvTrend* trend) {
+    return dynamic_cast<KvTrend*>(CCmdTarget::FromIDispatch(trend));
+}
+
+void KvTrend::ConnectScales() {
+    try {
+        AfxConnectionAdvise(m_timeScale->GetChartTimeScale(), IID_IKvChartScaleEvents,
+                            &m_xScaleEvents, FALSE, &m_timeScaleCookie);
+        AfxConnectionAdvise(m_valueScale->GetChartScale(), IID_IKvChartScaleEvents, &m_xScaleEvents,
+                            FALSE, &m_valueScaleCookie);
+    } catch (const std::exception&) {
+        MessageBoxW(nullptr, u"Could not connect to scales", nullptr, MB_OK);
+    }
+}
+
+void KvTrend::DisconnectScales() {
+    if (m_timeScaleCookie != 0)
+        AfxConnectionUnadvise(m_timeScale->GetChartTimeScale(), IID_IKvChartScaleEvents,
+                              &m_xScaleEvents, FALSE, m_timeScaleCookie);
+    if (m_valueScaleCookie != 0)
+        AfxConnectionUnadvise(m_valueScale->GetChartScale(), IID_IKvChartScaleEvents,
+                              &m_xScaleEvents, FALSE, m_valueScaleCookie);
+    m_timeScaleCookie = 0;
+    m_valueScaleCookie = 0;
+}
+
+// ---- chart attachment ---------------------------------------------------------------------
+
+void KvTrend::SetChart(KvPlotvia* chart) {
+    if (chart == m_chart)
+        return;
+    if (m_chart != nullptr)
+        m_chart->GetPlotLayers()->RemoveLayer(&m_timePlot);
+    if (chart != nullptr && chart->GetPlotType() == kStandardChart)
+        chart->GetPlotLayers()->AddLayer(&m_timePlot);
+    m_chart = chart;
+}
+
+void KvTrend::SetPlotBackColor(COLORREF color) {
+    m_timePlot.SetBackColor(color, false);
+}
+
+bool KvTrend::ShowsValueAxis() const {
+    return m_isVisible && m_showsInfo && m_valueScale->IsVisible();
+}
+
+// ---- samples ------------------------------------------------------------------------------
+
+void KvTrend::ReleaseSamples() {
+    for (tagSampleStruct& s : m_samples)
+        VariantClear(&s.value);
+    std::vector<tagSampleStruct>().swap(m_samples);
+}
+
+void KvTrend::CopySamples(IKvSampleSource* source) {
+    source->GetMinValue(&m_dataMin);
+    source->GetMaxValue(&m_dataMax);
+    LONG count = 0;
+    source->GetCount(&count);
+    if (count <= 0)
+        return;
+    m_samples.assign(static_cast<size_t>(count), tagSampleStruct{});
+    for (LONG i = 0; i < count; ++i)
+        source->GetSample(i, &m_samples[static_cast<size_t>(i)]);
+}
+
+HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
+    if (m_source != nullptr)
+        m_source->Release();
+    m_source = source;
+    if (m_source != nullptr)
+        m_source->AddRef();
+    m_timePlot.ClearPlot(); // the plot points into the copy about to be replaced
+    ReleaseSamples();
+    // Without a source there are no data: autoscale then uses the no-data range, not the range
+    // of the previous source.
+    m_dataMin = kNoDataMin;
+    m_dataMax = kNoDataMax;
+    if (m_source != nullptr)
+        CopySamples(m_source);
+    m_statsValid = false;
+    ApplyAutoscale(m_autoscale != FALSE);
+    if (m_chart != nullptr && m_chart->GetPlotType() == kStandardChart)
+        m_timePlot.BuildPlot(m_samples.data(), static_cast<long>(m_samples.size()));
+    return S_OK;
+}
+
+HRESULT KvTrend::ClearData() {
+    m_timePlot.ClearPlot();
+    m_statsValid = false;
+    return S_OK;
+}
+
+// ---- autoscale ----------------------------------------------------------------------------
+
+int KvTrend::AutoscaleDivisions() const {
+    const bool xy = m_chart->GetPlotType() == kXYChart;
+    const bool master = m_chart->GetTrends()->GetMaster() == this;
+    bool useY = m_chart->GetOrientation() == kHorizontal ? (!xy || master) : (xy && !master);
+    LONG divisions = 10;
+    KvTrendGrid* grid = m_chart->GetGrid();
+    if (grid != nullptr) {
+        if (useY)
+            grid->GetDivisionsY(&divisions);
+        else
+            grid->GetDivisionsX(&divisions);
+    }
+    return divisions;
+}
+
+void KvTrend::ApplyAutoscale(bool on) {
+    m_autoscale = on ? TRUE : FALSE;
+    if (m_chart == nullptr)
+        return;
+    ::ComputeAutoscaleRange(m_dataMin, m_dataMax, AutoscaleDivisions(), m_autoscaleMin,
+                            m_autoscaleMax);
+    if (!on)
+        return;
+    if (m_autoscaleMin != m_autoscaleMax)
+        m_valueScale->SetRangeValues(m_autoscaleMin, m_autoscaleMax);
+    const int type = m_chart->GetPlotType();
+    if (type == kStandardChart) {
+        m_timePlot.SetValueRange(m_autoscaleMin, m_autoscaleMax);
+        m_chart->UpdateValueAxis();
+    } else if (type == kXYChart) {
+        m_chart->UpdateValueAxis();
+        if (m_chart->GetTrends()->GetMaster() == this) {
+            m_chart->SetXYRange(m_autoscaleMin, m_autoscaleMax);
+            m_chart->UpdateTimeAxis();
+        }
+    }
+}
+
+// ---- scale events -------------------------------------------------------------------------
+
+void KvTrend::OnValueScaleChanged() {
+    m_timePlot.SetValueRange(m_valueScale->GetStartValue(), m_valueScale->GetStopValue());
+    if (m_chart == nullptr)
+        return;
+    const int type = m_chart->GetPlotType();
+    if (type == kHistogramChart) {
+        m_chart->UpdateTimeAxis();
+    } else if (type == kXYChart) {
+        if (m_chart->GetTrends()->GetMaster() == this)
+            m_chart->SetXYRange(m_valueScale->GetStartValue(), m_valueScale->GetStopValue());
+        m_chart->UpdateTimeAxis();
+    }
+    m_chart->UpdateValueAxis();
+}
+
+HRESULT KvTrend::XChartScaleEvents::ValueChanged(IDispatch* Dispatch) {
+    KvTrend* t = Outer();
+    if (Dispatch == t->m_timeScale->GetChartTimeScale()) {
+        t->m_timePlot.SetTimeRange(t->m_timeScale->GetStartFileTime(),
+                                   t->m_timeScale->GetStopFileTime());
+        if (t->m_chart != nullptr)
+            t->m_chart->UpdateTimeAxis();
+    } else if (Dispatch == t->m_valueScale->GetChartScale()) {
+        t->OnValueScaleChanged();
+    }
+    return S_OK;
+}
+
+HRESULT KvTrend::XChartScaleEvents::DisplayChanged(IDispatch* Dispatch) {
+    KvTrend* t = Outer();
+    if (t->m_chart == nullptr)
+        return S_OK;
+    if (Dispatch == t->m_timeScale->GetChartTimeScale()) {
+        t->m_chart->UpdateTimeAxis();
+    } else if (Dispatch == t->m_valueScale->GetChartScale()) {
+        t->m_chart->UpdateValueAxis();
+        const int type = t->m_chart->GetPlotType();
+        if (type == kHistogramChart || type == kXYChart)
+            t->m_chart->UpdateTimeAxis();
+    }
+    return S_OK;
+}
+
+// ---- services for the value axis ----------------------------------------------------------
+
+std::u16string KvTrend::FormatAxisValue(double value) {
+    if (m_source == nullptr)
+        return {};
+    LONG count = 0;
+    m_source->GetCount(&count);
+    if (count <= 0)
+        return {};
+    VARIANT v{};
+    VariantInit(&v);
+    v.vt = VT_R8;
+    v.dblVal = value;
+    BSTR text = nullptr;
+    std::u16string result;
+    if (SUCCEEDED(m_source->FormatValue(v, &text)) && text != nullptr)
+        result = BstrToU16(text);
+    SysFreeString(text);
+    return result;
+}
+
+void KvTrend::FitValueLabelMargin(int labelWidth) {
+    if (m_chart == nullptr)
+        return;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    m_chart->GetMarginValues(left, right, top, bottom);
+    const int need = labelWidth + 3;
+    if (m_chart->IsMarginFitPending()) {
+        left = std::max(left, need);
+        m_chart->SetMarginFitPending(false);
+        if (right < left + 24)
+            m_chart->ApplyMargins(left, left + 24, top, bottom);
+        return;
+    }
+    if (left < need) {
+        if (left == right && m_chart->GetPlotType() != kHistogramChart)
+            right = need;
+        m_chart->ApplyMargins(need, right, top, bottom);
+    }
+}
+
+// ---- automation members -------------------------------------------------------------------
+
+HRESULT KvTrend::PutForeColor(OLE_COLOR color) {
+    COLORREF device = 0;
+    OleTranslateColor(color, nullptr, &device);
+    device |= 0x2000000;
+    if (device == m_color)
+        return S_OK;
+    m_color = device;
+    m_timePlot.SetForeColor(device, false);
+    if (m_chart != nullptr)
+        m_chart->UpdateValueAxis();
+    return S_OK;
+}
+
+HRESULT KvTrend::GetChartDispatch(IDispatch** chart) {
+    if (chart == nullptr)
+        return E_POINTER;
+    *chart = nullptr;
+    if (m_chart == nullptr)
+        return E_NOINTERFACE;
+    *chart = m_chart->GetIDispatch(TRUE);
+    return *chart != nullptr ? S_OK : E_NOINTERFACE;
+}
+
+HRESULT KvTrend::PutLineStyle(LONG style) {
+    if (style != m_lineStyle) {
+        m_lineStyle = style;
+        m_timePlot.SetLineStyle(style);
+    }
+    return S_OK;
+}
+
+HRESULT KvTrend::PutLineWidth(LONG width) {
+    if (width != m_lineWidth) {
+        m_lineWidth = width;
+        m_timePlot.SetLineWidth(width);
+    }
+    return S_OK;
+}
+
+HRESULT KvTrend::PutUseColorScheme(VARIANT_BOOL use) {
+    m_useColorScheme = Normalised(use);
+    if (m_chart != nullptr)
+        m_chart->UpdateValueAxis();
+    return S_OK;
+}
+
+HRESULT KvTrend::PutMarkerFrequency(LONG frequency) {
+    if (frequency == m_markerFrequency)
+        return S_OK;
+    m_markerFrequency = frequency;
+    if (m_timePlot.markerFrequency != frequency) {
+        m_timePlot.markerFrequency = frequency;
+        m_timePlot.PlaceMarkersByFrequency();
+    }
+    m_timePlot.Invalidate(true);
+    return S_OK;
+}
+
+HRESULT KvTrend::GetMarkers(IKvTrendMarkers** markers) {
+    if (markers == nullptr)
+        return E_POINTER;
+    *markers = m_timePlot.GetMarkers()->GetMarkersInterface();
+    (*markers)->AddRef();
+    return S_OK;
+}
+
+HRESULT KvTrend::GetBadDataMarkers(IKvTrendMarkers** markers) {
+    if (markers == nullptr)
+        return E_POINTER;
+    *markers = m_timePlot.GetBadDataMarkers()->GetMarkersInterface();
+    (*markers)->AddRef();
+    return S_OK;
+}
+
+HRESULT KvTrend::PutStepped(VARIANT_BOOL stepped) {
+    const BOOL value = Normalised(stepped);
+    if (value != m_stepped) {
+        m_stepped = value;
+        m_timePlot.SetStepped(value != FALSE);
+    }
+    return S_OK;
+}
+
+HRESULT KvTrend::PutIsVisible(VARIANT_BOOL visible) {
+    m_isVisible = Normalised(visible);
+    m_timePlot.SetVisible(m_isVisible != FALSE);
+    if (m_chart != nullptr)
+        m_chart->UpdateValueAxis();
+    return S_OK;
+}
+
+HRESULT KvTrend::PutShowsInfo(VARIANT_BOOL shows) {
+    const BOOL value = Normalised(shows);
+    if (value != m_showsInfo) {
+        m_showsInfo = value;
+        if (m_chart != nullptr)
+            m_chart->UpdateValueAxis();
+    }
+    return S_OK;
+}
+
+HRESULT KvTrend::PutExtrapolate(VARIANT_BOOL extrapolate) {
+    m_extrapolate = extrapolate == VARIANT_TRUE ? TRUE : FALSE;
+    m_timePlot.extendToNow = m_extrapolate;
+    return S_OK;
+}
+
+HRESULT KvTrend::GetScooterBubbleLabel(BSTR* label) {
+    if (label == nullptr)
+        return E_POINTER;
+    *label = SysAllocStringU16(m_scooterBubbleLabel);
+    return S_OK;
+}
+
+HRESULT KvTrend::PutScooterBubbleLabel(BSTR label) {
+    m_scooterBubbleLabel = BstrToU16(label);
+    return S_OK;
+}
+
+// ---- IKvTrend -----------------------------------------------------------------------------
+
+HRESULT KvTrend::XTrend::get_ForeColor(OLE_COLOR* pVal) {
+    return Store(pVal, Outer()->m_color);
+}
+HRESULT KvTrend::XTrend::put_ForeColor(OLE_COLOR newVal) {
+    return Outer()->PutForeColor(newVal);
+}
+HRESULT KvTrend::XTrend::get_Handle(LONG* pVal) {
+    return Store(pVal, Outer()->m_handle);
+}
+HRESULT KvTrend::XTrend::get_Chart(IDispatch** pVal) {
+    return Outer()->GetChartDispatch(pVal);
+}
+
+HRESULT KvTrend::XTrend::get_ValueScale(IKvChartScale** pVal) {
+    if (pVal == nullptr)
+        return E_POINTER;
+    *pVal = Outer()->m_valueScale->GetChartScale();
+    (*pVal)->AddRef();
+    return S_OK;
+}
+
+HRESULT KvTrend::XTrend::get_TimeScale(IKvChartTimeScale** pVal) {
+    if (pVal == nullptr)
+        return E_POINTER;
+    *pVal = Outer()->m_timeScale->GetChartTimeScale();
+    (*pVal)->AddRef();
+    return S_OK;
+}
+
+// The histogram, colour scheme and statistics objects are not part of this build.
+HRESULT KvTrend::XTrend::get_Histogram(IDispatch** pVal) {
+    if (pVal != nullptr)
+        *pVal = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT KvTrend::XTrend::get_ColorScheme(IDispatch** pVal) {
+    if (pVal != nullptr)
+        *pVal = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT KvTrend::XTrend::get_Statistics(IDispatch** pVal) {
+    if (pVal != nullptr)
+        *pVal = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT KvTrend::XTrend::get_LineStyle(LONG* pVal) {
+    return Store(pVal, Outer()->m_lineStyle);
+}
+HRESULT KvTrend::XTrend::put_LineStyle(LONG newVal) {
+    return Outer()->PutLineStyle(newVal);
+}
+HRESULT KvTrend::XTrend::get_LineWidth(LONG* pVal) {
+    return Store(pVal, Outer()->m_lineWidth);
+}
+HRESULT KvTrend::XTrend::put_LineWidth(LONG newVal) {
+    return Outer()->PutLineWidth(newVal);
+}
+HRESULT KvTrend::XTrend::get_UseColorScheme(VARIANT_BOOL* pVal) {
+    return Store(pVal, AsVariantBool(Outer()->m_useColorScheme));
+}
+HRESULT KvTrend::XTrend::put_UseColorScheme(VARIANT_BOOL newVal) {
+    return Outer()->PutUseColorScheme(newVal);
+}
+HRESULT KvTrend::XTrend::get_MarkerFrequency(LONG* pVal) {
+    return Store(pVal, Outer()->m_markerFrequency);
+}
+HRESULT KvTrend::XTrend::put_MarkerFrequency(LONG newVal) {
+    return Outer()->PutMarkerFrequency(newVal);
+}
+HRESULT KvTrend::XTrend::get_Markers(IKvTrendMarkers** pVal) {
+    return Outer()->GetMarkers(pVal);
+}
+HRESULT KvTrend::XTrend::get_BadDataMarkers(IKvTrendMarkers** pVal) {
+    return Outer()->GetBadDataMarkers(pVal);
+}
+HRESULT KvTrend::XTrend::get_Stepped(VARIANT_BOOL* pVal) {
+    return Store(pVal, AsVariantBool(Outer()->m_stepped));
+}
+HRESULT KvTrend::XTrend::put_Stepped(VARIANT_BOOL newVal) {
+    return Outer()->PutStepped(newVal);
+}
+HRESULT KvTrend::XTrend::get_IsSelected(VARIANT_BOOL* pVal) {
+    return Store(pVal, AsVariantBool(Outer()->m_isSelected));
+}
+HRESULT KvTrend::XTrend::put_IsSelected(VARIANT_BOOL newVal) {
+    Outer()->m_isSelected = Normalised(newVal);
+    return S_OK;
+}
+HRESULT KvTrend::XTrend::get_IsVisible(VARIANT_BOOL* pVal) {
+    return Store(pVal, AsVariantBool(Outer()->m_isVisible));
+}
+HRESULT KvTrend::XTrend::put_IsVisible(VARIANT_BOOL newVal) {
+    return Outer()->PutIsVisible(newVal);
+}
+HRESULT KvTrend::XTrend::get_ShowsInfo(VARIANT_BOOL* pVal) {
+    return Store(pVal, AsVariantBool(Outer()->m_showsInfo));
+}
+HRESULT KvTrend::XTrend::put_ShowsInfo(VARIANT_BOOL newVal) {
+    return Outer()->PutShowsInfo(newVal);
+}
+HRESULT KvTrend::XTrend::Autoscale(VARIANT_BOOL on) {
+    Outer()->ApplyAutoscale(on != 0);
+    return S_OK;
+}
+HRESULT KvTrend::XTrend::InitFromSamples(IKvSampleSource* Samples) {
+    return Outer()->InitFromSamples(Samples);
+}
+HRESULT KvTrend::XTrend::ClearData() {
+    return Outer()->ClearData();
+}
+
+HRESULT KvTrend::XTrend::ComputeAutoscaleRange(double valMin, double valMax, LONG nGridDivs,
+                                               double* pPlotMin, double* pPlotMax) {
+    if (pPlotMin == nullptr || pPlotMax == nullptr)
+        return E_POINTER;
+    ::ComputeAutoscaleRange(valMin, valMax, nGridDivs, *pPlotMin, *pPlotMax);
+    return S_OK;
+}
+
+HRESULT KvTrend::XTrend::get_Extrapolate(VARIANT_BOOL* pVal) {
+    return Store(pVal, AsVariantBool(Outer()->m_extrapolate));
+}
+HRESULT KvTrend::XTrend::put_Extrapolate(VARIANT_BOOL newVal) {
+    return Outer()->PutExtrapolate(newVal);
+}
+HRESULT KvTrend::XTrend::get_ScooterBubbleLabel(BSTR* pVal) {
+    return Outer()->GetScooterBubbleLabel(pVal);
+}
+HRESULT KvTrend::XTrend::put_ScooterBubbleLabel(BSTR newVal) {
+    return Outer()->PutScooterBubbleLabel(newVal);
+}

@@ -1,0 +1,260 @@
+#include "trends/KvTrends.h"
+
+#include "control/KvPlotvia.h"
+#include "platform/ole/DispTable.h"
+#include "scales/KvScale.h"
+#include "trends/KvTrend.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr int kXYChart = 2;
+
+const CDispInterface kvTrendsTable(
+    IID_IKvTrends, u"IKvTrends",
+    {
+        DispGet(1, u"Count", &IKvTrends::get_Count),
+        DispGet(2, u"Parent", &IKvTrends::get_Parent),
+        DispGet(3, u"Master", &IKvTrends::get_Master),
+        DispPut(3, u"Master", &IKvTrends::put_Master),
+        DispMethod(0, u"Item", &IKvTrends::Item, {u"Index"}),
+        DispMethod(10, u"ItemByHandle", &IKvTrends::ItemByHandle, {u"Handle"}),
+        DispMethod(11, u"MoveByHandle", &IKvTrends::MoveByHandle, {u"Handle", u"Position"}),
+        DispMethod(12, u"Add", &IKvTrends::Add, {DispOptional(u"Handle", 0)}),
+        DispMethod(13, u"Remove", &IKvTrends::Remove, {u"Index"}),
+        DispMethod(14, u"RemoveByHandle", &IKvTrends::RemoveByHandle, {u"Handle"}),
+        DispMethod(15, u"RemoveAll", &IKvTrends::RemoveAll),
+    });
+
+// Hands out a trend's interface with a reference added, or no object.
+HRESULT Hand(KvTrend* trend, IKvTrend** out, HRESULT missing) {
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+    if (trend == nullptr)
+        return missing;
+    *out = trend->GetTrendInterface();
+    (*out)->AddRef();
+    return S_OK;
+}
+
+} // namespace
+
+KvTrends::KvTrends() {
+    AddInterface<IKvTrends>(&m_xTrends);
+    AddInterface<IDispatch>(&m_xTrends);
+    EnableAutomation();
+}
+
+KvTrends::~KvTrends() {
+    m_chart = nullptr; // no axis refresh while the chart goes away
+    RemoveAll();
+}
+
+// Addresses do not fit 32 bits here, so generated handles come from a counter: non-zero, and
+// unique among the trends alive at the same time. They start high so that they do not meet the
+// small handles hosts usually choose.
+LONG KvTrends::NewHandle() {
+    static ULONG next = 0x10000000u;
+    if (++next == 0)
+        next = 0x10000000u;
+    return static_cast<LONG>(next);
+}
+
+void KvTrends::SetChart(KvPlotvia* chart) {
+    if (chart == m_chart)
+        return;
+    for (KvTrend* trend : m_items)
+        trend->SetChart(chart);
+    m_chart = chart;
+}
+
+void KvTrends::SetPlotBackColor(COLORREF color) {
+    m_plotBackColor = color;
+    for (KvTrend* trend : m_items)
+        trend->SetPlotBackColor(color);
+}
+
+KvTrend* KvTrends::GetAt(int index) const {
+    if (index < 0 || index >= GetCount())
+        return nullptr;
+    return m_items[static_cast<size_t>(index)];
+}
+
+KvTrend* KvTrends::FindByHandle(LONG handle, int* index) const {
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i]->GetHandle() == handle) {
+            if (index != nullptr)
+                *index = static_cast<int>(i);
+            return m_items[i];
+        }
+    }
+    return nullptr;
+}
+
+void KvTrends::RefreshAxes() {
+    if (m_chart == nullptr)
+        return;
+    m_chart->UpdateValueAxis();
+    m_chart->UpdateTimeAxis();
+}
+
+KvTrend* KvTrends::AddTrend(LONG handle) {
+    KvTrend* trend = new (std::nothrow) KvTrend;
+    if (trend == nullptr)
+        return nullptr;
+    trend->SetHandle(handle != 0 ? handle : NewHandle());
+    m_items.push_back(trend);
+    trend->SetChart(m_chart);
+    trend->SetPlotBackColor(m_plotBackColor);
+    if (m_items.size() == 1)
+        SetMaster(trend);
+    RefreshAxes();
+    return trend;
+}
+
+void KvTrends::RemoveTrendAt(int index) {
+    KvTrend* trend = GetAt(index);
+    if (trend == nullptr)
+        return;
+    m_items.erase(m_items.begin() + index);
+    if (trend == m_master)
+        SetMaster(m_items.empty() ? nullptr : m_items.front());
+    trend->ExternalRelease();
+    RefreshAxes();
+}
+
+void KvTrends::RemoveAll() {
+    std::vector<KvTrend*> items;
+    items.swap(m_items);
+    m_master = nullptr;
+    for (KvTrend* trend : items)
+        trend->ExternalRelease();
+    RefreshAxes();
+}
+
+void KvTrends::SetMaster(KvTrend* trend) {
+    m_master = trend;
+    if (trend == nullptr || m_chart == nullptr || m_chart->GetPlotType() != kXYChart)
+        return;
+    for (KvTrend* t : m_items) {
+        t->ReadXYOption();
+        if (t->IsAutoscaleOn())
+            t->ApplyAutoscale(true);
+    }
+    m_chart->SetXYRange(trend->GetValueScale()->GetStartValue(),
+                        trend->GetValueScale()->GetStopValue());
+    m_chart->UpdateTimeAxis();
+    m_chart->UpdateValueAxis();
+    m_chart->RebuildXYPlots();
+}
+
+// ---- automation members -------------------------------------------------------------------
+
+HRESULT KvTrends::GetParent(IDispatch** chart) {
+    if (chart == nullptr)
+        return E_POINTER;
+    *chart = m_chart != nullptr ? m_chart->GetIDispatch(TRUE) : nullptr;
+    return *chart != nullptr ? S_OK : E_FAIL;
+}
+
+HRESULT KvTrends::GetMasterInterface(IKvTrend** trend) {
+    return Hand(m_master, trend, E_FAIL);
+}
+
+HRESULT KvTrends::PutMaster(IKvTrend* trend) {
+    auto it = std::find_if(m_items.begin(), m_items.end(),
+                           [trend](KvTrend* t) { return t->GetTrendInterface() == trend; });
+    if (trend == nullptr || it == m_items.end())
+        return E_POINTER;
+    SetMaster(*it);
+    return S_OK;
+}
+
+HRESULT KvTrends::Item(LONG index, IKvTrend** trend) {
+    return Hand(GetAt(index - 1), trend, E_POINTER);
+}
+
+HRESULT KvTrends::ItemByHandle(LONG handle, IKvTrend** trend) {
+    return Hand(FindByHandle(handle), trend, E_POINTER);
+}
+
+// A position outside 1..Count is taken as the nearest end.
+HRESULT KvTrends::MoveByHandle(LONG handle, LONG position) {
+    int from = 0;
+    KvTrend* trend = FindByHandle(handle, &from);
+    if (trend == nullptr)
+        return E_POINTER;
+    m_items.erase(m_items.begin() + from);
+    const LONG to = std::clamp<LONG>(position, 1, static_cast<LONG>(m_items.size()) + 1);
+    m_items.insert(m_items.begin() + (to - 1), trend);
+    if (m_chart != nullptr)
+        m_chart->UpdateValueAxis();
+    return S_OK;
+}
+
+HRESULT KvTrends::Add(LONG handle, IKvTrend** trend) {
+    if (trend == nullptr)
+        return E_POINTER;
+    *trend = nullptr;
+    return Hand(AddTrend(handle), trend, E_FAIL);
+}
+
+HRESULT KvTrends::Remove(LONG index) {
+    if (index < 1 || index > GetCount())
+        return E_POINTER;
+    RemoveTrendAt(index - 1);
+    return S_OK;
+}
+
+HRESULT KvTrends::RemoveByHandle(LONG handle) {
+    int index = 0;
+    KvTrend* trend = FindByHandle(handle, &index);
+    if (trend == nullptr)
+        return E_POINTER;
+    trend->ClearData();
+    RemoveTrendAt(index);
+    return S_OK;
+}
+
+// ---- IKvTrends ----------------------------------------------------------------------------
+
+HRESULT KvTrends::XTrends::get_Count(LONG* pVal) {
+    if (pVal == nullptr)
+        return E_POINTER;
+    *pVal = Outer()->GetCount();
+    return S_OK;
+}
+HRESULT KvTrends::XTrends::get_Parent(IDispatch** pVal) {
+    return Outer()->GetParent(pVal);
+}
+HRESULT KvTrends::XTrends::get_Master(IKvTrend** pVal) {
+    return Outer()->GetMasterInterface(pVal);
+}
+HRESULT KvTrends::XTrends::put_Master(IKvTrend* newVal) {
+    return Outer()->PutMaster(newVal);
+}
+HRESULT KvTrends::XTrends::Item(LONG Index, IKvTrend** pVal) {
+    return Outer()->Item(Index, pVal);
+}
+HRESULT KvTrends::XTrends::ItemByHandle(LONG Handle, IKvTrend** pVal) {
+    return Outer()->ItemByHandle(Handle, pVal);
+}
+HRESULT KvTrends::XTrends::MoveByHandle(LONG Handle, LONG Position) {
+    return Outer()->MoveByHandle(Handle, Position);
+}
+HRESULT KvTrends::XTrends::Add(LONG Handle, IKvTrend** pVal) {
+    return Outer()->Add(Handle, pVal);
+}
+HRESULT KvTrends::XTrends::Remove(LONG Index) {
+    return Outer()->Remove(Index);
+}
+HRESULT KvTrends::XTrends::RemoveByHandle(LONG Handle) {
+    return Outer()->RemoveByHandle(Handle);
+}
+HRESULT KvTrends::XTrends::RemoveAll() {
+    Outer()->RemoveAll();
+    return S_OK;
+}

@@ -14,11 +14,36 @@ LONGLONG FloorDiv(LONGLONG a, LONGLONG b) {
     return q;
 }
 
+LONGLONG Modulo(LONGLONG a, LONGLONG b) {
+    return a - FloorDiv(a, b) * b;
+}
+
 constexpr LONGLONG EpochTicks = KvTimeCalc::DateEpochDays * KvTimeCalc::TicksPerDay;
 
 } // namespace
 
 bool KvTimeCalc::DateToFileTime(DATE date, LONGLONG& fileTime) {
+    LONGLONG nearest = 0;
+    if (!NearestTick(date, nearest))
+        return false;
+    // A date is coarser than a tick from about 1914 on, so several ticks read as the same date.
+    // Of those, take the one with the most trailing decimal zeros: a whole second or millisecond
+    // that became this date comes back unchanged.
+    for (LONGLONG unit = TicksPerSecond; unit > 1; unit /= 10) {
+        const LONGLONG below = nearest - Modulo(nearest, unit);
+        for (LONGLONG candidate : {below, below + unit}) {
+            DATE back = 0;
+            if (FileTimeToDate(candidate, back) && back == date) {
+                fileTime = candidate;
+                return true;
+            }
+        }
+    }
+    fileTime = nearest;
+    return true;
+}
+
+bool KvTimeCalc::NearestTick(DATE date, LONGLONG& fileTime) {
     if (!std::isfinite(date))
         return false;
     const double whole = std::trunc(date);

@@ -22,15 +22,21 @@ public:
     // Seconds from 1 January 1601 to 1 January 1970.
     static constexpr LONGLONG UnixEpochSeconds = 11'644'473'600;
 
-    // The nearest tick to the date. False for a date that is not finite or that lies before
+    // The tick that reads back as this very date: of the ticks nearest to it, the one with the
+    // most trailing decimal zeros, so that whole seconds and milliseconds survive a trip through
+    // a date. False for a date that is not finite or that lies before
     // 1601 or beyond the last 64-bit file time; fileTime is then left alone.
     static bool DateToFileTime(DATE date, LONGLONG& fileTime);
 
-    // The nearest date to the file time. False for a negative file time; date is left alone.
+    // The nearest date to the file time (within the 80-bit intermediate precision). False for a
+    // negative file time; date is left alone.
     static bool FileTimeToDate(LONGLONG fileTime, DATE& date);
 
     // "YYYY-MM-DD hh:mm:ss" in the process's local time zone, with ".mmm" appended when the
     // instant has a millisecond part. False (text left alone) for a negative file time or one the
     // local time conversion cannot handle.
     static bool FormatLocal(LONGLONG fileTime, std::u16string& text);
+
+private:
+    static bool NearestTick(DATE date, LONGLONG& fileTime);
 };

@@ -1,0 +1,207 @@
+// The chart's axis refresh and value services: the two multi-axis objects are refilled from the
+// model after every change, relative and absolute time texts for scooter bubbles, host arrays of
+// numbers mapped to pixels for annotations, and the XY range handed to every trend.
+#include "control/KvPlotvia.h"
+
+#include "platform/gdi/GdiDefs.h"
+#include "platform/ole/OleAuto.h"
+#include "platform/sys/Locale.h"
+#include "platform/sys/WideText.h"
+#include "scales/KvScale.h"
+#include "scales/KvTimeScale.h"
+#include "trends/KvTrend.h"
+#include "trends/KvTrends.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr LONG kHistogramChart = 1;
+constexpr LONG kXYChart = 2;
+constexpr LONG kCustomChart = 3;
+// The button text colour as an automation colour that names the system colour.
+constexpr OLE_COLOR kButtonText = 0x80000000u | COLOR_BTNTEXT;
+
+constexpr LONGLONG kTicksPerSecond = 10000000;
+constexpr LONGLONG kTicksPerMinute = 60 * kTicksPerSecond;
+constexpr LONGLONG kTicksPerHour = 60 * kTicksPerMinute;
+constexpr LONGLONG kTicksPerDay = 24 * kTicksPerHour;
+
+std::string TimeSeparator() {
+    WCHAR buffer[11] = {};
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIME, buffer, 11) <= 0)
+        return ":";
+    return Utf8FromWide(std::u16string(buffer));
+}
+
+// Elapsed time d (100-ns ticks, may be negative) as seconds, minutes:seconds, hours:minutes:
+// seconds, or days and hours (or total hours when asHours) for longer spans.
+std::u16string ElapsedText(LONGLONG d, const std::string& sep, bool asHours) {
+    const char* sign = "";
+    if (d < 0) {
+        sign = "-";
+        d = -d;
+    }
+    const long long days = d / kTicksPerDay;
+    const long long totalHours = d / kTicksPerHour;
+    const long long hours = totalHours - 24 * days;
+    const long long totalMinutes = d / kTicksPerMinute;
+    const long long minutes = totalMinutes - 60 * totalHours;
+    const long long seconds = d / kTicksPerSecond - 60 * totalMinutes;
+    const char* s = sep.c_str();
+    char text[96];
+    if (d < kTicksPerMinute)
+        std::snprintf(text, sizeof text, "%s%2lld", sign, seconds);
+    else if (d < kTicksPerHour)
+        std::snprintf(text, sizeof text, "%s%02lld%s%02lld", sign, minutes, s, seconds);
+    else if (d < kTicksPerDay || asHours)
+        std::snprintf(text, sizeof text, "%s%2lld%s%02lld%s%02lld", sign,
+                      d < kTicksPerDay ? hours : totalHours, s, minutes, s, seconds);
+    else
+        std::snprintf(text, sizeof text, "%s%lld %2lld%s%02lld%s%02lld", sign, days, hours, s,
+                      minutes, s, seconds);
+    return WideFromUtf8(text);
+}
+
+// Element i of an array of the given type as a double.
+double ElementAsDouble(const void* data, VARTYPE vt, LONG i) {
+    switch (vt) {
+    case VT_I2:
+        return static_cast<const SHORT*>(data)[i];
+    case VT_I4:
+        return static_cast<const LONG*>(data)[i];
+    case VT_R4:
+        return static_cast<const float*>(data)[i];
+    default:
+        return static_cast<const double*>(data)[i]; // VT_R8 and VT_DATE
+    }
+}
+
+bool IsMappableType(VARTYPE vt) {
+    return vt == VT_I2 || vt == VT_I4 || vt == VT_R4 || vt == VT_R8 || vt == VT_DATE;
+}
+
+// A bound converted to the array's element type (so integer arrays use integer bounds), as a
+// double; 0 when it does not convert.
+double BoundAs(const VARIANT& bound, VARTYPE vt) {
+    VARIANT converted{};
+    VariantInit(&converted);
+    double result = 0.0;
+    if (SUCCEEDED(VariantChangeType(&converted, &bound, 0, vt)))
+        result = ElementAsDouble(&converted.llVal, vt, 0);
+    VariantClear(&converted);
+    return result;
+}
+
+} // namespace
+
+// ---- axis updates ---------------------------------------------------------------------------
+
+void KvPlotvia::UpdateTimeAxis() {
+    m_xAxis.RemoveAllAxes();
+    const LONG type = GetPlotType();
+    if (type == kCustomChart) {
+        // The bar and dataset axes join with the dataset collection.
+    } else if (type == kHistogramChart || type == kXYChart) {
+        KvTrend* master = m_trends != nullptr ? m_trends->GetMaster() : nullptr;
+        if (master != nullptr)
+            m_xAxis.AddTrendAxis(master->GetValueScale()->GetStartValue(),
+                                 master->GetValueScale()->GetStopValue(), kButtonText, u"", master);
+    } else if (m_timeScale != nullptr && m_timeScale->IsVisible()) {
+        m_xAxis.AddTimeAxis(m_timeScale->GetStartFileTime(), m_timeScale->GetStopFileTime(),
+                            kButtonText, u"");
+        m_xAxis.SetTimeAxisBase(0, m_timeScale->GetEffectiveBaseFileTime());
+        m_xAxis.SetRelative(m_timeScale->ShowsRelative());
+    }
+    // The scooter collection refreshes its bubbles here once it is part of the chart.
+}
+
+void KvPlotvia::UpdateValueAxis() {
+    if (!m_hWnd || m_trends == nullptr)
+        return;
+    m_valueAxis.RemoveAllAxes();
+    const LONG type = GetPlotType();
+    if (type == kCustomChart)
+        return; // the bar and dataset axes join with the dataset collection
+    for (int i = 0; i < m_trends->GetCount(); ++i) {
+        KvTrend* trend = m_trends->GetAt(i);
+        if (!trend->IsTrendVisible() || !trend->ShowsValueAxis())
+            continue;
+        if (type == kHistogramChart)
+            continue; // histogram axes join with the histogram settings
+        if (type == kXYChart && trend == m_trends->GetMaster())
+            continue; // the master supplies x
+        m_valueAxis.AddTrendAxis(trend->GetValueScale()->GetStartValue(),
+                                 trend->GetValueScale()->GetStopValue(), trend->GetColor(), u"",
+                                 trend);
+        RECT client{};
+        GetClientRect(&client);
+        int left = 0, right = 0, top = 0, bottom = 0;
+        GetMarginValues(left, right, top, bottom);
+        m_valueAxis.MeasureLabelWidth(left, client);
+        ApplyMargins(left, right, top, bottom);
+        m_valueAxis.Invalidate(true);
+    }
+    // The scooter collection refreshes its bubbles here once it is part of the chart.
+}
+
+// The XY plot objects of the trends join with the XY chart; until then there is nothing to
+// rebuild or to give the range to.
+void KvPlotvia::RebuildXYPlots() {}
+void KvPlotvia::SetXYRange(double, double) {}
+
+// ---- time texts -----------------------------------------------------------------------------
+
+void KvPlotvia::MakeTimeText(LONGLONG fileTime, std::u16string& text) {
+    if (m_timeScale == nullptr || !m_timeScale->ShowsRelative()) {
+        if (m_timeConverter == nullptr)
+            return;
+        BSTR formatted = nullptr;
+        if (SUCCEEDED(m_timeConverter->FormatFileTime(fileTime, &formatted)))
+            text = BstrToU16(formatted);
+        SysFreeString(formatted);
+        return;
+    }
+    VARIANT_BOOL asHours = VARIANT_TRUE;
+    if (m_timeSettings != nullptr)
+        m_timeSettings->GetElapsedAsHours(&asHours);
+    const LONGLONG d = fileTime - m_timeScale->GetEffectiveBaseFileTime();
+    text = ElapsedText(d, TimeSeparator(), asHours != VARIANT_FALSE);
+}
+
+// ---- value arrays ---------------------------------------------------------------------------
+
+SAFEARRAY* KvPlotvia::MapValuesToPixels(const VARIANT& values, const VARIANT& minimum,
+                                        const VARIANT& maximum, int pixelAtMin, int pixelAtMax) {
+    if ((values.vt & VT_ARRAY) == 0 || (values.vt & VT_BYREF) != 0 || values.parray == nullptr)
+        return nullptr;
+    SAFEARRAY* source = values.parray;
+    const VARTYPE vt = static_cast<VARTYPE>(values.vt & ~VT_ARRAY);
+    LONG lower = 0, upper = -1;
+    SafeArrayGetLBound(source, 1, &lower);
+    SafeArrayGetUBound(source, 1, &upper);
+    const LONG n = upper - lower + 1 > 0 ? upper - lower + 1 : 0;
+    SAFEARRAY* result = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(n));
+    if (result == nullptr || n == 0 || !IsMappableType(vt))
+        return result;
+    void* in = nullptr;
+    void* out = nullptr;
+    if (FAILED(SafeArrayAccessData(source, &in))) {
+        SafeArrayDestroy(result);
+        return nullptr;
+    }
+    SafeArrayAccessData(result, &out);
+    const double m = BoundAs(minimum, vt);
+    const double M = BoundAs(maximum, vt);
+    // With equal bounds every value sits at the pixel of the minimum.
+    const double k = M != m ? static_cast<double>(pixelAtMax - pixelAtMin) / (M - m) : 0.0;
+    auto* pixels = static_cast<LONG*>(out);
+    for (LONG i = 0; i < n; ++i) {
+        const double p = M != m ? pixelAtMax - (M - ElementAsDouble(in, vt, i)) * k : pixelAtMin;
+        pixels[i] = std::isfinite(p) && std::fabs(p) < 2147483647.0 ? static_cast<LONG>(p) : 0;
+    }
+    SafeArrayUnaccessData(result);
+    SafeArrayUnaccessData(source);
+    return result;
+}

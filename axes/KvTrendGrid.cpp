@@ -1,0 +1,329 @@
+#include "axes/KvTrendGrid.h"
+
+#include "control/KvControlPainter.h"
+#include "control/KvPlotvia.h"
+#include "layout/KvOverlayCollection.h"
+#include "platform/gdi/GdiApi.h"
+#include "platform/ole/AfxOle.h"
+#include "platform/ole/DispTable.h"
+
+namespace {
+
+const CDispInterface kTrendGridTable(
+    IID_IKvTrendGrid, u"IKvTrendGrid",
+    {
+        DispGet(-513, u"GridColor", &IKvTrendGrid::get_GridColor),
+        DispPut(-513, u"GridColor", &IKvTrendGrid::put_GridColor),
+        DispGet(-501, u"BackColor", &IKvTrendGrid::get_BackColor),
+        DispPut(-501, u"BackColor", &IKvTrendGrid::put_BackColor),
+        DispGet(1, u"DivisionsX", &IKvTrendGrid::get_DivisionsX),
+        DispPut(1, u"DivisionsX", &IKvTrendGrid::put_DivisionsX),
+        DispGet(2, u"LinesXVisible", &IKvTrendGrid::get_LinesXVisible).Type(VT_BOOL),
+        DispPut(2, u"LinesXVisible", &IKvTrendGrid::put_LinesXVisible).Type(VT_BOOL),
+        DispGet(3, u"LineStyleX", &IKvTrendGrid::get_LineStyleX),
+        DispPut(3, u"LineStyleX", &IKvTrendGrid::put_LineStyleX),
+        DispGet(4, u"LineWidthX", &IKvTrendGrid::get_LineWidthX),
+        DispPut(4, u"LineWidthX", &IKvTrendGrid::put_LineWidthX),
+        DispGet(5, u"SubDivisionsX", &IKvTrendGrid::get_SubDivisionsX),
+        DispPut(5, u"SubDivisionsX", &IKvTrendGrid::put_SubDivisionsX),
+        DispGet(6, u"SubDivsXVisible", &IKvTrendGrid::get_SubDivsXVisible).Type(VT_BOOL),
+        DispPut(6, u"SubDivsXVisible", &IKvTrendGrid::put_SubDivsXVisible).Type(VT_BOOL),
+        DispGet(11, u"DivisionsY", &IKvTrendGrid::get_DivisionsY),
+        DispPut(11, u"DivisionsY", &IKvTrendGrid::put_DivisionsY),
+        DispGet(12, u"LinesYVisible", &IKvTrendGrid::get_LinesYVisible).Type(VT_BOOL),
+        DispPut(12, u"LinesYVisible", &IKvTrendGrid::put_LinesYVisible).Type(VT_BOOL),
+        DispGet(13, u"LineStyleY", &IKvTrendGrid::get_LineStyleY),
+        DispPut(13, u"LineStyleY", &IKvTrendGrid::put_LineStyleY),
+        DispGet(14, u"LineWidthY", &IKvTrendGrid::get_LineWidthY),
+        DispPut(14, u"LineWidthY", &IKvTrendGrid::put_LineWidthY),
+        DispGet(15, u"SubDivisionsY", &IKvTrendGrid::get_SubDivisionsY),
+        DispPut(15, u"SubDivisionsY", &IKvTrendGrid::put_SubDivisionsY),
+        DispGet(16, u"SubDivsYVisible", &IKvTrendGrid::get_SubDivsYVisible).Type(VT_BOOL),
+        DispPut(16, u"SubDivsYVisible", &IKvTrendGrid::put_SubDivsYVisible).Type(VT_BOOL),
+        DispMethod(20, u"SetAllDivisions", &IKvTrendGrid::SetAllDivisions,
+                   {u"NumX", u"NumY", u"NumSubX", u"NumSubY"}),
+        DispMethod(21, u"SetAllStyles", &IKvTrendGrid::SetAllStyles,
+                   {u"XStyle", u"XWidth", DispArg(u"XLinesVisible").Type(VT_BOOL),
+                    DispArg(u"XSubDivsVisible").Type(VT_BOOL), u"YStyle", u"YWidth",
+                    DispArg(u"YLinesVisible").Type(VT_BOOL),
+                    DispArg(u"YSubDivsVisible").Type(VT_BOOL)}),
+        DispMethod(22, u"Show", &IKvTrendGrid::Show,
+                   {DispOptional(u"Visible", true).Type(VT_BOOL)}),
+    });
+
+// Sub-divisions per division as a tick count: every sub-th tick lies on a grid line.
+int TickCount(LONG divisions, LONG sub) {
+    return sub > 0 ? sub * divisions - 1 : 0;
+}
+
+HRESULT Translate(OLE_COLOR color, COLORREF& out) {
+    return OleTranslateColor(color, nullptr, &out);
+}
+
+} // namespace
+
+// ---- construction ----------------------------------------------------------------------------
+
+KvTrendGrid::KvTrendGrid() {
+    AddInterface<IKvTrendGrid>(&m_xTrendGrid);
+    AddInterface<IDispatch>(&m_xTrendGrid);
+    EnableAutomation();
+    AfxOleLockApp();
+    ApplyGridColor(kDefaultGridColor);
+}
+
+KvTrendGrid::~KvTrendGrid() {
+    AttachToControl(nullptr);
+    AfxOleUnlockApp();
+}
+
+// ---- for the chart ---------------------------------------------------------------------------
+
+void KvTrendGrid::AttachToControl(KvPlotvia* control) {
+    if (control == m_control)
+        return;
+    if (m_control)
+        m_control->GetPlotArea()->RemoveLayer(&m_grid);
+    m_control = control;
+    if (m_control)
+        m_control->GetPlotArea()->AddLayer(&m_grid);
+}
+
+HRESULT KvTrendGrid::SetAllDivisions(LONG x, LONG y, LONG subX, LONG subY) {
+    if (x < 1 || y < 1)
+        return E_INVALIDARG;
+    m_divisionsX = x;
+    m_divisionsY = y;
+    m_subDivisionsX = subX;
+    m_subDivisionsY = subY;
+    m_grid.SetVLineCount(x - 1);
+    m_grid.SetHLineCount(y - 1);
+    // Unlike the sub-division properties a count of 0 passes -1 here, which the grid ignores:
+    // the previous ticks stay.
+    m_grid.SetXTickCount(subX * x - 1);
+    m_grid.SetYTickCount(subY * y - 1);
+    SetXLabels();
+    SetYLabels();
+    return S_OK;
+}
+
+void KvTrendGrid::SwapAxes() {
+    SetAllDivisions(m_divisionsY, m_divisionsX, m_subDivisionsY, m_subDivisionsX);
+}
+
+HRESULT KvTrendGrid::SetGridColor(OLE_COLOR color) {
+    COLORREF translated = 0;
+    HRESULT hr = Translate(color, translated);
+    if (FAILED(hr))
+        return hr;
+    ApplyGridColor(translated | 0x02000000);
+    if (m_control) {
+        RECT area{};
+        m_control->GetPlotArea()->GetWindowRect(area);
+        m_control->InvalidateChart(&area);
+        m_control->SetModifiedFlag(TRUE);
+    }
+    return S_OK;
+}
+
+// The look decides the final colour; setting it resets both line styles to solid, width 0.
+void KvTrendGrid::ApplyGridColor(COLORREF color) {
+    m_gridColor = KvControlPainter::GetShared().MapGridColor(color);
+    m_grid.SetVLinePen(PS_SOLID, 0, 0, m_gridColor);
+    m_grid.SetHLinePen(PS_SOLID, 0, 0, m_gridColor);
+    m_grid.SetXTickColor(m_gridColor);
+    m_grid.SetYTickColor(m_gridColor);
+}
+
+void KvTrendGrid::SetXLabels() {
+    if (m_control)
+        m_control->SetXDivisions(m_divisionsX + 1);
+}
+
+void KvTrendGrid::SetYLabels() {
+    if (m_control)
+        m_control->SetYDivisions(m_divisionsY + 1);
+}
+
+void KvTrendGrid::ApplyXTicks() {
+    m_grid.SetXTickCount(TickCount(m_divisionsX, m_subDivisionsX));
+}
+void KvTrendGrid::ApplyYTicks() {
+    m_grid.SetYTickCount(TickCount(m_divisionsY, m_subDivisionsY));
+}
+
+// ---- automation members ----------------------------------------------------------------------
+
+HRESULT KvTrendGrid::GetGridColor(OLE_COLOR* value) {
+    if (!value)
+        return E_POINTER;
+    *value = m_gridColor;
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::GetBackColor(OLE_COLOR* value) {
+    if (!value)
+        return E_POINTER;
+    *value = m_control ? m_control->GetBackColor() : 0x02FFFFFF;
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::PutBackColor(OLE_COLOR value) {
+    COLORREF translated = 0;
+    HRESULT hr = Translate(value, translated);
+    if (FAILED(hr))
+        return hr;
+    if (m_control)
+        m_control->SetPlotBackColor(translated);
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::GetDivisionsX(LONG* value) {
+    if (!value)
+        return E_POINTER;
+    *value = m_divisionsX;
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::PutDivisionsX(LONG value) {
+    if (value < 1)
+        return E_INVALIDARG;
+    if (value == m_divisionsX)
+        return S_OK;
+    m_divisionsX = value;
+    m_grid.SetVLineCount(value - 1);
+    SetXLabels();
+    ApplyXTicks();
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::GetDivisionsY(LONG* value) {
+    if (!value)
+        return E_POINTER;
+    *value = m_divisionsY;
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::PutDivisionsY(LONG value) {
+    if (value < 1)
+        return E_INVALIDARG;
+    if (value == m_divisionsY)
+        return S_OK;
+    m_divisionsY = value;
+    m_grid.SetHLineCount(value - 1);
+    SetYLabels();
+    ApplyYTicks();
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::GetSubDivisionsX(LONG* value) {
+    if (!value)
+        return E_POINTER;
+    *value = m_subDivisionsX;
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::PutSubDivisionsX(LONG value) {
+    m_subDivisionsX = value;
+    ApplyXTicks();
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::GetSubDivisionsY(LONG* value) {
+    if (!value)
+        return E_POINTER;
+    *value = m_subDivisionsY;
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::PutSubDivisionsY(LONG value) {
+    m_subDivisionsY = value;
+    ApplyYTicks();
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::GetLinesVisible(bool vertical, VARIANT_BOOL* value) {
+    if (!value)
+        return E_POINTER;
+    bool shown = vertical ? m_grid.AreVLinesShown() : m_grid.AreHLinesShown();
+    *value = shown ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::PutLinesVisible(bool vertical, VARIANT_BOOL value) {
+    vertical ? m_grid.ShowVLines(value != 0) : m_grid.ShowHLines(value != 0);
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::GetTicksVisible(bool alongX, VARIANT_BOOL* value) {
+    if (!value)
+        return E_POINTER;
+    bool shown = alongX ? m_grid.AreXTicksShown() : m_grid.AreYTicksShown();
+    *value = shown ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::PutTicksVisible(bool alongX, VARIANT_BOOL value) {
+    alongX ? m_grid.ShowXTicks(value != 0) : m_grid.ShowYTicks(value != 0);
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::GetLineStyle(bool vertical, kvLineStyleEnum* value) {
+    if (!value)
+        return E_POINTER;
+    LOGPEN pen{};
+    vertical ? m_grid.GetVLinePen(pen) : m_grid.GetHLinePen(pen);
+    *value = static_cast<kvLineStyleEnum>(pen.lopnStyle);
+    return S_OK;
+}
+
+// Styles are stored unchecked: they are the device's pen styles.
+HRESULT KvTrendGrid::PutLineStyle(bool vertical, kvLineStyleEnum value) {
+    LOGPEN pen{};
+    vertical ? m_grid.GetVLinePen(pen) : m_grid.GetHLinePen(pen);
+    UINT style = static_cast<UINT>(value);
+    if (vertical)
+        m_grid.SetVLinePen(style, pen.lopnWidth.x, pen.lopnWidth.y, pen.lopnColor);
+    else
+        m_grid.SetHLinePen(style, pen.lopnWidth.x, pen.lopnWidth.y, pen.lopnColor);
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::GetLineWidth(bool vertical, LONG* value) {
+    if (!value)
+        return E_POINTER;
+    LOGPEN pen{};
+    vertical ? m_grid.GetVLinePen(pen) : m_grid.GetHLinePen(pen);
+    *value = pen.lopnWidth.x;
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::PutLineWidth(bool vertical, LONG value) {
+    LOGPEN pen{};
+    vertical ? m_grid.GetVLinePen(pen) : m_grid.GetHLinePen(pen);
+    if (vertical)
+        m_grid.SetVLinePen(pen.lopnStyle, value, pen.lopnWidth.y, pen.lopnColor);
+    else
+        m_grid.SetHLinePen(pen.lopnStyle, value, pen.lopnWidth.y, pen.lopnColor);
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::SetAllStyles(kvLineStyleEnum xStyle, LONG xWidth, VARIANT_BOOL xLines,
+                                  VARIANT_BOOL xTicks, kvLineStyleEnum yStyle, LONG yWidth,
+                                  VARIANT_BOOL yLines, VARIANT_BOOL yTicks) {
+    LOGPEN v{}, h{};
+    m_grid.GetVLinePen(v);
+    m_grid.GetHLinePen(h);
+    m_grid.SetVLinePen(static_cast<UINT>(xStyle), xWidth, v.lopnWidth.y, v.lopnColor);
+    m_grid.ShowVLines(xLines != 0);
+    m_grid.ShowXTicks(xTicks != 0);
+    m_grid.SetHLinePen(static_cast<UINT>(yStyle), yWidth, h.lopnWidth.y, h.lopnColor);
+    m_grid.ShowHLines(yLines != 0);
+    m_grid.ShowYTicks(yTicks != 0);
+    return S_OK;
+}
+
+HRESULT KvTrendGrid::Show(VARIANT_BOOL visible) {
+    m_grid.SetVisible(visible != 0);
+    return S_OK;
+}

@@ -400,6 +400,8 @@ bool CsvParser::ReadHeader(std::vector<KvTagSamples>& tags) {
             m_columns[i] = Column{Role::Quality, m_columns[owner->second].tag};
     }
     m_tagCount = tags.size();
+    if (tags.empty())
+        return Fail(headerLine, 0, "no tag columns after the time column");
     return true;
 }
 

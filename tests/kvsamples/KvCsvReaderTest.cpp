@@ -167,6 +167,7 @@ TEST_F(KvCsvReaderTest, ReportsBadInputWithLineAndColumn) {
     } cases[] = {
         {"", {}, "bad.csv:1: no header line"},
         {"t,A,,B\n", {}, "bad.csv:1:3: empty column name"},
+        {"time\n46083\n", {}, "bad.csv:1: no tag columns after the time column"},
         {"t,A,A\n", {}, "bad.csv:1:3: duplicate column \"A\""},
         {"t,A\n", missing, "bad.csv:1: unknown column \"Nope\""},
         {"t,A,B.quality\n", {}, ""}, // B.quality is a tag when there is no B: no error

@@ -161,4 +161,5 @@ private:
     BOOL DispatchKeysAndFocus(UINT message, WPARAM wParam, LPARAM lParam);
     BOOL DispatchOther(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     friend LRESULT PlvObjectWndProc(HWND, UINT, WPARAM, LPARAM);
+    friend class WindowSystem;
 };

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class PixelSurface;
+
 // ---- start and stop ---------------------------------------------------------------------------
 // Starts the named backend ("headless" or "x11"), stopping a running one first. On failure (an
 // unknown name, x11 not built, no display) answers false with a readable reason in *error and
@@ -47,6 +49,8 @@ bool SaveWindowPng(HWND hwnd, const std::string& path);
 bool SaveScreenPng(const std::string& path);
 // The colour (0x00RRGGBB) of one screen pixel, after painting what is pending; for tests.
 DWORD GetScreenPixel(int x, int y);
+// The whole screen as a person would see it, after painting what is pending.
+PixelSurface CaptureScreen();
 
 // ---- message boxes ----------------------------------------------------------------------------
 struct MessageBoxRecord {

@@ -435,7 +435,7 @@ HWND GetForegroundWindow();
 HWND GetFocus();
 HWND SetFocus(HWND hwnd);
 HWND WindowFromPoint(POINT screen);
-HWND WindowFromDC(HDC hdc);
+HWND WindowFromDC(HDC hdc); // provided by the drawing device, which knows each device's owner
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 LONG GetWindowLongW(HWND hwnd, int index);

@@ -1,0 +1,233 @@
+// Backend choice, message pumping, the clock, pictures of windows and the screen, message boxes
+// and fault injection.
+#include "platform/win/Platform.h"
+
+#include "platform/gdi/GdiApi.h"
+#include "platform/gdi/PixelSurface.h"
+#include "platform/sys/RectOps.h"
+#include "platform/win/HeadlessBackend.h"
+#include "platform/win/WindowSystem.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+std::unique_ptr<WinBackend> PlvMakeX11Backend(); // null when the x11 backend is not built
+#ifndef PLOTVIA_HAVE_X11
+std::unique_ptr<WinBackend> PlvMakeX11Backend() {
+    return nullptr;
+}
+#endif
+
+namespace {
+std::vector<MessageBoxRecord>& Boxes() {
+    static std::vector<MessageBoxRecord> boxes;
+    return boxes;
+}
+
+std::string Narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s)
+        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+
+int DefaultMessageBox(const MessageBoxRecord& box) {
+    Boxes().push_back(box);
+    if (PlatformBackendName() != "headless")
+        std::fprintf(stderr, "%s: %s\n", Narrow(box.caption).c_str(), Narrow(box.text).c_str());
+    return IDOK;
+}
+
+MessageBoxHandler& Handler() {
+    static MessageBoxHandler handler = DefaultMessageBox;
+    return handler;
+}
+
+// The screen as a person would see it: top-level windows in z-order over the desktop colour.
+PixelSurface ComposeScreen() {
+    WindowSystem& ws = WindowSystem::Get();
+    ws.PaintAllPending();
+    SIZE size = ws.ScreenSize();
+    PixelSurface screen(size.cx, size.cy, PixelSurface::FromColorref(GetSysColor(COLOR_DESKTOP)));
+    for (HWND h : ws.topLevels) {
+        WindowRecord* w = ws.Find(h);
+        if (!(w->style & WS_VISIBLE) || !w->buffer)
+            continue;
+        for (int y = 0; y < w->buffer->Height(); ++y)
+            for (int x = 0; x < w->buffer->Width(); ++x)
+                screen.SetPixel(w->rect.left + x, w->rect.top + y, w->buffer->Row(y)[x]);
+    }
+    return screen;
+}
+} // namespace
+
+bool PlatformStart(const std::string& backend, std::string* error) {
+    std::unique_ptr<WinBackend> chosen;
+    if (backend == "headless")
+        chosen = std::make_unique<HeadlessBackend>(WindowSystem::HeadlessScreenSize());
+    else if (backend == "x11")
+        chosen = PlvMakeX11Backend();
+    if (!chosen) {
+        if (error)
+            *error = backend == "x11"
+                         ? "the x11 backend was not built (Xlib was not found)"
+                         : "unknown window backend \"" + backend + "\" (use headless or x11)";
+        WindowSystem::Start(std::make_unique<HeadlessBackend>(WindowSystem::HeadlessScreenSize()),
+                            nullptr);
+        return false;
+    }
+    return WindowSystem::Start(std::move(chosen), error);
+}
+
+bool PlatformStartFromEnvironment(std::string* error) {
+    const char* name = std::getenv("PLOTVIA_BACKEND");
+    return PlatformStart(name && *name ? name : "headless", error);
+}
+
+void PlatformStop() {
+    WindowSystem::Stop();
+    Boxes().clear();
+}
+
+std::string PlatformBackendName() {
+    return WindowSystem::Get().backend->Name();
+}
+bool PlatformHasVirtualClock() {
+    return WindowSystem::Get().backend->HasVirtualClock();
+}
+
+void PumpMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT)
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    WindowSystem::Get().PresentDirty();
+}
+
+void AdvanceTime(DWORD ms) {
+    WindowSystem& ws = WindowSystem::Get();
+    if (ws.backend->HasVirtualClock()) {
+        RawInput pause;
+        pause.kind = RawInput::Wait;
+        pause.ms = ms;
+        ws.input.push_back(pause);
+        PumpMessages();
+        return;
+    }
+    DWORD start = ws.Now();
+    while (ws.Now() - start < ms) {
+        PumpMessages();
+        DWORD left = ms - (ws.Now() - start);
+        std::optional<DWORD> due = ws.NextTimerDue();
+        if (due && static_cast<std::int32_t>(*due - ws.Now()) < static_cast<std::int32_t>(left))
+            left = static_cast<std::int32_t>(*due - ws.Now()) > 0 ? *due - ws.Now() : 0;
+        ws.backend->WaitForEvents(left);
+    }
+    PumpMessages();
+}
+
+DWORD PlatformNow() {
+    return WindowSystem::Get().Now();
+}
+
+void PlatformSetScreenSize(int width, int height) {
+    WindowSystem::HeadlessScreenSize() = SIZE{width, height};
+}
+
+bool SaveWindowPng(HWND hwnd, const std::string& path) {
+    WindowSystem& ws = WindowSystem::Get();
+    if (!ws.Find(hwnd) || hwnd == ws.desktop)
+        return false;
+    ws.PaintAllPending();
+    WindowRecord* top = ws.Find(ws.TopLevelOf(hwnd));
+    RECT r = ws.WindowRectOnScreen(hwnd);
+    POINT off = ws.SurfaceOffset(hwnd);
+    OffsetRect(&r, off.x, off.y);
+    PixelSurface out(r.right - r.left, r.bottom - r.top, 0);
+    for (int y = 0; y < out.Height(); ++y)
+        for (int x = 0; x < out.Width(); ++x)
+            out.SetPixel(x, y, top->buffer->Pixel(r.left + x, r.top + y));
+    return out.SavePng(path);
+}
+
+bool SaveScreenPng(const std::string& path) {
+    return ComposeScreen().SavePng(path);
+}
+
+DWORD GetScreenPixel(int x, int y) {
+    return ComposeScreen().Pixel(x, y);
+}
+
+PixelSurface CaptureScreen() {
+    return ComposeScreen();
+}
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+    MessageBoxHandler previous = Handler();
+    Handler() = handler ? std::move(handler) : MessageBoxHandler(DefaultMessageBox);
+    return previous;
+}
+
+const std::vector<MessageBoxRecord>& GetRecordedMessageBoxes() {
+    return Boxes();
+}
+void ClearRecordedMessageBoxes() {
+    Boxes().clear();
+}
+
+void PlatformInjectFault(PlatformFault fault, int nth) {
+    if (nth > 0)
+        WindowSystem::Get().faults[fault] = nth;
+}
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    MessageBoxRecord box;
+    box.owner = owner;
+    box.text = text ? text : u"";
+    box.caption = caption ? caption : u"Error";
+    box.type = type;
+    return Handler()(box);
+}
+
+int AfxMessageBox(LPCWSTR text, UINT type, UINT) {
+    return MessageBoxW(GetActiveWindow(), text, u"Plotvia", type);
+}
+
+int GetSystemMetrics(int index) {
+    SIZE screen = WindowSystem::Get().ScreenSize();
+    switch (index) {
+    case SM_CXSCREEN:
+        return screen.cx;
+    case SM_CYSCREEN:
+        return screen.cy;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+        return 17;
+    case SM_CYCAPTION:
+        return 23;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return 1;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+        return 2;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR:
+        return 32;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+        return 4;
+    case SM_CXDRAG:
+    case SM_CYDRAG:
+        return 4;
+    case SM_CMOUSEBUTTONS:
+        return 3;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,363 @@
+// The paint cycle: update regions, WM_PAINT, paint and client devices over the top-level back
+// buffer, and the frame of bordered windows. A child window paints into its own part of its
+// top-level window's buffer; with WS_CLIPCHILDREN a parent's paint leaves its children's pixels.
+#include "platform/gdi/GdiApi.h"
+#include "platform/gdi/PixelSurface.h"
+#include "platform/sys/RectOps.h"
+#include "platform/win/WindowSystem.h"
+
+namespace {
+RECT Offset(RECT r, POINT by) {
+    OffsetRect(&r, by.x, by.y);
+    return r;
+}
+
+POINT Add(POINT a, POINT b) {
+    return POINT{a.x + b.x, a.y + b.y};
+}
+
+RECT SurfaceBounds(const PixelSurface& s) {
+    return RECT{0, 0, s.Width(), s.Height()};
+}
+
+std::vector<DWORD> CopyPixels(const PixelSurface& s, const RECT& r) {
+    std::vector<DWORD> out;
+    for (int y = r.top; y < r.bottom; ++y)
+        out.insert(out.end(), s.Row(y) + r.left, s.Row(y) + r.right);
+    return out;
+}
+
+void PutPixels(PixelSurface& s, const RECT& r, const std::vector<DWORD>& pixels) {
+    size_t i = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            s.Row(y)[x] = pixels[i++];
+}
+} // namespace
+
+void WindowSystem::ResizeBuffer(WindowRecord& w) {
+    int cx = std::max<LONG>(0, w.rect.right - w.rect.left);
+    int cy = std::max<LONG>(0, w.rect.bottom - w.rect.top);
+    DWORD fill = PixelSurface::FromColorref(GetSysColor(COLOR_WINDOW));
+    if (!w.buffer)
+        w.buffer = std::make_unique<PixelSurface>(cx, cy, fill);
+    else
+        w.buffer->Resize(cx, cy, fill);
+    w.dirty = true;
+}
+
+void WindowSystem::DrawFrame(WindowRecord& w) {
+    if (BorderOf(w) == 0 || !IsShown(w.handle))
+        return;
+    HWND top = TopLevelOf(w.handle);
+    PixelSurface* s = Find(top)->buffer.get();
+    RECT r = Offset(WindowRectOnScreen(w.handle), SurfaceOffset(w.handle));
+    RECT limit = SurfaceBounds(*s);
+    if (w.parent) {
+        RECT parentClient = VisibleClientInSurface(w.parent);
+        IntersectRect(&limit, &limit, &parentClient);
+    }
+    DWORD color = PixelSurface::FromColorref(GetSysColor(COLOR_WINDOWFRAME));
+    auto put = [&](int x, int y) {
+        POINT p{x, y};
+        if (PtInRect(&limit, p))
+            s->SetPixel(x, y, color);
+    };
+    for (int x = r.left; x < r.right; ++x) {
+        put(x, r.top);
+        put(x, r.bottom - 1);
+    }
+    for (int y = r.top; y < r.bottom; ++y) {
+        put(r.left, y);
+        put(r.right - 1, y);
+    }
+    w.frameDirty = false;
+    Find(top)->dirty = true;
+}
+
+void WindowSystem::Invalidate(HWND hwnd, const RECT* rect, bool erase, UINT childMode) {
+    WindowRecord* w = Find(hwnd);
+    if (!w || hwnd == desktop)
+        return;
+    RECT client = ClientRectOf(*w);
+    RECT r = client;
+    if (rect)
+        IntersectRect(&r, rect, &client);
+    if (IsRectEmpty(&r))
+        return;
+    if (w->hasUpdate)
+        UnionRect(&w->update, &w->update, &r);
+    else
+        w->update = r;
+    w->hasUpdate = true;
+    w->erase = w->erase || erase;
+    if (childMode == RDW_NOCHILDREN)
+        return;
+    if (childMode != RDW_ALLCHILDREN && (w->style & WS_CLIPCHILDREN))
+        return;
+    for (HWND child : w->children) {
+        WindowRecord* c = Find(child);
+        RECT part;
+        if (!IntersectRect(&part, &c->rect, &r))
+            continue;
+        int b = BorderOf(*c);
+        OffsetRect(&part, -(c->rect.left + b), -(c->rect.top + b));
+        c->frameDirty = true;
+        Invalidate(child, &part, erase, childMode);
+    }
+}
+
+void WindowSystem::Validate(HWND hwnd, const RECT* rect) {
+    WindowRecord* w = Find(hwnd);
+    if (!w || !w->hasUpdate)
+        return;
+    // The update region is kept as a bounding box: only a rectangle covering it validates.
+    RECT covered;
+    if (rect && !(UnionRect(&covered, rect, &w->update) && EqualRect(&covered, rect)))
+        return;
+    w->hasUpdate = false;
+    w->erase = false;
+    w->update = RECT{};
+}
+
+HWND WindowSystem::NextPaintWindow(HWND filter) {
+    std::vector<HWND> stack(topLevels.rbegin(), topLevels.rend());
+    while (!stack.empty()) {
+        HWND h = stack.back();
+        stack.pop_back();
+        WindowRecord* w = Find(h);
+        if (!(w->style & WS_VISIBLE))
+            continue;
+        if (w->hasUpdate && (!filter || h == filter || IsChild(filter, h)))
+            return h;
+        stack.insert(stack.end(), w->children.rbegin(), w->children.rend());
+    }
+    return nullptr;
+}
+
+void WindowSystem::PaintNow(HWND hwnd, bool children) {
+    WindowRecord* w = Find(hwnd);
+    if (!w || !IsShown(hwnd))
+        return;
+    if (w->hasUpdate) {
+        Send(hwnd, WM_PAINT, 0, 0);
+        if ((w = Find(hwnd)) == nullptr)
+            return;
+        w->hasUpdate = false;
+    }
+    if (!children)
+        return;
+    std::vector<HWND> list = w->children;
+    for (HWND child : list)
+        PaintNow(child, true);
+}
+
+void WindowSystem::PaintAllPending() {
+    while (HWND h = NextPaintWindow(nullptr)) {
+        Send(h, WM_PAINT, 0, 0);
+        if (WindowRecord* w = Find(h))
+            w->hasUpdate = false;
+    }
+}
+
+HDC WindowSystem::OpenDc(HWND hwnd, bool paint, const RECT* paintRect, bool wholeWindow) {
+    if (!hwnd || hwnd == desktop) {
+        SIZE s = ScreenSize();
+        if (!desktopSurface)
+            desktopSurface = std::make_unique<PixelSurface>(s.cx, s.cy, 0);
+        HDC hdc = CreateSurfaceDC(desktopSurface.get(), desktop, POINT{0, 0}, nullptr);
+        dcs[hdc].hwnd = desktop;
+        return hdc;
+    }
+    WindowRecord* w = Find(hwnd);
+    if (!w)
+        return nullptr;
+    WindowRecord* top = Find(TopLevelOf(hwnd));
+    POINT off = SurfaceOffset(hwnd);
+    RECT window = Offset(WindowRectOnScreen(hwnd), off);
+    POINT origin =
+        wholeWindow ? POINT{window.left, window.top} : Add(ClientOriginOnScreen(hwnd), off);
+    RECT clip = VisibleClientInSurface(hwnd);
+    if (wholeWindow) {
+        clip = window;
+        if (w->parent) {
+            RECT parentClient = VisibleClientInSurface(w->parent);
+            IntersectRect(&clip, &clip, &parentClient);
+        }
+    }
+    RECT bounds = SurfaceBounds(*top->buffer);
+    IntersectRect(&clip, &clip, &bounds);
+    if (paintRect) {
+        RECT r = Offset(*paintRect, origin);
+        IntersectRect(&clip, &clip, &r);
+    }
+    if (!IsShown(hwnd) || IsRectEmpty(&clip))
+        clip = RECT{origin.x, origin.y, origin.x, origin.y};
+    RECT deviceClip = Offset(clip, POINT{-origin.x, -origin.y});
+    HDC hdc = CreateSurfaceDC(top->buffer.get(), hwnd, origin, &deviceClip);
+    DcRecord rec;
+    rec.hwnd = hwnd;
+    rec.paint = paint;
+    if (paint && (w->style & WS_CLIPCHILDREN)) {
+        for (HWND child : w->children) {
+            RECT r = Offset(WindowRectOnScreen(child), off);
+            if (IsShown(child) && IntersectRect(&r, &r, &clip))
+                rec.saved.emplace_back(r, CopyPixels(*top->buffer, r));
+        }
+    }
+    dcs[hdc] = std::move(rec);
+    top->dirty = true;
+    return hdc;
+}
+
+void WindowSystem::CloseDc(HDC hdc) {
+    auto it = dcs.find(hdc);
+    if (it == dcs.end()) {
+        DeleteDC(hdc);
+        return;
+    }
+    if (WindowRecord* w = Find(it->second.hwnd)) {
+        if (w->handle != desktop) {
+            WindowRecord* top = Find(TopLevelOf(w->handle));
+            for (auto& [r, pixels] : it->second.saved)
+                PutPixels(*top->buffer, r, pixels);
+            top->dirty = true;
+        }
+    }
+    dcs.erase(it);
+    DeleteDC(hdc);
+}
+
+// ---- free functions --------------------------------------------------------------------------
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    WindowSystem& ws = WindowSystem::Get();
+    if (!hwnd) {
+        for (HWND top : ws.topLevels)
+            ws.Invalidate(top, nullptr, erase != FALSE, RDW_ALLCHILDREN);
+        return TRUE;
+    }
+    if (!ws.Find(hwnd))
+        return FALSE;
+    ws.Invalidate(hwnd, rect, erase != FALSE, 0);
+    return TRUE;
+}
+
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
+    RECT box;
+    if (region && GetRgnBox(region, &box) != 0)
+        return InvalidateRect(hwnd, &box, erase);
+    return InvalidateRect(hwnd, nullptr, erase);
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+    WindowSystem& ws = WindowSystem::Get();
+    if (!ws.Find(hwnd))
+        return FALSE;
+    ws.Validate(hwnd, rect);
+    return TRUE;
+}
+
+BOOL ValidateRgn(HWND hwnd, HRGN region) {
+    RECT box;
+    if (region && GetRgnBox(region, &box) != 0)
+        return ValidateRect(hwnd, &box);
+    return ValidateRect(hwnd, nullptr);
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* out, BOOL erase) {
+    WindowSystem& ws = WindowSystem::Get();
+    WindowRecord* w = ws.Find(hwnd);
+    if (!w)
+        return FALSE;
+    if (out)
+        *out = w->hasUpdate ? w->update : RECT{};
+    if (erase && w->hasUpdate && w->erase) {
+        HDC hdc = ws.OpenDc(hwnd, false, &w->update, false);
+        w->erase = !SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0);
+        ws.CloseDc(hdc);
+    }
+    return w->hasUpdate ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+    WindowSystem& ws = WindowSystem::Get();
+    if (!ws.Find(hwnd))
+        return FALSE;
+    ws.PaintNow(hwnd, false);
+    return TRUE;
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
+    WindowSystem& ws = WindowSystem::Get();
+    if (!hwnd)
+        hwnd = ws.desktop;
+    if (!ws.Find(hwnd))
+        return FALSE;
+    RECT box;
+    const RECT* target = rect;
+    if (region && GetRgnBox(region, &box) != 0)
+        target = &box;
+    UINT children = flags & (RDW_ALLCHILDREN | RDW_NOCHILDREN);
+    if (hwnd == ws.desktop) {
+        for (HWND top : ws.topLevels)
+            RedrawWindow(top, nullptr, nullptr, flags | RDW_ALLCHILDREN);
+        return TRUE;
+    }
+    if (flags & RDW_FRAME)
+        ws.Find(hwnd)->frameDirty = true;
+    if (flags & RDW_INVALIDATE)
+        ws.Invalidate(hwnd, target, (flags & RDW_ERASE) != 0, children);
+    else if (flags & RDW_VALIDATE)
+        ws.Validate(hwnd, target);
+    if (flags & (RDW_UPDATENOW | RDW_ERASENOW))
+        ws.PaintNow(hwnd, children != RDW_NOCHILDREN);
+    return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+    WindowSystem& ws = WindowSystem::Get();
+    WindowRecord* w = ws.Find(hwnd);
+    if (!w || !ps || hwnd == ws.desktop)
+        return nullptr;
+    *ps = PAINTSTRUCT{};
+    bool erase = w->erase;
+    ps->rcPaint = w->hasUpdate ? w->update : RECT{};
+    w->hasUpdate = false;
+    w->erase = false;
+    w->update = RECT{};
+    ws.DrawFrame(*w);
+    ps->hdc = ws.OpenDc(hwnd, true, &ps->rcPaint, false);
+    if (erase)
+        ps->fErase =
+            SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) ? FALSE : TRUE;
+    return ps->hdc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
+    if (ps && ps->hdc)
+        WindowSystem::Get().CloseDc(ps->hdc);
+    return TRUE;
+}
+
+HDC GetDC(HWND hwnd) {
+    WindowSystem& ws = WindowSystem::Get();
+    if (hwnd && !ws.Find(hwnd))
+        return nullptr;
+    return ws.OpenDc(hwnd, false, nullptr, false);
+}
+
+HDC GetWindowDC(HWND hwnd) {
+    WindowSystem& ws = WindowSystem::Get();
+    if (hwnd && !ws.Find(hwnd))
+        return nullptr;
+    return ws.OpenDc(hwnd, false, nullptr, true);
+}
+
+int ReleaseDC(HWND, HDC hdc) {
+    WindowSystem& ws = WindowSystem::Get();
+    if (!hdc || !ws.dcs.count(hdc))
+        return 0;
+    ws.CloseDc(hdc);
+    return 1;
+}

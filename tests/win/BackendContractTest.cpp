@@ -1,0 +1,102 @@
+// One input script, run on every backend that can start here: the same messages must come out.
+#include "WinTestSupport.h"
+
+#include <cstdlib>
+
+using Log = std::vector<std::string>;
+
+namespace {
+struct Script {
+    const char* name;
+    std::function<void(InputDriver&, HWND top, HWND child)> run;
+    Log expected; // the mouse and key messages, in order
+};
+
+void CaptureInChild(RecordingWnd& child) {
+    child.hook = [&child](UINT m, WPARAM, LPARAM, LRESULT*) {
+        if (m == WM_LBUTTONDOWN)
+            child.SetCapture();
+        if (m == WM_LBUTTONUP)
+            ReleaseCapture();
+        return false;
+    };
+}
+
+const std::vector<Script>& Scripts() {
+    static const std::vector<Script> scripts = {
+        {"move and click",
+         [](InputDriver& in, HWND top, HWND) {
+             in.MoveToClient(top, 5, 5);
+             in.Click();
+         },
+         {"top MOVE_M 5,5 mk0", "top LDOWN 5,5 mk1", "top LUP 5,5 mk0"}},
+        {"double click in the child",
+         [](InputDriver& in, HWND, HWND child) {
+             in.MoveToClient(child, 3, 4);
+             in.DoubleClick();
+         },
+         {"child MOVE_M 3,4 mk0", "child LDOWN 3,4 mk1", "child LUP 3,4 mk0", "child LDBL 3,4 mk1",
+          "child LUP 3,4 mk0"}},
+        {"drag out of the child with capture",
+         [](InputDriver& in, HWND, HWND child) {
+             in.MoveToClient(child, 10, 10);
+             in.ButtonDown();
+             in.MoveToClient(child, -30, 70);
+             in.ButtonUp();
+         },
+         {"child MOVE_M 10,10 mk0", "child LDOWN 10,10 mk1", "child MOVE_M -30,70 mk1",
+          "child LUP -30,70 mk0"}},
+        {"right click and keys",
+         [](InputDriver& in, HWND top, HWND) {
+             in.MoveToClient(top, 150, 90);
+             in.KeyDown(VK_CONTROL);
+             in.Click(InputDriver::Right);
+             in.KeyUp(VK_CONTROL);
+             in.Key('Q');
+         },
+         {"top MOVE_M 150,90 mk0", "top KEYDOWN 17", "top RDOWN 150,90 mk10", "top RUP 150,90 mk8",
+          "top CONTEXT 250,170", "top KEYUP 17", "top KEYDOWN 81", "top CHAR 113", "top KEYUP 81"}},
+    };
+    return scripts;
+}
+
+Log RunScript(const Script& script) {
+    MessageLog().clear();
+    Log out;
+    {
+        RecordingWnd top("top"), child("child");
+        EXPECT_TRUE(top.CreateTop(100, 80, 240, 160));
+        EXPECT_TRUE(child.CreateChild(&top, 20, 20, 60, 40));
+        CaptureInChild(child);
+        top.SetFocus();
+        PumpMessages();
+        AdvanceTime(600); // far from any earlier click
+        MessageLog().clear();
+        script.run(InputDriver::Get(), top.m_hWnd, child.m_hWnd);
+        PumpMessages();
+        if (!PlatformHasVirtualClock())
+            AdvanceTime(200); // let the server's events arrive
+        out = Only({"MOVE_M", "LDOWN", "LUP", "LDBL", "RDOWN", "RUP", "CONTEXT", "KEYDOWN", "KEYUP",
+                    "CHAR"});
+    }
+    return out;
+}
+} // namespace
+
+class BackendContract : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        std::string error;
+        if (!PlatformStart(GetParam(), &error))
+            GTEST_SKIP() << GetParam() << " backend unavailable: " << error;
+    }
+    void TearDown() override { PlatformStop(); }
+};
+
+TEST_P(BackendContract, TheSameScriptGivesTheSameMessages) {
+    for (const Script& script : Scripts())
+        EXPECT_EQ(RunScript(script), script.expected) << script.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BackendContract, ::testing::Values("headless", "x11"),
+                         [](const auto& info) { return info.param; });

@@ -1,0 +1,114 @@
+// The paint cycle: update regions, WM_PAINT, RedrawWindow and painting into the back buffer.
+#include "WinTestSupport.h"
+
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/PixelSurface.h"
+#include "platform/win/CPaintDC.h"
+
+#include <cstdio>
+
+namespace {
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr DWORD kRedPixel = 0xFF0000;
+constexpr DWORD kBluePixel = 0x0000FF;
+
+// Paints its whole client area in one colour and remembers each paint rectangle.
+struct FillWnd : RecordingWnd {
+    FillWnd(std::string name, COLORREF color) : RecordingWnd(std::move(name)) {
+        hook = [this, color](UINT m, WPARAM, LPARAM, LRESULT*) {
+            if (m != WM_PAINT)
+                return false;
+            CPaintDC dc(this);
+            paints.push_back(dc.m_ps.rcPaint);
+            CRect client;
+            GetClientRect(&client);
+            dc.FillSolidRect(&client, color);
+            return true;
+        };
+    }
+    std::vector<CRect> paints;
+};
+} // namespace
+
+TEST_F(WinTest, InvalidationsCoalesceIntoOnePaintOfTheirBoundingBox) {
+    FillWnd w("w", kRed);
+    ASSERT_TRUE(w.CreateTop(0, 0, 100, 100));
+    PumpMessages();
+    w.paints.clear();
+    CRect a(10, 10, 20, 20), b(50, 60, 70, 80);
+    w.InvalidateRect(&a, FALSE);
+    w.InvalidateRect(&b, FALSE);
+    PumpMessages();
+    ASSERT_EQ(w.paints.size(), 1u);
+    EXPECT_EQ(w.paints[0], CRect(10, 10, 70, 80));
+
+    w.InvalidateRect(&a, FALSE);
+    w.ValidateRect(nullptr);
+    PumpMessages();
+    EXPECT_EQ(w.paints.size(), 1u);
+
+    w.Invalidate();
+    w.UpdateWindow(); // paints at once
+    EXPECT_EQ(w.paints.size(), 2u);
+    PumpMessages();
+    EXPECT_EQ(w.paints.size(), 2u);
+}
+
+TEST_F(WinTest, RedrawWindowFlagsDecideWhoPaintsAndWhen) {
+    struct Case {
+        UINT flags;
+        size_t parentNow, childNow;
+    };
+    const Case cases[] = {
+        {RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW, 1, 1},
+        {RDW_INVALIDATE | RDW_UPDATENOW, 1, 0}, // the parent clips its children
+        {RDW_INVALIDATE | RDW_ALLCHILDREN, 0, 0},
+    };
+    for (const Case& c : cases) {
+        FillWnd parent("parent", kRed), child("child", kBlue);
+        ASSERT_TRUE(parent.CreateTop(0, 0, 100, 100, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN));
+        ASSERT_TRUE(child.CreateChild(&parent, 10, 10, 20, 20));
+        PumpMessages();
+        parent.paints.clear();
+        child.paints.clear();
+        parent.RedrawWindow(nullptr, nullptr, c.flags);
+        EXPECT_EQ(parent.paints.size(), c.parentNow) << c.flags;
+        EXPECT_EQ(child.paints.size(), c.childNow) << c.flags;
+    }
+}
+
+TEST_F(WinTest, ChildrenPaintIntoTheirPartOfTheTopLevelBuffer) {
+    for (DWORD clip : {DWORD(0), WS_CLIPCHILDREN}) {
+        FillWnd parent("parent", kRed), child("child", kBlue);
+        ASSERT_TRUE(parent.CreateTop(0, 0, 100, 100, WS_POPUP | WS_VISIBLE | clip));
+        ASSERT_TRUE(child.CreateChild(&parent, 10, 10, 20, 20));
+        PumpMessages();
+        EXPECT_EQ(GetScreenPixel(10, 10), kBluePixel);
+        EXPECT_EQ(GetScreenPixel(29, 29), kBluePixel);
+        EXPECT_EQ(GetScreenPixel(30, 30), kRedPixel);
+        EXPECT_EQ(GetScreenPixel(9, 9), kRedPixel);
+        child.paints.clear();
+        parent.Invalidate(FALSE);
+        PumpMessages();
+        // Without clipping the parent paints over the child, which is therefore painted again;
+        // with clipping the child's pixels are kept and it is not asked to paint.
+        EXPECT_EQ(child.paints.size(), clip ? 0u : 1u);
+        EXPECT_EQ(GetScreenPixel(15, 15), kBluePixel) << clip;
+    }
+}
+
+TEST_F(WinTest, SavesAWindowAsPng) {
+    FillWnd parent("parent", kRed), child("child", kBlue);
+    ASSERT_TRUE(parent.CreateTop(0, 0, 60, 40, WS_POPUP | WS_VISIBLE));
+    ASSERT_TRUE(child.CreateChild(&parent, 10, 10, 20, 10));
+    std::string path = std::string(PLOTVIA_BINARY_DIR) + "/win-child.png";
+    ASSERT_TRUE(SaveWindowPng(child.m_hWnd, path));
+    PixelSurface read;
+    ASSERT_TRUE(PixelSurface::LoadImageFile(path, &read));
+    EXPECT_EQ(read.Width(), 20);
+    EXPECT_EQ(read.Height(), 10);
+    EXPECT_EQ(read.Pixel(0, 0) & 0xFFFFFF, kBluePixel);
+    std::remove(path.c_str());
+    EXPECT_FALSE(SaveWindowPng(nullptr, path));
+}

@@ -1,0 +1,158 @@
+// Registered messages, message boxes, metrics, backend choice and the rubber-band tracker.
+#include "WinTestSupport.h"
+
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/PixelSurface.h"
+#include "platform/win/CPaintDC.h"
+#include "platform/win/CRectTracker.h"
+
+#include <cstdlib>
+
+TEST_F(WinTest, RegisteredMessagesKeepTheirIdentityByName) {
+    UINT a = RegisterWindowMessageW(u"KVWM_NEEDSCOOTERINFO");
+    UINT b = RegisterWindowMessageW(u"KVWM_ALERTSCOOTERMOVED");
+    EXPECT_GE(a, 0xC000u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(RegisterWindowMessageW(u"kvwm_needscooterinfo"), a);
+    EXPECT_EQ(RegisterWindowMessageW(u""), 0u);
+    PlatformInjectFault(PlatformFault::RegisterWindowMessage, 1);
+    EXPECT_EQ(RegisterWindowMessageW(u"KVWM_ALERTSCOOTERCONTEXT"), 0u);
+    EXPECT_NE(RegisterWindowMessageW(u"KVWM_ALERTSCOOTERCONTEXT"), 0u);
+}
+
+TEST_F(WinTest, MessageBoxesGoThroughAReplaceableHandler) {
+    EXPECT_EQ(MessageBoxW(nullptr, u"Can't zoom in.\nArea is too small.", nullptr, MB_OK), IDOK);
+    ASSERT_EQ(GetRecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(GetRecordedMessageBoxes()[0].text, u"Can't zoom in.\nArea is too small.");
+    std::u16string seen;
+    MessageBoxHandler previous = SetMessageBoxHandler([&](const MessageBoxRecord& box) {
+        seen = box.caption;
+        return IDCANCEL;
+    });
+    EXPECT_EQ(AfxMessageBox(u"text", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(seen, u"Plotvia");
+    SetMessageBoxHandler(previous);
+    EXPECT_EQ(GetRecordedMessageBoxes().size(), 1u);
+}
+
+TEST_F(WinTest, MetricsFollowTheHeadlessScreen) {
+    PlatformSetScreenSize(640, 480);
+    ASSERT_TRUE(PlatformStart("headless"));
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
+    EXPECT_EQ(GetSystemMetrics(SM_CXDOUBLECLK), 4);
+    PlatformSetScreenSize(1024, 768);
+}
+
+TEST_F(WinTest, AnUnknownBackendIsRefusedAndHeadlessKeepsRunning) {
+    std::string error;
+    EXPECT_FALSE(PlatformStart("wayland", &error));
+    EXPECT_NE(error.find("wayland"), std::string::npos);
+    EXPECT_EQ(PlatformBackendName(), "headless");
+}
+
+TEST_F(WinTest, X11WithoutADisplayFailsWithAReason) {
+    const char* display = std::getenv("DISPLAY");
+    std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    std::string error;
+    EXPECT_FALSE(PlatformStart("x11", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(PlatformBackendName(), "headless");
+    if (display)
+        setenv("DISPLAY", saved.c_str(), 1);
+}
+
+namespace {
+// A window with a pattern of colours, so that an inverted pixel anywhere is visible.
+struct PatternWnd : RecordingWnd {
+    PatternWnd() : RecordingWnd("w") {
+        hook = [this](UINT m, WPARAM, LPARAM, LRESULT*) {
+            if (m != WM_PAINT)
+                return false;
+            CPaintDC dc(this);
+            for (int y = 0; y < 100; y += 10)
+                for (int x = 0; x < 100; x += 10)
+                    dc.FillSolidRect(x, y, 10, 10, RGB(x * 2, y * 2, 128));
+            return true;
+        };
+    }
+};
+
+int InvertedPixelsInRow(const PixelSurface& before, const PixelSurface& after, int y, int x0,
+                        int x1) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+        if (after.Pixel(x, y) != before.Pixel(x, y)) {
+            EXPECT_EQ(after.Pixel(x, y), before.Pixel(x, y) ^ 0xFFFFFF) << x << "," << y;
+            ++n;
+        }
+    return n;
+}
+} // namespace
+
+TEST_F(WinTest, RubberBandTracksAndLeavesTheScreenAsItWas) {
+    PatternWnd w;
+    ASSERT_TRUE(w.CreateTop(0, 0, 100, 100, WS_POPUP | WS_VISIBLE));
+    PumpMessages();
+    PixelSurface before = CaptureScreen();
+    CRectTracker tracker;
+    tracker.m_sizeMin = CSize(10, 10);
+    BOOL tracked = FALSE;
+    PixelSurface during;
+    w.hook = [&](UINT m, WPARAM, LPARAM l, LRESULT*) {
+        if (m == WM_TIMER) {
+            during = CaptureScreen(); // the band is on the screen while tracking
+            return true;
+        }
+        if (m != WM_LBUTTONDOWN)
+            return false;
+        w.SetTimer(1, 10);
+        tracked = tracker.TrackRubberBand(&w, CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l)));
+        w.KillTimer(1);
+        return true;
+    };
+    input.MoveTo(80, 70);
+    input.ButtonDown();
+    input.MoveTo(40, 40);
+    input.Wait(10);
+    input.MoveTo(20, 30);
+    input.ButtonUp();
+    PumpMessages();
+    EXPECT_TRUE(tracked);
+    EXPECT_EQ(tracker.m_rect, CRect(80, 70, 20, 30)); // inverted: from the press to the release
+    // The band (40, 40)-(80, 70) showed with the halftone pattern: every other pixel of an edge
+    // inverted, nothing inside or outside it touched.
+    EXPECT_EQ(InvertedPixelsInRow(before, during, 40, 0, 100), 20);
+    EXPECT_EQ(InvertedPixelsInRow(before, during, 55, 41, 79), 0);
+    EXPECT_EQ(InvertedPixelsInRow(before, during, 20, 0, 100), 0);
+    EXPECT_TRUE(CaptureScreen() == before);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(WinTest, RubberBandEndsWithoutResultOnEscapeOrATinyDrag) {
+    for (bool escape : {true, false}) {
+        PatternWnd w;
+        ASSERT_TRUE(w.CreateTop(0, 0, 100, 100, WS_POPUP | WS_VISIBLE));
+        PumpMessages();
+        PixelSurface before = CaptureScreen();
+        CRectTracker tracker;
+        tracker.m_sizeMin = CSize(10, 10);
+        BOOL tracked = TRUE;
+        w.hook = [&](UINT m, WPARAM, LPARAM l, LRESULT*) {
+            if (m != WM_LBUTTONDOWN)
+                return false;
+            tracked = tracker.TrackRubberBand(&w, CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l)));
+            return true;
+        };
+        input.MoveTo(10, 10);
+        input.ButtonDown();
+        input.MoveTo(escape ? 60 : 19, escape ? 60 : 19);
+        if (escape)
+            input.Key(VK_ESCAPE);
+        input.ButtonUp();
+        PumpMessages();
+        EXPECT_FALSE(tracked) << escape;
+        EXPECT_TRUE(CaptureScreen() == before) << escape;
+    }
+}

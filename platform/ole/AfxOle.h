@@ -11,10 +11,11 @@ void AfxOleUnlockApp();
 LONG AfxOleGetLockCount();
 BOOL AfxOleCanExitApp(); // no locks and no live objects
 
-// ---- connections ---------------------------------------------------------------------------------
-// Connects pUnkSink to the connection point for iid of pUnkSrc. With bRefCount FALSE the
-// connection holds no reference on the sink (so an owner may connect to its own children
-// without a cycle); the sink must then disconnect before it goes away.
+// ---- connections
+// --------------------------------------------------------------------------------- Connects
+// pUnkSink to the connection point for iid of pUnkSrc. With bRefCount FALSE the connection holds no
+// reference on the sink (so an owner may connect to its own children without a cycle); the sink
+// must then disconnect before it goes away.
 BOOL AfxConnectionAdvise(IUnknown* pUnkSrc, REFIID iid, IUnknown* pUnkSink, BOOL bRefCount,
                          DWORD* pdwCookie);
 BOOL AfxConnectionUnadvise(IUnknown* pUnkSrc, REFIID iid, IUnknown* pUnkSink, BOOL bRefCount,
@@ -29,12 +30,13 @@ BOOL AfxOleRegisterServerClass(REFCLSID clsid, LPCOLESTR progID, LPCOLESTR typeN
                                LPCOLESTR threadingModel = nullptr);
 // A control additionally gets Control, MiscStatus (and MiscStatus\1 = miscStatus),
 // ToolboxBitmap32 = "<module path>, <bitmapId>", TypeLib = {libid} and Version = "major.minor".
-BOOL AfxOleRegisterControlClass(REFCLSID clsid, LPCOLESTR progID, LPCOLESTR typeName,
-                                UINT bitmapId, DWORD miscStatus, REFGUID libid, WORD verMajor,
-                                WORD verMinor, LPCOLESTR threadingModel = u"Apartment");
+BOOL AfxOleRegisterControlClass(REFCLSID clsid, LPCOLESTR progID, LPCOLESTR typeName, UINT bitmapId,
+                                DWORD miscStatus, REFGUID libid, WORD verMajor, WORD verMinor,
+                                LPCOLESTR threadingModel = u"Apartment");
 // Removes CLSID\{clsid} with all its sub-keys and <ProgID> with its sub-keys.
 BOOL AfxOleUnregisterClass(REFCLSID clsid, LPCOLESTR progID);
-// Registers / unregisters the type library of this process with identifier libid.
+// Registers / unregisters the type library of this process with identifier libid (version 0.0
+// on unregistration: the library's own version).
 BOOL AfxOleRegisterTypeLib(HINSTANCE hInstance, REFGUID libid, LPCOLESTR fileName = nullptr,
                            LPCOLESTR helpDir = nullptr);
 BOOL AfxOleUnregisterTypeLib(REFGUID libid, WORD verMajor = 0, WORD verMinor = 0, LCID lcid = 0);

@@ -54,7 +54,8 @@ protected:
     // ---- set-up, called from the derived constructor -----------------------------------------
     // Registers part as the implementation of I (its identifier from PLV_DECLARE_IID).
     template <class I, class P> void AddInterface(P* part) {
-        AddInterface(PlvIidOf<I>(), static_cast<I*>(part), static_cast<IUnknown*>(static_cast<I*>(part)));
+        AddInterface(PlvIidOf<I>(), static_cast<I*>(part),
+                     static_cast<IUnknown*>(static_cast<I*>(part)));
     }
     void AddInterface(REFIID iid, void* pv, IUnknown* punk);
     // Marks the object as automation-capable (kept for the shape of derived code; dispatch

@@ -54,6 +54,9 @@ public:
     void FireDispatch(DISPID dispid, const VARIANT* args, UINT count);
     // Disconnects every sink (the owner is going away).
     void UnadviseAll();
+    // Drops the reference a connection holds on its sink (AfxConnectionAdvise without reference
+    // counting); such a connection releases nothing when it ends.
+    BOOL HoldNoReference(DWORD cookie);
     // Maximum number of connections; -1 (the default) for no limit.
     void SetMaxConnections(int max) { m_maxConnections = max; }
 
@@ -64,8 +67,10 @@ protected:
 private:
     struct Connection {
         DWORD cookie;
-        void* sink; // the sink's event interface, one reference held; null once unadvised
+        void* sink;   // the sink's event interface; null once unadvised
+        bool counted; // whether the connection holds a reference on the sink
     };
+    static void ReleaseSink(const Connection& c);
     void Compact();
 
     CCmdTarget* m_owner;

@@ -16,7 +16,7 @@ public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
     ULONG AddRef() override;
     ULONG Release() override;
-    HRESULT GetTypeInfoCount(UINT* pctinfo) override;                       // 0
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override;                          // 0
     HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override; // E_NOTIMPL
     HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
                           DISPID* rgDispId) override; // E_NOTIMPL

@@ -24,7 +24,8 @@
 // the installed provider), any other index DISP_E_BADINDEX; GetIDsOfNames and Invoke go through
 // DispGetIDsOfNames and DispInvoke on that information. riid must be IID_NULL
 // (DISP_E_UNKNOWNINTERFACE otherwise).
-template <class I, bool isDispatch = std::is_base_of_v<IDispatch, I>> class CDispatchLayer : public I {};
+template <class I, bool isDispatch = std::is_base_of_v<IDispatch, I>>
+class CDispatchLayer : public I {};
 
 template <class I> class CDispatchLayer<I, true> : public I {
 public:

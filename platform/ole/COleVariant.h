@@ -9,7 +9,7 @@ public:
     COleVariant(const VARIANT& src);     // deep copy
     COleVariant(const COleVariant& src); // deep copy
     COleVariant(COleVariant&& src) noexcept;
-    COleVariant(LPCOLESTR text);         // VT_BSTR (null text gives an empty text)
+    COleVariant(LPCOLESTR text); // VT_BSTR (null text gives an empty text)
     COleVariant(const std::u16string& text);
     COleVariant(BYTE value);
     COleVariant(short value, VARTYPE vt = VT_I2); // VT_I2 or VT_BOOL (any non-zero is true)
@@ -29,8 +29,8 @@ public:
     void Clear();
     // Converts in place (or from pSrc) with VariantChangeType; raises COleException on failure.
     void ChangeType(VARTYPE vt, const VARIANT* pSrc = nullptr);
-    void Attach(VARIANT& src);  // takes over src, which becomes empty
-    VARIANT Detach();           // hands over the contents; this becomes empty
+    void Attach(VARIANT& src); // takes over src, which becomes empty
+    VARIANT Detach();          // hands over the contents; this becomes empty
 
     operator LPVARIANT() { return this; }
     operator const VARIANT*() const { return this; }

@@ -37,8 +37,12 @@ public:
     WORD GetMinor() const { return m_minor; }
     const std::vector<const CDispInterface*>& GetInterfaces() const { return m_interfaces; }
 
-    // The library of this process with that identifier and version, or null.
+    // The library of this process with that identifier, the same major version and at least
+    // that minor version, or null. FindLibId ignores the version.
     static CTypeLibrary* Find(REFGUID libid, WORD verMajor, WORD verMinor);
+    static CTypeLibrary* FindLibId(REFGUID libid);
+    // The library that lists this table, or null.
+    static CTypeLibrary* FindContaining(const CDispInterface* table);
 
 private:
     GUID m_libid;

@@ -5,8 +5,8 @@
 //            variant pointing at storage of the declared type); may fail (DISP_E_TYPEMISMATCH)
 //   Pass()   the value given to the method
 //   Store(v) writes an out value back through the by-reference variant; releases what Load took
-// Supported: SHORT (VT_I2 or VT_BOOL), LONG/INT, long and enumerations (VT_I4), ULONG/DWORD (VT_UI4,
-// also OLE_COLOR), BYTE, float, double (VT_R8 or VT_DATE), CY, BSTR, VARIANT, IDispatch*,
+// Supported: SHORT (VT_I2 or VT_BOOL), LONG/INT, long and enumerations (VT_I4), ULONG/DWORD
+// (VT_UI4, also OLE_COLOR), BYTE, float, double (VT_R8 or VT_DATE), CY, BSTR, VARIANT, IDispatch*,
 // IUnknown*, pointers to interfaces declared with PLV_DECLARE_IID, pointers to each of these
 // for out parameters, and pointers to plain records (VT_RECORD, passed through unchanged).
 #pragma once
@@ -30,17 +30,24 @@ template <> struct ScalarVt<LONGLONG> { static constexpr VARTYPE vt = VT_I8; };
 template <> struct ScalarVt<CY> { static constexpr VARTYPE vt = VT_CY; };
 
 template <class T>
-concept Scalar = requires { ScalarVt<T>::vt; };
+concept Scalar = requires {
+    ScalarVt<T>::vt;
+};
 template <class T>
 concept Enum = std::is_enum_v<T> && sizeof(T) == sizeof(LONG);
 template <class T>
-concept DeclaredInterface = std::is_base_of_v<IUnknown, T> && requires { PlvInterfaceId<T>::Get(); };
+concept DeclaredInterface = std::is_base_of_v<IUnknown, T> && requires {
+    PlvInterfaceId<T>::Get();
+};
 template <class T>
-concept Record = std::is_class_v<T> && std::is_trivially_copyable_v<T> &&
-                 !std::is_base_of_v<IUnknown, T> && !Scalar<T> && !std::is_same_v<T, VARIANT>;
+concept Record =
+    std::is_class_v<T> && std::is_trivially_copyable_v<T> && !std::is_base_of_v<IUnknown, T> &&
+    !Scalar<T> && !std::is_same_v<T, VARIANT>;
 
 // Storage of a by-reference variant's target.
-template <class T> T* Target(VARIANT& v) { return static_cast<T*>(v.byref); }
+template <class T> T* Target(VARIANT& v) {
+    return static_cast<T*>(v.byref);
+}
 
 template <class T> struct Adapter; // unsupported parameter type: no specialisation
 
@@ -127,8 +134,7 @@ template <> struct Adapter<IDispatch*> {
 };
 // Any other interface arrives as a dispatch pointer and is queried for the interface.
 template <DeclaredInterface I>
-    requires(!std::is_same_v<I, IDispatch> && !std::is_same_v<I, IUnknown>)
-struct Adapter<I*> {
+requires(!std::is_same_v<I, IDispatch> && !std::is_same_v<I, IUnknown>) struct Adapter<I*> {
     static constexpr VARTYPE vt = VT_DISPATCH;
     static constexpr bool out = false;
     I* value = nullptr;

@@ -38,6 +38,9 @@ enum class DispKind : WORD {
     PutRef = DISPATCH_PROPERTYPUTREF,
 };
 
+// Member and parameter names compare without regard to ASCII letter case.
+bool DispNamesEqual(std::u16string_view a, std::u16string_view b);
+
 // One parameter as a table declares it.
 struct DispArg {
     DispArg(const WCHAR* argName) : name(argName) {}
@@ -122,7 +125,6 @@ public:
     VARTYPE retvalVt = VT_EMPTY;
     bool hidden = false;
     Call call; // empty for members declared only (event interfaces)
-    std::vector<size_t> valueSizes; // per C++ parameter, to check type overrides
 };
 
 namespace plv_disp {
@@ -143,7 +145,7 @@ HRESULT CallWith(auto&& invoke, VARIANT* args, std::index_sequence<Is...>) {
 // Builds the parameter list and the call of a member from a method pointer and its names.
 CDispMember MakeMember(DISPID dispid, const WCHAR* name, DispKind kind,
                        std::initializer_list<DispArg> args, std::vector<VARTYPE> cppTypes,
-                       std::vector<bool> cppOut, std::vector<size_t> sizes, CDispMember::Call call);
+                       std::vector<bool> cppOut, CDispMember::Call call);
 
 template <class I, class... A>
 CDispMember Bind(DISPID dispid, const WCHAR* name, DispKind kind, HRESULT (I::*pmf)(A...),
@@ -156,7 +158,7 @@ CDispMember Bind(DISPID dispid, const WCHAR* name, DispKind kind, HRESULT (I::*p
         return CallWith<A...>(invoke, vargs, std::index_sequence_for<A...>{});
     };
     return MakeMember(dispid, name, kind, args, {AdapterOf<A>::vt...}, {AdapterOf<A>::out...},
-                      {sizeof(AdapterOf<A>::value)...}, std::move(call));
+                      std::move(call));
 }
 
 } // namespace plv_disp

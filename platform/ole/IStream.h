@@ -60,7 +60,8 @@ PLV_DECLARE_IID(ISequentialStream, IID_ISequentialStream);
 
 class IStream : public ISequentialStream {
 public:
-    virtual HRESULT Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition) = 0;
+    virtual HRESULT Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
+                         ULARGE_INTEGER* plibNewPosition) = 0;
     virtual HRESULT SetSize(ULARGE_INTEGER libNewSize) = 0;
     virtual HRESULT CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
                            ULARGE_INTEGER* pcbWritten) = 0;
@@ -76,6 +77,6 @@ using LPSTREAM = IStream*;
 
 // A stream over a copy of the given bytes (read and write, growable), one reference for the caller.
 HRESULT CreateStreamOnMemory(const void* data, ULONG size, IStream** ppstm);
-// A stream over a file (STGM_READ, STGM_WRITE or STGM_READWRITE, STGM_CREATE to create or truncate).
-// STG_E_FILENOTFOUND when it cannot be opened.
+// A stream over a file (STGM_READ, STGM_WRITE or STGM_READWRITE, STGM_CREATE to create or
+// truncate). STG_E_FILENOTFOUND when it cannot be opened.
 HRESULT SHCreateStreamOnFileW(LPCWSTR pszFile, DWORD grfMode, IStream** ppstm);

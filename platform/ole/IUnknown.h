@@ -27,7 +27,9 @@ template <class I> struct PlvInterfaceId;
     }
 PLV_DECLARE_IID(IUnknown, IID_IUnknown);
 
-template <class I> const IID& PlvIidOf() { return PlvInterfaceId<I>::Get(); }
+template <class I> const IID& PlvIidOf() {
+    return PlvInterfaceId<I>::Get();
+}
 
 // Typed QueryInterface: *pp receives the interface with one reference added, or null.
 template <class I> HRESULT PlvQueryInterface(IUnknown* p, I** pp) {

@@ -8,11 +8,11 @@
 #include <string_view>
 
 // ---- BSTR -----------------------------------------------------------------------------------
-BSTR SysAllocString(LPCOLESTR psz);                  // null in, null out
-BSTR SysAllocStringLen(LPCOLESTR pch, UINT cch);     // pch may be null: cch zero characters
+BSTR SysAllocString(LPCOLESTR psz);              // null in, null out
+BSTR SysAllocStringLen(LPCOLESTR pch, UINT cch); // pch may be null: cch zero characters
 BSTR SysAllocStringByteLen(const char* psz, UINT len);
-void SysFreeString(BSTR bstr);                       // null is fine
-UINT SysStringLen(BSTR bstr);                        // characters; 0 for null
+void SysFreeString(BSTR bstr); // null is fine
+UINT SysStringLen(BSTR bstr);  // characters; 0 for null
 UINT SysStringByteLen(BSTR bstr);
 int SysReAllocString(BSTR* pbstr, LPCOLESTR psz);
 // Conveniences for this code base: from and to standard strings.
@@ -58,7 +58,7 @@ std::u16string VariantDecimalSeparator();
 // dimensions leftmost first (as callers pass them). Null on a bad type or size.
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound);
 SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements);
-HRESULT SafeArrayDestroy(SAFEARRAY* psa);        // DISP_E_ARRAYISLOCKED while locked
+HRESULT SafeArrayDestroy(SAFEARRAY* psa); // DISP_E_ARRAYISLOCKED while locked
 UINT SafeArrayGetDim(SAFEARRAY* psa);
 UINT SafeArrayGetElemsize(SAFEARRAY* psa);
 HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt);
@@ -68,19 +68,19 @@ HRESULT SafeArrayLock(SAFEARRAY* psa);
 HRESULT SafeArrayUnlock(SAFEARRAY* psa);
 HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData);
 HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
-// rgIndices lists one index per dimension, leftmost first. DISP_E_BADINDEX when out of bounds.
+// rgIndices lists one index per dimension, leftmost first; the leftmost index varies fastest in
+// memory. DISP_E_BADINDEX when out of bounds.
 // Get and Put copy: text is duplicated, interfaces AddRef'd, variants deep-copied.
 HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv);
 HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv);
 HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, LONG* rgIndices, void** ppvData);
 HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut);
-HRESULT SafeArrayRedim(SAFEARRAY* psa, SAFEARRAYBOUND* psaboundNew); // last dimension only
+HRESULT SafeArrayRedim(SAFEARRAY* psa, SAFEARRAYBOUND* psaboundNew); // rightmost dimension
 
 // ---- dispatch through type information -------------------------------------------------------
 HRESULT DispGetIDsOfNames(ITypeInfo* ptinfo, LPOLESTR* rgszNames, UINT cNames, DISPID* rgdispid);
 HRESULT DispInvoke(void* _this, ITypeInfo* ptinfo, DISPID dispidMember, WORD wFlags,
-                   DISPPARAMS* pparams, VARIANT* pvarResult, EXCEPINFO* pexcepinfo,
-                   UINT* puArgErr);
+                   DISPPARAMS* pparams, VARIANT* pvarResult, EXCEPINFO* pexcepinfo, UINT* puArgErr);
 // Reads a positional argument (0-based, in declaration order) coerced to vt, for hand-written
 // Invoke code. DISP_E_PARAMNOTFOUND when missing, DISP_E_TYPEMISMATCH when not convertible.
 HRESULT DispGetParam(DISPPARAMS* pdispparams, UINT position, VARTYPE vtTarg, VARIANT* pvarResult,
@@ -101,4 +101,5 @@ enum SYSKIND { SYS_WIN16 = 0, SYS_WIN32 = 1, SYS_MAC = 2, SYS_WIN64 = 3 };
 HRESULT LoadRegTypeLib(REFGUID rguid, WORD wVerMajor, WORD wVerMinor, LCID lcid, ITypeLib** pptlib);
 // Writes the library's keys (name, path, flags, and Interface\{iid} for each interface).
 HRESULT RegisterTypeLib(ITypeLib* ptlib, LPCOLESTR szFullPath, LPCOLESTR szHelpDir);
-HRESULT UnRegisterTypeLib(REFGUID libID, WORD wVerMajor, WORD wVerMinor, LCID lcid, SYSKIND syskind);
+HRESULT UnRegisterTypeLib(REFGUID libID, WORD wVerMajor, WORD wVerMinor, LCID lcid,
+                          SYSKIND syskind);

@@ -52,7 +52,7 @@ enum VARENUM : VARTYPE {
 
 // Currency: a 64-bit integer scaled by 10000.
 struct CY {
-    LONGLONG int64 = 0;
+    LONGLONG int64;
 };
 
 struct SAFEARRAY;
@@ -111,8 +111,8 @@ struct SAFEARRAYBOUND {
     LONG lLbound = 0;
 };
 constexpr USHORT SAFEARRAY_MAX_DIMS = 8;
-// Dimensions are stored in rgsabound, the rightmost (fastest varying) dimension first, as the
-// desktop API lays them out; at most SAFEARRAY_MAX_DIMS dimensions.
+// Dimensions are stored in rgsabound in reverse, the rightmost dimension first, as the desktop
+// API lays them out; at most SAFEARRAY_MAX_DIMS dimensions.
 struct SAFEARRAY {
     USHORT cDims = 0;
     USHORT fFeatures = 0;
@@ -132,7 +132,7 @@ constexpr USHORT FADF_VARIANT = 0x0800;
 
 // ---- dispatch -------------------------------------------------------------------------------
 struct DISPPARAMS {
-    VARIANTARG* rgvarg = nullptr;       // arguments, last one first
+    VARIANTARG* rgvarg = nullptr;        // arguments, last one first
     DISPID* rgdispidNamedArgs = nullptr; // parameter ids of the first cNamedArgs entries of rgvarg
     UINT cArgs = 0;
     UINT cNamedArgs = 0;

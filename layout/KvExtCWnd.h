@@ -1,14 +1,13 @@
 // A child window that hosts one draw object (its owner): it forwards its window messages to the
-// owner's hooks and paints the owner flicker-free through an off-screen device. It never erases
-// its background.
+// owner's hooks and paints the owner flicker-free through an off-screen device.
 #pragma once
 
-#include "layout/KvDrawTreeHost.h"
+#include "layout/KvTreeWindow.h"
 #include "platform/win/CWnd.h"
 
 class KvStdDrawObject;
 
-class KvExtCWnd : public CWnd {
+class KvExtCWnd : public KvTreeWindow<CWnd> {
 public:
     // ---- construction -------------------------------------------------------------------
     KvExtCWnd();
@@ -18,57 +17,17 @@ public:
     // added to style, in the class registered for draw object windows.
     bool CreateChild(const RECT& rect, CWnd* parent, DWORD style, DWORD exStyle);
 
-    void SetOwner(KvStdDrawObject* owner);
-    KvStdDrawObject* GetOwner() const { return m_host.GetRoot(); }
+    void SetOwner(KvStdDrawObject* owner) { Host().SetRoot(owner); }
+    KvStdDrawObject* GetOwner() const { return Root(); }
 
-    // ---- painting and colours -----------------------------------------------------------------
+    // Fills the client area with the back colour, then paints the owner.
     virtual void DrawContent(CDC* pDC);
-    virtual void SetColorScheme(int scheme, bool propagate);
-    virtual int GetColorScheme();
-    virtual void SetForeColor(COLORREF color, bool propagate);
-    virtual COLORREF GetForeColor();
-    virtual void SetBackColor(COLORREF color, bool propagate);
-    virtual COLORREF GetBackColor();
-
-    BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
 
     static long GetLiveCount();
 
 protected:
     void OnPaint() override;
-    BOOL OnEraseBkgnd(CDC* dc) override;
-    void OnSize(UINT type, int cx, int cy) override;
-    void OnLButtonDown(UINT flags, CPoint point) override;
-    void OnLButtonUp(UINT flags, CPoint point) override;
-    void OnLButtonDblClk(UINT flags, CPoint point) override;
-    void OnMButtonDown(UINT flags, CPoint point) override;
-    void OnMButtonUp(UINT flags, CPoint point) override;
-    void OnMButtonDblClk(UINT flags, CPoint point) override;
-    void OnRButtonDown(UINT flags, CPoint point) override;
-    void OnRButtonUp(UINT flags, CPoint point) override;
-    void OnRButtonDblClk(UINT flags, CPoint point) override;
-    void OnMouseMove(UINT flags, CPoint point) override;
-    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
-    void OnContextMenu(CWnd* wnd, CPoint screenPos) override;
-    void OnTimer(UINT_PTR id) override;
-    void OnChar(UINT ch, UINT repeat, UINT flags) override;
-    void OnSetFocus(CWnd* oldWnd) override;
-    void OnKillFocus(CWnd* newWnd) override;
-    BOOL OnQueryEndSession() override;
-    void OnEndSession(BOOL ending) override;
-    void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override;
-    void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void UpdateSysColors();
-    // Offers a mouse message to the owner; runs the default handling when it declines.
-    void ForwardMouse(UINT flags, CPoint point);
-
-    KvDrawTreeHost m_host;
-    COLORREF m_foreColor;
-    COLORREF m_backColor;
-    int m_colorScheme = 1;
-
     static long s_liveCount;
 };

@@ -1,0 +1,44 @@
+#include "control/KvHostWindow.h"
+
+#include "platform/gdi/CDC.h"
+#include "platform/win/CPaintDC.h"
+
+bool KvHostWindow::CreateHost(int width, int height, LPCWSTR title) {
+    LPCWSTR cls = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, ::LoadCursorW(nullptr, IDC_ARROW));
+    if (!CreateEx(0, cls, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, width, height,
+                  nullptr, nullptr))
+        return false;
+    // Grow the frame so that the client area gets the size asked for.
+    RECT window;
+    RECT client;
+    GetWindowRect(&window);
+    GetClientRect(&client);
+    int frameX = (window.right - window.left) - client.right;
+    int frameY = (window.bottom - window.top) - client.bottom;
+    if (frameX != 0 || frameY != 0)
+        MoveWindow(window.left, window.top, width + frameX, height + frameY, TRUE);
+    ShowWindow(SW_SHOW);
+    UpdateWindow();
+    return true;
+}
+
+void KvHostWindow::OnPaint() {
+    CPaintDC dc(this);
+    RECT client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, ::GetSysColor(COLOR_WINDOW));
+}
+
+BOOL KvHostWindow::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
+
+void KvHostWindow::OnSize(UINT type, int cx, int cy) {
+    CWnd::OnSize(type, cx, cy);
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        ::MoveWindow(child, 0, 0, cx, cy, TRUE);
+}
+
+void KvHostWindow::PostNcDestroy() {
+    delete this;
+}

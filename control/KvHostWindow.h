@@ -1,0 +1,18 @@
+// The top-level window the host API makes: it paints its client area in the window colour and
+// keeps its child windows filling the client area when it is resized.
+#pragma once
+
+#include "platform/win/CWnd.h"
+
+class KvHostWindow : public CWnd {
+public:
+    // Creates the visible window with a client area of width x height.
+    bool CreateHost(int width, int height, LPCWSTR title);
+
+protected:
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC* dc) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    // The object goes with its window.
+    void PostNcDestroy() override;
+};

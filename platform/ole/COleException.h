@@ -2,6 +2,7 @@
 // that runs out of memory, a failed coercion in COleVariant::ChangeType).
 #pragma once
 
+#include "platform/ole/CUserException.h"
 #include "platform/sys/WinTypes.h"
 
 #include <stdexcept>

@@ -1,0 +1,5 @@
+#include "platform/ole/CUserException.h"
+
+CUserException::CUserException() : std::runtime_error("user exception") {}
+
+void AfxThrowUserException() { throw CUserException(); }

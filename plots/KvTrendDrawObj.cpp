@@ -313,8 +313,8 @@ template <typename Reader> void KvTrendDrawObj::Build(Reader& reader) {
     }
     if (markerFrequency > 0)
         PlaceMarkersByFrequency();
-    m_timeGrain = 1.0 / std::fabs(m_timeFactor);
-    m_valueGrain = 1.0 / std::fabs(m_valueFactor);
+    m_timeError = 1.0;
+    m_valueError = 1.0;
     Invalidate(true);
 }
 
@@ -388,15 +388,14 @@ template <typename F> void KvTrendDrawObj::ForEachPoint(F&& f) {
         f(p);
 }
 
-// Stored points are integers in the mapping they were last computed for, so stretching them into a
-// narrower range would show the coarser grid of the old mapping, and clamped points have lost their
-// position altogether. With the samples at hand, such a change builds the plot again instead.
-bool KvTrendDrawObj::RebuildFromCopy() {
-    const double timeUnit = 1.0 / std::fabs(m_timeFactor);
-    const double valueUnit = 1.0 / std::fabs(m_valueFactor);
-    const bool coarse =
-        m_timeGrain > timeUnit * (1.0 + 1e-9) || m_valueGrain > valueUnit * (1.0 + 1e-9);
-    if (m_copy == nullptr || !(coarse || m_clamped))
+// Stored points are integers, truncated in the mapping they were computed for. Re-mapping them
+// carries that rounding into the new mapping, magnified when the new range is narrower, and a
+// clamped point has lost its position altogether. With the samples at hand, a change that would
+// leave points further off than this builds the plot again instead.
+constexpr double kMaxRemapError = 4.0; // logical units: under half a pixel of an 800-pixel plot
+
+bool KvTrendDrawObj::RebuildFromCopy(double expectedError) {
+    if (m_copy == nullptr || (expectedError <= kMaxRemapError && !m_clamped))
         return false;
     const tagSampleStruct* samples = m_copy;
     const long count = m_copyCount;
@@ -407,15 +406,20 @@ bool KvTrendDrawObj::RebuildFromCopy() {
 void KvTrendDrawObj::SetTimeRange(LONGLONG start, LONGLONG end) {
     if (end == start)
         return;
+    if (start == m_startTime && end == m_endTime) {
+        Invalidate(true); // the same range: the stored points are already right
+        return;
+    }
     RECT L;
     GetLogicalRect(L);
     const double s = static_cast<double>(L.right - L.left) / static_cast<double>(end - start);
     const LONGLONG oldStart = m_startTime;
     const double oldFactor = m_timeFactor;
+    const double error = m_timeError * std::fabs(s / oldFactor) + 1.0;
     m_startTime = start;
     m_endTime = end;
     m_timeFactor = s;
-    if (RebuildFromCopy())
+    if (RebuildFromCopy(error))
         return;
     const int left = L.left;
     bool clamped = false;
@@ -428,22 +432,27 @@ void KvTrendDrawObj::SetTimeRange(LONGLONG start, LONGLONG end) {
         p.x = static_cast<LONG>(limited);
     });
     m_clamped |= clamped;
-    m_timeGrain = std::max(m_timeGrain, 1.0 / std::fabs(s));
+    m_timeError = error;
     Invalidate(true);
 }
 
 void KvTrendDrawObj::SetValueRange(double start, double stop) {
     if (std::isnan(start) || std::isnan(stop) || start == stop)
         return;
+    if (start == m_bottomValue && stop == m_topValue) {
+        Invalidate(true); // the same range: the stored points are already right
+        return;
+    }
     RECT L;
     GetLogicalRect(L);
     const double c = static_cast<double>(L.top - L.bottom) / (stop - start);
     const double oldBottom = m_bottomValue;
     const double oldFactor = m_valueFactor;
+    const double error = m_valueError * std::fabs(c / oldFactor) + 1.0;
     m_bottomValue = start;
     m_topValue = stop;
     m_valueFactor = c;
-    if (RebuildFromCopy())
+    if (RebuildFromCopy(error))
         return;
     const int bottom = L.bottom;
     bool clamped = false;
@@ -454,7 +463,7 @@ void KvTrendDrawObj::SetValueRange(double start, double stop) {
         p.y = static_cast<LONG>(limited);
     });
     m_clamped |= clamped;
-    m_valueGrain = std::max(m_valueGrain, 1.0 / std::fabs(c));
+    m_valueError = error;
     Invalidate(true);
 }
 

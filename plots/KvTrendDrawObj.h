@@ -85,7 +85,7 @@ private:
     KvPolylinePrimitive* NewPolyline();
     LOGPEN LinePen() const;
     void ApplyPenToAll();
-    bool RebuildFromCopy();
+    bool RebuildFromCopy(double expectedError);
     template <typename F> void ForEachPoint(F&& f);
 
     KvTrend* m_trend = nullptr;
@@ -103,11 +103,12 @@ private:
     double m_timeFactor = 1.0;
     std::vector<KvPolylinePrimitive*> m_polylines;
 
-    // The samples the plot was built from, when they were handed over as a copy, and how coarse
-    // the stored points are (data units per logical unit) after the re-mappings so far.
+    // The samples the plot was built from, when they were handed over as a copy, and how far the
+    // stored points may be off (in logical units of the current mapping) after the truncations of
+    // the build and the re-mappings since.
     const tagSampleStruct* m_copy = nullptr;
     long m_copyCount = 0;
-    double m_timeGrain = 0.0;
-    double m_valueGrain = 0.0;
+    double m_timeError = 1.0;
+    double m_valueError = 1.0;
     bool m_clamped = false; // a point was saturated or clamped since the last build
 };

@@ -1,30 +1,37 @@
 // plotvia: the command a user runs. `plotvia render DATA.csv -o CHART.png` draws process data.
+#include "tools/plotvia/RenderCommand.h"
 #include "tools/plotvia/RenderOptions.h"
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "-h" || args[0] == "--help") {
         std::fputs(RenderOptions::UsageText(), args.empty() ? stderr : stdout);
-        return args.empty() ? 2 : 0;
+        return args.empty() ? RenderCommand::kBadInput : RenderCommand::kOk;
     }
     if (args[0] != "render") {
-        std::fprintf(stderr, "plotvia: unknown command '%s'\n", args[0].c_str());
-        return 2;
+        std::fprintf(stderr, "plotvia: unknown command '%s' (try plotvia --help)\n",
+                     args[0].c_str());
+        return RenderCommand::kBadInput;
     }
     RenderOptions options;
     std::string error;
     if (!options.Parse({args.begin() + 1, args.end()}, error)) {
         std::fprintf(stderr, "plotvia render: %s\n", error.c_str());
-        return 2;
+        return RenderCommand::kBadInput;
     }
     if (options.help) {
         std::fputs(RenderOptions::UsageText(), stdout);
-        return 0;
+        return RenderCommand::kOk;
     }
-    std::fprintf(stderr, "plotvia render: the chart is not wired in yet\n");
-    return 1;
+    RenderCommand command(options);
+    command.SetShowProgress(isatty(fileno(stderr)) != 0);
+    int status = command.Run();
+    if (status != RenderCommand::kOk)
+        std::fprintf(stderr, "plotvia render: %s\n", command.Error().c_str());
+    return status;
 }

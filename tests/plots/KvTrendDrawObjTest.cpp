@@ -1,0 +1,303 @@
+#include "plots/KvTrendDrawObj.h"
+
+#include "SampleFixtures.h"
+#include "platform/ole/ComApi.h"
+#include "plots/KvTrendMarkers.h"
+#include "render/KvPolylinePrimitive.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+using Points = std::vector<POINT>;
+
+bool operator==(const POINT& a, const POINT& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+std::string Show(const Points& pts) {
+    std::string s;
+    for (const POINT& p : pts)
+        s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+    return s;
+}
+
+// Time ticks map to logical x one to one and a value v to logical y = 5000 - v.
+void UseIdentityRanges(KvTrendDrawObj& plot) {
+    plot.SetTimeRange(0, 5000);
+    plot.SetValueRange(0, 5000);
+}
+
+std::vector<Points> Lines(KvTrendDrawObj& plot) {
+    std::vector<Points> lines;
+    for (KvPolylinePrimitive* line : plot.GetPolylines())
+        lines.push_back(line->GetPoints());
+    return lines;
+}
+
+struct BuildCase {
+    const char* name;
+    std::vector<SampleSpec> samples;
+    bool extendToInvalid;
+    bool stepped;
+    std::vector<Points> lines;
+    Points badMarkers;
+    size_t markers;
+};
+
+TEST(KvTrendDrawObj, BuildsOnePolylinePerRunOfGoodSamples) {
+    const std::vector<SampleSpec> ggbg = {
+        {1000, 100, true}, {2000, 200, true}, {3000, 0, false}, {4000, 400, true}};
+    const BuildCase cases[] = {
+        {"all good",
+         {{1000, 100, true}, {2000, 200, true}, {3000, 300, true}},
+         false,
+         false,
+         {{{1000, 4900}, {2000, 4800}, {3000, 4700}}},
+         {},
+         3},
+        {"all good, stepped",
+         {{1000, 100, true}, {2000, 200, true}, {3000, 300, true}},
+         false,
+         true,
+         {{{1000, 4900}, {2000, 4900}, {2000, 4800}, {3000, 4800}, {3000, 4700}}},
+         {},
+         3},
+        {"good good bad good",
+         ggbg,
+         false,
+         false,
+         {{{1000, 4900}, {2000, 4800}}, {{4000, 4600}}},
+         {{2000, 4800}, {4000, 4600}, {4000, 4600}},
+         3},
+        {"good good bad good, extended to the bad sample",
+         ggbg,
+         true,
+         false,
+         {{{1000, 4900}, {2000, 4800}, {3000, 4800}}, {{4000, 4600}}},
+         {{3000, 4800}, {4000, 4600}, {4000, 4600}},
+         3},
+        {"bad first and last",
+         {{1000, 0, false}, {2000, 200, true}, {3000, 300, true}, {4000, 0, false}},
+         false,
+         false,
+         {{{2000, 4800}, {3000, 4700}}},
+         {{2000, 4800}, {3000, 4700}},
+         2},
+    };
+    for (const BuildCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingSource source(c.samples);
+        KvTrendDrawObj plot;
+        UseIdentityRanges(plot);
+        plot.extendToInvalid = c.extendToInvalid;
+        plot.SetStepped(c.stepped);
+        plot.BuildPlot(&source);
+        std::vector<Points> lines = Lines(plot);
+        ASSERT_EQ(lines.size(), c.lines.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i], c.lines[i]) << Show(lines[i]);
+        EXPECT_EQ(plot.GetBadDataMarkers()->GetPoints(), c.badMarkers)
+            << Show(plot.GetBadDataMarkers()->GetPoints());
+        EXPECT_EQ(plot.GetMarkers()->GetPoints().size(), c.markers);
+        EXPECT_EQ(source.reads, static_cast<int>(c.samples.size())) << "each sample read once";
+    }
+}
+
+TEST(KvTrendDrawObj, BuildingFromACopyMatchesBuildingFromTheSource) {
+    std::mt19937 random(7);
+    std::vector<SampleSpec> specs;
+    for (int i = 0; i < 500; ++i)
+        specs.push_back({i * 10LL, double(random() % 5000), random() % 7 != 0});
+    CountingSource source(specs);
+    for (bool stepped : {false, true}) {
+        KvTrendDrawObj a, b;
+        UseIdentityRanges(a);
+        UseIdentityRanges(b);
+        a.SetStepped(stepped);
+        b.SetStepped(stepped);
+        a.BuildPlot(&source);
+        b.BuildPlot(source.samples.data(), static_cast<long>(source.samples.size()));
+        EXPECT_EQ(Lines(a), Lines(b));
+        EXPECT_EQ(a.GetBadDataMarkers()->GetPoints(), b.GetBadDataMarkers()->GetPoints());
+        EXPECT_EQ(a.GetMarkers()->GetPoints(), b.GetMarkers()->GetPoints());
+    }
+}
+
+TEST(KvTrendDrawObj, HugeValuesAreClampedNotOverflowed) {
+    CountingSource source({{1000, 1e30, true}, {2000, -1e30, true}, {3000, 1e300, true}});
+    KvTrendDrawObj plot;
+    UseIdentityRanges(plot);
+    plot.BuildPlot(&source);
+    const Points& pts = plot.GetPolylines().at(0)->GetPoints();
+    EXPECT_EQ(pts[0].y, -67108864);
+    EXPECT_EQ(pts[1].y, 67108863);
+    EXPECT_EQ(pts[2].y, -67108864);
+    // Times far outside the range saturate x instead of wrapping.
+    EXPECT_EQ(plot.SampleToPoint(0x7FFFFFFFFFFFFFFFLL, 1.0).x, 2147483647);
+    EXPECT_EQ(plot.SampleToPoint(-0x7FFFFFFFFFFFFFFFLL, 1.0).x, -2147483647 - 1);
+}
+
+TEST(KvTrendDrawObj, RangeChangesRemapStoredPointsWithoutReadingSamples) {
+    CountingSource source({{1000, 100, true},
+                           {2000, 200, true},
+                           {3000, 0, false},
+                           {4000, 400, true},
+                           {4500, 450, true}});
+    KvTrendDrawObj plot;
+    UseIdentityRanges(plot);
+    plot.BuildPlot(&source);
+    const int reads = source.reads;
+
+    plot.SetValueRange(0, 1000); // y = 5000 - 5v
+    plot.SetTimeRange(0, 10000); // x = t / 2
+    EXPECT_EQ(source.reads, reads);
+
+    KvTrendDrawObj fresh;
+    fresh.SetTimeRange(0, 10000);
+    fresh.SetValueRange(0, 1000);
+    fresh.BuildPlot(&source);
+    EXPECT_EQ(Lines(plot), Lines(fresh));
+    EXPECT_EQ(plot.GetMarkers()->GetPoints(), fresh.GetMarkers()->GetPoints());
+    EXPECT_EQ(plot.GetBadDataMarkers()->GetPoints(), fresh.GetBadDataMarkers()->GetPoints());
+}
+
+TEST(KvTrendDrawObj, DegenerateRangesChangeNothing) {
+    CountingSource source({{1000, 100, true}, {2000, 200, true}});
+    KvTrendDrawObj plot;
+    UseIdentityRanges(plot);
+    plot.BuildPlot(&source);
+    const auto before = Lines(plot);
+    plot.SetValueRange(7, 7);
+    plot.SetValueRange(std::nan(""), 10);
+    plot.SetValueRange(0, std::nan(""));
+    plot.SetTimeRange(300, 300);
+    EXPECT_EQ(Lines(plot), before);
+    EXPECT_EQ(plot.GetTopValue(), 5000.0);
+    EXPECT_EQ(plot.GetEndTime(), 5000);
+}
+
+// Differential check: a plot built from the trend's copy and then taken through a random walk of
+// ranges must match a plot built directly for the final ranges, within a few logical units (less
+// than a pixel), however much the walk zooms in.
+TEST(KvTrendDrawObj, RemappedPointsMatchAFreshBuild) {
+    std::mt19937 random(12345);
+    std::vector<SampleSpec> specs;
+    for (int i = 0; i < 2000; ++i)
+        specs.push_back({600000000LL * i, 50 + 30 * std::sin(i / 50.0), i % 97 != 0});
+    CountingSource source(specs);
+    for (int round = 0; round < 20; ++round) {
+        KvTrendDrawObj plot;
+        plot.SetTimeRange(0, specs.back().time);
+        plot.SetValueRange(0, 100);
+        plot.BuildPlot(source.samples.data(), static_cast<long>(source.samples.size()));
+        std::string walk;
+        LONGLONG t0 = 0, t1 = 1;
+        double v0 = 0, v1 = 1;
+        for (int step = 0; step < 4; ++step) {
+            t0 = static_cast<LONGLONG>(random() % 1000) * 600000000LL;
+            t1 = t0 + (1 + random() % 2000) * 600000000LL;
+            v0 = double(random() % 100) - 50;
+            v1 = v0 + 1 + random() % 200;
+            plot.SetTimeRange(t0, t1);
+            plot.SetValueRange(v0, v1);
+            walk += " t" + std::to_string(t0) + ".." + std::to_string(t1) + " v" +
+                    std::to_string(v0) + ".." + std::to_string(v1);
+        }
+        KvTrendDrawObj fresh;
+        fresh.SetTimeRange(t0, t1);
+        fresh.SetValueRange(v0, v1);
+        fresh.BuildPlot(source.samples.data(), static_cast<long>(source.samples.size()));
+        const auto a = Lines(plot);
+        const auto b = Lines(fresh);
+        ASSERT_EQ(a.size(), b.size()) << walk;
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(a[i].size(), b[i].size()) << walk;
+            for (size_t k = 0; k < a[i].size(); ++k) {
+                ASSERT_LE(std::abs(a[i][k].x - b[i][k].x), 5) << walk << " line " << i;
+                ASSERT_LE(std::abs(a[i][k].y - b[i][k].y), 5) << walk << " line " << i;
+            }
+        }
+    }
+}
+
+TEST(KvTrendDrawObj, SteppedOnAndOffRestoresThePoints) {
+    CountingSource source(
+        {{1000, 100, true}, {2000, 300, true}, {2500, 200, true}, {3000, 0, false}});
+    KvTrendDrawObj plot;
+    UseIdentityRanges(plot);
+    plot.BuildPlot(&source);
+    const auto before = Lines(plot);
+    plot.SetStepped(true);
+    EXPECT_EQ(Lines(plot)[0],
+              (Points{{1000, 4900}, {2000, 4900}, {2000, 4700}, {2500, 4700}, {2500, 4800}}));
+    plot.SetStepped(false);
+    EXPECT_EQ(Lines(plot), before);
+}
+
+TEST(KvTrendDrawObj, MarkersByFrequency) {
+    CountingSource source({{0, 0, true},
+                           {2500, 2500, true},
+                           {3500, 0, false},
+                           {3800, 1000, true},
+                           {5000, 1000, true}});
+    KvTrendDrawObj plot;
+    UseIdentityRanges(plot);
+    plot.markerFrequency = 4; // candidates at x = 1000, 2000, 3000, 4000
+    plot.BuildPlot(&source);
+    EXPECT_EQ(plot.GetMarkers()->GetPoints(), (Points{{1000, 4000}, {2000, 3000}, {4000, 4000}}))
+        << "x = 3000 falls in the gap";
+
+    plot.markerFrequency = -1; // BuildPlot places none; a later placement marks every point
+    plot.BuildPlot(&source);
+    EXPECT_TRUE(plot.GetMarkers()->GetPoints().empty());
+    plot.PlaceMarkersByFrequency();
+    EXPECT_EQ(plot.GetMarkers()->GetPoints().size(), 4u);
+}
+
+TEST(KvTrendDrawObj, ExtendToNowCarriesTheLastValueToTheCurrentTime) {
+    SetCoFileTimeNowHook([] { return TicksToFileTime(4500); });
+    CountingSource source({{1000, 100, true}, {2000, 200, true}});
+    KvTrendDrawObj plot;
+    UseIdentityRanges(plot);
+    plot.extendToNow = TRUE;
+    plot.BuildPlot(&source);
+    EXPECT_EQ(Lines(plot)[0], (Points{{1000, 4900}, {2000, 4800}, {4500, 4800}}));
+    EXPECT_EQ(plot.GetMarkers()->GetPoints().size(), 3u);
+    SetCoFileTimeNowHook(nullptr);
+}
+
+TEST(KvTrendDrawObj, ValueAtXInterpolatesAlongTheLine) {
+    CountingSource source(
+        {{1000, 100, true}, {2000, 300, true}, {3000, 0, false}, {4000, 50, true}});
+    KvTrendDrawObj plot;
+    UseIdentityRanges(plot);
+    plot.BuildPlot(&source);
+    double v = 0;
+    ASSERT_TRUE(plot.ValueAtX(1500, v));
+    EXPECT_DOUBLE_EQ(v, 200);
+    ASSERT_TRUE(plot.ValueAtX(4000, v));
+    EXPECT_DOUBLE_EQ(v, 50);
+    EXPECT_FALSE(plot.ValueAtX(2500, v)) << "in the gap";
+    ASSERT_TRUE(plot.ValueForTime(2000, v));
+    EXPECT_DOUBLE_EQ(v, 300);
+}
+
+TEST(KvTrendDrawObj, MarkersHandedToTheHostOutliveThePlot) {
+    IKvTrendMarkers* markers = nullptr;
+    {
+        KvTrendDrawObj plot;
+        markers = plot.GetMarkers()->GetMarkersInterface();
+        markers->AddRef();
+        markers->put_Size(0);
+    }
+    LONG size = 0;
+    EXPECT_EQ(markers->get_Size(&size), S_OK);
+    EXPECT_EQ(size, 1);
+    markers->Release();
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+// `plotvia render`: reads process data from a CSV file, draws one trend per value column on a
+// headless chart control and writes the picture as a PNG. The PNG is written to a temporary file
+// beside the output and renamed into place, so a failure never leaves a half-written file.
+#pragma once
+
+#include "kvsamples/KvSampleTypes.h"
+#include "tools/plotvia/RenderOptions.h"
+
+#include <string>
+#include <vector>
+
+class RenderCommand {
+public:
+    // Exit statuses: 0 done, 1 the picture could not be made or written, 2 bad input.
+    static constexpr int kOk = 0;
+    static constexpr int kFailed = 1;
+    static constexpr int kBadInput = 2;
+
+    explicit RenderCommand(RenderOptions options) : m_options(std::move(options)) {}
+
+    // Shows a progress bar on standard error while the file loads (when it is a terminal).
+    void SetShowProgress(bool show) { m_showProgress = show; }
+    int Run();
+    // What went wrong, for the message on standard error (empty after success).
+    const std::string& Error() const { return m_error; }
+
+private:
+    int Fail(int status, std::string message);
+    bool ResolveRange(LONGLONG dataStart, LONGLONG dataEnd, LONGLONG& from, LONGLONG& to);
+    int Draw(std::vector<KvTagSamples>& tags, LONGLONG from, LONGLONG to);
+
+    RenderOptions m_options;
+    bool m_showProgress = false;
+    std::string m_error;
+};

@@ -103,7 +103,7 @@ int Drive(DispatchDriver& source, const std::string& path, const std::string& ta
     std::printf("range %s .. %s\n", Formatted(source, minimum).c_str(),
                 Formatted(source, maximum).c_str());
 
-    const DATE middle = (first.date + last.date) / 2 + 0.5 / 86400; // between two samples
+    const DATE middle = (first.date + last.date) / 2; // half a second after a sample
     VARIANT stepped{}, interpolated{}, position{};
     source.Call(u"ValueAt", {DispatchDriver::Date(middle), DispatchDriver::Integer(0)}, &stepped);
     source.Call(u"ValueAt", {DispatchDriver::Date(middle)}, &interpolated);

@@ -4,9 +4,12 @@
 #include "platform/ole/ComApi.h"
 #include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
+#include "platform/sys/RegistryStore.h"
+#include "platform/sys/WideText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <fstream>
@@ -24,7 +27,10 @@ KvSample Bad(LONGLONG t) {
 
 class KvMemorySampleSourceTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_liveAtStart = CCmdTarget::GetLiveObjectCount(); }
+    void SetUp() override {
+        RegistryStore::Instance().UseMemory();
+        m_liveAtStart = CCmdTarget::GetLiveObjectCount();
+    }
     void TearDown() override {
         if (m_source)
             m_source->Release();
@@ -153,7 +159,7 @@ TEST_F(KvMemorySampleSourceTest, DrivenByNameThroughItsFactory) {
                           VARIANT* result) {
         LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
         DISPID id = 0;
-        EXPECT_EQ(S_OK, d->GetIDsOfNames(IID_NULL, names, 1, 0, &id)) << Utf16ToUtf8(name);
+        EXPECT_EQ(S_OK, d->GetIDsOfNames(IID_NULL, names, 1, 0, &id)) << Utf8FromWide(name);
         std::reverse(args.begin(), args.end());
         DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
         DISPID put = DISPID_PROPERTYPUT;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/gdi/GdiDefs.h"
+#include "platform/sys/RectOps.h"
 #include "platform/sys/WinError.h"
 
 class PixelSurface;

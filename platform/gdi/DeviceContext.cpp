@@ -1,0 +1,242 @@
+#include "platform/gdi/DeviceContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/GdiApi.h"
+#include "platform/gdi/PixelSurface.h"
+
+__extension__ typedef __int128 Int128;
+
+namespace {
+std::unordered_set<DeviceContext*>& Devices() {
+    static std::unordered_set<DeviceContext*> live;
+    return live;
+}
+
+GdiObject* Stock(int index) {
+    return GdiObject::From(GetStockObject(index));
+}
+
+// What a new memory device draws into until a bitmap is selected: one black pixel.
+GdiObject* DefaultBitmap() {
+    static GdiObject* bitmap = [] {
+        GdiObject* b = GdiObject::CreateStock(OBJ_BITMAP);
+        b->pixels = std::make_shared<PixelSurface>(1, 1);
+        return b;
+    }();
+    return bitmap;
+}
+
+// round(a * b / c) half away from zero; the double estimate is corrected exactly.
+std::int64_t ScaleRound(std::int64_t a, std::int64_t b, std::int64_t c, double ratio) {
+    if (c < 0)
+        c = -c, b = -b;
+    Int128 p = static_cast<Int128>(a) * b;
+    bool neg = p < 0;
+    Int128 ap = neg ? -p : p;
+    // q = floor((2|p| + c) / 2c)
+    double est = std::floor(std::fabs(double(a) * ratio) + 0.5);
+    Int128 q = static_cast<Int128>(est);
+    Int128 twoC = static_cast<Int128>(2) * c, num = 2 * ap + c;
+    while (q > 0 && q * twoC > num)
+        --q;
+    while ((q + 1) * twoC <= num)
+        ++q;
+    return static_cast<std::int64_t>(neg ? -q : q);
+}
+} // namespace
+
+DeviceContext::DeviceContext(Kind k, PixelSurface* s) : kind(k), surface(s) {
+    st.pen = Stock(BLACK_PEN);
+    st.brush = Stock(WHITE_BRUSH);
+    st.font = Stock(DEFAULT_GUI_FONT);
+    st.palette = Stock(DEFAULT_PALETTE);
+    if (kind == Kind::Memory)
+        st.bitmap = DefaultBitmap();
+    UseState(st);
+    Devices().insert(this);
+}
+
+DeviceContext::~DeviceContext() {
+    Devices().erase(this);
+    for (const DcState& s : saved)
+        UnuseState(s);
+    UnuseState(st);
+    if (wrapper) {
+        wrapper->m_hDC = nullptr;
+        wrapper->m_hAttribDC = nullptr;
+        if (wrapperOwned)
+            delete wrapper;
+    }
+}
+
+DeviceContext* DeviceContext::From(HDC h) {
+    auto* dc = reinterpret_cast<DeviceContext*>(h);
+    return dc && Devices().count(dc) ? dc : nullptr;
+}
+
+int DeviceContext::LiveCount() {
+    return static_cast<int>(Devices().size());
+}
+
+void DeviceContext::UseState(const DcState& s) {
+    for (GdiObject* o : {s.pen, s.brush, s.font, s.bitmap, s.palette})
+        if (o)
+            o->Use();
+}
+
+void DeviceContext::UnuseState(const DcState& s) {
+    for (GdiObject* o : {s.pen, s.brush, s.font, s.bitmap, s.palette})
+        if (o)
+            o->Unuse();
+}
+
+GdiObject* DeviceContext::Select(GdiObject* obj) {
+    GdiObject** slot = nullptr;
+    switch (obj->type) {
+    case OBJ_PEN:
+        slot = &st.pen;
+        break;
+    case OBJ_BRUSH:
+        slot = &st.brush;
+        break;
+    case OBJ_FONT:
+        slot = &st.font;
+        break;
+    case OBJ_BITMAP:
+        if (kind != Kind::Memory)
+            return nullptr;
+        slot = &st.bitmap;
+        break;
+    case OBJ_PAL:
+        slot = &st.palette;
+        break;
+    default:
+        return nullptr;
+    }
+    GdiObject* prev = *slot;
+    obj->Use();
+    *slot = obj;
+    if (prev)
+        prev->Unuse(); // prev stays valid for the caller unless it was deleted meanwhile
+    return prev;
+}
+
+void DeviceContext::SetPalette(GdiObject* pal) {
+    Select(pal);
+}
+
+// ---- mapping
+// ----------------------------------------------------------------------------------------
+
+void DeviceContext::UpdateMapping() {
+    identity_ = st.windowExt.cx == st.viewportExt.cx && st.windowExt.cy == st.viewportExt.cy;
+    sx_ = double(st.viewportExt.cx) / double(st.windowExt.cx);
+    sy_ = double(st.viewportExt.cy) / double(st.windowExt.cy);
+    ux_ = double(st.windowExt.cx) / double(st.viewportExt.cx);
+    uy_ = double(st.windowExt.cy) / double(st.viewportExt.cy);
+}
+
+std::int64_t DeviceContext::MapX(std::int64_t x) const {
+    std::int64_t d = x - st.windowOrg.x;
+    if (!identity_)
+        d = ScaleRound(d, st.viewportExt.cx, st.windowExt.cx, sx_);
+    return d + st.viewportOrg.x;
+}
+
+std::int64_t DeviceContext::MapY(std::int64_t y) const {
+    std::int64_t d = y - st.windowOrg.y;
+    if (!identity_)
+        d = ScaleRound(d, st.viewportExt.cy, st.windowExt.cy, sy_);
+    return d + st.viewportOrg.y;
+}
+
+std::int64_t DeviceContext::UnmapX(std::int64_t x) const {
+    std::int64_t d = x - st.viewportOrg.x;
+    if (!identity_)
+        d = ScaleRound(d, st.windowExt.cx, st.viewportExt.cx, ux_);
+    return d + st.windowOrg.x;
+}
+
+std::int64_t DeviceContext::UnmapY(std::int64_t y) const {
+    std::int64_t d = y - st.viewportOrg.y;
+    if (!identity_)
+        d = ScaleRound(d, st.windowExt.cy, st.viewportExt.cy, uy_);
+    return d + st.windowOrg.y;
+}
+
+double DeviceContext::ScaleX() const {
+    return std::fabs(sx_);
+}
+double DeviceContext::ScaleY() const {
+    return std::fabs(sy_);
+}
+
+// ---- target
+// ------------------------------------------------------------------------------------------
+
+PixelSurface* DeviceContext::Surface() const {
+    if (kind == Kind::Memory)
+        return st.bitmap && st.bitmap->pixels ? st.bitmap->pixels.get() : nullptr;
+    return surface;
+}
+
+RECT DeviceContext::SurfaceClip() const {
+    PixelSurface* s = Surface();
+    if (!s)
+        return RECT{};
+    RECT r{0, 0, s->Width(), s->Height()};
+    auto narrow = [&](const RECT& d) {
+        r.left = std::max<LONG>(r.left, d.left + origin.x);
+        r.top = std::max<LONG>(r.top, d.top + origin.y);
+        r.right = std::min<LONG>(r.right, d.right + origin.x);
+        r.bottom = std::min<LONG>(r.bottom, d.bottom + origin.y);
+    };
+    if (limited)
+        narrow(limit);
+    if (st.clipped)
+        narrow(st.clip);
+    if (r.left >= r.right || r.top >= r.bottom)
+        return RECT{};
+    return r;
+}
+
+std::uint32_t DeviceContext::PixelColor(COLORREF c) const {
+    if ((c >> 24) == 0x01 && st.palette) {
+        std::size_t i = c & 0xFFFF;
+        const auto& entries = st.palette->palette;
+        if (i < entries.size())
+            return (DWORD(entries[i].peRed) << 16) | (DWORD(entries[i].peGreen) << 8) |
+                   entries[i].peBlue;
+        return 0;
+    }
+    return PixelSurface::FromColorref(c & 0xFFFFFF);
+}
+
+// ---- saved states
+// -----------------------------------------------------------------------------------
+
+int DeviceContext::Save() {
+    UseState(st);
+    saved.push_back(st);
+    return static_cast<int>(saved.size());
+}
+
+bool DeviceContext::Restore(int level) {
+    int n = static_cast<int>(saved.size());
+    int target = level < 0 ? n + level + 1 : level;
+    if (target < 1 || target > n)
+        return false;
+    while (static_cast<int>(saved.size()) > target) {
+        UnuseState(saved.back());
+        saved.pop_back();
+    }
+    UnuseState(st);
+    st = saved.back(); // the saved copy's uses pass to the current state
+    saved.pop_back();
+    UpdateMapping();
+    return true;
+}

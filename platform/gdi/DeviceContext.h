@@ -1,0 +1,93 @@
+// The record behind a device handle: where it draws, its mapping, its selected objects, its clip
+// and its saved states. Drawing itself is done by Raster on the target this record describes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdi/GdiObject.h"
+
+class CDC;
+class PixelSurface;
+
+struct DcState {
+    int mapMode = MM_TEXT;
+    POINT windowOrg{};
+    POINT viewportOrg{};
+    SIZE windowExt{1, 1};
+    SIZE viewportExt{1, 1};
+    GdiObject* pen = nullptr;
+    GdiObject* brush = nullptr;
+    GdiObject* font = nullptr;
+    GdiObject* bitmap = nullptr;
+    GdiObject* palette = nullptr;
+    COLORREF textColor = 0;
+    COLORREF bkColor = 0xFFFFFF;
+    int bkMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    UINT textAlign = 0;
+    int fillMode = ALTERNATE;
+    bool clipped = false;
+    RECT clip{}; // device units, normalised
+    POINT pos{};
+};
+
+class DeviceContext {
+public:
+    enum class Kind { Surface, Memory, Printer };
+
+    // ---- construction ----
+    DeviceContext(Kind kind, PixelSurface* surface);
+    ~DeviceContext();
+    DeviceContext(const DeviceContext&) = delete;
+    DeviceContext& operator=(const DeviceContext&) = delete;
+    static DeviceContext* From(HDC h); // null unless h names a live device
+    HDC Handle() { return reinterpret_cast<HDC>(this); }
+    static int LiveCount();
+
+    // ---- objects ----
+    GdiObject* Select(GdiObject* obj); // answers the previous object of the same kind
+    void SetPalette(GdiObject* pal);
+
+    // ---- mapping (64-bit, exact rounding half away from zero) ----
+    bool Identity() const { return identity_; }
+    void UpdateMapping();
+    std::int64_t MapX(std::int64_t x) const;
+    std::int64_t MapY(std::int64_t y) const;
+    std::int64_t UnmapX(std::int64_t x) const;
+    std::int64_t UnmapY(std::int64_t y) const;
+    bool FlippedX() const { return (st.viewportExt.cx < 0) != (st.windowExt.cx < 0); }
+    bool FlippedY() const { return (st.viewportExt.cy < 0) != (st.windowExt.cy < 0); }
+    double ScaleX() const; // device units per logical unit, absolute
+    double ScaleY() const;
+
+    // ---- target ----
+    PixelSurface* Surface() const;
+    // The drawable area in surface pixels: surface ∩ limit ∩ clip. Empty when nothing can be drawn.
+    RECT SurfaceClip() const;
+    std::uint32_t PixelColor(COLORREF c) const; // device colour to 0x00RRGGBB
+
+    // ---- saved states ----
+    int Save();
+    bool Restore(int saved);
+
+    Kind kind;
+    PixelSurface* surface = nullptr; // surface and printer devices
+    HWND owner = nullptr;
+    POINT origin{}; // device (0, 0) in surface pixels
+    bool limited = false;
+    RECT limit{}; // device units
+    int dpiX = 96;
+    int dpiY = 96;
+    DcState st;
+    std::vector<DcState> saved;
+    int styleCounter = 0; // position in a styled pen's pattern along connected lines
+    CDC* wrapper = nullptr;
+    bool wrapperOwned = false;
+
+private:
+    static void UseState(const DcState& s);
+    static void UnuseState(const DcState& s);
+    bool identity_ = true;
+    double sx_ = 1, sy_ = 1, ux_ = 1, uy_ = 1;
+};

@@ -1,0 +1,326 @@
+#include "platform/gdi/ImageCodec.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+
+namespace {
+constexpr std::uint64_t kMaxPixels = 1ull << 26; // larger pictures are refused
+
+bool SizeOk(std::uint64_t w, std::uint64_t h) {
+    return w > 0 && h > 0 && w * h <= kMaxPixels;
+}
+
+std::uint32_t Rd16(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
+std::uint32_t Rd32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+bool AllOpaque(const std::vector<std::uint8_t>& a) {
+    for (std::uint8_t v : a)
+        if (v != 255)
+            return false;
+    return true;
+}
+
+// ---- JPEG error handling: the library's errors return here instead of ending the process ----
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+void JpegFail(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+void JpegQuiet(j_common_ptr, int) {}
+
+// ---- GIF reading from memory ----
+struct GifSource {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t pos;
+};
+int GifRead(GifFileType* gif, GifByteType* buf, int len) {
+    auto* src = static_cast<GifSource*>(gif->UserData);
+    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(len), src->size - src->pos);
+    std::memcpy(buf, src->data + src->pos, n);
+    src->pos += n;
+    return static_cast<int>(n);
+}
+
+// Channel value of a masked field, scaled to 8 bits.
+std::uint32_t MaskChannel(std::uint32_t v, std::uint32_t mask) {
+    if (!mask)
+        return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    std::uint32_t m = mask >> shift, x = (v & mask) >> shift;
+    return m == 255 ? x : (x * 255 + m / 2) / m;
+}
+} // namespace
+
+ImageCodec::Format ImageCodec::Sniff(const std::uint8_t* d, std::size_t n) {
+    if (n >= 8 && std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return Format::Png;
+    if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF)
+        return Format::Jpeg;
+    if (n >= 2 && d[0] == 'B' && d[1] == 'M')
+        return Format::Bmp;
+    if (n >= 6 && (std::memcmp(d, "GIF87a", 6) == 0 || std::memcmp(d, "GIF89a", 6) == 0))
+        return Format::Gif;
+    return Format::Unknown;
+}
+
+bool ImageCodec::Decode(const std::uint8_t* d, std::size_t n, PixelSurface* px,
+                        std::vector<std::uint8_t>* alpha, Format* format) {
+    if (!d || !px || !alpha)
+        return false;
+    alpha->clear();
+    Format f = Sniff(d, n);
+    if (format)
+        *format = f;
+    bool ok = false;
+    switch (f) {
+    case Format::Png:
+        ok = DecodePng(d, n, px, alpha);
+        break;
+    case Format::Jpeg:
+        ok = DecodeJpeg(d, n, px);
+        break;
+    case Format::Bmp:
+        ok = DecodeBmp(d, n, px, alpha);
+        break;
+    case Format::Gif:
+        ok = DecodeGif(d, n, px, alpha);
+        break;
+    default:
+        break;
+    }
+    if (!ok || AllOpaque(*alpha))
+        alpha->clear();
+    return ok;
+}
+
+bool ImageCodec::DecodePng(const std::uint8_t* d, std::size_t n, PixelSurface* px,
+                           std::vector<std::uint8_t>* alpha) {
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, d, n))
+        return false;
+    img.format = PNG_FORMAT_BGRA;
+    if (!SizeOk(img.width, img.height)) {
+        png_image_free(&img);
+        return false;
+    }
+    std::vector<std::uint8_t> buf(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr)) {
+        png_image_free(&img);
+        return false;
+    }
+    int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
+    px->Resize(w, h);
+    alpha->resize(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < alpha->size(); ++i) {
+        const std::uint8_t* p = &buf[i * 4];
+        px->Data()[i] = (std::uint32_t(p[2]) << 16) | (p[1] << 8) | p[0];
+        (*alpha)[i] = p[3];
+    }
+    return true;
+}
+
+bool ImageCodec::DecodeJpeg(const std::uint8_t* d, std::size_t n, PixelSurface* px) {
+    jpeg_decompress_struct info;
+    JpegError err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegFail;
+    err.mgr.emit_message = JpegQuiet;
+    // Kept behind a pointer that does not change after setjmp, so a jump back leaves it intact.
+    struct Work {
+        std::vector<std::uint8_t> row;
+        PixelSurface out;
+    };
+    auto work = std::make_unique<Work>();
+    std::vector<std::uint8_t>& row = work->row;
+    PixelSurface& out = work->out;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, d, static_cast<unsigned long>(n));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    if (!SizeOk(info.output_width, info.output_height) || info.output_components != 3) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    out.Resize(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    row.resize(static_cast<std::size_t>(info.output_width) * 3);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {row.data()};
+        int y = static_cast<int>(info.output_scanline);
+        if (jpeg_read_scanlines(&info, rows, 1) != 1)
+            break;
+        std::uint32_t* o = out.Row(y);
+        for (JDIMENSION x = 0; x < info.output_width; ++x)
+            o[x] = (std::uint32_t(row[3 * x]) << 16) | (row[3 * x + 1] << 8) | row[3 * x + 2];
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    *px = std::move(out);
+    return true;
+}
+
+bool ImageCodec::DecodeBmp(const std::uint8_t* d, std::size_t n, PixelSurface* px,
+                           std::vector<std::uint8_t>* alpha) {
+    if (n < 14 + 40)
+        return false;
+    std::uint32_t offset = Rd32(d + 10), hsize = Rd32(d + 14);
+    if (hsize < 40 || 14 + std::uint64_t(hsize) > n)
+        return false;
+    std::int32_t w = static_cast<std::int32_t>(Rd32(d + 18));
+    std::int32_t hRaw = static_cast<std::int32_t>(Rd32(d + 22));
+    std::uint32_t bpp = Rd16(d + 28), comp = Rd32(d + 30), used = Rd32(d + 46);
+    bool topDown = hRaw < 0;
+    std::int64_t h = topDown ? -std::int64_t(hRaw) : hRaw;
+    if (w <= 0 || !SizeOk(std::uint64_t(w), std::uint64_t(h)))
+        return false;
+    std::uint32_t masks[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+    if (bpp == 16 && comp == 0)
+        masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+    if (comp == 3) { // bit fields follow a 40-byte header, or sit inside a longer one
+        if (14 + 40 + 12 > n)
+            return false;
+        for (int i = 0; i < 3; ++i)
+            masks[i] = Rd32(d + 54 + 4 * i);
+        if (hsize >= 56)
+            masks[3] = Rd32(d + 66);
+    } else if (comp != 0) {
+        return false; // compressed bitmaps are not read
+    }
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+        return false;
+    if (comp == 3 && bpp != 16 && bpp != 32)
+        return false;
+    std::vector<std::uint32_t> palette;
+    if (bpp <= 8) {
+        std::uint64_t count = used ? used : (1u << bpp);
+        std::uint64_t at = 14 + std::uint64_t(hsize);
+        if (count > 256 || at + count * 4 > n)
+            return false;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint8_t* e = d + at + 4 * i;
+            palette.push_back((std::uint32_t(e[2]) << 16) | (e[1] << 8) | e[0]);
+        }
+    }
+    std::uint64_t stride = ((std::uint64_t(w) * bpp + 31) / 32) * 4;
+    if (offset > n || stride * std::uint64_t(h) > n - offset)
+        return false;
+    PixelSurface out(w, static_cast<int>(h));
+    std::vector<std::uint8_t> a;
+    if (masks[3])
+        a.assign(static_cast<std::size_t>(w) * h, 255);
+    for (std::int64_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = d + offset + stride * std::uint64_t(topDown ? y : h - 1 - y);
+        std::uint32_t* o = out.Row(static_cast<int>(y));
+        for (std::int32_t x = 0; x < w; ++x) {
+            std::uint32_t c = 0;
+            if (bpp <= 8) {
+                std::uint32_t bit = std::uint32_t(x) * bpp;
+                std::uint32_t idx = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+                c = idx < palette.size() ? palette[idx] : 0;
+            } else if (bpp == 24) {
+                const std::uint8_t* p = row + 3 * x;
+                c = (std::uint32_t(p[2]) << 16) | (p[1] << 8) | p[0];
+            } else {
+                std::uint32_t v = bpp == 16 ? Rd16(row + 2 * x) : Rd32(row + 4 * x);
+                c = (MaskChannel(v, masks[0]) << 16) | (MaskChannel(v, masks[1]) << 8) |
+                    MaskChannel(v, masks[2]);
+                if (masks[3])
+                    a[static_cast<std::size_t>(y) * w + x] =
+                        static_cast<std::uint8_t>(MaskChannel(v, masks[3]));
+            }
+            o[x] = c;
+        }
+    }
+    *px = std::move(out);
+    *alpha = std::move(a);
+    return true;
+}
+
+bool ImageCodec::DecodeGif(const std::uint8_t* d, std::size_t n, PixelSurface* px,
+                           std::vector<std::uint8_t>* alpha) {
+    GifSource src{d, n, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&src, GifRead, &error);
+    if (!gif)
+        return false;
+    bool ok = DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0 && SizeOk(gif->SWidth, gif->SHeight);
+    if (ok) {
+        const SavedImage& img = gif->SavedImages[0];
+        const ColorMapObject* map =
+            img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
+        GraphicsControlBlock gcb;
+        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(gif, 0, &gcb);
+        int w = gif->SWidth, h = gif->SHeight;
+        const GifImageDesc& desc = img.ImageDesc;
+        ok = map && img.RasterBits && desc.Width > 0 && desc.Height > 0;
+        if (ok) {
+            px->Resize(w, h);
+            alpha->assign(static_cast<std::size_t>(w) * h, 0);
+            for (int y = 0; y < desc.Height; ++y) {
+                int ty = desc.Top + y;
+                for (int x = 0; x < desc.Width; ++x) {
+                    int tx = desc.Left + x;
+                    int idx = img.RasterBits[static_cast<std::size_t>(y) * desc.Width + x];
+                    if (tx < 0 || ty < 0 || tx >= w || ty >= h || idx == gcb.TransparentColor ||
+                        idx >= map->ColorCount)
+                        continue;
+                    const GifColorType& c = map->Colors[idx];
+                    px->SetPixel(tx, ty, (std::uint32_t(c.Red) << 16) | (c.Green << 8) | c.Blue);
+                    (*alpha)[static_cast<std::size_t>(ty) * w + tx] = 255;
+                }
+            }
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return ok;
+}
+
+bool ImageCodec::EncodePng(const PixelSurface& pixels, std::vector<std::uint8_t>* out) {
+    if (pixels.Empty() || !out)
+        return false;
+    int w = pixels.Width(), h = pixels.Height();
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i) {
+        std::uint32_t v = pixels.Data()[i];
+        rgb[3 * i] = static_cast<std::uint8_t>(v >> 16);
+        rgb[3 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+        rgb[3 * i + 2] = static_cast<std::uint8_t>(v);
+    }
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    img.width = static_cast<png_uint_32>(w);
+    img.height = static_cast<png_uint_32>(h);
+    img.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&img, nullptr, &size, 0, rgb.data(), 0, nullptr))
+        return false;
+    out->resize(size);
+    if (!png_image_write_to_memory(&img, out->data(), &size, 0, rgb.data(), 0, nullptr))
+        return false;
+    out->resize(size);
+    return true;
+}

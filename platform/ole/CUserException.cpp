@@ -2,4 +2,6 @@
 
 CUserException::CUserException() : std::runtime_error("user exception") {}
 
-void AfxThrowUserException() { throw CUserException(); }
+void AfxThrowUserException() {
+    throw CUserException();
+}

@@ -70,7 +70,9 @@ HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData);
 HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
 // rgIndices lists one index per dimension, leftmost first; the leftmost index varies fastest in
 // memory. DISP_E_BADINDEX when out of bounds.
-// Get and Put copy: text is duplicated, interfaces AddRef'd, variants deep-copied.
+// Get and Put copy: text is duplicated, interfaces AddRef'd, variants deep-copied. Put takes
+// texts and interfaces as the value itself (a BSTR, an IUnknown*), other types by address; Get
+// always writes through pv.
 HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv);
 HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv);
 HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, LONG* rgIndices, void** ppvData);

@@ -256,18 +256,21 @@ HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
     return CopyElement(psa->vt, pv, e, psa->cbElements);
 }
 
+// As in the desktop API, pv is the element itself for texts and interfaces (a BSTR, an
+// IUnknown*), and points at the value for every other type.
 HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
     void* e = nullptr;
-    if (pv == nullptr && psa != nullptr && psa->vt != VT_BSTR && psa->vt != VT_DISPATCH &&
-        psa->vt != VT_UNKNOWN)
-        return E_INVALIDARG;
     HRESULT hr = SafeArrayPtrOfIndex(psa, rgIndices, &e);
     if (FAILED(hr))
         return hr;
+    const bool pointerElement =
+        psa->vt == VT_BSTR || psa->vt == VT_DISPATCH || psa->vt == VT_UNKNOWN;
+    if (pv == nullptr && !pointerElement)
+        return E_INVALIDARG;
     // Copy first, then release the old element, so putting an element onto itself is safe.
     alignas(VARIANT) BYTE fresh[sizeof(VARIANT)] = {};
-    void* nullElement = nullptr;
-    hr = CopyElement(psa->vt, fresh, pv != nullptr ? pv : &nullElement, psa->cbElements);
+    hr = CopyElement(psa->vt, fresh, pointerElement ? static_cast<const void*>(&pv) : pv,
+                     psa->cbElements);
     if (FAILED(hr))
         return hr;
     BYTE* base = static_cast<BYTE*>(psa->pvData);

@@ -32,7 +32,8 @@ LRESULT SetCursorDefault(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     int hit = static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam)));
     WindowRecord* w = WindowSystem::Get().Find(hwnd);
     if (hit == HTCLIENT) {
-        if (w && w->wc.cursor) {
+        // A parent asked on behalf of a child leaves the child's own class cursor to it.
+        if (w && w->wc.cursor && reinterpret_cast<HWND>(wParam) == hwnd) {
             SetCursor(w->wc.cursor);
             return TRUE;
         }

@@ -69,9 +69,10 @@ TEST_F(WinTest, ANestedLoopInAHandlerKeepsDispatchingTimersAndPaints) {
     input.Wait(250);
     input.ButtonUp();
     PumpMessages();
-    EXPECT_EQ(Only({"LDOWN", "TIMER", "PAINT", "loop", "CAPTURECHANGED"}),
+    std::string ended = "loop ended at " + std::to_string(start + 250);
+    EXPECT_EQ(Only({"LDOWN", "TIMER", "PAINT", ended, "CAPTURECHANGED"}),
               (Log{"w LDOWN 10,10 mk1", "w TIMER 7", "w PAINT", "w TIMER 7", "w PAINT",
-                   "w CAPTURECHANGED", "loop ended at " + std::to_string(start + 250)}));
+                   "w CAPTURECHANGED", ended}));
 }
 
 TEST_F(WinTest, ANestedLoopWhoseInputRanOutEndsAndLosesTheCapture) {

@@ -110,14 +110,15 @@ void WinTest::TearDown() {
 }
 
 namespace {
+// Lines are "<window> <message> ..."; free-form lines match as a whole.
 bool Mentions(const std::string& line, const std::string& name) {
     if (line == name)
         return true;
-    size_t at = line.find(" " + name);
-    if (at == std::string::npos)
+    size_t start = line.find(' ');
+    if (start == std::string::npos)
         return false;
-    size_t end = at + name.size() + 1;
-    return end == line.size() || line[end] == ' ';
+    size_t end = line.find(' ', start + 1);
+    return line.substr(start + 1, end == std::string::npos ? end : end - start - 1) == name;
 }
 } // namespace
 

@@ -88,7 +88,7 @@ int Drive(DispatchDriver& source, const std::string& path, const std::string& ta
     BSTR unitText = SysAllocStringUtf8(unit);
     source.Put(u"Unit", DispatchDriver::Text(unitText));
     SysFreeString(unitText);
-    source.Put(u"Decimals", DispatchDriver::Integer(1));
+    source.Put(u"Decimals", DispatchDriver::Integer(2));
 
     VARIANT minimum{}, maximum{}, first{}, last{};
     source.Get(u"MinValue", &minimum);

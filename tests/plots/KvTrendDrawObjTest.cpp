@@ -10,13 +10,14 @@
 #include <random>
 #include <string>
 
+// Points compare by value (for the point lists below).
+inline bool operator==(const POINT& a, const POINT& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
 namespace {
 
 using Points = std::vector<POINT>;
-
-bool operator==(const POINT& a, const POINT& b) {
-    return a.x == b.x && a.y == b.y;
-}
 
 std::string Show(const Points& pts) {
     std::string s;

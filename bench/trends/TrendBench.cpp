@@ -1,0 +1,143 @@
+// Speed of one trend from the host's samples to the picture: load (sample copy, autoscale, plot
+// build) and the first paint, a re-paint, a time-range change with its re-paint, and a first
+// paint with a marker at every sample. One trend of N samples at 1-second spacing, a noisy sine
+// with a bad sample every 10,000, held by the in-memory source, in an 800 x 600 window.
+#include "control/KvPlotvia.h"
+#include "include/plotvia/PlotviaHost.h"
+#include "kvsamples/KvMemorySampleSource.h"
+#include "platform/win/WinUser.h"
+#include "plots/KvTrendMarkers.h"
+#include "scales/KvTimeScale.h"
+#include "trends/KvTrend.h"
+#include "trends/KvTrends.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr LONGLONG kStart = 134000000000000000LL; // a file time in 2025
+constexpr LONGLONG kSecond = 10000000;
+
+IKvSampleSource* MakeSource(long n) {
+    std::vector<KvSample> samples(static_cast<size_t>(n));
+    std::mt19937 random(42);
+    std::normal_distribution<double> noise(0.0, 0.05);
+    for (long i = 0; i < n; ++i) {
+        KvSample& s = samples[static_cast<size_t>(i)];
+        s.time = kStart + i * kSecond;
+        s.valid = i % 10000 != 9999;
+        s.quality = s.valid ? -1 : 0;
+        s.value = std::sin(i * 2 * M_PI / 3600.0) + noise(random);
+    }
+    IKvSampleSource* source = nullptr;
+    KvMemorySampleSource::Create(std::move(samples), &source);
+    return source;
+}
+
+// A headless 800 x 600 chart with one trend over the whole time range of n samples.
+struct Chart {
+    HWND host = nullptr;
+    IUnknown* control = nullptr;
+    KvPlotvia* chart = nullptr;
+    KvTrend* trend = nullptr;
+    HWND window = nullptr;
+
+    Chart(long n, bool markers) {
+        PlotviaStart("headless");
+        host = PlotviaCreateHostWindow(800, 600);
+        control = PlotviaCreateControl(host);
+        chart = dynamic_cast<KvPlotvia*>(CCmdTarget::FromIDispatch(control));
+        window = PlotviaGetControlWindow(control);
+        const LONGLONG end = kStart + (n - 1) * kSecond;
+        chart->GetTimeScale()->SetFileTimeRange(kStart, end);
+        trend = chart->GetTrends()->AddTrend(0);
+        trend->GetTimeScale()->SetFileTimeRange(kStart, end);
+        trend->PutForeColor(RGB(0, 90, 200));
+        trend->GetTimePlot().GetMarkers()->SetVisible(markers);
+        trend->ApplyAutoscale(true);
+        Paint();
+    }
+    ~Chart() {
+        PlotviaReleaseControl(control);
+        PlotviaStop();
+    }
+    void Paint() { RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }
+};
+
+void ReportPeak(benchmark::State& state) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void LoadAndFirstPaint(benchmark::State& state, bool markers) {
+    const long n = static_cast<long>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        IKvSampleSource* source = MakeSource(n);
+        {
+            Chart chart(n, markers);
+            state.ResumeTiming();
+            chart.trend->InitFromSamples(source);
+            chart.Paint();
+            state.PauseTiming();
+        }
+        source->Release();
+        state.ResumeTiming();
+    }
+    ReportPeak(state);
+}
+
+void BM_LoadAndFirstPaint(benchmark::State& state) {
+    LoadAndFirstPaint(state, false);
+}
+void BM_FirstPaintDefaultMarkers(benchmark::State& state) {
+    LoadAndFirstPaint(state, true);
+}
+
+void BM_Repaint(benchmark::State& state) {
+    const long n = static_cast<long>(state.range(0));
+    IKvSampleSource* source = MakeSource(n);
+    {
+        Chart chart(n, false);
+        chart.trend->InitFromSamples(source);
+        chart.Paint();
+        for (auto _ : state)
+            chart.Paint();
+    }
+    source->Release();
+}
+
+// Each change pans the trend's time range by a tenth of its width, back and forth, so the
+// stored points are re-mapped in place.
+void BM_TimeRangeChangeAndRepaint(benchmark::State& state) {
+    const long n = static_cast<long>(state.range(0));
+    IKvSampleSource* source = MakeSource(n);
+    {
+        Chart chart(n, false);
+        chart.trend->InitFromSamples(source);
+        chart.Paint();
+        const LONGLONG span = (n - 1) * kSecond;
+        bool shifted = false;
+        for (auto _ : state) {
+            shifted = !shifted;
+            const LONGLONG offset = shifted ? span / 10 : 0;
+            chart.trend->GetTimeScale()->SetFileTimeRange(kStart + offset, kStart + offset + span);
+            chart.Paint();
+        }
+    }
+    source->Release();
+}
+
+BENCHMARK(BM_LoadAndFirstPaint)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeRangeChangeAndRepaint)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaintDefaultMarkers)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -36,6 +36,9 @@ public:
 };
 PLV_DECLARE_IID(ITestWidget, IID_ITestWidget);
 
+class CDispInterface;
+extern const CDispInterface testWidgetTable;
+
 class TestWidget : public CCmdTarget {
 public:
     TestWidget() {

@@ -115,7 +115,7 @@ bool ParseValue(const std::string& type, const std::string& text, COleVariant& o
         long long lo = type == "I4" ? -2147483648LL : -32768;
         long long hi = type == "I4" ? 2147483647LL : 32767;
         if (!ParseWhole(text, n) || n < lo || n > hi) {
-            why = "'" + text + "' is not a " + type + " number";
+            why = "'" + text + "' is not a valid " + type + " value";
             return false;
         }
         if (type == "I4")
@@ -129,7 +129,7 @@ bool ParseValue(const std::string& type, const std::string& text, COleVariant& o
     if (type == "UI4") {
         unsigned long long n = 0;
         if (!ParseWhole(text, n) || n > 0xFFFFFFFFull) {
-            why = "'" + text + "' is not a UI4 number";
+            why = "'" + text + "' is not a valid UI4 value";
             return false;
         }
         out.Clear();
@@ -140,7 +140,7 @@ bool ParseValue(const std::string& type, const std::string& text, COleVariant& o
     if (type == "R8") {
         double d = 0;
         if (!ParseWhole(text, d)) {
-            why = "'" + text + "' is not an R8 number";
+            why = "'" + text + "' is not a valid R8 value";
             return false;
         }
         out = COleVariant(d);
@@ -254,8 +254,10 @@ HRESULT CPropertyBag::LoadFromText(const std::string& text, std::string* error) 
             return fail(why);
         loaded.Write(WideFromUtf8(line.substr(0, eq)), value);
     }
-    if (!header)
+    if (!header) {
+        number = 1;
         return fail("empty file");
+    }
     m_items = std::move(loaded.m_items);
     return S_OK;
 }

@@ -1,0 +1,128 @@
+// Stored properties: exchange with defaults and version, the text file, and malformed files.
+#include "platform/ole/CPropertyBag.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Stored {
+    OLE_COLOR back = 0;
+    short border = 0;
+    LONG type = 0;
+    BOOL scales = FALSE;
+    std::u16string caption;
+    DWORD version = 0;
+
+    void Exchange(CPropExchange* px) {
+        px->ExchangeVersion(version, MAKELONG(0, 1), TRUE);
+        PX_Color(px, u"BackColor", back, 0x02FFFFFF);
+        PX_Short(px, u"BorderStyle", border, 0);
+        PX_Long(px, u"PlotOrientation", type, 1);
+        PX_Bool(px, u"ShowScales", scales, TRUE);
+        PX_String(px, u"Caption", caption, u"none");
+    }
+};
+
+std::string TempPath(const char* name) {
+    return std::string(PLOTVIA_BINARY_DIR) + "/ole-" + name + "-" + std::to_string(getpid());
+}
+
+TEST(PropertyBagTest, MissingValuesYieldDefaultsAndSavedValuesComeBack) {
+    CPropertyBag bag;
+    Stored loaded;
+    CPropBagExchange load(bag, TRUE);
+    loaded.Exchange(&load);
+    EXPECT_EQ(loaded.back, 0x02FFFFFFu);
+    EXPECT_EQ(loaded.type, 1);
+    EXPECT_EQ(loaded.scales, TRUE);
+    EXPECT_EQ(loaded.caption, u"none");
+    EXPECT_EQ(loaded.version, static_cast<DWORD>(MAKELONG(0, 1)));
+
+    Stored saved{0x80000005, 2, 7, FALSE, u"say \"hi\"\nline two", 0};
+    CPropBagExchange save(bag, FALSE);
+    saved.Exchange(&save);
+    const std::string path = TempPath("bag");
+    ASSERT_EQ(bag.SaveToFile(path), S_OK);
+
+    CPropertyBag reread;
+    std::string error;
+    ASSERT_EQ(reread.LoadFromFile(path, &error), S_OK) << error;
+    std::remove(path.c_str());
+    Stored again;
+    CPropBagExchange load2(reread, TRUE);
+    again.Exchange(&load2);
+    EXPECT_EQ(again.back, 0x80000005u);
+    EXPECT_EQ(again.border, 2);
+    EXPECT_EQ(again.type, 7);
+    EXPECT_EQ(again.scales, FALSE);
+    EXPECT_EQ(again.caption, u"say \"hi\"\nline two");
+    EXPECT_EQ(reread.GetCount(), 6u); // five properties and the version
+}
+
+TEST(PropertyBagTest, ValuesOfAnotherTypeConvertOrFallBack) {
+    CPropertyBag bag;
+    ASSERT_EQ(bag.LoadFromText("# plotvia properties 1\n"
+                               "plotorientation=R8:0\n" // names ignore case
+                               "ShowScales=I4:0\n"
+                               "BorderStyle=BSTR:\"wide\"\n"),
+              S_OK);
+    Stored s;
+    CPropBagExchange load(bag, TRUE);
+    s.Exchange(&load);
+    EXPECT_EQ(s.type, 0);
+    EXPECT_EQ(s.scales, FALSE);
+    EXPECT_EQ(s.border, 0); // not a number: the default
+}
+
+TEST(PropertyBagTest, MalformedTextIsAClearErrorAndChangesNothing) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"", "line 1: empty file"},
+        {"BackColor=I4:1\n", "line 1: not a property file"},
+        {"# plotvia properties 1\nBackColor\n", "line 2: expected Name=type:value"},
+        {"# plotvia properties 1\n=I4:1\n", "line 2: expected Name=type:value"},
+        {"# plotvia properties 1\nA=I4\n", "line 2: expected a type"},
+        {"# plotvia properties 1\nA=X9:1\n", "line 2: unknown type 'X9'"},
+        {"# plotvia properties 1\n\n# note\nA=I2:70000\n",
+         "line 4: '70000' is not a valid I2 value"},
+        {"# plotvia properties 1\nA=R8:1,5\n", "line 2: '1,5' is not a valid R8 value"},
+        {"# plotvia properties 1\nA=BSTR:\"open\n", "line 2: text must be in double quotes"},
+        {"# plotvia properties 1\nA=BSTR:\"a\\qb\"\n", "line 2: unknown escape \\q"},
+        {"# plotvia properties 1\nA=BSTR:\"a\"b\"\n", "line 2: unescaped quote inside text"},
+        {"# plotvia properties 1\nA=UI4:-1\n", "line 2: '-1' is not a valid UI4 value"},
+    };
+    for (const Case& c : cases) {
+        CPropertyBag bag;
+        bag.Write(u"Kept", COleVariant(LONG{5}));
+        std::string error;
+        EXPECT_EQ(bag.LoadFromText(c.text, &error), E_INVALIDARG) << c.text;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave: " << error;
+        ASSERT_NE(bag.Read(u"Kept"), nullptr);
+    }
+}
+
+TEST(PropertyBagTest, FileErrorsNameTheFile) {
+    CPropertyBag bag;
+    std::string error;
+    const std::string missing = TempPath("missing");
+    EXPECT_EQ(bag.LoadFromFile(missing, &error), STG_E_FILENOTFOUND);
+    EXPECT_EQ(error, missing + ": cannot open");
+
+    const std::string path = TempPath("bad");
+    std::ofstream(path) << "# plotvia properties 1\nA=I4:x\n";
+    EXPECT_EQ(bag.LoadFromFile(path, &error), E_INVALIDARG);
+    EXPECT_EQ(error, path + ": line 2: 'x' is not a valid I4 value");
+    std::remove(path.c_str());
+
+    EXPECT_EQ(bag.SaveToFile("/nonexistent-dir/props", &error), STG_E_ACCESSDENIED);
+    EXPECT_EQ(error, "/nonexistent-dir/props: cannot write");
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include "platform/win/CWnd.h"
 #include "render/KvStdFont.h"
 #include "scales/KvTimeScale.h"
+#include "trends/KvTrends.h"
 
 namespace {
 constexpr RECT kWholeLogicalSpace{0, 0, 5000, 5000};
@@ -37,12 +38,15 @@ KvPlotvia::KvPlotvia() : m_backColorProperty(::GetSysColor(COLOR_BTNFACE)) {
     m_msgNeedScooterInfo = ::RegisterWindowMessageW(u"KVWM_NEEDSCOOTERINFO");
     m_msgAlertScooterContext = ::RegisterWindowMessageW(u"KVWM_ALERTSCOOTERCONTEXT");
     m_msgAlertScooterMoved = ::RegisterWindowMessageW(u"KVWM_ALERTSCOOTERMOVED");
+    m_trends->SetPlotBackColor(m_plotBackColor);
+    m_trends->SetChart(this);
 }
 
 // Model objects in their order: trends, bars, datasets, time scale, scooters, grid settings,
 // annotations, tool tips. Each later collection is created here and attached to the control
 // (their SetChart / AttachToControl) when it joins.
 void KvPlotvia::CreateModelObjects() {
+    m_trends = new KvTrends;
     m_timeScale = new KvTimeScale;
     m_grid = new KvTrendGrid;
 }
@@ -58,14 +62,15 @@ void KvPlotvia::ConnectToTimeScale() {
     }
 }
 
-// The time axis follows the chart time scale once the axis refresh joins.
+// The time axis follows the chart time scale.
 HRESULT KvPlotvia::XScaleEvents::ValueChanged(IDispatch*) {
+    Outer()->UpdateTimeAxis();
     Outer()->InvalidateChart();
     return S_OK;
 }
 
 HRESULT KvPlotvia::XScaleEvents::DisplayChanged(IDispatch*) {
-    Outer()->InvalidateChart();
+    Outer()->UpdateTimeAxis();
     return S_OK;
 }
 
@@ -122,6 +127,7 @@ void KvPlotvia::AttachToTree() {
     m_plotArea.GetGraphic()->AddPrimitive(&m_selectionRect);
     ApplyBackColor(m_backColorProperty);
     m_treeAssembled = true;
+    UpdateTimeAxis();
 }
 
 // Margins the host has not chosen fit the text "888888" in the standard font.
@@ -220,6 +226,8 @@ void KvPlotvia::SetPlotBackColor(COLORREF color) {
     m_plotBackColor = color;
     KvExtCOleControl::SetBackColor(color, false);
     m_plotBackgroundRect.SetColor(color);
+    if (m_trends)
+        m_trends->SetPlotBackColor(color);
     if (m_hWnd)
         Invalidate(TRUE);
     SetModifiedFlag();
@@ -321,6 +329,8 @@ void KvPlotvia::DismantleTree() {
 // Trends, datasets, bars, scooters, annotations and tool tips are detached from the control here
 // (SetChart / AttachToControl with none) once they join.
 void KvPlotvia::DetachModelObjects() {
+    if (m_trends)
+        m_trends->SetChart(nullptr);
     if (m_grid)
         m_grid->AttachToControl(nullptr);
 }
@@ -341,6 +351,9 @@ void KvPlotvia::ReleaseModelObjects() {
     if (m_grid)
         m_grid->ExternalRelease();
     m_grid = nullptr;
+    if (m_trends)
+        m_trends->ExternalRelease();
+    m_trends = nullptr;
 }
 
 KvPlotvia::~KvPlotvia() {

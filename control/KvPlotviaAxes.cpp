@@ -3,17 +3,16 @@
 // numbers mapped to pixels for annotations, and the XY range handed to every trend.
 #include "control/KvPlotvia.h"
 
+#include "axes/KvLabelFormat.h"
 #include "platform/gdi/GdiDefs.h"
 #include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
-#include "platform/sys/WideText.h"
 #include "scales/KvScale.h"
 #include "scales/KvTimeScale.h"
 #include "trends/KvTrend.h"
 #include "trends/KvTrends.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -23,45 +22,11 @@ constexpr LONG kCustomChart = 3;
 // The button text colour as an automation colour that names the system colour.
 constexpr OLE_COLOR kButtonText = 0x80000000u | COLOR_BTNTEXT;
 
-constexpr LONGLONG kTicksPerSecond = 10000000;
-constexpr LONGLONG kTicksPerMinute = 60 * kTicksPerSecond;
-constexpr LONGLONG kTicksPerHour = 60 * kTicksPerMinute;
-constexpr LONGLONG kTicksPerDay = 24 * kTicksPerHour;
-
-std::string TimeSeparator() {
+std::u16string TimeSeparator() {
     WCHAR buffer[11] = {};
     if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIME, buffer, 11) <= 0)
-        return ":";
-    return Utf8FromWide(std::u16string(buffer));
-}
-
-// Elapsed time d (100-ns ticks, may be negative) as seconds, minutes:seconds, hours:minutes:
-// seconds, or days and hours (or total hours when asHours) for longer spans.
-std::u16string ElapsedText(LONGLONG d, const std::string& sep, bool asHours) {
-    const char* sign = "";
-    if (d < 0) {
-        sign = "-";
-        d = -d;
-    }
-    const long long days = d / kTicksPerDay;
-    const long long totalHours = d / kTicksPerHour;
-    const long long hours = totalHours - 24 * days;
-    const long long totalMinutes = d / kTicksPerMinute;
-    const long long minutes = totalMinutes - 60 * totalHours;
-    const long long seconds = d / kTicksPerSecond - 60 * totalMinutes;
-    const char* s = sep.c_str();
-    char text[96];
-    if (d < kTicksPerMinute)
-        std::snprintf(text, sizeof text, "%s%2lld", sign, seconds);
-    else if (d < kTicksPerHour)
-        std::snprintf(text, sizeof text, "%s%02lld%s%02lld", sign, minutes, s, seconds);
-    else if (d < kTicksPerDay || asHours)
-        std::snprintf(text, sizeof text, "%s%2lld%s%02lld%s%02lld", sign,
-                      d < kTicksPerDay ? hours : totalHours, s, minutes, s, seconds);
-    else
-        std::snprintf(text, sizeof text, "%s%lld %2lld%s%02lld%s%02lld", sign, days, hours, s,
-                      minutes, s, seconds);
-    return WideFromUtf8(text);
+        return u":";
+    return std::u16string(buffer);
 }
 
 // Element i of an array of the given type as a double.
@@ -167,7 +132,7 @@ void KvPlotvia::MakeTimeText(LONGLONG fileTime, std::u16string& text) {
     if (m_timeSettings != nullptr)
         m_timeSettings->GetElapsedAsHours(&asHours);
     const LONGLONG d = fileTime - m_timeScale->GetEffectiveBaseFileTime();
-    text = ElapsedText(d, TimeSeparator(), asHours != VARIANT_FALSE);
+    text = KvLabelFormat::Elapsed(d, TimeSeparator(), asHours != VARIANT_FALSE);
 }
 
 // ---- value arrays ---------------------------------------------------------------------------

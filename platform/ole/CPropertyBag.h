@@ -6,6 +6,7 @@
 
 #include "platform/ole/COleVariant.h"
 #include "platform/ole/CPropExchange.h"
+#include "platform/ole/IStream.h"
 
 #include <string>
 #include <utility>

@@ -6,6 +6,7 @@
 #include "platform/ole/COleObjectFactory.h"
 #include "platform/ole/CTypeLibrary.h"
 #include "platform/ole/ComApi.h"
+#include "platform/ole/IStream.h"
 #include "platform/sys/Registry.h"
 #include "platform/sys/RegistryStore.h"
 

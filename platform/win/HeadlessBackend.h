@@ -20,6 +20,7 @@ public:
     void WindowTitle(HWND, const std::u16string&) override {}
     void Present(HWND, const PixelSurface&) override {}
     void CursorChanged(HCURSOR) override {}
+    bool ReadScreen(PixelSurface&) override { return false; }
     void Poll() override {}
     bool WaitForEvents(DWORD) override { return false; }
     void Inject(const RawInput& input) override;

@@ -43,12 +43,17 @@ MessageBoxHandler& Handler() {
     return handler;
 }
 
-// The screen as a person would see it: top-level windows in z-order over the desktop colour.
+// The screen as a person would see it: the real one where the backend has it, else top-level
+// windows in z-order over the desktop colour.
 PixelSurface ComposeScreen() {
     WindowSystem& ws = WindowSystem::Get();
     ws.PaintAllPending();
+    ws.PresentDirty();
+    PixelSurface screen;
+    if (ws.backend->ReadScreen(screen))
+        return screen;
     SIZE size = ws.ScreenSize();
-    PixelSurface screen(size.cx, size.cy, PixelSurface::FromColorref(GetSysColor(COLOR_DESKTOP)));
+    screen.Resize(size.cx, size.cy, PixelSurface::FromColorref(GetSysColor(COLOR_DESKTOP)));
     for (HWND h : ws.topLevels) {
         WindowRecord* w = ws.Find(h);
         if (!(w->style & WS_VISIBLE) || !w->buffer)

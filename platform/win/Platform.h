@@ -44,7 +44,8 @@ void PlatformSetScreenSize(int width, int height);
 // ---- pictures ---------------------------------------------------------------------------------
 // Paints what is pending, then writes the window (its part of the top-level back buffer, children
 // included) or the whole screen (headless: every visible top-level window in z-order over the
-// desktop colour) as a PNG file. False when the window is unknown or the file cannot be written.
+// desktop colour; x11: what the display shows) as a PNG file. False when the window is unknown or
+// the file cannot be written.
 bool SaveWindowPng(HWND hwnd, const std::string& path);
 bool SaveScreenPng(const std::string& path);
 // The colour (0x00RRGGBB) of one screen pixel, after painting what is pending; for tests.

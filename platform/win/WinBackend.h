@@ -31,6 +31,9 @@ public:
     // Puts the whole back buffer of a top-level window on the screen in one transfer.
     virtual void Present(HWND hwnd, const PixelSurface& buffer) = 0;
     virtual void CursorChanged(HCURSOR cursor) = 0;
+    // Reads what the screen really shows into `out` (0x00RRGGBB); false when the backend has no
+    // screen of its own, and the window system composes its windows instead.
+    virtual bool ReadScreen(PixelSurface& out) = 0;
 
     // ---- events ---------------------------------------------------------------------------------
     // Moves native events into the window system without waiting.

@@ -527,6 +527,21 @@ void X11Backend::CursorChanged(HCURSOR cursor) {
     XFlush(m->dpy);
 }
 
+bool X11Backend::ReadScreen(PixelSurface& out) {
+    SIZE size = ScreenSize();
+    XSync(m->dpy, False);
+    XImage* image = XGetImage(m->dpy, m->root, 0, 0, static_cast<unsigned int>(size.cx),
+                              static_cast<unsigned int>(size.cy), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    out.Resize(size.cx, size.cy, 0);
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x)
+            out.Row(y)[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return true;
+}
+
 void X11Backend::Poll() {
     while (XPending(m->dpy)) {
         XEvent ev;

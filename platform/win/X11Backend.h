@@ -24,6 +24,7 @@ public:
     void WindowTitle(HWND hwnd, const std::u16string& title) override;
     void Present(HWND hwnd, const PixelSurface& buffer) override;
     void CursorChanged(HCURSOR cursor) override;
+    bool ReadScreen(PixelSurface& out) override;
     void Poll() override;
     bool WaitForEvents(DWORD timeoutMs) override;
     void Inject(const RawInput& input) override;

@@ -1,6 +1,10 @@
 // One input script, run on every backend that can start here: the same messages must come out.
 #include "WinTestSupport.h"
 
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/PixelSurface.h"
+#include "platform/win/CPaintDC.h"
+
 #include <cstdlib>
 
 using Log = std::vector<std::string>;
@@ -100,3 +104,22 @@ TEST_P(BackendContract, TheSameScriptGivesTheSameMessages) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, BackendContract, ::testing::Values("headless", "x11"),
                          [](const auto& info) { return info.param; });
+
+TEST_P(BackendContract, PaintedPixelsReachTheScreen) {
+    RecordingWnd w("w");
+    w.hook = [&w](UINT m, WPARAM, LPARAM, LRESULT*) {
+        if (m != WM_PAINT)
+            return false;
+        CPaintDC dc(&w);
+        dc.FillSolidRect(0, 0, 40, 30, RGB(200, 30, 10));
+        dc.FillSolidRect(40, 0, 40, 30, RGB(10, 30, 200));
+        return true;
+    };
+    ASSERT_TRUE(w.CreateTop(300, 200, 80, 30, WS_POPUP | WS_VISIBLE));
+    PumpMessages();
+    if (!PlatformHasVirtualClock())
+        AdvanceTime(100); // the server maps the window and answers its first expose
+    PixelSurface screen = CaptureScreen();
+    EXPECT_EQ(screen.Pixel(310, 210), 0xC81E0Au);
+    EXPECT_EQ(screen.Pixel(379, 229), 0x0A1EC8u);
+}

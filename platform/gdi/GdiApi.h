@@ -180,3 +180,15 @@ COLORREF GetNearestColor(HDC hdc, COLORREF c);
 // Automation colour to device colour: 0x80 in the high byte names a system colour, 0x02 (palette
 // relative) and 0x00 are plain colours, anything else is E_INVALIDARG.
 HRESULT OleTranslateColor(OLE_COLOR clr, HPALETTE pal, COLORREF* out);
+
+// ---- observing calls (tests that count how a shape reaches the device) ------------------------
+struct GdiCall {
+    int op; // 1 Polyline, 2 Polygon, 3 MoveTo, 4 LineTo, 5 TextOutW
+    HDC hdc;
+    const POINT*
+        pts; // the caller's points (logical), or the single point of MoveTo/LineTo/TextOutW
+    int count;
+};
+using GdiCallObserver = void (*)(const GdiCall& call, void* context);
+void GdiSetCallObserver(GdiCallObserver observer, void* context); // null stops observing
+void GdiNotifyCall(int op, HDC hdc, const POINT* pts, int count);

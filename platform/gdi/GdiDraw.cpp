@@ -186,10 +186,29 @@ bool UsesSource(DWORD rop) {
 }
 } // namespace
 
+// ---- observing ----------------------------------------------------------------------------------
+
+namespace {
+GdiCallObserver gObserver = nullptr;
+void* gObserverContext = nullptr;
+} // namespace
+
+void GdiSetCallObserver(GdiCallObserver observer, void* context) {
+    gObserver = observer;
+    gObserverContext = context;
+}
+
+void GdiNotifyCall(int op, HDC hdc, const POINT* pts, int count) {
+    if (gObserver)
+        gObserver(GdiCall{op, hdc, pts, count}, gObserverContext);
+}
+
 // ---- lines
 // ------------------------------------------------------------------------------------------
 
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* old) {
+    POINT at{x, y};
+    GdiNotifyCall(3, hdc, &at, 1);
     DeviceContext* dc = Dc(hdc);
     if (!dc)
         return FALSE;
@@ -209,6 +228,8 @@ BOOL GetCurrentPositionEx(HDC hdc, POINT* p) {
 }
 
 BOOL LineTo(HDC hdc, int x, int y) {
+    POINT at{x, y};
+    GdiNotifyCall(4, hdc, &at, 1);
     DeviceContext* dc = Dc(hdc);
     if (!dc)
         return FALSE;
@@ -230,6 +251,7 @@ static std::vector<i64> SurfacePoints(const DeviceContext& dc, const POINT* pts,
 }
 
 BOOL Polyline(HDC hdc, const POINT* pts, int count) {
+    GdiNotifyCall(1, hdc, pts, count);
     DeviceContext* dc = Dc(hdc);
     if (!dc || !pts || count < 2)
         return FALSE;
@@ -245,6 +267,7 @@ BOOL Polyline(HDC hdc, const POINT* pts, int count) {
 }
 
 BOOL Polygon(HDC hdc, const POINT* pts, int count) {
+    GdiNotifyCall(2, hdc, pts, count);
     DeviceContext* dc = Dc(hdc);
     if (!dc || !pts || count < 2)
         return FALSE;

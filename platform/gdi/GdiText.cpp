@@ -280,6 +280,8 @@ std::vector<std::u16string> Lines(HDC hdc, std::u16string text, const RECT& r, U
 } // namespace
 
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR s, int count) {
+    POINT at{x, y};
+    GdiNotifyCall(5, hdc, &at, 1);
     return Output(hdc, x, y, 0, nullptr, s, Length(s, count), nullptr);
 }
 

@@ -39,7 +39,10 @@ struct JpegError {
 void JpegFail(j_common_ptr info) {
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
-void JpegQuiet(j_common_ptr, int) {}
+void JpegQuiet(j_common_ptr info, int level) {
+    if (level < 0)
+        ++info->err->num_warnings;
+}
 
 // ---- GIF reading from memory ----
 struct GifSource {
@@ -111,6 +114,9 @@ bool ImageCodec::Decode(const std::uint8_t* d, std::size_t n, PixelSurface* px,
 
 bool ImageCodec::DecodePng(const std::uint8_t* d, std::size_t n, PixelSurface* px,
                            std::vector<std::uint8_t>* alpha) {
+    // A file cut short is refused even when its pixel data happens to be complete.
+    if (n < 12 + 8 || std::memcmp(d + n - 8, "IEND", 4) != 0)
+        return false;
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
@@ -176,7 +182,11 @@ bool ImageCodec::DecodeJpeg(const std::uint8_t* d, std::size_t n, PixelSurface* 
             o[x] = (std::uint32_t(row[3 * x]) << 16) | (row[3 * x + 1] << 8) | row[3 * x + 2];
     }
     jpeg_finish_decompress(&info);
+    // Warnings mean damaged or missing data that the library papered over.
+    bool clean = err.mgr.num_warnings == 0 && info.output_scanline == info.output_height;
     jpeg_destroy_decompress(&info);
+    if (!clean)
+        return false;
     *px = std::move(out);
     return true;
 }

@@ -48,3 +48,8 @@ private:
     int height_ = 0;
     std::vector<std::uint32_t> pixels_;
 };
+
+// Writes a surface as a PNG file; false when it cannot be written.
+inline bool WritePng(const PixelSurface& surface, const std::string& path) {
+    return surface.SavePng(path);
+}

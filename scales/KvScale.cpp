@@ -129,10 +129,8 @@ HRESULT KvScale::GetIsVisible(VARIANT_BOOL* value) const {
 }
 
 HRESULT KvScale::PutIsVisible(VARIANT_BOOL value) {
-    if (value != m_isVisible) {
-        m_isVisible = value;
+    if (KvScaleSupport::StoreSwitch(m_isVisible, value))
         FireDisplayChanged();
-    }
     return S_OK;
 }
 
@@ -141,10 +139,8 @@ HRESULT KvScale::GetShowRelative(VARIANT_BOOL* value) const {
 }
 
 HRESULT KvScale::PutShowRelative(VARIANT_BOOL value) {
-    if (value != m_showRelative) {
-        m_showRelative = value;
+    if (KvScaleSupport::StoreSwitch(m_showRelative, value))
         FireDisplayChanged();
-    }
     return S_OK;
 }
 

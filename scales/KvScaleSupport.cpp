@@ -13,3 +13,10 @@ HRESULT KvScaleSupport::BoolOut(VARIANT_BOOL* out, VARIANT_BOOL value) {
     *out = value;
     return S_OK;
 }
+
+bool KvScaleSupport::StoreSwitch(VARIANT_BOOL& field, VARIANT_BOOL value) {
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}

@@ -15,6 +15,10 @@ public:
     // the last reference to it.
     static void Fire(CCmdTarget& scale, CConnectionPoint& point, Event event);
 
+    // field := value; true when that changed the stored 16-bit value (the display switches fire
+    // only on a change).
+    static bool StoreSwitch(VARIANT_BOOL& field, VARIANT_BOOL value);
+
     // *out := value; E_POINTER for a null out pointer.
     static HRESULT BoolOut(VARIANT_BOOL* out, VARIANT_BOOL value);
 };

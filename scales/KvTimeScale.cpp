@@ -135,10 +135,8 @@ HRESULT KvTimeScale::GetIsVisible(VARIANT_BOOL* value) const {
 }
 
 HRESULT KvTimeScale::PutIsVisible(VARIANT_BOOL value) {
-    if (value != m_isVisible) {
-        m_isVisible = value;
+    if (KvScaleSupport::StoreSwitch(m_isVisible, value))
         FireDisplayChanged();
-    }
     return S_OK;
 }
 
@@ -147,10 +145,8 @@ HRESULT KvTimeScale::GetShowRelative(VARIANT_BOOL* value) const {
 }
 
 HRESULT KvTimeScale::PutShowRelative(VARIANT_BOOL value) {
-    if (value != m_showRelative) {
-        m_showRelative = value;
+    if (KvScaleSupport::StoreSwitch(m_showRelative, value))
         FireDisplayChanged();
-    }
     return S_OK;
 }
 

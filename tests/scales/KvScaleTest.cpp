@@ -6,6 +6,7 @@
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/COleVariant.h"
 #include "platform/ole/OleAuto.h"
+#include "platform/sys/Locale.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 class KvScaleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetVariantDecimalSeparatorOverride(u".");
+        SetLocaleOverride("en_US");
         m_live = CCmdTarget::GetLiveObjectCount();
         locksBefore = AfxOleGetLockCount();
         scale = new KvScale;
@@ -27,7 +28,7 @@ protected:
                 AfxConnectionUnadvise(api, IID_IKvChartScaleEvents, &sink, FALSE, m_cookie));
             scale->ExternalRelease();
         }
-        SetVariantDecimalSeparatorOverride(u"");
+        SetLocaleOverride(nullptr);
         EXPECT_EQ(CCmdTarget::GetLiveObjectCount(), m_live);
         EXPECT_EQ(AfxOleGetLockCount(), locksBefore);
     }
@@ -72,25 +73,26 @@ TEST_F(KvScaleTest, RangeIsStoredAsPassedAndReadAsNumbers) {
     struct Case {
         COleVariant start;
         COleVariant stop;
-        const char16_t* separator;
+        const char* locale;
         double startNumber;
         double stopNumber;
     };
     const Case cases[] = {
-        {COleVariant(u"12.5"), COleVariant(LONG(3)), u".", 12.5, 3.0},
-        {COleVariant(u"12,5"), COleVariant(short(-4)), u",", 12.5, -4.0},
-        {COleVariant(u"twelve"), COleVariant(2.25), u".", 0.0, 2.25}, // unreadable text: 0
-        {COleVariant(10.0), COleVariant(0.0), u".", 10.0, 0.0},       // start above stop
-        {COleVariant(short(-1), VT_BOOL), COleVariant(), u".", -1.0, 0.0},
+        {COleVariant(u"12.5"), COleVariant(LONG(3)), "en_US", 12.5, 3.0},
+        {COleVariant(u"12,5"), COleVariant(short(-4)), "de_DE", 12.5, -4.0},
+        {COleVariant(u"twelve"), COleVariant(2.25), "en_US", 0.0, 2.25}, // unreadable text: 0
+        {COleVariant(10.0), COleVariant(0.0), "en_US", 10.0, 0.0},       // start above stop
+        {COleVariant(short(-1), VT_BOOL), COleVariant(), "en_US", -1.0, 0.0},
     };
     for (const Case& c : cases) {
-        SetVariantDecimalSeparatorOverride(c.separator);
+        SetLocaleOverride(c.locale);
         ASSERT_EQ(api->SetRange(c.start, c.stop), S_OK);
         COleVariant start;
         ASSERT_EQ(api->get_Start(&start), S_OK);
         EXPECT_EQ(start.vt, c.start.vt);
-        if (c.start.vt == VT_BSTR)
+        if (c.start.vt == VT_BSTR) {
             EXPECT_EQ(Text(start), Text(c.start));
+        }
         EXPECT_EQ(scale->GetStartValue(), c.startNumber);
         EXPECT_EQ(scale->GetStopValue(), c.stopNumber);
     }
@@ -285,9 +287,11 @@ TEST_F(KvScaleTest, LateBoundAccessByName) {
         S_OK);
     EXPECT_EQ(Text(result), u"2.5");
 
-    DISPPARAMS one{args, nullptr, 1, 0};
-    EXPECT_EQ(dispatch->Invoke(10, IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr),
-              DISP_E_BADPARAMCOUNT);
+    COleVariant three[] = {COleVariant(1.0), COleVariant(2.0), COleVariant(3.0)};
+    DISPPARAMS tooMany{three, nullptr, 3, 0};
+    EXPECT_EQ(
+        dispatch->Invoke(10, IID_NULL, 0, DISPATCH_METHOD, &tooMany, nullptr, nullptr, nullptr),
+        DISP_E_BADPARAMCOUNT);
     LPOLESTR unknown[] = {const_cast<LPOLESTR>(u"Minimum")};
     DISPID id = 0;
     EXPECT_EQ(dispatch->GetIDsOfNames(IID_NULL, unknown, 1, 0, &id), DISP_E_UNKNOWNNAME);

@@ -46,6 +46,14 @@ double NumberOf(const VARIANT& v) {
     return result;
 }
 
+// end - start as a double, also when the difference does not fit 64 bits.
+double TicksBetween(LONGLONG start, LONGLONG end) {
+    LONGLONG d = 0;
+    if (__builtin_sub_overflow(end, start, &d))
+        return static_cast<double>(end) - static_cast<double>(start);
+    return static_cast<double>(d);
+}
+
 LONGLONG TruncToInt64(double v) {
     if (std::isnan(v))
         return 0;
@@ -150,7 +158,7 @@ POINT KvTrendDrawObj::SampleToPoint(LONGLONG time, double value) {
 
 // x saturates to the 32-bit range; y is clamped to +-2^26.
 POINT KvTrendDrawObj::Map(const RECT& L, LONGLONG time, double value) {
-    LONGLONG offset = TruncToInt64(static_cast<double>(m_endTime - time) * m_timeFactor);
+    LONGLONG offset = TruncToInt64(TicksBetween(time, m_endTime) * m_timeFactor);
     LONGLONG x = static_cast<LONGLONG>(L.right) - offset;
     POINT p;
     if (x > INT_MAX || x < INT_MIN) {
@@ -199,7 +207,7 @@ bool KvTrendDrawObj::ValueAtX(int x, double& value) {
 bool KvTrendDrawObj::ValueForTime(LONGLONG time, double& value) {
     RECT L;
     GetLogicalRect(L);
-    LONGLONG x = L.right - TruncToInt64(static_cast<double>(m_endTime - time) * m_timeFactor);
+    LONGLONG x = L.right - TruncToInt64(TicksBetween(time, m_endTime) * m_timeFactor);
     return ValueAtX(static_cast<int>(std::clamp<LONGLONG>(x, INT_MIN, INT_MAX)), value);
 }
 
@@ -425,7 +433,7 @@ void KvTrendDrawObj::SetTimeRange(LONGLONG start, LONGLONG end) {
     bool clamped = false;
     ForEachPoint([&](POINT& p) {
         const LONGLONG ticks = TruncToInt64((p.x - left) / oldFactor);
-        const double x = static_cast<double>(oldStart + ticks - start) * s + left;
+        const double x = (TicksBetween(start, oldStart) + static_cast<double>(ticks)) * s + left;
         const double limited =
             std::clamp(x, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX));
         clamped |= limited != x;

@@ -50,7 +50,7 @@ TEST(KvMarkersPrimitive, DrawsEachStyleInItsBox) {
         {kvPlusMarker, {98, 98, 102, 102}, 9},
         {kvXMarker, {98, 98, 102, 102}, 9},
         {kvStarMarker, {98, 98, 102, 101}, -1},
-        {kvDiamondMarker, {98, 98, 102, 102}, -1},
+        {kvDiamondMarker, {98, 98, 103, 103}, -1}, // corners on the box edges, drawn by the pen
         {kvCircleMarker, {98, 98, 102, 102}, -1},
         {kvUpTriangleMarker, {98, 98, 102, 102}, -1},
         {kvEmptyDownTriangleMarker, {98, 98, 102, 102}, -1},
@@ -75,7 +75,8 @@ TEST(KvMarkersPrimitive, DrawsEachStyleInItsBox) {
             EXPECT_EQ(ink.bottom, c.ink.bottom);
             EXPECT_EQ(count, c.count);
         }
-        EXPECT_EQ(canvas.surface.Pixel(100, 100) == 0xFF0000, c.style != kvEmptySquareMarker);
+        const bool outline = c.style >= kvEmptySquareMarker && c.style <= kvEmptyDownTriangleMarker;
+        EXPECT_EQ(canvas.surface.Pixel(100, 100) == 0xFF0000, !outline) << "the centre";
     }
 }
 

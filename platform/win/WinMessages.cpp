@@ -138,13 +138,11 @@ LRESULT WindowSystem::Dispatch(const MSG& msg) {
     }
     if (!msg.hwnd || !Find(msg.hwnd))
         return 0;
-    LRESULT result = Send(msg.hwnd, msg.message, msg.wParam, msg.lParam);
     if (msg.message == WM_PAINT) {
-        // A window that does not validate would be asked to paint for ever.
-        if (WindowRecord* w = Find(msg.hwnd))
-            w->hasUpdate = false;
+        SendPaint(msg.hwnd);
+        return 0;
     }
-    return result;
+    return Send(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
 void WindowSystem::PresentDirty() {

@@ -6,6 +6,8 @@
 #include "platform/sys/RectOps.h"
 #include "platform/win/WindowSystem.h"
 
+#include <algorithm>
+
 namespace {
 RECT Offset(RECT r, POINT by) {
     OffsetRect(&r, by.x, by.y);
@@ -118,9 +120,20 @@ void WindowSystem::Validate(HWND hwnd, const RECT* rect) {
     w->hasUpdate = false;
     w->erase = false;
     w->update = RECT{};
+    ++w->validations;
 }
 
-HWND WindowSystem::NextPaintWindow(HWND filter) {
+void WindowSystem::SendPaint(HWND hwnd) {
+    WindowRecord* w = Find(hwnd);
+    if (!w)
+        return;
+    unsigned before = w->validations;
+    Send(hwnd, WM_PAINT, 0, 0);
+    if ((w = Find(hwnd)) != nullptr && w->validations == before)
+        Validate(hwnd, nullptr);
+}
+
+HWND WindowSystem::NextPaintWindow(HWND filter, const std::vector<HWND>* skip) {
     std::vector<HWND> stack(topLevels.rbegin(), topLevels.rend());
     while (!stack.empty()) {
         HWND h = stack.back();
@@ -128,7 +141,8 @@ HWND WindowSystem::NextPaintWindow(HWND filter) {
         WindowRecord* w = Find(h);
         if (!(w->style & WS_VISIBLE))
             continue;
-        if (w->hasUpdate && (!filter || h == filter || IsChild(filter, h)))
+        bool skipped = skip && std::find(skip->begin(), skip->end(), h) != skip->end();
+        if (w->hasUpdate && !skipped && (!filter || h == filter || IsChild(filter, h)))
             return h;
         stack.insert(stack.end(), w->children.rbegin(), w->children.rend());
     }
@@ -140,10 +154,9 @@ void WindowSystem::PaintNow(HWND hwnd, bool children) {
     if (!w || !IsShown(hwnd))
         return;
     if (w->hasUpdate) {
-        Send(hwnd, WM_PAINT, 0, 0);
+        SendPaint(hwnd);
         if ((w = Find(hwnd)) == nullptr)
             return;
-        w->hasUpdate = false;
     }
     if (!children)
         return;
@@ -153,10 +166,11 @@ void WindowSystem::PaintNow(HWND hwnd, bool children) {
 }
 
 void WindowSystem::PaintAllPending() {
-    while (HWND h = NextPaintWindow(nullptr)) {
-        Send(h, WM_PAINT, 0, 0);
-        if (WindowRecord* w = Find(h))
-            w->hasUpdate = false;
+    // Each window paints once here, even one that invalidates itself while painting.
+    std::vector<HWND> done;
+    while (HWND h = NextPaintWindow(nullptr, &done)) {
+        done.push_back(h);
+        SendPaint(h);
     }
 }
 
@@ -323,6 +337,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     *ps = PAINTSTRUCT{};
     bool erase = w->erase;
     ps->rcPaint = w->hasUpdate ? w->update : RECT{};
+    ++w->validations;
     w->hasUpdate = false;
     w->erase = false;
     w->update = RECT{};

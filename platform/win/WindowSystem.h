@@ -46,6 +46,7 @@ struct WindowRecord {
     bool erase = false;
     RECT update; // client coordinates; the bounding box of what was invalidated
     bool frameDirty = true;
+    unsigned validations = 0; // BeginPaint and ValidateRect calls, to spot a silent paint
     bool destroying = false;
     std::unique_ptr<PixelSurface> buffer; // top-level windows only: window rectangle in pixels
     bool dirty = false;                   // buffer changed since it was last presented
@@ -114,8 +115,11 @@ public:
     // ---- painting (WinPaint.cpp) ---------------------------------------------------------------
     void Invalidate(HWND hwnd, const RECT* rect, bool erase, UINT childMode);
     void Validate(HWND hwnd, const RECT* rect);
-    HWND NextPaintWindow(HWND filter);
+    HWND NextPaintWindow(HWND filter, const std::vector<HWND>* skip = nullptr);
     void PaintNow(HWND hwnd, bool children);
+    // Sends WM_PAINT; a window that neither began painting nor validated is validated, so that
+    // it is not asked to paint for ever.
+    void SendPaint(HWND hwnd);
     void PaintAllPending();
     HDC OpenDc(HWND hwnd, bool paint, const RECT* paintRect, bool wholeWindow);
     void CloseDc(HDC hdc);

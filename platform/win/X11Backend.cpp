@@ -448,6 +448,10 @@ void X11Backend::WindowCreated(HWND hwnd, const RECT& r, DWORD style, DWORD) {
     hints.height = static_cast<int>(h);
     XSetWMNormalHints(m->dpy, win, &hints);
     XSetWMProtocols(m->dpy, win, &m->deleteWindow, 1);
+    XWMHints wm{};
+    wm.flags = InputHint;
+    wm.input = True; // the window manager may give it the keyboard
+    XSetWMHints(m->dpy, win, &wm);
     if (m->current)
         XDefineCursor(m->dpy, win, m->current);
     m->windows[hwnd] = win;

@@ -2,6 +2,7 @@
 #include "WinTestSupport.h"
 
 #include "platform/gdi/CDC.h"
+#include "platform/gdi/GdiApi.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/win/CPaintDC.h"
 
@@ -32,6 +33,7 @@ struct FillWnd : RecordingWnd {
 } // namespace
 
 TEST_F(WinTest, InvalidationsCoalesceIntoOnePaintOfTheirBoundingBox) {
+    int devices = GdiLiveDCCount();
     FillWnd w("w", kRed);
     ASSERT_TRUE(w.CreateTop(0, 0, 100, 100));
     PumpMessages();
@@ -53,6 +55,17 @@ TEST_F(WinTest, InvalidationsCoalesceIntoOnePaintOfTheirBoundingBox) {
     EXPECT_EQ(w.paints.size(), 2u);
     PumpMessages();
     EXPECT_EQ(w.paints.size(), 2u);
+    ReleaseDC(w.m_hWnd, GetDC(w.m_hWnd));
+    EXPECT_EQ(GdiLiveDCCount(), devices); // every paint and client device was given back
+}
+
+TEST_F(WinTest, AWindowThatDoesNotValidateIsNotAskedToPaintForEver) {
+    RecordingWnd w("w");
+    w.hook = [](UINT m, WPARAM, LPARAM, LRESULT*) { return m == WM_PAINT; };
+    ASSERT_TRUE(w.CreateTop(0, 0, 10, 10));
+    PumpMessages();
+    PumpMessages();
+    EXPECT_EQ(Only({"PAINT"}), (std::vector<std::string>{"w PAINT"}));
 }
 
 TEST_F(WinTest, RedrawWindowFlagsDecideWhoPaintsAndWhen) {

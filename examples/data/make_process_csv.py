@@ -56,14 +56,14 @@ def rows():
     for t in range(SECONDS):
         day = 2 * math.pi * t / SECONDS
         valve = valve_at(t, valve_state)
-        feed += (valve * 0.8 - feed) / 300.0 + rnd.gauss(0, 0.05)
+        feed += (valve * 0.8 - feed) / 300.0 + rnd.gauss(0, 0.02)
         temp += (175.0 + 0.12 * feed + 4.0 * math.sin(day - 1.0) - temp) / 600.0
         values = {
-            "TI101": "%.1f" % (temp + rnd.gauss(0, 0.15)),
-            "TI102": "%.1f" % (31.0 + 0.08 * feed + 3.0 * math.sin(day) + rnd.gauss(0, 0.1)),
+            "TI101": "%.1f" % (temp + rnd.gauss(0, 0.05)),
+            "TI102": "%.1f" % (31.0 + 0.08 * feed + 3.0 * math.sin(day) + rnd.gauss(0, 0.04)),
             "PI201": "%.2f" % (12.0 + 0.015 * (temp - 180.0) * 4 + 0.2 * math.sin(day * 24)
-                               + rnd.gauss(0, 0.02)),
-            "FI301": "%.1f" % (feed + rnd.gauss(0, 0.3)),
+                               + rnd.gauss(0, 0.006)),
+            "FI301": "%.1f" % (feed + rnd.gauss(0, 0.12)),
             "ZV401": "%d" % valve,
         }
         stamp = (START + timedelta(seconds=t)).strftime("%Y-%m-%dT%H:%M:%S")

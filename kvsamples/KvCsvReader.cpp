@@ -384,6 +384,8 @@ bool CsvParser::ReadHeader(std::vector<KvTagSamples>& tags) {
         const auto it = byName.find(name);
         if (it == byName.end())
             return Fail(headerLine, 0, "unknown column " + Quote(name));
+        if (m_columns[it->second].role == Role::Value)
+            return Fail(headerLine, 0, "column " + Quote(name) + " asked for twice");
         m_columns[it->second] = Column{Role::Value, tags.size()};
         tags.push_back(KvTagSamples{name, {}});
     }

@@ -158,8 +158,9 @@ TEST_F(KvCsvReaderTest, SelectedTagsInTheirOrder) {
 }
 
 TEST_F(KvCsvReaderTest, ReportsBadInputWithLineAndColumn) {
-    KvCsvReader::Options missing;
+    KvCsvReader::Options missing, twice;
     missing.tags = {"A", "Nope"};
+    twice.tags = {"A", "A"};
     struct Case {
         const char* text;
         KvCsvReader::Options options;
@@ -170,6 +171,7 @@ TEST_F(KvCsvReaderTest, ReportsBadInputWithLineAndColumn) {
         {"time\n46083\n", {}, "bad.csv:1: no tag columns after the time column"},
         {"t,A,A\n", {}, "bad.csv:1:3: duplicate column \"A\""},
         {"t,A\n", missing, "bad.csv:1: unknown column \"Nope\""},
+        {"t,A\n", twice, "bad.csv:1: column \"A\" asked for twice"},
         {"t,A,B.quality\n", {}, ""}, // B.quality is a tag when there is no B: no error
         {"t,A\n46083,1\n\n46083,1,2\n", {}, "bad.csv:4:3: row has 3 fields, the header has 2"},
         {"t,A,B\n46083,1\n", {}, "bad.csv:2:3: row has 2 fields, the header has 3"},

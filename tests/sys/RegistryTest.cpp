@@ -120,6 +120,13 @@ TEST_F(RegistryTest, EnumeratesValuesInOrderSetAndKeysByName) {
     chars = 16;
     EXPECT_EQ(ERROR_NO_MORE_ITEMS,
               RegEnumKeyExW(key, 2, name, &chars, nullptr, nullptr, nullptr, nullptr));
+    DWORD subKeys = 0, values = 0, longestName = 0;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
+                               &longestName, nullptr, nullptr, nullptr));
+    EXPECT_EQ(2u, subKeys);
+    EXPECT_EQ(2u, values);
+    EXPECT_EQ(5u, longestName);
     RegCloseKey(key);
 }
 

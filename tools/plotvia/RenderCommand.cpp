@@ -128,7 +128,7 @@ int RenderCommand::Draw(std::vector<KvTagSamples>& tags, LONGLONG from, LONGLONG
         }
     }
     const std::string temporary = TemporaryPath(m_options.outputPath);
-    bool saved = PlotviaSaveWindowPng(host, temporary);
+    bool saved = PlotviaSaveWindowPng(PlotviaGetControlWindow(control), temporary);
     PlotviaReleaseControl(control);
     PlotviaStop();
     std::error_code ec;

@@ -1,0 +1,119 @@
+#include "tools/plotvia/RenderCommand.h"
+
+#include "platform/gdi/PixelSurface.h"
+#include "platform/sys/RegistryStore.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RenderCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegistryStore::Instance().UseMemory();
+        dir = fs::temp_directory_path() /
+              ("plotvia-render-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const fs::path p = dir / name;
+        std::ofstream(p) << text;
+        return p.string();
+    }
+    int Render(std::vector<std::string> args, std::string* error = nullptr) {
+        RenderOptions options;
+        std::string parseError;
+        EXPECT_TRUE(options.Parse(args, parseError)) << parseError;
+        RenderCommand command(options);
+        int status = command.Run();
+        if (error != nullptr)
+            *error = command.Error();
+        return status;
+    }
+    size_t FilesInDir() const {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {}));
+    }
+
+    fs::path dir;
+};
+
+const char* const kGood = "time,TI101,PI201\n"
+                          "2026-03-02T00:00:00,180.5,12.1\n"
+                          "2026-03-02T00:00:01,181.0,\n"
+                          "2026-03-02T00:00:02,181.5,12.3\n"
+                          "2026-03-02T00:00:03,,12.2\n"
+                          "2026-03-02T00:00:04,180.0,12.4\n";
+
+TEST_F(RenderCommandTest, WritesThePictureAndNothingElse) {
+    const std::string data = Write("good.csv", kGood);
+    const std::string out = (dir / "chart.png").string();
+    std::string error;
+    ASSERT_EQ(Render({data, "-o", out, "--size", "320x200", "--markers", "circle"}, &error),
+              RenderCommand::kOk)
+        << error;
+    PixelSurface picture;
+    ASSERT_TRUE(PixelSurface::LoadImageFile(out, &picture));
+    EXPECT_EQ(picture.Width(), 320);
+    EXPECT_EQ(picture.Height(), 200);
+    EXPECT_EQ(FilesInDir(), 2u) << "the data and the picture; no temporary file left";
+}
+
+struct BadInput {
+    const char* name;
+    const char* csv; // null: no data file at all
+    std::vector<std::string> extra;
+    const char* where; // expected in the message
+};
+
+TEST_F(RenderCommandTest, BadInputGivesStatusTwoAMessageAndNoFile) {
+    const BadInput cases[] = {
+        {"missing", nullptr, {}, "missing.csv"},
+        {"badtime", "time,A\n2026-03-02T00:00:00,1\nyesterday,2\n", {}, "badtime.csv:3:1"},
+        {"fields",
+         "time,A,B\n2026-03-02T00:00:00,1,2\n2026-03-02T00:00:01,3\n",
+         {},
+         "fields.csv:3"},
+        {"backwards",
+         "time,A\n2026-03-02T00:00:05,1\n2026-03-02T00:00:01,2\n",
+         {},
+         "backwards.csv:3:1"},
+        {"empty", "time,A\n", {}, "empty.csv"},
+        {"onerow", "time,A\n2026-03-02T00:00:00,1\n", {}, "onerow.csv"},
+        {"tags", kGood, {"--tags", "TI999"}, "TI999"},
+        {"from", kGood, {"--from", "soon"}, "--from"},
+        {"range", kGood, {"--from", "2026-03-02T00:00:03", "--to", "2026-03-02T00:00:01"}, "--to"},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = (dir / (std::string(c.name) + ".csv")).string();
+        if (c.csv != nullptr)
+            Write(std::string(c.name) + ".csv", c.csv);
+        const std::string out = (dir / (std::string(c.name) + ".png")).string();
+        std::vector<std::string> args = {data, "-o", out};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        std::string error;
+        EXPECT_EQ(Render(args, &error), RenderCommand::kBadInput);
+        EXPECT_NE(error.find(c.where), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST_F(RenderCommandTest, AnUnwritableOutputFailsWithoutLeavingFiles) {
+    const std::string data = Write("good.csv", kGood);
+    std::string error;
+    EXPECT_EQ(Render({data, "-o", (dir / "no-such-dir" / "chart.png").string()}, &error),
+              RenderCommand::kFailed);
+    EXPECT_NE(error.find("chart.png"), std::string::npos) << error;
+    EXPECT_EQ(FilesInDir(), 1u);
+}
+
+} // namespace

@@ -66,19 +66,8 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
                     int width, int height, HWND parent, HMENU menuOrId, void* param) {
     if (m_hWnd)
         return FALSE;
-    CREATESTRUCTW cs;
-    cs.dwExStyle = exStyle;
-    cs.lpszClass = className;
-    cs.lpszName = windowName;
-    cs.style = static_cast<LONG>(style);
-    cs.x = x;
-    cs.y = y;
-    cs.cx = width;
-    cs.cy = height;
-    cs.hwndParent = parent;
-    cs.hMenu = menuOrId;
-    cs.hInstance = AfxGetInstanceHandle();
-    cs.lpCreateParams = param;
+    CREATESTRUCTW cs = PlvCreateStruct(exStyle, className, windowName, style, x, y, width, height,
+                                       parent, menuOrId, AfxGetInstanceHandle(), param);
     if (!PreCreateWindow(cs))
         return FALSE;
     HWND hwnd = WindowSystem::Get().Create(cs, this);

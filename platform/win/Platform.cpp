@@ -24,17 +24,11 @@ std::vector<MessageBoxRecord>& Boxes() {
     return boxes;
 }
 
-std::string Narrow(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s)
-        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
-
 int DefaultMessageBox(const MessageBoxRecord& box) {
     Boxes().push_back(box);
     if (PlatformBackendName() != "headless")
-        std::fprintf(stderr, "%s: %s\n", Narrow(box.caption).c_str(), Narrow(box.text).c_str());
+        std::fprintf(stderr, "%s: %s\n", PlvNarrow(box.caption).c_str(),
+                     PlvNarrow(box.text).c_str());
     return IDOK;
 }
 

@@ -349,9 +349,9 @@ void WindowSystem::ChangeFocus(HWND hwnd) {
 
 // ---- free functions --------------------------------------------------------------------------
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
-                     int y, int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
-                     void* param) {
+CREATESTRUCTW PlvCreateStruct(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
+                              int x, int y, int width, int height, HWND parent, HMENU menuOrId,
+                              HINSTANCE instance, void* param) {
     CREATESTRUCTW cs;
     cs.dwExStyle = exStyle;
     cs.lpszClass = className;
@@ -365,7 +365,16 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     cs.hMenu = menuOrId;
     cs.hInstance = instance;
     cs.lpCreateParams = param;
-    return WindowSystem::Get().Create(cs, nullptr);
+    return cs;
+}
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
+                     void* param) {
+    return WindowSystem::Get().Create(PlvCreateStruct(exStyle, className, windowName, style, x, y,
+                                                      width, height, parent, menuOrId, instance,
+                                                      param),
+                                      nullptr);
 }
 
 BOOL DestroyWindow(HWND hwnd) {

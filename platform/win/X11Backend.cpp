@@ -134,13 +134,6 @@ unsigned int FontCursorOf(WORD id) {
     }
 }
 
-std::string Narrow(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s)
-        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
-
 bool HostIsLittleEndian() {
     const std::uint32_t probe = 1;
     return *reinterpret_cast<const unsigned char*>(&probe) == 1;
@@ -324,6 +317,22 @@ unsigned int X11Backend::Impl::ButtonState() const {
     return state;
 }
 
+namespace {
+// Motion and button events share the fields that place the pointer.
+template <class PointerEvent>
+void Place(PointerEvent& e, Window root, Time time, POINT screen, const RECT& window,
+           unsigned int state) {
+    e.root = root;
+    e.time = time;
+    e.x = screen.x - window.left;
+    e.y = screen.y - window.top;
+    e.x_root = screen.x;
+    e.y_root = screen.y;
+    e.state = state;
+    e.same_screen = True;
+}
+} // namespace
+
 void X11Backend::Impl::SendPointer(int type, unsigned int button) {
     Window target = InjectTarget(injectedPointer);
     if (!target)
@@ -332,31 +341,16 @@ void X11Backend::Impl::SendPointer(int type, unsigned int button) {
     XEvent ev{};
     ev.type = type;
     ev.xany.window = target;
+    Time time = Now() + scriptOffset;
+    long mask = PointerMotionMask;
     if (type == MotionNotify) {
-        XMotionEvent& m = ev.xmotion;
-        m.root = root;
-        m.time = Now() + scriptOffset;
-        m.x = injectedPointer.x - r.left;
-        m.y = injectedPointer.y - r.top;
-        m.x_root = injectedPointer.x;
-        m.y_root = injectedPointer.y;
-        m.state = ButtonState();
-        m.same_screen = True;
-        XSendEvent(dpy, target, False, PointerMotionMask, &ev);
+        Place(ev.xmotion, root, time, injectedPointer, r, ButtonState());
     } else {
-        XButtonEvent& b = ev.xbutton;
-        b.root = root;
-        b.time = Now() + scriptOffset;
-        b.x = injectedPointer.x - r.left;
-        b.y = injectedPointer.y - r.top;
-        b.x_root = injectedPointer.x;
-        b.y_root = injectedPointer.y;
-        b.state = ButtonState();
-        b.button = button;
-        b.same_screen = True;
-        XSendEvent(dpy, target, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
-                   &ev);
+        Place(ev.xbutton, root, time, injectedPointer, r, ButtonState());
+        ev.xbutton.button = button;
+        mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
     }
+    XSendEvent(dpy, target, False, mask, &ev);
     XSync(dpy, False);
 }
 
@@ -495,7 +489,7 @@ void X11Backend::WindowShown(HWND hwnd, bool shown) {
 
 void X11Backend::WindowTitle(HWND hwnd, const std::u16string& title) {
     if (Window win = m->WindowOf(hwnd))
-        XStoreName(m->dpy, win, Narrow(title).c_str());
+        XStoreName(m->dpy, win, PlvNarrow(title).c_str());
 }
 
 void X11Backend::Present(HWND hwnd, const PixelSurface& buffer) {

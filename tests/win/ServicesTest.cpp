@@ -64,19 +64,40 @@ TEST_F(WinTest, X11WithoutADisplayFailsWithAReason) {
 }
 
 namespace {
-// A window with a pattern of colours, so that an inverted pixel anywhere is visible.
-struct PatternWnd : RecordingWnd {
-    PatternWnd() : RecordingWnd("w") {
-        hook = [this](UINT m, WPARAM, LPARAM, LRESULT*) {
-            if (m != WM_PAINT)
+// A window with a pattern of colours, so that an inverted pixel anywhere is visible, which tracks
+// a rubber band from every left press. A timer that runs while tracking takes a picture of the
+// screen.
+struct TrackerWnd : RecordingWnd {
+    TrackerWnd() : RecordingWnd("w") {
+        tracker.m_sizeMin = CSize(10, 10);
+        hook = [this](UINT m, WPARAM, LPARAM l, LRESULT*) {
+            if (m == WM_PAINT)
+                PaintPattern();
+            else if (m == WM_TIMER)
+                during = CaptureScreen();
+            else if (m == WM_LBUTTONDOWN)
+                tracked = tracker.TrackRubberBand(this, CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l)));
+            else
                 return false;
-            CPaintDC dc(this);
-            for (int y = 0; y < 100; y += 10)
-                for (int x = 0; x < 100; x += 10)
-                    dc.FillSolidRect(x, y, 10, 10, RGB(x * 2, y * 2, 128));
             return true;
         };
     }
+    bool Open() {
+        if (!CreateTop(0, 0, 100, 100, WS_POPUP | WS_VISIBLE))
+            return false;
+        PumpMessages();
+        before = CaptureScreen();
+        return true;
+    }
+    void PaintPattern() {
+        CPaintDC dc(this);
+        for (int y = 0; y < 100; y += 10)
+            for (int x = 0; x < 100; x += 10)
+                dc.FillSolidRect(x, y, 10, 10, RGB(x * 2, y * 2, 128));
+    }
+    CRectTracker tracker;
+    BOOL tracked = -1;
+    PixelSurface before, during;
 };
 
 int InvertedPixelsInRow(const PixelSurface& before, const PixelSurface& after, int y, int x0,
@@ -92,26 +113,9 @@ int InvertedPixelsInRow(const PixelSurface& before, const PixelSurface& after, i
 } // namespace
 
 TEST_F(WinTest, RubberBandTracksAndLeavesTheScreenAsItWas) {
-    PatternWnd w;
-    ASSERT_TRUE(w.CreateTop(0, 0, 100, 100, WS_POPUP | WS_VISIBLE));
-    PumpMessages();
-    PixelSurface before = CaptureScreen();
-    CRectTracker tracker;
-    tracker.m_sizeMin = CSize(10, 10);
-    BOOL tracked = FALSE;
-    PixelSurface during;
-    w.hook = [&](UINT m, WPARAM, LPARAM l, LRESULT*) {
-        if (m == WM_TIMER) {
-            during = CaptureScreen(); // the band is on the screen while tracking
-            return true;
-        }
-        if (m != WM_LBUTTONDOWN)
-            return false;
-        w.SetTimer(1, 10);
-        tracked = tracker.TrackRubberBand(&w, CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l)));
-        w.KillTimer(1);
-        return true;
-    };
+    TrackerWnd w;
+    ASSERT_TRUE(w.Open());
+    w.SetTimer(1, 10);
     input.MoveTo(80, 70);
     input.ButtonDown();
     input.MoveTo(40, 40);
@@ -119,32 +123,21 @@ TEST_F(WinTest, RubberBandTracksAndLeavesTheScreenAsItWas) {
     input.MoveTo(20, 30);
     input.ButtonUp();
     PumpMessages();
-    EXPECT_TRUE(tracked);
-    EXPECT_EQ(tracker.m_rect, CRect(80, 70, 20, 30)); // inverted: from the press to the release
+    EXPECT_EQ(w.tracked, TRUE);
+    EXPECT_EQ(w.tracker.m_rect, CRect(80, 70, 20, 30)); // inverted: from the press to the release
     // The band (40, 40)-(80, 70) showed with the halftone pattern: every other pixel of an edge
     // inverted, nothing inside or outside it touched.
-    EXPECT_EQ(InvertedPixelsInRow(before, during, 40, 0, 100), 20);
-    EXPECT_EQ(InvertedPixelsInRow(before, during, 55, 41, 79), 0);
-    EXPECT_EQ(InvertedPixelsInRow(before, during, 20, 0, 100), 0);
-    EXPECT_TRUE(CaptureScreen() == before);
+    EXPECT_EQ(InvertedPixelsInRow(w.before, w.during, 40, 0, 100), 20);
+    EXPECT_EQ(InvertedPixelsInRow(w.before, w.during, 55, 41, 79), 0);
+    EXPECT_EQ(InvertedPixelsInRow(w.before, w.during, 20, 0, 100), 0);
+    EXPECT_TRUE(CaptureScreen() == w.before);
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST_F(WinTest, RubberBandEndsWithoutResultOnEscapeOrATinyDrag) {
     for (bool escape : {true, false}) {
-        PatternWnd w;
-        ASSERT_TRUE(w.CreateTop(0, 0, 100, 100, WS_POPUP | WS_VISIBLE));
-        PumpMessages();
-        PixelSurface before = CaptureScreen();
-        CRectTracker tracker;
-        tracker.m_sizeMin = CSize(10, 10);
-        BOOL tracked = TRUE;
-        w.hook = [&](UINT m, WPARAM, LPARAM l, LRESULT*) {
-            if (m != WM_LBUTTONDOWN)
-                return false;
-            tracked = tracker.TrackRubberBand(&w, CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l)));
-            return true;
-        };
+        TrackerWnd w;
+        ASSERT_TRUE(w.Open());
         input.MoveTo(10, 10);
         input.ButtonDown();
         input.MoveTo(escape ? 60 : 19, escape ? 60 : 19);
@@ -152,7 +145,7 @@ TEST_F(WinTest, RubberBandEndsWithoutResultOnEscapeOrATinyDrag) {
             input.Key(VK_ESCAPE);
         input.ButtonUp();
         PumpMessages();
-        EXPECT_FALSE(tracked) << escape;
-        EXPECT_TRUE(CaptureScreen() == before) << escape;
+        EXPECT_EQ(w.tracked, FALSE) << escape;
+        EXPECT_TRUE(CaptureScreen() == w.before) << escape;
     }
 }

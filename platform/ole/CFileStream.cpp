@@ -1,0 +1,53 @@
+#include "platform/ole/CFileStream.h"
+#include "platform/sys/WideText.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <new>
+
+// Files: read into memory on opening; a writable stream writes the file back on its last release
+// (as a new file renamed over the old one).
+CFileStream::CFileStream(std::vector<BYTE> data, std::string path, bool writable)
+    : CMemoryStream(std::move(data)), m_path(std::move(path)), m_writable(writable) {}
+
+CFileStream::~CFileStream() {
+    Save();
+}
+
+HRESULT CFileStream::Commit(DWORD) {
+    return Save() ? S_OK : STG_E_WRITEFAULT;
+}
+
+bool CFileStream::Save() {
+    if (!m_writable)
+        return true;
+    const std::string temp = m_path + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(Data().data()),
+                  static_cast<std::streamsize>(Data().size()));
+        if (!out)
+            return false;
+    }
+    return std::rename(temp.c_str(), m_path.c_str()) == 0;
+}
+
+HRESULT SHCreateStreamOnFileW(LPCWSTR pszFile, DWORD grfMode, IStream** ppstm) {
+    if (pszFile == nullptr || ppstm == nullptr)
+        return E_INVALIDARG;
+    *ppstm = nullptr;
+    const std::string path = Utf8FromWide(pszFile);
+    const bool writable = (grfMode & (STGM_WRITE | STGM_READWRITE)) != 0;
+    std::vector<BYTE> data;
+    if ((grfMode & STGM_CREATE) == 0) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return STG_E_FILENOTFOUND;
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else if (!std::ofstream(path, std::ios::binary | std::ios::app)) {
+        return STG_E_ACCESSDENIED;
+    }
+    *ppstm = new (std::nothrow) CFileStream(std::move(data), path, writable);
+    return *ppstm != nullptr ? S_OK : E_OUTOFMEMORY;
+}

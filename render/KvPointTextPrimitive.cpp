@@ -7,8 +7,10 @@
 #include "platform/sys/RectOps.h"
 #include "platform/win/CWnd.h"
 #include "render/KvDeviceHelpers.h"
+#include "render/KvDeviceUnits.h"
 #include "render/KvStdFont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,18 +18,11 @@ namespace {
 
 constexpr char16_t kSwatchText[] = u"[III]";
 
-struct Mapping {
-    SIZE windowExt;
-    SIZE viewportExt;
-    POINT windowOrg;
-    bool flipX;
-    bool flipY;
-};
+using Mapping = KvPointTextPrimitive::Mapping;
 
 Mapping ReadMapping(CDC* pDC) {
-    Mapping m{pDC->GetWindowExt(), pDC->GetViewportExt(), pDC->GetWindowOrg(), false, false};
-    m.flipX = (m.windowExt.cx < 0) != (m.viewportExt.cx < 0);
-    m.flipY = (m.windowExt.cy < 0) != (m.viewportExt.cy < 0);
+    Mapping m{pDC->GetWindowExt(), pDC->GetWindowOrg(), KvDeviceUnits::IsFlippedX(pDC),
+              KvDeviceUnits::IsFlippedY(pDC)};
     return m;
 }
 
@@ -175,63 +170,59 @@ void KvPointTextPrimitive::SetText(const std::u16string& text) {
 
 // ---- layout ------------------------------------------------------------------------------
 
-KvPointTextPrimitive::Layout KvPointTextPrimitive::ComputeLayout(CDC* pDC, SIZE letterM) const {
-    SIZE text = pDC->GetTextExtent(m_text);
-    long tw = std::labs(text.cx);
-    long th = std::labs(text.cy);
-    if (m_widthInChars != 0)
-        tw = std::labs(letterM.cx) * m_widthInChars;
-    Mapping m = ReadMapping(pDC);
-    int bw = static_cast<int>(tw);
-    int bh = static_cast<int>(th);
-    if (!IsHorizontal()) {
-        // A turned text is as wide on screen as it is high, and as high as it is wide; the sizes
-        // change axis, so they are rescaled between the two axes' units.
-        double toY = std::fabs(Ratio(m.viewportExt.cx, m.windowExt.cx) *
-                               Ratio(m.windowExt.cy, m.viewportExt.cy));
-        double toX = std::fabs(Ratio(m.viewportExt.cy, m.windowExt.cy) *
-                               Ratio(m.windowExt.cx, m.viewportExt.cx));
-        bh = static_cast<int>(toY * tw);
-        bw = static_cast<int>(toX * th);
-    }
-    int ax = static_cast<int>(m_x);
-    int ay = static_cast<int>(m_y);
-    if (m_xRelative)
-        ax = m.windowOrg.x + static_cast<int>(m.windowExt.cx * m_x);
-    if (m_yRelative)
-        ay = m.windowOrg.y + static_cast<int>(m.windowExt.cy * m_y);
+// The box size and the size the text itself covers, both in logical units along the screen's
+// axes. A box may be wider than its text (a width in "M"s); a turned text is as wide on screen as
+// it is high and as high as it is wide, its sizes rescaled between the two axes' units.
+KvPointTextPrimitive::Sizes KvPointTextPrimitive::MeasureSizes(CDC* pDC, SIZE letterM) const {
+    SIZE extent = pDC->GetTextExtent(m_text);
+    double length = std::labs(extent.cx);
+    double height = std::labs(extent.cy);
+    double boxLength = m_widthInChars != 0 ? std::labs(letterM.cx) * m_widthInChars : length;
+    if (IsHorizontal())
+        return {static_cast<int>(boxLength), static_cast<int>(height), static_cast<int>(length),
+                static_cast<int>(height)};
+    SIZE w = pDC->GetWindowExt(), v = pDC->GetViewportExt();
+    double toY = std::fabs(Ratio(v.cx, w.cx) * Ratio(w.cy, v.cy));
+    double toX = std::fabs(Ratio(v.cy, w.cy) * Ratio(w.cx, v.cx));
+    return {static_cast<int>(toX * height), static_cast<int>(toY * boxLength),
+            static_cast<int>(toX * height), static_cast<int>(toY * length)};
+}
 
+KvPointTextPrimitive::Layout KvPointTextPrimitive::ComputeLayout(CDC* pDC, SIZE letterM) const {
+    Sizes size = MeasureSizes(pDC, letterM);
+    Mapping m = ReadMapping(pDC);
+    int ax = m_xRelative ? m.windowOrg.x + static_cast<int>(m.windowExt.cx * m_x)
+                         : static_cast<int>(m_x);
+    int ay = m_yRelative ? m.windowOrg.y + static_cast<int>(m.windowExt.cy * m_y)
+                         : static_cast<int>(m_y);
     Layout out;
     RECT& box = out.box;
-    PlaceSpan(m_alignment, kLeft, kRight, kHCentre, m.flipX, ax, bw, box.left, box.right);
-    PlaceSpan(m_alignment, kTop, kBottom, kVCentre, m.flipY, ay, bh, box.top, box.bottom);
+    PlaceSpan(m_alignment, kLeft, kRight, kHCentre, m.flipX, ax, size.boxWidth, box.left,
+              box.right);
+    PlaceSpan(m_alignment, kTop, kBottom, kVCentre, m.flipY, ay, size.boxHeight, box.top,
+              box.bottom);
     SIZE pad{2, 1};
     pDC->DPtoLP(&pad);
     InflateRect(&box, pad.cx, pad.cy);
     if (m_keepInside) {
         LONG x0 = m.windowOrg.x, x1 = m.windowOrg.x + m.windowExt.cx;
         LONG y0 = m.windowOrg.y, y1 = m.windowOrg.y + m.windowExt.cy;
-        KeepSpanInside(box.left, box.right, x0 < x1 ? x0 : x1, x0 < x1 ? x1 : x0);
-        KeepSpanInside(box.top, box.bottom, y0 < y1 ? y0 : y1, y0 < y1 ? y1 : y0);
+        KeepSpanInside(box.left, box.right, std::min(x0, x1), std::max(x0, x1));
+        KeepSpanInside(box.top, box.bottom, std::min(y0, y1), std::max(y0, y1));
     }
-
-    // The text is centred in the box. A horizontal text is drawn from its on-screen top-left
-    // corner; a turned text reads upward from its on-screen bottom-left corner.
-    LONG width = box.right - box.left;
-    LONG height = box.bottom - box.top;
-    LONG screenLeft = m.flipX ? box.right : box.left;
-    LONG screenTop = m.flipY ? box.bottom : box.top;
-    LONG screenBottom = m.flipY ? box.top : box.bottom;
-    int dirX = m.flipX ? -1 : 1;
-    int dirY = m.flipY ? -1 : 1;
-    if (IsHorizontal()) {
-        out.origin.x = screenLeft + dirX * ((width - tw) / 2);
-        out.origin.y = screenTop + dirY * ((height - th) / 2);
-    } else {
-        out.origin.x = screenLeft + dirX * ((width - bw) / 2);
-        out.origin.y = screenBottom - dirY * ((height - bh) / 2);
-    }
+    out.origin = TextOrigin(box, size, m);
     return out;
+}
+
+// The text is centred in the box. A horizontal text is drawn from its on-screen top-left corner;
+// a turned text reads upward from its on-screen bottom-left corner.
+POINT KvPointTextPrimitive::TextOrigin(const RECT& box, const Sizes& size, const Mapping& m) const {
+    LONG insetX = (box.right - box.left - size.textWidth) / 2;
+    LONG insetY = (box.bottom - box.top - size.textHeight) / 2;
+    LONG x = m.flipX ? box.right - insetX : box.left + insetX;
+    if (IsHorizontal())
+        return {x, m.flipY ? box.bottom - insetY : box.top + insetY};
+    return {x, m.flipY ? box.top + insetY : box.bottom - insetY};
 }
 
 // ---- drawing -----------------------------------------------------------------------------

@@ -35,6 +35,14 @@ public:
         POINT origin{};
     };
 
+    // The device's window and which of its axes run against the screen's.
+    struct Mapping {
+        SIZE windowExt;
+        POINT windowOrg;
+        bool flipX;
+        bool flipY;
+    };
+
     // ---- construction -------------------------------------------------------------------
     KvPointTextPrimitive();
     explicit KvPointTextPrimitive(INT_PTR tag);
@@ -82,6 +90,12 @@ public:
     }
 
 private:
+    struct Sizes {
+        int boxWidth, boxHeight;   // logical units along the screen's x and y
+        int textWidth, textHeight; // what the text itself covers
+    };
+    Sizes MeasureSizes(CDC* pDC, SIZE letterM) const;
+    POINT TextOrigin(const RECT& box, const Sizes& size, const Mapping& m) const;
     bool CreateFont(CDC* pDC, CFont& font) const;
     void DrawBox(CDC* pDC, Layout& layout);
     bool DrawSwatch(CDC* pDC, const Layout& layout, SIZE letterM);

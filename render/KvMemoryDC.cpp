@@ -8,7 +8,9 @@ KvMemoryDC::KvMemoryDC(CDC* pTarget, const RECT& targetRect)
     if (!pTarget)
         throw std::invalid_argument("off-screen device without a target");
     CreateCompatibleDC(pTarget);
-    RECT client{};
+    // As large as the client area of the target's window; a target without a window (another
+    // memory device) gets a surface that reaches the target rectangle.
+    RECT client{0, 0, targetRect.right, targetRect.bottom};
     if (HWND owner = ::WindowFromDC(pTarget->GetSafeHdc()))
         ::GetClientRect(owner, &client);
     m_bitmap.CreateCompatibleBitmap(pTarget, client.right - client.left,

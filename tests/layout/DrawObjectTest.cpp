@@ -113,7 +113,7 @@ TEST(DrawObject, DrawMapsTheLogicalSpaceOntoTheClientRectangleOnly) {
     o.GetGraphic()->AddPrimitive(fill);
     DeviceState before(canvas.dc);
     o.Draw(&canvas.dc, RECT{});
-    EXPECT_TRUE(DeviceState(canvas.dc) == before);
+    EXPECT_TRUE(DeviceState(canvas.dc) == before) << DeviceState(canvas.dc).Diff(before);
     EXPECT_EQ(canvas.At(10, 10), 0u);
     EXPECT_EQ(canvas.At(59, 39), 0u);
     EXPECT_EQ(canvas.At(60, 39), 0xFFFFFFu);

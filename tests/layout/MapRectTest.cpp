@@ -23,15 +23,16 @@ TEST(MapRect, FlippedXPutsTheViewportOriginOnTheRightEdge) {
 
 TEST(MapRect, RestoreGivesBackMappingAndClip) {
     TestCanvas canvas(200, 100);
-    DeviceState before(canvas.dc);
     HRGN none = CreateRectRgn(0, 0, 1, 1);
     ASSERT_EQ(GetClipRgn(canvas.dc, none), 0);
-    KvMapRect map(&canvas.dc, RECT{20, 20, 59, 39}, RECT{0, 0, 5000, 5000});
-    RECT box;
-    canvas.dc.GetClipBox(&box);
-    EXPECT_NE(box.right, 0);
-    map.Restore();
-    EXPECT_TRUE(DeviceState(canvas.dc) == before);
+    DeviceState before(canvas.dc);
+    {
+        KvMapRect map(&canvas.dc, RECT{20, 20, 59, 39}, RECT{0, 0, 5000, 5000});
+        EXPECT_EQ(GetClipRgn(canvas.dc, none), 1) << "clipped while mapped";
+        map.Restore();
+        EXPECT_EQ(canvas.dc.GetMapMode(), MM_TEXT);
+    }
+    EXPECT_TRUE(DeviceState(canvas.dc) == before) << DeviceState(canvas.dc).Diff(before);
     EXPECT_EQ(GetClipRgn(canvas.dc, none), 0) << "the device was not clipped before";
     DeleteObject(none);
 }
@@ -40,7 +41,7 @@ TEST(MapRect, ClipCoversTheLastRowAndColumnOfTheDeviceRectangle) {
     TestCanvas canvas(100, 100);
     {
         KvMapRect map(&canvas.dc, RECT{10, 10, 49, 29}, RECT{0, 0, 5000, 5000});
-        CBrush black(0x000000);
+        CBrush black(COLORREF{0});
         RECT everything{-10000, -10000, 20000, 20000};
         canvas.dc.FillRect(&everything, &black);
     }
@@ -66,9 +67,11 @@ TEST(MapRect, NestedMappingLandsInsideTheOuterOne) {
 TEST(MapRect, EmptyRectanglesLeaveTheDeviceAlone) {
     TestCanvas canvas(50, 50);
     DeviceState before(canvas.dc);
-    KvMapRect map(&canvas.dc, RECT{0, 0, 0, 40}, RECT{0, 0, 5000, 5000});
-    EXPECT_FALSE(map.IsApplied());
-    EXPECT_TRUE(DeviceState(canvas.dc) == before);
+    {
+        KvMapRect map(&canvas.dc, RECT{0, 0, 0, 40}, RECT{0, 0, 5000, 5000});
+        EXPECT_FALSE(map.IsApplied());
+    }
+    EXPECT_TRUE(DeviceState(canvas.dc) == before) << DeviceState(canvas.dc).Diff(before);
 }
 
 TEST(MapRect, ClipToLogical) {

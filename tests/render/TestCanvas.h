@@ -4,12 +4,18 @@
 
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/PixelSurface.h"
+#include "render/KvStdFont.h"
+#include "render/KvStdPalette.h"
 
 #include <cstdint>
+#include <sstream>
+#include <string>
 
 class TestCanvas {
 public:
     TestCanvas(int width, int height) {
+        GetStdFont(); // the shared objects exist before anything is counted
+        GetStdPalette();
         dc.CreateCompatibleDC(nullptr);
         bitmap.CreateCompatibleBitmap(&dc, width, height);
         previous = dc.SelectObject(&bitmap);
@@ -53,6 +59,23 @@ struct DeviceState {
                text == o.text && back == o.back && bkMode == o.bkMode && align == o.align &&
                mapMode == o.mapMode && windowExt == o.windowExt && viewportExt == o.viewportExt &&
                objects == o.objects && EqualRect(&clip, &o.clip);
+    }
+    // The fields that differ from o, for failure messages.
+    std::string Diff(const DeviceState& o) const {
+        std::ostringstream s;
+        if (pen != o.pen || brush != o.brush || font != o.font)
+            s << "selected objects; ";
+        if (rop != o.rop)
+            s << "rop " << rop << " vs " << o.rop << "; ";
+        if (text != o.text || back != o.back || bkMode != o.bkMode || align != o.align)
+            s << "text attributes; ";
+        if (mapMode != o.mapMode || windowExt != o.windowExt || viewportExt != o.viewportExt)
+            s << "mapping; ";
+        if (objects != o.objects)
+            s << "live objects " << objects << " vs " << o.objects << "; ";
+        if (!EqualRect(&clip, &o.clip))
+            s << "clip box; ";
+        return s.str();
     }
     HGDIOBJ pen, brush, font;
     int rop;

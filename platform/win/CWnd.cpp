@@ -37,8 +37,14 @@ LRESULT PlvObjectWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
 
 CWnd::CWnd() = default;
 
+const CWnd CWnd::wndTop(HWND_TOP);
+const CWnd CWnd::wndBottom(HWND_BOTTOM);
+const CWnd CWnd::wndTopMost(HWND_TOPMOST);
+const CWnd CWnd::wndNoTopMost(HWND_NOTOPMOST);
+
 CWnd::~CWnd() {
-    if (!m_hWnd)
+    if (!m_hWnd || this == &wndTop || this == &wndBottom || this == &wndTopMost ||
+        this == &wndNoTopMost)
         return;
     WindowRecord* w = WindowSystem::Get().Find(m_hWnd);
     if (w && w->object == this) {
@@ -446,12 +452,7 @@ void CWnd::MoveWindow(LPCRECT rect, BOOL repaint) {
 }
 
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
-    // The special z-order positions travel as fake window pointers, as in the class library.
-    HWND after = reinterpret_cast<HWND>(const_cast<CWnd*>(insertAfter));
-    auto v = reinterpret_cast<LONG_PTR>(insertAfter);
-    if (insertAfter && v != 1 && v != -1 && v != -2)
-        after = insertAfter->m_hWnd;
-    return ::SetWindowPos(m_hWnd, after, x, y, cx, cy, flags);
+    return ::SetWindowPos(m_hWnd, insertAfter ? insertAfter->m_hWnd : nullptr, x, y, cx, cy, flags);
 }
 
 BOOL CWnd::ShowWindow(int command) {

@@ -112,6 +112,12 @@ public:
 
     HWND m_hWnd = nullptr;
 
+    // The special places in the z-order, for SetWindowPos.
+    static const CWnd wndTop;
+    static const CWnd wndBottom;
+    static const CWnd wndTopMost;
+    static const CWnd wndNoTopMost;
+
 protected:
     // Splits a message into the handlers below; answers whether one took it (result in *result).
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
@@ -156,6 +162,7 @@ protected:
     WNDPROC m_pfnSuper = nullptr;
 
 private:
+    explicit CWnd(HWND special) : m_hWnd(special) {}
     BOOL DispatchMouse(UINT message, WPARAM wParam, LPARAM lParam);
     BOOL DispatchLifecycle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     BOOL DispatchKeysAndFocus(UINT message, WPARAM wParam, LPARAM lParam);

@@ -116,3 +116,18 @@ TEST_F(WinTest, FocusMovesWithKillAndSetFocus) {
     b.ShowWindow(SW_HIDE);
     EXPECT_EQ(GetFocus(), nullptr);
 }
+
+TEST_F(WinTest, TopmostWindowsStayAboveAndPopupsCanShowWithoutActivation) {
+    RecordingWnd tip("tip"), host("host"), other("other");
+    ASSERT_TRUE(
+        tip.CreateTop(0, 0, 50, 50, WS_POPUP | WS_BORDER, WS_EX_TOPMOST | WS_EX_TOOLWINDOW));
+    ASSERT_TRUE(host.CreateTop(0, 0, 100, 100));
+    EXPECT_EQ(GetActiveWindow(), host.m_hWnd);
+    tip.SetWindowPos(nullptr, 10, 10, 30, 20, SWP_NOACTIVATE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    EXPECT_EQ(GetActiveWindow(), host.m_hWnd);
+    EXPECT_EQ(WindowFromPoint(POINT{15, 15}), tip.m_hWnd);
+    ASSERT_TRUE(other.CreateTop(0, 0, 100, 100)); // activated, but below the topmost tip
+    EXPECT_EQ(WindowFromPoint(POINT{15, 15}), tip.m_hWnd);
+    other.SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(WindowFromPoint(POINT{15, 15}), other.m_hWnd);
+}

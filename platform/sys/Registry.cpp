@@ -178,8 +178,10 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
         return ERROR_ACCESS_DENIED;
     for (const auto& name : names)
         node = RegistryStore::AddChild(*node, name);
-    *phkResult = NewHandle(std::move(node), samDesired);
-    return Committed();
+    const LSTATUS status = Committed();
+    if (status == ERROR_SUCCESS) // on failure the caller gets no handle to close
+        *phkResult = NewHandle(std::move(node), samDesired);
+    return status;
 }
 
 LSTATUS RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {

@@ -117,6 +117,14 @@ TEST_F(RegistryFileTest, DamagedFileIsReportedAndKeptAside) {
     EXPECT_EQ(u"new", Text(HKEY_CURRENT_USER, u"Software", u"V"));
 }
 
+TEST_F(RegistryFileTest, AFailedWriteIsReported) {
+    RegistryStore::Instance().UseFile("/proc/self/no-such-dir/registry");
+    EXPECT_EQ(ERROR_CANTWRITE, SetText(HKEY_CURRENT_USER, u"Software", u"V", u"x"));
+    HKEY key = nullptr;
+    EXPECT_EQ(ERROR_CANTWRITE, RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\New", &key));
+    EXPECT_EQ(nullptr, key);
+}
+
 TEST_F(RegistryFileTest, RejectsFilesThatAreNotRegistries) {
     std::system(("mkdir -p '" + m_dir + "/sub'").c_str());
     const char* cases[] = {

@@ -55,16 +55,24 @@ int DarkPixels(const PixelSurface& s, RECT r) {
     return n;
 }
 
-class ChartAxes : public ChartFixture {
+// Runs on both window backends; the x11 one needs a display.
+class ChartAxes : public ChartFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
+        if (std::string(GetParam()) == "x11" && !std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display for the x11 backend";
         const char* tz = std::getenv("TZ");
         m_oldTz = tz ? tz : "";
         m_hadTz = tz != nullptr;
         setenv("TZ", "UTC", 1);
         tzset();
+        m_tzChanged = true;
         SetLocaleOverride("en_US");
-        ChartFixture::SetUp();
+        RegistryStore::Instance().UseMemory();
+        std::string error;
+        ASSERT_TRUE(PlotviaStart(GetParam(), &error)) << error;
+        host = PlotviaCreateHostWindow(W, H);
+        ASSERT_NE(host, nullptr);
         CreateChart();
         ASSERT_NE(chart, nullptr);
         timeScale = chart->GetTimeScale()->GetChartTimeScale();
@@ -75,15 +83,28 @@ protected:
         chart->GetGrid()->GetGridObject().GetClientRect(plot);
     }
     void TearDown() override {
-        ChartFixture::TearDown();
+        if (host)
+            ChartFixture::TearDown();
         SetLocaleOverride(nullptr);
+        if (!m_tzChanged)
+            return;
         if (m_hadTz)
             setenv("TZ", m_oldTz.c_str(), 1);
         else
             unsetenv("TZ");
         tzset();
     }
-    PixelSurface Picture() { return Capture(PlotviaGetControlWindow(unknown)); }
+    // The painted control window (named apart per backend).
+    PixelSurface Picture() {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            c = c == '/' ? '-' : c;
+        std::string path = std::string(PLOTVIA_BINARY_DIR) + "/axes-" + name + ".png";
+        PixelSurface s;
+        EXPECT_TRUE(PlotviaSaveWindowPng(PlotviaGetControlWindow(unknown), path));
+        EXPECT_TRUE(PixelSurface::LoadImageFile(path, &s));
+        return s;
+    }
     std::vector<std::u16string> TimeLabels() { return chart->GetXAxis().GetAxisLabels(0); }
     // Device position of grid line i of n across [low, high] (the last row or column included).
     static int LinePixel(int low, int high, int i, int n) {
@@ -97,11 +118,12 @@ protected:
 private:
     std::string m_oldTz;
     bool m_hadTz = false;
+    bool m_tzChanged = false;
 };
 
 } // namespace
 
-TEST_F(ChartAxes, DefaultGridTicksAndLabels) {
+TEST_P(ChartAxes, DefaultGridTicksAndLabels) {
     PixelSurface s = Picture();
     // A row and a column between grid lines (the middle lies on one).
     int betweenY = (plot.top + plot.bottom) / 2 + (plot.bottom - plot.top) / 20;
@@ -139,7 +161,7 @@ TEST_F(ChartAxes, DefaultGridTicksAndLabels) {
     EXPECT_TRUE(golden.passed) << golden.message;
 }
 
-TEST_F(ChartAxes, TimeLabelsFollowTheTimeScale) {
+TEST_P(ChartAxes, TimeLabelsFollowTheTimeScale) {
     PixelSurface before = Picture();
     ASSERT_EQ(timeScale->SetFileTimeRange(ToFileTime(kStart + 24 * 60 * kMinute),
                                           ToFileTime(kStart + 25 * 60 * kMinute)),
@@ -172,7 +194,7 @@ TEST_F(ChartAxes, TimeLabelsFollowTheTimeScale) {
     EXPECT_EQ(Narrow(TimeLabels()[8]), "2024-03-02 13:00:00");
 }
 
-TEST_F(ChartAxes, RelativeModeShowsElapsedTimesWithTheUsersSeparator) {
+TEST_P(ChartAxes, RelativeModeShowsElapsedTimesWithTheUsersSeparator) {
     SetLocaleOverride("fi_FI"); // time separator "."
     ASSERT_EQ(timeScale->put_ShowRelative(VARIANT_TRUE), S_OK);
     std::vector<std::u16string> labels = TimeLabels();
@@ -186,14 +208,14 @@ TEST_F(ChartAxes, RelativeModeShowsElapsedTimesWithTheUsersSeparator) {
     EXPECT_EQ(Narrow(TimeLabels()[4]), " 0");
 }
 
-TEST_F(ChartAxes, HiddenTimeScaleLeavesTheAxisEmpty) {
+TEST_P(ChartAxes, HiddenTimeScaleLeavesTheAxisEmpty) {
     ASSERT_EQ(timeScale->put_IsVisible(VARIANT_FALSE), S_OK);
     EXPECT_EQ(chart->GetXAxis().GetAxisCount(), 0);
     ASSERT_EQ(timeScale->put_IsVisible(VARIANT_TRUE), S_OK);
     EXPECT_EQ(chart->GetXAxis().GetAxisCount(), 1);
 }
 
-TEST_F(ChartAxes, DivisionsSetTheLabelCountsOfBothAxes) {
+TEST_P(ChartAxes, DivisionsSetTheLabelCountsOfBothAxes) {
     IKvTrendGrid* grid = chart->GetGrid()->GetTrendGrid();
     EXPECT_EQ(chart->GetXAxis().GetLabelCount(), 9);
     EXPECT_EQ(chart->GetValueAxis().GetLabelCount(), 11);
@@ -210,3 +232,6 @@ TEST_F(ChartAxes, DivisionsSetTheLabelCountsOfBothAxes) {
     grid->get_BackColor(&back);
     EXPECT_EQ(back, RGB(250, 240, 230));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ChartAxes, ::testing::Values("headless", "x11"),
+                         [](const auto& info) { return std::string(info.param); });

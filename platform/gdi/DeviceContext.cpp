@@ -8,8 +8,6 @@
 #include "platform/gdi/GdiApi.h"
 #include "platform/gdi/PixelSurface.h"
 
-__extension__ typedef __int128 Int128;
-
 namespace {
 std::unordered_set<DeviceContext*>& Devices() {
     static std::unordered_set<DeviceContext*> live;
@@ -30,23 +28,6 @@ GdiObject* DefaultBitmap() {
     return bitmap;
 }
 
-// round(a * b / c) half away from zero; the double estimate is corrected exactly.
-std::int64_t ScaleRound(std::int64_t a, std::int64_t b, std::int64_t c, double ratio) {
-    if (c < 0)
-        c = -c, b = -b;
-    Int128 p = static_cast<Int128>(a) * b;
-    bool neg = p < 0;
-    Int128 ap = neg ? -p : p;
-    // q = floor((2|p| + c) / 2c)
-    double est = std::floor(std::fabs(double(a) * ratio) + 0.5);
-    Int128 q = static_cast<Int128>(est);
-    Int128 twoC = static_cast<Int128>(2) * c, num = 2 * ap + c;
-    while (q > 0 && q * twoC > num)
-        --q;
-    while ((q + 1) * twoC <= num)
-        ++q;
-    return static_cast<std::int64_t>(neg ? -q : q);
-}
 } // namespace
 
 DeviceContext::DeviceContext(Kind k, PixelSurface* s) : kind(k), surface(s) {
@@ -140,32 +121,14 @@ void DeviceContext::UpdateMapping() {
     uy_ = double(st.windowExt.cy) / double(st.viewportExt.cy);
 }
 
-std::int64_t DeviceContext::MapX(std::int64_t x) const {
-    std::int64_t d = x - st.windowOrg.x;
-    if (!identity_)
-        d = ScaleRound(d, st.viewportExt.cx, st.windowExt.cx, sx_);
-    return d + st.viewportOrg.x;
-}
+__extension__ typedef __int128 Int128;
 
-std::int64_t DeviceContext::MapY(std::int64_t y) const {
-    std::int64_t d = y - st.windowOrg.y;
-    if (!identity_)
-        d = ScaleRound(d, st.viewportExt.cy, st.windowExt.cy, sy_);
-    return d + st.viewportOrg.y;
-}
-
-std::int64_t DeviceContext::UnmapX(std::int64_t x) const {
-    std::int64_t d = x - st.viewportOrg.x;
-    if (!identity_)
-        d = ScaleRound(d, st.windowExt.cx, st.viewportExt.cx, ux_);
-    return d + st.windowOrg.x;
-}
-
-std::int64_t DeviceContext::UnmapY(std::int64_t y) const {
-    std::int64_t d = y - st.viewportOrg.y;
-    if (!identity_)
-        d = ScaleRound(d, st.windowExt.cy, st.viewportExt.cy, uy_);
-    return d + st.windowOrg.y;
+std::int64_t DeviceContext::ScaleRoundWide(std::int64_t a, std::int64_t b, std::int64_t c) {
+    bool neg = (a < 0) != (b < 0);
+    Int128 ua = a < 0 ? -static_cast<Int128>(a) : a, ub = b < 0 ? -static_cast<Int128>(b) : b;
+    Int128 q = (2 * ua * ub + c) / (static_cast<Int128>(2) * c);
+    std::int64_t r = static_cast<std::int64_t>(q);
+    return neg ? -r : r;
 }
 
 double DeviceContext::ScaleX() const {

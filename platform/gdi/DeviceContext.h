@@ -52,10 +52,52 @@ public:
     // ---- mapping (64-bit, exact rounding half away from zero) ----
     bool Identity() const { return identity_; }
     void UpdateMapping();
-    std::int64_t MapX(std::int64_t x) const;
-    std::int64_t MapY(std::int64_t y) const;
-    std::int64_t UnmapX(std::int64_t x) const;
-    std::int64_t UnmapY(std::int64_t y) const;
+    std::int64_t MapX(std::int64_t x) const {
+        std::int64_t d = x - st.windowOrg.x;
+        return (identity_ ? d : ScaleRound(d, st.viewportExt.cx, st.windowExt.cx, sx_)) +
+               st.viewportOrg.x;
+    }
+    std::int64_t MapY(std::int64_t y) const {
+        std::int64_t d = y - st.windowOrg.y;
+        return (identity_ ? d : ScaleRound(d, st.viewportExt.cy, st.windowExt.cy, sy_)) +
+               st.viewportOrg.y;
+    }
+    std::int64_t UnmapX(std::int64_t x) const {
+        std::int64_t d = x - st.viewportOrg.x;
+        return (identity_ ? d : ScaleRound(d, st.windowExt.cx, st.viewportExt.cx, ux_)) +
+               st.windowOrg.x;
+    }
+    std::int64_t UnmapY(std::int64_t y) const {
+        std::int64_t d = y - st.viewportOrg.y;
+        return (identity_ ? d : ScaleRound(d, st.windowExt.cy, st.viewportExt.cy, uy_)) +
+               st.windowOrg.y;
+    }
+    // round(a * b / c) half away from zero; `ratio` is b / c, used for a first estimate that is
+    // then corrected exactly.
+    static std::int64_t ScaleRound(std::int64_t a, std::int64_t b, std::int64_t c, double ratio) {
+        if (c < 0)
+            c = -c, b = -b;
+        bool neg = (a < 0) != (b < 0);
+        std::uint64_t ua =
+            a < 0 ? 0 - static_cast<std::uint64_t>(a) : static_cast<std::uint64_t>(a);
+        std::uint64_t ub =
+            b < 0 ? 0 - static_cast<std::uint64_t>(b) : static_cast<std::uint64_t>(b);
+        if (ua > (1ull << 31) || ub > (1ull << 31))
+            return ScaleRoundWide(a, b, c);
+        // q = floor((2|a||b| + c) / 2c), exact in 64 unsigned bits for these magnitudes
+        std::uint64_t uc = static_cast<std::uint64_t>(c), num = 2 * ua * ub + uc, twoC = 2 * uc;
+        double e = double(ua) * (ratio < 0 ? -ratio : ratio) + 0.5;
+        std::uint64_t q = static_cast<std::uint64_t>(e);
+        if (q * twoC > num)
+            --q;
+        if (q * twoC > num)
+            q = num / twoC;
+        else if ((q + 1) * twoC <= num)
+            q = ((q + 2) * twoC <= num) ? num / twoC : q + 1;
+        std::int64_t r = static_cast<std::int64_t>(q);
+        return neg ? -r : r;
+    }
+    static std::int64_t ScaleRoundWide(std::int64_t a, std::int64_t b, std::int64_t c);
     bool FlippedX() const { return (st.viewportExt.cx < 0) != (st.windowExt.cx < 0); }
     bool FlippedY() const { return (st.viewportExt.cy < 0) != (st.windowExt.cy < 0); }
     double ScaleX() const; // device units per logical unit, absolute

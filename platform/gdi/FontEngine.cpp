@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <tuple>
@@ -58,7 +59,12 @@ std::string Utf8(const WCHAR* s) {
 
 // The file and face index fontconfig matches for a family, weight and slant.
 bool Match(const std::string& family, int weight, bool italic, std::string* file, int* index) {
-    static bool ready = FcInit() == FcTrue;
+    static bool ready = [] {
+        bool ok = FcInit() == FcTrue;
+        if (ok)
+            std::atexit([] { FcFini(); }); // lets leak checkers see fontconfig's caches freed
+        return ok;
+    }();
     if (!ready)
         return false;
     FcPattern* pat = FcPatternCreate();

@@ -1,6 +1,7 @@
 // Lines, shapes, fills and block transfers.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/gdi/GdiApi.h"
@@ -429,6 +430,20 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int xSrc, int ySrc
     i64 xa = std::max<i64>(dx0, c.left), xb = std::min<i64>(dx1, c.right);
     if (xa >= xb)
         return TRUE;
+    if (rop == SRCCOPY && dx1 - dx0 == sx1 - sx0 && dy1 - dy0 == sy1 - sy0) {
+        // Same size: whole rows move at once (memmove keeps overlapping copies right).
+        i64 sxa = sx0 + (xa - dx0), sxb = sx0 + (xb - dx0);
+        i64 cut0 = std::max<i64>(0, -sxa), cut1 = std::max<i64>(0, sxb - from.Width());
+        for (i64 yy = ya; yy < yb && xa + cut0 < xb - cut1; ++yy) {
+            i64 sy = sy0 + (yy - dy0);
+            if (sy < 0 || sy >= from.Height())
+                continue;
+            const std::uint32_t* in = from.Row(static_cast<int>(sy)) + sxa + cut0;
+            std::uint32_t* out = to->Row(static_cast<int>(yy)) + xa + cut0;
+            std::memmove(out, in, static_cast<std::size_t>(xb - cut1 - xa - cut0) * 4);
+        }
+        return TRUE;
+    }
     std::vector<std::uint32_t> row(static_cast<std::size_t>(xb - xa));
     std::vector<char> has(row.size());
     auto srcCoord = [](i64 dpos, i64 d0, i64 dlen, i64 s0, i64 s1) { // nearest source pixel

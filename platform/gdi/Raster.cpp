@@ -301,7 +301,8 @@ void Raster::CosmeticLine(i64 x0, i64 y0, i64 x1, i64 y1) {
         return;
     Int128 num = static_cast<Int128>(2) * iLo * amin + n;
     i64 twoN = 2 * n;
-    i64 m = static_cast<i64>(num / twoN), rem = static_cast<i64>(num % twoN);
+    i64 m = FloorDiv(num, twoN);
+    i64 rem = static_cast<i64>(num - static_cast<Int128>(m) * twoN);
     i64 step = 2 * amin;
     const bool fast = !pat && rop_ == R2_COPYPEN;
     for (i64 i = iLo; i <= iHi; ++i) {
@@ -535,42 +536,90 @@ void Raster::VerticalRun(i64 x, i64 y0, i64 y1) {
 }
 
 // With one colour copied, the result is the union of the segments' pixels. Inside a run of points
-// in one device column the vertical segments cover every row between the run's minimum and maximum,
-// except the run's last row when it is a new extreme reached only by the last segment (a segment
-// leaves out its end point). Segments between columns are drawn as they are.
+// in one device column the vertical segments cover every row between the run's lowest and highest
+// point, except the run's last row when it is a new extreme reached only by the last segment (a
+// segment leaves out its end point). Segments between columns are drawn as they are.
+//
+// Mapping is monotonic, so a run is followed in logical units (the column as a range of logical x,
+// the rows as logical extremes) and only its extremes are mapped when it ends.
+namespace {
+// The logical values that map onto the same device value as `x0` on one axis.
+template <class Map> void SameDeviceRange(const Map& map, i64 x0, i64* lo, i64* hi) {
+    i64 d = map(x0);
+    auto edge = [&](int dir) {
+        i64 step = 1;
+        while (step < (1LL << 40) && map(x0 + dir * step) == d)
+            step *= 2;
+        i64 in = x0 + dir * (step / 2), out = x0 + dir * step; // map(in) == d, map(out) != d
+        if (step == 1)
+            return x0;
+        while ((out - in) * dir > 1) {
+            i64 mid = in + (out - in) / 2;
+            (map(mid) == d ? in : out) = mid;
+        }
+        return in;
+    };
+    *lo = edge(-1);
+    *hi = edge(1);
+}
+} // namespace
+
 void Raster::SolidColumnPolyline(const POINT* pts, int count) {
-    auto mapX = [&](const POINT& p) { return dc_.MapX(p.x) + ox_; };
-    auto mapY = [&](const POINT& p) { return dc_.MapY(p.y) + oy_; };
-    i64 col = mapX(pts[0]), last = mapY(pts[0]);
-    i64 curMin = last, curMax = last, preMin = last, preMax = last;
-    bool moved = false;
-    auto flush = [&] {
-        if (!moved)
-            return;
-        i64 lo = curMin, hi = curMax;
-        bool lastNew = last < preMin || last > preMax;
-        if (lastNew && last == lo)
+    auto mapX = [&](i64 x) { return dc_.MapX(x) + ox_; };
+    auto mapY = [&](i64 y) { return dc_.MapY(y) + oy_; };
+    int start = 0;         // first point of the current run
+    i64 xlo = 0, xhi = -1; // logical x of the current device column
+    i64 col = 0;
+    i64 minY = 0, maxY = 0, prevMin = 0, prevMax = 0; // logical; prev* leave out the latest point
+    auto begin = [&](int i) {
+        start = i;
+        col = mapX(pts[i].x);
+        SameDeviceRange(mapX, pts[i].x, &xlo, &xhi);
+        minY = maxY = prevMin = prevMax = pts[i].y;
+    };
+    auto span = [&](i64 a, i64 b, i64* lo, i64* hi) {
+        i64 da = mapY(a), db = mapY(b);
+        *lo = std::min(da, db), *hi = std::max(da, db);
+    };
+    // Paints the run's vertical coverage and answers the device row of its last point.
+    auto flush = [&](int end) {
+        i64 last = mapY(pts[end].y);
+        if (end == start)
+            return last;
+        int k = end - 1; // the last point before the final stretch of equal device rows
+        while (k >= start && mapY(pts[k].y) == last)
+            --k;
+        if (k < start)
+            return last; // every point on one row: nothing but zero-length segments
+        i64 preLo, preHi;
+        if (k == end - 1) {
+            span(prevMin, prevMax, &preLo, &preHi);
+        } else {
+            i64 a = pts[start].y, b = a;
+            for (int i = start; i <= k; ++i)
+                a = std::min<i64>(a, pts[i].y), b = std::max<i64>(b, pts[i].y);
+            span(a, b, &preLo, &preHi);
+        }
+        i64 lo, hi;
+        span(minY, maxY, &lo, &hi);
+        if (last < preLo)
             ++lo;
-        else if (lastNew && last == hi)
+        else if (last > preHi)
             --hi;
         VerticalRun(col, lo, hi);
+        return last;
     };
+    begin(0);
     for (int i = 1; i < count; ++i) {
-        i64 x = mapX(pts[i]), y = mapY(pts[i]);
-        if (x == col) {
-            if (y != last) {
-                preMin = curMin, preMax = curMax;
-                curMin = std::min(curMin, y), curMax = std::max(curMax, y);
-                last = y;
-                moved = true;
-            }
+        i64 x = pts[i].x, y = pts[i].y;
+        if (x >= xlo && x <= xhi) {
+            prevMin = minY, prevMax = maxY;
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
             continue;
         }
-        flush();
-        CosmeticLine(col, last, x, y);
-        col = x, last = y;
-        curMin = curMax = preMin = preMax = y;
-        moved = false;
+        i64 lastRow = flush(i - 1);
+        CosmeticLine(col, lastRow, mapX(x), mapY(y));
+        begin(i);
     }
-    flush();
+    flush(count - 1);
 }

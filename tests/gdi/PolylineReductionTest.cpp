@@ -56,9 +56,17 @@ struct DrawSetup {
     const char* name;
     bool mapped;
     bool clipped;
+    bool zoomed = false; // several pixels per logical unit, x axis flipped
 };
 
 void Prepare(HDC dc, const DrawSetup& s) {
+    if (s.zoomed) {
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowExtEx(dc, 40, 50, nullptr);
+        SetViewportOrgEx(dc, 159, -30, nullptr);
+        SetViewportExtEx(dc, -160, 120, nullptr);
+        return;
+    }
     if (s.mapped) { // 0..5000 logical onto the surface, y upward
         SetMapMode(dc, MM_ANISOTROPIC);
         SetWindowExtEx(dc, 5000, 5000, nullptr);
@@ -116,7 +124,12 @@ TEST(PolylineReduction, PaintsExactlyWhatEverySegmentPaints) {
         for (const auto& [kind, gen] : kinds) {
             for (unsigned seed = 1; seed <= 3; ++seed) {
                 std::mt19937 rng(seed);
-                int w = s.mapped ? 5000 : 160, h = s.mapped ? 5000 : 120;
+                int w = s.mapped   ? 5000
+                        : s.zoomed ? 40
+                                   : 160,
+                    h = s.mapped   ? 5000
+                        : s.zoomed ? 50
+                                   : 120;
                 Points pts = gen(rng, 3000, w, h);
                 bool same = Draw(pts, pts.size(), s, true) == Draw(pts, pts.size(), s, false);
                 EXPECT_TRUE(same) << s.name << " " << kind << " seed " << seed << ": "

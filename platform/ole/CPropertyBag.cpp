@@ -316,33 +316,6 @@ CPropBagExchange::CPropBagExchange(CPropertyBag& bag, BOOL bLoading) : m_bag(bag
 
 namespace {
 
-void CopyDefault(VARTYPE vt, void* pv, const void* pvDefault) {
-    if (pvDefault == nullptr)
-        return;
-    switch (vt) {
-    case VT_I2:
-        *static_cast<short*>(pv) = *static_cast<const short*>(pvDefault);
-        break;
-    case VT_I4:
-        *static_cast<LONG*>(pv) = *static_cast<const LONG*>(pvDefault);
-        break;
-    case VT_UI4:
-        *static_cast<ULONG*>(pv) = *static_cast<const ULONG*>(pvDefault);
-        break;
-    case VT_BOOL:
-        *static_cast<BOOL*>(pv) = *static_cast<const BOOL*>(pvDefault);
-        break;
-    case VT_R8:
-        *static_cast<double*>(pv) = *static_cast<const double*>(pvDefault);
-        break;
-    case VT_BSTR:
-        *static_cast<std::u16string*>(pv) = *static_cast<const std::u16string*>(pvDefault);
-        break;
-    default:
-        break;
-    }
-}
-
 COleVariant FromProp(VARTYPE vt, const void* pv) {
     switch (vt) {
     case VT_I2:
@@ -408,6 +381,7 @@ BOOL CPropBagExchange::ExchangeProp(LPCOLESTR pszPropName, VARTYPE vtProp, void*
     const VARIANT* stored = m_bag.Read(pszPropName);
     if (stored != nullptr && ToProp(*stored, vtProp, pvProp))
         return TRUE;
-    CopyDefault(vtProp, pvProp, pvDefault);
+    if (pvDefault != nullptr)
+        ToProp(FromProp(vtProp, pvDefault), vtProp, pvProp);
     return FALSE;
 }

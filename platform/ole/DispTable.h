@@ -63,33 +63,26 @@ inline DispArg DispOptional(const WCHAR* name) {
     a.optional = true;
     return a;
 }
-inline DispArg DispOptional(const WCHAR* name, int defaultValue) {
+inline DispArg DispOptionalWith(const WCHAR* name, VARTYPE vt, double number,
+                                const WCHAR* text = u"") {
     DispArg a = DispOptional(name);
     a.hasDefault = true;
-    a.defaultVt = VT_I4;
-    a.defaultNumber = defaultValue;
+    a.defaultVt = vt;
+    a.defaultNumber = number;
+    a.defaultText = text;
     return a;
+}
+inline DispArg DispOptional(const WCHAR* name, int defaultValue) {
+    return DispOptionalWith(name, VT_I4, defaultValue);
 }
 inline DispArg DispOptional(const WCHAR* name, double defaultValue) {
-    DispArg a = DispOptional(name);
-    a.hasDefault = true;
-    a.defaultVt = VT_R8;
-    a.defaultNumber = defaultValue;
-    return a;
+    return DispOptionalWith(name, VT_R8, defaultValue);
 }
 inline DispArg DispOptional(const WCHAR* name, bool defaultValue) {
-    DispArg a = DispOptional(name);
-    a.hasDefault = true;
-    a.defaultVt = VT_BOOL;
-    a.defaultNumber = defaultValue ? -1 : 0;
-    return a;
+    return DispOptionalWith(name, VT_BOOL, defaultValue ? -1 : 0);
 }
 inline DispArg DispOptional(const WCHAR* name, const WCHAR* defaultValue) {
-    DispArg a = DispOptional(name);
-    a.hasDefault = true;
-    a.defaultVt = VT_BSTR;
-    a.defaultText = defaultValue;
-    return a;
+    return DispOptionalWith(name, VT_BSTR, 0, defaultValue);
 }
 
 // One parameter as the type information holds it.

@@ -243,6 +243,14 @@ TEST_F(DispatchTest, ErrorsAreTheStandardCodes) {
         DISP_E_UNKNOWNINTERFACE);
 }
 
+TEST_F(DispatchTest, ErrorInformationIsClaimedForTheOwnInterfaceOnly) {
+    ISupportErrorInfo* info = nullptr;
+    ASSERT_EQ(m_disp->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&info)), S_OK);
+    EXPECT_EQ(info->InterfaceSupportsErrorInfo(IID_ITestWidget), S_OK);
+    EXPECT_EQ(info->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
+    info->Release();
+}
+
 TEST_F(DispatchTest, TypeInformationDescribesTheTable) {
     UINT count = 0;
     EXPECT_EQ(m_disp->GetTypeInfoCount(&count), S_OK);

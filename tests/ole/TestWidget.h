@@ -5,6 +5,7 @@
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CInterfacePart.h"
 #include "platform/ole/COleVariant.h"
+#include "platform/ole/CSupportErrorInfoPart.h"
 
 #include <stdexcept>
 #include <string>
@@ -44,6 +45,7 @@ public:
     TestWidget() {
         AddInterface<ITestWidget>(&m_xWidget);
         AddInterface<IDispatch>(&m_xWidget);
+        AddInterface<ISupportErrorInfo>(&m_xErrorInfo);
     }
     ~TestWidget() override {
         if (m_child != nullptr)
@@ -134,4 +136,5 @@ public:
             return S_OK;
         }
     } m_xWidget{this};
+    CSupportErrorInfoPart<TestWidget> m_xErrorInfo{this, IID_ITestWidget};
 };

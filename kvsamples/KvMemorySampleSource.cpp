@@ -48,12 +48,13 @@ const CDispInterface kvMemorySampleSourceTable(
 // Automation dates as UTC instants, rounded to the millisecond. Before 30 December 1899 the
 // whole part counts days backwards and the fraction forwards into that day.
 bool DateToTicks(DATE date, LONGLONG& ticks) {
-    if (!std::isfinite(date) || date < -109205.0 || date > 2958466.0)
+    if (!std::isfinite(date) || date < -static_cast<double>(KV_DAYS_1601_TO_1899) ||
+        date > 2958466.0)
         return false;
     const double whole = std::trunc(date);
     const double fraction = std::fabs(date - whole);
     const auto ms = static_cast<LONGLONG>(std::llround(fraction * 86400000.0));
-    ticks = (static_cast<LONGLONG>(whole) + 109205) * KV_TICKS_PER_DAY + ms * 10000;
+    ticks = (static_cast<LONGLONG>(whole) + KV_DAYS_1601_TO_1899) * KV_TICKS_PER_DAY + ms * 10000;
     return true;
 }
 
@@ -61,7 +62,7 @@ DATE TicksToDate(LONGLONG ticks) {
     const LONGLONG day =
         ticks >= 0 ? ticks / KV_TICKS_PER_DAY : (ticks - KV_TICKS_PER_DAY + 1) / KV_TICKS_PER_DAY;
     const LONGLONG within = ticks - day * KV_TICKS_PER_DAY;
-    const double whole = static_cast<double>(day - 109205);
+    const double whole = static_cast<double>(day - KV_DAYS_1601_TO_1899);
     const double fraction = static_cast<double>(within) / static_cast<double>(KV_TICKS_PER_DAY);
     return whole >= 0 ? whole + fraction : whole - fraction;
 }

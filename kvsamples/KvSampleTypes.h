@@ -40,10 +40,10 @@ inline FILETIME TicksToFileTime(LONGLONG ticks) {
     return FILETIME{static_cast<DWORD>(u & 0xFFFFFFFFu), static_cast<DWORD>(u >> 32)};
 }
 
-// Ticks per second and per day, and the automation date of the file-time origin.
+// Ticks per second and per day, and the days from the file-time origin to the date origin.
 constexpr LONGLONG KV_TICKS_PER_SECOND = 10000000;
 constexpr LONGLONG KV_TICKS_PER_DAY = 86400 * KV_TICKS_PER_SECOND;
-constexpr double KV_DATE_OF_FILETIME_ZERO = -109205.0; // 1 January 1601 as days since 30 Dec 1899
+constexpr LONGLONG KV_DAYS_1601_TO_1899 = 109205; // 1 January 1601 to 30 December 1899
 
 // A sample as plain data, for code that reads samples without the automation interfaces.
 struct KvSample {

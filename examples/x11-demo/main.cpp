@@ -1,11 +1,12 @@
 // x11-demo: a window that paints with the drawing device and answers the mouse.
 //
-//   x11-demo [--backend x11|headless] [--screenshot FILE] [--script]
+//   x11-demo [--backend x11|headless] [--screenshot FILE] [--screen FILE] [--script]
 //
 // Move the mouse to see its position, click to drop a marker, drag to draw a rubber band (Escape
 // cancels it), double-click to clear the markers, close the window or press Q to quit.
-// --screenshot writes the window as PNG and quits once the window has painted (after the
-// scripted input when --script is given, which clicks and drags by itself).
+// --screenshot writes the window (its back buffer) and --screen the whole screen (on x11 what the
+// display shows) as PNG, and the demo quits once the window has painted, after the scripted input
+// when --script is given (it clicks and drags by itself).
 #include "platform/gdi/CDC.h"
 #include "platform/win/CPaintDC.h"
 #include "platform/win/CRectTracker.h"
@@ -107,6 +108,12 @@ private:
     }
 };
 
+bool Report(bool written, const std::string& path) {
+    std::fprintf(stderr, written ? "x11-demo: wrote %s\n" : "x11-demo: cannot write %s\n",
+                 path.c_str());
+    return written;
+}
+
 void Script(HWND hwnd) {
     InputDriver& in = InputDriver::Get();
     in.MoveToClient(hwnd, 100, 120);
@@ -125,18 +132,20 @@ void Script(HWND hwnd) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string backend = "x11", screenshot;
+    std::string backend = "x11", screenshot, screen;
     bool script = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--backend") && i + 1 < argc)
             backend = argv[++i];
         else if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc)
             screenshot = argv[++i];
+        else if (!std::strcmp(argv[i], "--screen") && i + 1 < argc)
+            screen = argv[++i];
         else if (!std::strcmp(argv[i], "--script"))
             script = true;
         else {
             std::fprintf(stderr, "usage: x11-demo [--backend x11|headless] [--screenshot FILE] "
-                                 "[--script]\n");
+                                 "[--screen FILE] [--script]\n");
             return 2;
         }
     }
@@ -152,14 +161,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "x11-demo: cannot create the window\n");
         return 1;
     }
-    if (!screenshot.empty()) {
+    if (!screenshot.empty() || !screen.empty()) {
         if (script)
             Script(wnd.m_hWnd);
         PumpMessages();
         AdvanceTime(300);
-        bool ok = SaveWindowPng(wnd.m_hWnd, screenshot);
-        std::fprintf(stderr, ok ? "x11-demo: wrote %s\n" : "x11-demo: cannot write %s\n",
-                     screenshot.c_str());
+        bool ok = true;
+        if (!screenshot.empty())
+            ok = Report(SaveWindowPng(wnd.m_hWnd, screenshot), screenshot) && ok;
+        if (!screen.empty())
+            ok = Report(SaveScreenPng(screen), screen) && ok;
         return ok ? 0 : 1;
     }
     MSG msg;

@@ -154,18 +154,41 @@ void KvTrendGrid::ApplyYTicks() {
 
 // ---- automation members ----------------------------------------------------------------------
 
-HRESULT KvTrendGrid::GetGridColor(OLE_COLOR* value) {
-    if (!value)
+namespace {
+
+template <class T, class V> HRESULT Answer(T* out, V value) {
+    if (!out)
         return E_POINTER;
-    *value = m_gridColor;
+    *out = static_cast<T>(value);
     return S_OK;
 }
 
+VARIANT_BOOL ToVariantBool(bool b) {
+    return b ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+} // namespace
+
+LOGPEN KvTrendGrid::LinePen(bool vertical) {
+    LOGPEN pen{};
+    vertical ? m_grid.GetVLinePen(pen) : m_grid.GetHLinePen(pen);
+    return pen;
+}
+
+void KvTrendGrid::SetLinePen(bool vertical, UINT style, LONG width) {
+    LOGPEN pen = LinePen(vertical);
+    if (vertical)
+        m_grid.SetVLinePen(style, width, pen.lopnWidth.y, pen.lopnColor);
+    else
+        m_grid.SetHLinePen(style, width, pen.lopnWidth.y, pen.lopnColor);
+}
+
+HRESULT KvTrendGrid::GetGridColor(OLE_COLOR* value) {
+    return Answer(value, m_gridColor);
+}
+
 HRESULT KvTrendGrid::GetBackColor(OLE_COLOR* value) {
-    if (!value)
-        return E_POINTER;
-    *value = m_control ? m_control->GetBackColor() : 0x02FFFFFF;
-    return S_OK;
+    return Answer(value, m_control ? m_control->GetBackColor() : 0x02FFFFFF);
 }
 
 HRESULT KvTrendGrid::PutBackColor(OLE_COLOR value) {
@@ -179,10 +202,7 @@ HRESULT KvTrendGrid::PutBackColor(OLE_COLOR value) {
 }
 
 HRESULT KvTrendGrid::GetDivisionsX(LONG* value) {
-    if (!value)
-        return E_POINTER;
-    *value = m_divisionsX;
-    return S_OK;
+    return Answer(value, m_divisionsX);
 }
 
 HRESULT KvTrendGrid::PutDivisionsX(LONG value) {
@@ -198,10 +218,7 @@ HRESULT KvTrendGrid::PutDivisionsX(LONG value) {
 }
 
 HRESULT KvTrendGrid::GetDivisionsY(LONG* value) {
-    if (!value)
-        return E_POINTER;
-    *value = m_divisionsY;
-    return S_OK;
+    return Answer(value, m_divisionsY);
 }
 
 HRESULT KvTrendGrid::PutDivisionsY(LONG value) {
@@ -217,10 +234,7 @@ HRESULT KvTrendGrid::PutDivisionsY(LONG value) {
 }
 
 HRESULT KvTrendGrid::GetSubDivisionsX(LONG* value) {
-    if (!value)
-        return E_POINTER;
-    *value = m_subDivisionsX;
-    return S_OK;
+    return Answer(value, m_subDivisionsX);
 }
 
 HRESULT KvTrendGrid::PutSubDivisionsX(LONG value) {
@@ -230,10 +244,7 @@ HRESULT KvTrendGrid::PutSubDivisionsX(LONG value) {
 }
 
 HRESULT KvTrendGrid::GetSubDivisionsY(LONG* value) {
-    if (!value)
-        return E_POINTER;
-    *value = m_subDivisionsY;
-    return S_OK;
+    return Answer(value, m_subDivisionsY);
 }
 
 HRESULT KvTrendGrid::PutSubDivisionsY(LONG value) {
@@ -243,11 +254,8 @@ HRESULT KvTrendGrid::PutSubDivisionsY(LONG value) {
 }
 
 HRESULT KvTrendGrid::GetLinesVisible(bool vertical, VARIANT_BOOL* value) {
-    if (!value)
-        return E_POINTER;
-    bool shown = vertical ? m_grid.AreVLinesShown() : m_grid.AreHLinesShown();
-    *value = shown ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return Answer(value,
+                  ToVariantBool(vertical ? m_grid.AreVLinesShown() : m_grid.AreHLinesShown()));
 }
 
 HRESULT KvTrendGrid::PutLinesVisible(bool vertical, VARIANT_BOOL value) {
@@ -256,11 +264,7 @@ HRESULT KvTrendGrid::PutLinesVisible(bool vertical, VARIANT_BOOL value) {
 }
 
 HRESULT KvTrendGrid::GetTicksVisible(bool alongX, VARIANT_BOOL* value) {
-    if (!value)
-        return E_POINTER;
-    bool shown = alongX ? m_grid.AreXTicksShown() : m_grid.AreYTicksShown();
-    *value = shown ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return Answer(value, ToVariantBool(alongX ? m_grid.AreXTicksShown() : m_grid.AreYTicksShown()));
 }
 
 HRESULT KvTrendGrid::PutTicksVisible(bool alongX, VARIANT_BOOL value) {
@@ -269,55 +273,31 @@ HRESULT KvTrendGrid::PutTicksVisible(bool alongX, VARIANT_BOOL value) {
 }
 
 HRESULT KvTrendGrid::GetLineStyle(bool vertical, kvLineStyleEnum* value) {
-    if (!value)
-        return E_POINTER;
-    LOGPEN pen{};
-    vertical ? m_grid.GetVLinePen(pen) : m_grid.GetHLinePen(pen);
-    *value = static_cast<kvLineStyleEnum>(pen.lopnStyle);
-    return S_OK;
+    return Answer(value, LinePen(vertical).lopnStyle);
 }
 
 // Styles are stored unchecked: they are the device's pen styles.
 HRESULT KvTrendGrid::PutLineStyle(bool vertical, kvLineStyleEnum value) {
-    LOGPEN pen{};
-    vertical ? m_grid.GetVLinePen(pen) : m_grid.GetHLinePen(pen);
-    UINT style = static_cast<UINT>(value);
-    if (vertical)
-        m_grid.SetVLinePen(style, pen.lopnWidth.x, pen.lopnWidth.y, pen.lopnColor);
-    else
-        m_grid.SetHLinePen(style, pen.lopnWidth.x, pen.lopnWidth.y, pen.lopnColor);
+    SetLinePen(vertical, static_cast<UINT>(value), LinePen(vertical).lopnWidth.x);
     return S_OK;
 }
 
 HRESULT KvTrendGrid::GetLineWidth(bool vertical, LONG* value) {
-    if (!value)
-        return E_POINTER;
-    LOGPEN pen{};
-    vertical ? m_grid.GetVLinePen(pen) : m_grid.GetHLinePen(pen);
-    *value = pen.lopnWidth.x;
-    return S_OK;
+    return Answer(value, LinePen(vertical).lopnWidth.x);
 }
 
 HRESULT KvTrendGrid::PutLineWidth(bool vertical, LONG value) {
-    LOGPEN pen{};
-    vertical ? m_grid.GetVLinePen(pen) : m_grid.GetHLinePen(pen);
-    if (vertical)
-        m_grid.SetVLinePen(pen.lopnStyle, value, pen.lopnWidth.y, pen.lopnColor);
-    else
-        m_grid.SetHLinePen(pen.lopnStyle, value, pen.lopnWidth.y, pen.lopnColor);
+    SetLinePen(vertical, LinePen(vertical).lopnStyle, value);
     return S_OK;
 }
 
 HRESULT KvTrendGrid::SetAllStyles(kvLineStyleEnum xStyle, LONG xWidth, VARIANT_BOOL xLines,
                                   VARIANT_BOOL xTicks, kvLineStyleEnum yStyle, LONG yWidth,
                                   VARIANT_BOOL yLines, VARIANT_BOOL yTicks) {
-    LOGPEN v{}, h{};
-    m_grid.GetVLinePen(v);
-    m_grid.GetHLinePen(h);
-    m_grid.SetVLinePen(static_cast<UINT>(xStyle), xWidth, v.lopnWidth.y, v.lopnColor);
+    SetLinePen(true, static_cast<UINT>(xStyle), xWidth);
     m_grid.ShowVLines(xLines != 0);
     m_grid.ShowXTicks(xTicks != 0);
-    m_grid.SetHLinePen(static_cast<UINT>(yStyle), yWidth, h.lopnWidth.y, h.lopnColor);
+    SetLinePen(false, static_cast<UINT>(yStyle), yWidth);
     m_grid.ShowHLines(yLines != 0);
     m_grid.ShowYTicks(yTicks != 0);
     return S_OK;

@@ -129,6 +129,9 @@ public:
     };
 
 private:
+    LOGPEN LinePen(bool vertical);
+    // A new style and width for the vertical or horizontal lines; width y and colour are kept.
+    void SetLinePen(bool vertical, UINT style, LONG width);
     void ApplyGridColor(COLORREF color);
     void ApplyXTicks();
     void ApplyYTicks();

@@ -2,6 +2,7 @@
 
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CPen.h"
+#include "render/KvDeviceUnits.h"
 
 namespace {
 
@@ -77,15 +78,14 @@ void KvFixedLenSegmentPrimitive::SetGeometry(POINT anchor, int length, int direc
 void KvFixedLenSegmentPrimitive::Draw(CDC* pDC, const RECT& clip) {
     if (!IsVisible())
         return;
-    SIZE width{m_pen.lopnWidth.x, m_pen.lopnWidth.y};
-    pDC->DPtoLP(&width);
     CPen tickPen;
-    tickPen.CreatePen(static_cast<int>(m_pen.lopnStyle), width.cx, m_pen.lopnColor);
+    tickPen.CreatePen(static_cast<int>(m_pen.lopnStyle),
+                      KvDeviceUnits::PixelsToLogicalX(pDC, m_pen.lopnWidth.x), m_pen.lopnColor);
     CPen* previousPen = pDC->SelectObject(&tickPen);
     if (IsUndrawn() && IsCoveredBy(clip))
         SetUndrawn(false);
-    SIZE length{pDC->GetDeviceCaps(LOGPIXELSX) * m_length / 100,
-                pDC->GetDeviceCaps(LOGPIXELSY) * m_length / 100};
+    SIZE length{KvDeviceUnits::HundredthsToPixelsX(pDC, m_length),
+                KvDeviceUnits::HundredthsToPixelsY(pDC, m_length)};
     pDC->DPtoLP(&length);
     POINT from, to;
     if (Ends(m_anchor, m_direction, IsVertical(m_direction) ? length.cy : length.cx, from, to)) {

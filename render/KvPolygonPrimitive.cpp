@@ -3,6 +3,7 @@
 #include "platform/gdi/CBrush.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CPen.h"
+#include "render/KvDeviceUnits.h"
 
 KvPolygonPrimitive::KvPolygonPrimitive() = default;
 KvPolygonPrimitive::KvPolygonPrimitive(INT_PTR tag) : KvDrawPrimitive(tag) {}
@@ -53,9 +54,7 @@ void KvPolygonPrimitive::Draw(CDC* pDC, const RECT& clip) {
     if (!IsVisible())
         return;
     LOGPEN pen = m_pen;
-    SIZE width{pen.lopnWidth.x, pen.lopnWidth.y};
-    pDC->DPtoLP(&width);
-    pen.lopnWidth.x = width.cx;
+    pen.lopnWidth.x = KvDeviceUnits::PixelsToLogicalX(pDC, pen.lopnWidth.x);
     CPen outline;
     outline.CreatePenIndirect(&pen);
     CBrush fill;

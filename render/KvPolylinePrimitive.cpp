@@ -4,6 +4,7 @@
 #include "platform/gdi/CPen.h"
 #include "platform/sys/RectOps.h"
 #include "platform/win/WinUser.h"
+#include "render/KvDeviceUnits.h"
 
 namespace {
 
@@ -62,17 +63,16 @@ void KvPolylinePrimitive::SetPoints(const Points& points) {
 // Pen width in logical units. A printer scales widths above one pixel by its resolution over the
 // screen's, so that a wide line keeps its physical width; thin pens stay one device pixel.
 int KvPolylinePrimitive::ConvertedPenWidth(CDC* pDC) const {
-    SIZE width{m_pen.lopnWidth.x, m_pen.lopnWidth.y};
+    int width = m_pen.lopnWidth.x;
     if (pDC->IsPrinting()) {
-        if (width.cx <= 1)
-            return width.cx;
+        if (width <= 1)
+            return width;
         int printer = pDC->GetDeviceCaps(LOGPIXELSX);
         int screen = ScreenPixelsX();
         if (printer != screen && screen != 0)
-            width.cx = MulDiv(width.cx, printer, screen);
+            width = MulDiv(width, printer, screen);
     }
-    pDC->DPtoLP(&width);
-    return width.cx;
+    return KvDeviceUnits::PixelsToLogicalX(pDC, width);
 }
 
 void KvPolylinePrimitive::Draw(CDC* pDC, const RECT& clip) {
@@ -112,8 +112,7 @@ void KvPolylinePrimitive::DrawChunks(CDC* pDC, int chunk) {
 
 void KvPolylinePrimitive::DrawLastPixel(CDC* pDC, const RECT& clip) {
     POINT last = m_points.back();
-    SIZE pixel{1, 1};
-    pDC->DPtoLP(&pixel);
+    SIZE pixel = KvDeviceUnits::OnePixel(pDC);
     POINT next{last.x + pixel.cx, last.y + pixel.cy};
     if (!InsideInclusive(clip, last) && !InsideInclusive(clip, next))
         return;

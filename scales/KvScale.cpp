@@ -24,6 +24,14 @@ const CDispInterface kvChartScaleTable(
         DispMethod(10, u"SetRange", &IKvChartScale::SetRange, {u"StartVal", u"StopVal"}),
     });
 
+// The event interface is not a dispatch interface; its table describes it for the type library.
+const CDispInterface kvChartScaleEventsTable(
+    IID_IKvChartScaleEvents, u"IKvChartScaleEvents",
+    {
+        DispDeclare(1, u"ValueChanged", {DispArg(u"Dispatch").Type(VT_DISPATCH)}),
+        DispDeclare(2, u"DisplayChanged", {DispArg(u"Dispatch").Type(VT_DISPATCH)}),
+    });
+
 VARIANT DoubleVariant(double value) {
     VARIANT v{};
     VariantInit(&v);
@@ -66,6 +74,14 @@ KvScale::~KvScale() {
     VariantClear(&m_stop);
     VariantClear(&m_base);
     AfxOleUnlockApp();
+}
+
+const CDispInterface* KvScale::MemberTable() {
+    return &kvChartScaleTable;
+}
+
+const CDispInterface* KvScale::EventsTable() {
+    return &kvChartScaleEventsTable;
 }
 
 // ---- for owners -----------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CConnectionPoint.h"
 #include "platform/ole/CInterfacePart.h"
+#include "platform/ole/DispTable.h"
 #include "scales/IKvChartScale.h"
 #include "scales/IKvChartScaleEvents.h"
 
@@ -32,6 +33,10 @@ public:
     // ---- construction: empty range and base, visible, not relative; locks the module --------
     KvScale();
     ~KvScale() override;
+
+    // ---- member tables of IKvChartScale and IKvChartScaleEvents, for the type library -------
+    static const CDispInterface* MemberTable();
+    static const CDispInterface* EventsTable();
 
     // ---- for owners ---------------------------------------------------------------------------
     // The scale's automation interface, which is also its IDispatch and the argument of its

@@ -59,6 +59,10 @@ KvTimeScale::~KvTimeScale() {
     AfxOleUnlockApp();
 }
 
+const CDispInterface* KvTimeScale::MemberTable() {
+    return &kvChartTimeScaleTable;
+}
+
 // ---- for owners -----------------------------------------------------------------------------
 
 LONGLONG KvTimeScale::GetEffectiveBaseFileTime() const {

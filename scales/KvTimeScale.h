@@ -14,6 +14,7 @@
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CConnectionPoint.h"
 #include "platform/ole/CInterfacePart.h"
+#include "platform/ole/DispTable.h"
 #include "scales/IKvChartScaleEvents.h"
 #include "scales/IKvChartTimeScale.h"
 
@@ -27,6 +28,9 @@ public:
     // Without a converter the scale converts with the same arithmetic itself. Locks the module.
     KvTimeScale();
     ~KvTimeScale() override;
+
+    // ---- the member table of IKvChartTimeScale, for the type library ------------------------
+    static const CDispInterface* MemberTable();
 
     // ---- for owners ---------------------------------------------------------------------------
     // The automation interface, also the IDispatch and the event argument; no reference added.

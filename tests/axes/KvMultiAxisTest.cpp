@@ -176,3 +176,30 @@ TEST(KvMultiAxis, SetLabelCountReachesEveryAxisOfTheCurrentKind) {
     EXPECT_EQ(axis.GetAxisLabels(0), (std::vector<std::u16string>{u"0", u"5", u"10"}));
     EXPECT_EQ(axis.GetAxisLabels(1), (std::vector<std::u16string>{u"0", u"10", u"20"}));
 }
+
+TEST(KvMultiAxis, OnPaperTheFirstTimeLabelStartsAtTheLeftEdge) {
+    // Relative labels " 0", "30", "01:00", "01:30" differ in width: on screen the first one ends
+    // where the widest would, on paper it starts at the left edge.
+    auto firstInk = [](bool printing) {
+        PixelSurface surface(300, 40, 0xFFFFFF);
+        CDC dc;
+        dc.Attach(printing ? CreatePrinterDC(&surface, 96, 96)
+                           : CreateSurfaceDC(&surface, nullptr, POINT{0, 0}, nullptr));
+        KvMultiAxis axis;
+        axis.SetWindowless(true);
+        axis.SetWindowRect({10, 0, 290, 40});
+        axis.SetOrientation(1);
+        axis.SetLabelCount(4);
+        axis.AddTimeAxis(0, 900000000, RGB(0, 0, 0), u"");
+        axis.SetRelative(true);
+        axis.Draw(&dc, {});
+        for (int x = 0; x < 300; ++x)
+            for (int y = 0; y < 40; ++y)
+                if (surface.Pixel(x, y) != 0xFFFFFF)
+                    return x;
+        return -1;
+    };
+    int onScreen = firstInk(false), onPaper = firstInk(true);
+    EXPECT_LE(onPaper, 10 + 4); // the left edge, after the label's leading space
+    EXPECT_GT(onScreen, onPaper + 10) << onScreen;
+}

@@ -101,6 +101,34 @@ void BM_RectangleAndFillRect(benchmark::State& state) {
 }
 BENCHMARK(BM_RectangleAndFillRect)->Unit(benchmark::kMicrosecond);
 
+// Trend markers: many small filled squares and circles, as a markers layer draws them.
+void BM_Markers(benchmark::State& state) {
+    Device d;
+    d.ChartMapping();
+    HPEN pen = CreatePen(PS_SOLID, 0, RGB(0, 0, 200));
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 200));
+    SelectObject(d.dc, pen);
+    SelectObject(d.dc, brush);
+    const std::vector<POINT>& pts = Trend(1000000);
+    int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            const POINT& p = pts[i];
+            if (i & 1)
+                Rectangle(d.dc, p.x - 12, p.y - 16, p.x + 19, p.y + 25);
+            else
+                Ellipse(d.dc, p.x - 12, p.y - 16, p.x + 19, p.y + 25);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    SelectObject(d.dc, GetStockObject(BLACK_PEN));
+    SelectObject(d.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+BENCHMARK(BM_Markers)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_TextOut200Labels(benchmark::State& state) {
     Device d;
     LOGFONTW lf;

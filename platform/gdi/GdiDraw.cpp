@@ -33,8 +33,15 @@ void RowRange(const Raster& r, const Box& b, i64* y0, i64* y1) {
     *y1 = std::min<i64>(b.b - 1, r.Clip().bottom);
 }
 
-std::vector<RowSpan> RectRows(const Raster& ras, const Box& b) {
-    std::vector<RowSpan> rows;
+// Row buffers are reused from call to call: shapes are drawn by the thousand.
+std::vector<RowSpan>& Buffer(int which) {
+    thread_local std::vector<RowSpan> buffers[3];
+    buffers[which].clear();
+    return buffers[which];
+}
+
+std::vector<RowSpan>& RectRows(const Raster& ras, const Box& b, int buf) {
+    std::vector<RowSpan>& rows = Buffer(buf);
     i64 y0, y1;
     RowRange(ras, b, &y0, &y1);
     for (i64 y = y0; y <= y1; ++y)
@@ -58,8 +65,8 @@ RowSpan EllipseRow(const Box& b, i64 y) {
     return s;
 }
 
-std::vector<RowSpan> EllipseRows(const Raster& ras, const Box& b) {
-    std::vector<RowSpan> rows;
+std::vector<RowSpan>& EllipseRows(const Raster& ras, const Box& b, int buf) {
+    std::vector<RowSpan>& rows = Buffer(buf);
     i64 y0, y1;
     RowRange(ras, b, &y0, &y1);
     for (i64 y = y0; y <= y1; ++y)
@@ -67,10 +74,10 @@ std::vector<RowSpan> EllipseRows(const Raster& ras, const Box& b) {
     return rows;
 }
 
-std::vector<RowSpan> RoundRows(const Raster& ras, const Box& b, i64 ew, i64 eh) {
+std::vector<RowSpan>& RoundRows(const Raster& ras, const Box& b, i64 ew, i64 eh, int buf) {
     ew = std::clamp<i64>(ew, 0, b.r - b.l);
     eh = std::clamp<i64>(eh, 0, b.b - b.t);
-    std::vector<RowSpan> rows;
+    std::vector<RowSpan>& rows = Buffer(buf);
     i64 y0, y1;
     RowRange(ras, b, &y0, &y1);
     for (i64 y = y0; y <= y1; ++y) {
@@ -97,14 +104,15 @@ std::vector<RowSpan> RoundRows(const Raster& ras, const Box& b, i64 ew, i64 eh) 
 
 enum class ShapeKind { Rect, Ellipse, Round };
 
-std::vector<RowSpan> Rows(ShapeKind k, const Raster& ras, const Box& b, i64 ew, i64 eh) {
+const std::vector<RowSpan>& Rows(ShapeKind k, const Raster& ras, const Box& b, i64 ew, i64 eh,
+                                 int buf = 0) {
     switch (k) {
     case ShapeKind::Ellipse:
-        return EllipseRows(ras, b);
+        return EllipseRows(ras, b, buf);
     case ShapeKind::Round:
-        return RoundRows(ras, b, ew, eh);
+        return RoundRows(ras, b, ew, eh, buf);
     default:
-        return RectRows(ras, b);
+        return RectRows(ras, b, buf);
     }
 }
 
@@ -131,11 +139,13 @@ BOOL DrawShape(HDC hdc, ShapeKind kind, int l, int t, int r, int b, int ew = 0, 
     i64 a = (w - 1) / 2, c = w / 2;
     Box outer{box.l - a, box.t - a, box.r + c, box.b + c};
     Box inner{outer.l + w, outer.t + w, outer.r - w, outer.b - w};
-    std::vector<RowSpan> in;
-    if (inner.r > inner.l && inner.b > inner.t)
-        in = Rows(kind, ras, inner, std::max<i64>(cw - 2 * w, 0), std::max<i64>(ch - 2 * w, 0));
+    std::vector<RowSpan>& empty = Buffer(2);
+    const std::vector<RowSpan>& in =
+        inner.r > inner.l && inner.b > inner.t
+            ? Rows(kind, ras, inner, std::max<i64>(cw - 2 * w, 0), std::max<i64>(ch - 2 * w, 0), 1)
+            : empty;
     ras.BrushRows(in);
-    ras.Ring(Rows(kind, ras, outer, cw + w, ch + w), in);
+    ras.Ring(Rows(kind, ras, outer, cw + w, ch + w, 0), in);
     return TRUE;
 }
 

@@ -254,7 +254,13 @@ void Raster::PenSpan(i64 y, i64 x0, i64 x1) {
         return;
     x0 = std::max<i64>(x0, clip_.left);
     x1 = std::min<i64>(x1, clip_.right - 1);
-    std::uint32_t* p = x0 <= x1 ? At(x0, y) : nullptr;
+    if (x0 > x1)
+        return;
+    std::uint32_t* p = At(x0, y);
+    if (rop_ == R2_COPYPEN) {
+        std::fill(p, p + (x1 - x0 + 1), penColor_);
+        return;
+    }
     for (i64 x = x0; x <= x1; ++x, ++p)
         *p = Rop2(rop_, penColor_, *p);
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -132,30 +133,32 @@ TEST_F(KvTimeScaleTest, BaseFollowsStartUntilSetOrFixed) {
 
     ASSERT_EQ(api->put_BaseFileTime(TicksToFileTime(kY2k + 6 * kHour)), S_OK);
     EXPECT_EQ(Get(&I::get_BaseTime), kY2kDate + 0.25);
-    EXPECT_EQ(sink.Take(), "VDDDVD");
+    // Fixing an explicit base keeps it, not the start.
+    ASSERT_EQ(api->put_UseStartAsBase(VARIANT_FALSE), S_OK);
+    EXPECT_EQ(Get(&I::get_BaseFileTime), kY2k + 6 * kHour);
+    EXPECT_EQ(sink.Take(), "VDDDVDD");
 }
 
 TEST_F(KvTimeScaleTest, DisplaySwitchesFireOnlyOnAChangeBaseSettersAlways) {
     Create();
     const struct {
-        HRESULT hr;
+        std::function<HRESULT()> change;
         const char* events;
     } steps[] = {
-        {api->put_ShowRelative(VARIANT_FALSE), ""},
-        {api->put_ShowRelative(VARIANT_TRUE), "D"},
-        {api->put_IsVisible(VARIANT_TRUE), ""},
-        {api->put_IsVisible(0), "D"},
-        {api->put_BaseTime(kY2kDate), "D"},
-        {api->put_BaseTime(kY2kDate), "D"},
-        {api->put_UseStartAsBase(VARIANT_FALSE), "D"},
+        {[&] { return api->put_ShowRelative(VARIANT_FALSE); }, ""},
+        {[&] { return api->put_ShowRelative(VARIANT_TRUE); }, "D"},
+        {[&] { return api->put_IsVisible(VARIANT_TRUE); }, ""},
+        {[&] { return api->put_IsVisible(0); }, "D"},
+        {[&] { return api->put_BaseTime(kY2kDate); }, "D"},
+        {[&] { return api->put_BaseTime(kY2kDate); }, "D"},
+        {[&] { return api->put_BaseFileTime(TicksToFileTime(kY2k)); }, "D"},
+        {[&] { return api->put_UseStartAsBase(VARIANT_FALSE); }, "D"},
+        {[&] { return api->put_UseStartAsBase(VARIANT_FALSE); }, "D"},
     };
-    // The calls above ran in order; the sink saw exactly the concatenation.
-    std::string expected;
     for (const auto& step : steps) {
-        EXPECT_EQ(step.hr, S_OK);
-        expected += step.events;
+        EXPECT_EQ(step.change(), S_OK);
+        EXPECT_EQ(sink.Take(), step.events);
     }
-    EXPECT_EQ(sink.Take(), expected);
     EXPECT_TRUE(scale->ShowsRelative());
     EXPECT_FALSE(scale->IsVisible());
 }

@@ -87,6 +87,8 @@ public:
         }
         return slot;
     }
+    // Reading ahead would read samples twice: runs grow as they come.
+    size_t RunLength(long) const { return 0; }
     // The last sample, as the source answers for its 1-based position.
     bool Last(tagSampleStruct& out) {
         return m_count > 0 && SUCCEEDED(m_source->GetItem(static_cast<LONG>(m_count), &out));
@@ -104,6 +106,13 @@ public:
     CopyReader(const tagSampleStruct* samples, long count) : m_samples(samples), m_count(count) {}
     long Count() const { return m_count; }
     const tagSampleStruct& At(long i) const { return m_samples[i]; }
+    // Number of good samples from i on, so that a polyline takes its points in one allocation.
+    size_t RunLength(long i) const {
+        long j = i;
+        while (j < m_count && KvTrendDrawObj::IsGoodSample(m_samples[j]))
+            ++j;
+        return static_cast<size_t>(j - i);
+    }
     bool Last(tagSampleStruct& out) const {
         if (m_count <= 0)
             return false;
@@ -224,14 +233,6 @@ KvPolylinePrimitive* KvTrendDrawObj::NewPolyline() {
     return line;
 }
 
-// Moves the points of the current run into a new polyline of exactly that size.
-void KvTrendDrawObj::ClosePolyline(std::vector<POINT>& run) {
-    KvPolylinePrimitive* line = NewPolyline();
-    line->GetPoints().assign(run.begin(), run.end());
-    m_polylines.push_back(line);
-    run.clear();
-}
-
 void KvTrendDrawObj::ClearPlot() {
     m_markers->Reset();
     m_badDataMarkers->Reset();
@@ -273,7 +274,17 @@ template <typename Reader> void KvTrendDrawObj::Build(Reader& reader) {
     m_clamped = false;
     RECT L;
     GetLogicalRect(L);
-    std::vector<POINT> run;
+    KvPolylinePrimitive* line = nullptr; // the current polyline, once it has a point
+    std::vector<POINT>* run = nullptr;   // its points
+    auto closeLine = [&] {
+        if (line == nullptr)
+            return;
+        if (run->capacity() > run->size() + run->size() / 4)
+            line->CompactPoints();
+        m_polylines.push_back(line);
+        line = nullptr;
+        run = nullptr;
+    };
     bool prevGood = false;
     LONGLONG prevTime = 0;
     double prevValue = 0.0;
@@ -281,9 +292,14 @@ template <typename Reader> void KvTrendDrawObj::Build(Reader& reader) {
         const tagSampleStruct& s = reader.At(i);
         const LONGLONG time = TimeOf(s);
         if (IsGoodSample(s)) {
+            if (line == nullptr) {
+                line = NewPolyline();
+                run = &line->GetPoints();
+                run->reserve(reader.RunLength(i) * (m_stepped ? 2 : 1) + 2);
+            }
             const double value = NumberOf(s.value);
             const POINT p = Map(L, time, value);
-            run.push_back(p);
+            run->push_back(p);
             if (everyMarker)
                 markers.push_back(p);
             if (!prevGood && i > 0)
@@ -291,7 +307,7 @@ template <typename Reader> void KvTrendDrawObj::Build(Reader& reader) {
             if (m_stepped && i + 1 < count) {
                 const tagSampleStruct& next = reader.At(i + 1);
                 if (IsGoodSample(next))
-                    run.push_back(Map(L, TimeOf(next), value));
+                    run->push_back(Map(L, TimeOf(next), value));
             }
             prevGood = true;
             prevTime = time;
@@ -302,22 +318,22 @@ template <typename Reader> void KvTrendDrawObj::Build(Reader& reader) {
             if (extendToInvalid) {
                 const POINT q = Map(L, time, prevValue);
                 bad.push_back(q);
-                run.push_back(q);
+                run->push_back(q);
             } else {
                 bad.push_back(Map(L, prevTime, prevValue));
             }
         }
         prevGood = false;
         prevTime = time;
-        if (!run.empty())
-            ClosePolyline(run);
+        closeLine();
     }
-    if (!run.empty()) {
+    if (line != nullptr) {
         if (extendToNow)
-            ExtendToNow(reader, run, everyMarker);
-        ClosePolyline(run);
-        if (m_polylines.back()->GetPoints().size() == 1)
-            bad.push_back(SampleToPoint(prevTime, prevValue));
+            ExtendToNow(reader, *run, everyMarker);
+        const bool lone = run->size() == 1;
+        closeLine();
+        if (lone)
+            bad.push_back(Map(L, prevTime, prevValue));
     }
     if (markerFrequency > 0)
         PlaceMarkersByFrequency();

@@ -80,7 +80,6 @@ private:
     template <typename Reader> void Build(Reader& reader);
     template <typename Reader>
     void ExtendToNow(Reader& reader, std::vector<POINT>& run, bool everyMarker);
-    void ClosePolyline(std::vector<POINT>& run);
     POINT Map(const RECT& L, LONGLONG time, double value);
     KvPolylinePrimitive* NewPolyline();
     LOGPEN LinePen() const;

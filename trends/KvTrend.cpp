@@ -168,7 +168,7 @@ bool KvTrend::ShowsValueAxis() const {
 void KvTrend::ReleaseSamples() {
     for (tagSampleStruct& s : m_samples)
         VariantClear(&s.value);
-    std::vector<tagSampleStruct>().swap(m_samples);
+    SampleArray().swap(m_samples);
 }
 
 void KvTrend::CopySamples(IKvSampleSource* source) {
@@ -178,9 +178,12 @@ void KvTrend::CopySamples(IKvSampleSource* source) {
     source->GetCount(&count);
     if (count <= 0)
         return;
-    m_samples.assign(static_cast<size_t>(count), tagSampleStruct{});
-    for (LONG i = 0; i < count; ++i)
-        source->GetSample(i, &m_samples[static_cast<size_t>(i)]);
+    m_samples.resize(static_cast<size_t>(count)); // each element is written by GetSample
+    for (LONG i = 0; i < count; ++i) {
+        tagSampleStruct& sample = m_samples[static_cast<size_t>(i)];
+        if (FAILED(source->GetSample(i, &sample)))
+            sample = tagSampleStruct{}; // no value: a bad sample
+    }
 }
 
 HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {

@@ -10,6 +10,7 @@
 #include "plots/KvTrendDrawObj.h"
 #include "scales/IKvChartScaleEvents.h"
 #include "trends/IKvTrend.h"
+#include "trends/KvBulkAllocator.h"
 
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ inline constexpr CLSID CLSID_KvTrend = {
 
 class KvTrend : public CCmdTarget {
 public:
+    using SampleArray = std::vector<tagSampleStruct, KvBulkAllocator<tagSampleStruct>>;
+
     // ---- construction: one reference, the creator's -----------------------------------------
     KvTrend();
     ~KvTrend() override;
@@ -63,7 +66,7 @@ public:
     KvTimeScale* GetTimeScale() const { return m_timeScale; }
     KvTrendDrawObj& GetTimePlot() { return m_timePlot; }
     IKvSampleSource* GetSource() const { return m_source; }
-    const std::vector<tagSampleStruct>& GetSamples() const { return m_samples; }
+    const SampleArray& GetSamples() const { return m_samples; }
     double GetDataMin() const { return m_dataMin; }
     double GetDataMax() const { return m_dataMax; }
     double GetAutoscaleMin() const { return m_autoscaleMin; }
@@ -145,7 +148,7 @@ private:
     int AutoscaleDivisions() const;
 
     KvTrendDrawObj m_timePlot;
-    std::vector<tagSampleStruct> m_samples;
+    SampleArray m_samples;
     bool m_statsValid = false;
     LONG m_handle = 0;
     BOOL m_isSelected = FALSE;

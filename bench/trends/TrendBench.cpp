@@ -74,7 +74,7 @@ void ReportPeak(benchmark::State& state) {
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void LoadAndFirstPaint(benchmark::State& state, bool markers) {
+void LoadAndFirstPaint(benchmark::State& state, bool markers, bool paint = true) {
     const long n = static_cast<long>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -83,7 +83,8 @@ void LoadAndFirstPaint(benchmark::State& state, bool markers) {
             Chart chart(n, markers);
             state.ResumeTiming();
             chart.trend->InitFromSamples(source);
-            chart.Paint();
+            if (paint)
+                chart.Paint();
             state.PauseTiming();
         }
         source->Release();
@@ -97,6 +98,11 @@ void BM_LoadAndFirstPaint(benchmark::State& state) {
 }
 void BM_FirstPaintDefaultMarkers(benchmark::State& state) {
     LoadAndFirstPaint(state, true);
+}
+
+// The load alone (sample copy, autoscale, plot build), to split the first figure.
+void BM_LoadOnly(benchmark::State& state) {
+    LoadAndFirstPaint(state, false, false);
 }
 
 void BM_Repaint(benchmark::State& state) {
@@ -134,6 +140,7 @@ void BM_TimeRangeChangeAndRepaint(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadAndFirstPaint)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOnly)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeRangeChangeAndRepaint)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPaintDefaultMarkers)->Arg(1000000)->Unit(benchmark::kMillisecond);

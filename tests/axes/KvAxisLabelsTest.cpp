@@ -8,10 +8,12 @@
 #include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
 #include "platform/sys/RegistryStore.h"
+#include "trends/KvTrend.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,61 @@ std::string Join(const Labels& labels) {
         out += (out.empty() ? "" : "|") + Narrow(l);
     return out;
 }
+
+// One good sample; its display text exists only for values of 50 and more.
+class HalfFormattingSource : public IKvSampleSource {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid != IID_IUnknown && iid != IID_IKvSampleSource)
+            return E_NOINTERFACE;
+        *out = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override { return --m_refs; }
+    HRESULT GetCount(LONG* count) override {
+        *count = 1;
+        return S_OK;
+    }
+    HRESULT GetItem(LONG, tagSampleStruct* sample) override { return GetSample(0, sample); }
+    HRESULT GetSampleForTime(LONGLONG, VARIANT_BOOL, tagSampleStruct* s) override {
+        return GetSample(0, s);
+    }
+    HRESULT GetPositionForTime(LONGLONG, LONG* position) override {
+        *position = 1;
+        return S_OK;
+    }
+    HRESULT GetMinValue(double* v) override {
+        *v = 10;
+        return S_OK;
+    }
+    HRESULT GetMaxValue(double* v) override {
+        *v = 10;
+        return S_OK;
+    }
+    HRESULT GetSample(LONG, tagSampleStruct* sample) override {
+        *sample = {};
+        sample->time = 133500000000000000LL;
+        sample->value.vt = VT_R8;
+        sample->value.dblVal = 10;
+        sample->quality = -1;
+        sample->isValid = VARIANT_TRUE;
+        return S_OK;
+    }
+    HRESULT FormatValue(VARIANT value, BSTR* text) override {
+        if (value.dblVal < 50)
+            return E_FAIL;
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.0f bar", value.dblVal);
+        std::u16string wide(buffer, buffer + std::strlen(buffer));
+        *text = SysAllocString(wide.c_str());
+        return S_OK;
+    }
+
+private:
+    ULONG m_refs = 1;
+};
 
 class TimeAxisLabels : public ::testing::Test {
 protected:
@@ -95,6 +152,21 @@ TEST(ValueAxisLabels, EverySetterRecomputesAndResetDoesNot) {
     // One label has no step: it shows the minimum.
     axis.SetLabelCount(1);
     EXPECT_EQ(Join(axis.GetLabels()), "0");
+}
+
+TEST(ValueAxisLabels, TrendTextsWithTheLabelFormatWhereTheTrendHasNone) {
+    HalfFormattingSource source;
+    KvTrend* trend = new KvTrend;
+    ASSERT_EQ(trend->InitFromSamples(&source), S_OK);
+    KvAxisLabels<double> axis(0, 100, 3);
+    axis.SetFormat(u"%.1f");
+    axis.SetValueFormatter(trend);
+    axis.Compute();
+    EXPECT_EQ(Join(axis.GetLabels()), "0.0|50 bar|100 bar");
+    std::u16string text;
+    axis.FormatValue(20, text); // a single value falls back to "%g", not to the label format
+    EXPECT_EQ(Narrow(text), "20");
+    trend->ExternalRelease();
 }
 
 TEST(ValueAxisLabels, SingleValuesUsePlainFormat) {

@@ -1,5 +1,6 @@
 #include "scales/KvScale.h"
 
+#include "module/KvAutomationFactory.h"
 #include "module/KvVariantNumber.h"
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/DispTable.h"
@@ -54,6 +55,8 @@ HRESULT CopyOut(VARIANT* out, const VARIANT& stored) {
     return VariantCopy(out, &stored);
 }
 
+KvAutomationFactory kvScaleFactory(CLSID_KvScale, u"Norvane.ChartScale.1", u"KvScale Object",
+                                   [] { return static_cast<CCmdTarget*>(new KvScale); });
 } // namespace
 
 KvScale::KvScale() {

@@ -2,6 +2,7 @@
 
 #include "kvtime/KvTimeCalc.h"
 #include "kvtime/KvTimeShared.h"
+#include "module/KvAutomationFactory.h"
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/ComApi.h"
 #include "platform/ole/DispTable.h"
@@ -33,6 +34,9 @@ const CDispInterface kvChartTimeScaleTable(
             .Hidden(),
     });
 
+KvAutomationFactory kvTimeScaleFactory(CLSID_KvTimeScale, u"Norvane.ChartTimeScale.1",
+                                       u"KvTimeScale Object",
+                                       [] { return static_cast<CCmdTarget*>(new KvTimeScale); });
 } // namespace
 
 KvTimeScale::KvTimeScale() {

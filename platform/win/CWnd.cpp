@@ -146,13 +146,23 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::Default() {
-    const MSG* m = GetCurrentMessage();
-    return m ? DefWindowProc(m->message, m->wParam, m->lParam) : 0;
+    auto& current = WindowSystem::Get().current;
+    if (current.empty())
+        return 0;
+    const MSG& m = current.back();
+    return DefWindowProc(m.message, m.wParam, m.lParam);
 }
 
 const MSG* CWnd::GetCurrentMessage() {
-    auto& current = WindowSystem::Get().current;
-    return current.empty() ? nullptr : &current.back();
+    WindowSystem& ws = WindowSystem::Get();
+    if (!ws.current.empty())
+        return &ws.current.back();
+    // Outside any handler: the last retrieved message's time and place.
+    static MSG last;
+    last = MSG{};
+    last.time = ws.lastMsgTime;
+    last.pt = ws.lastMsgPos;
+    return &last;
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {

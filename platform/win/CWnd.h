@@ -47,6 +47,8 @@ public:
     // over a window of another class, else DefWindowProcW.
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Default(); // DefWindowProc with the message being handled now
+    // The message being handled (its pt: the mouse position when it was retrieved); outside a
+    // handler, the time and place of the last retrieved message. Never null.
     static const MSG* GetCurrentMessage();
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

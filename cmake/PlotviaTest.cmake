@@ -8,5 +8,6 @@ function(plotvia_add_test)
   target_compile_definitions(${T_NAME} PRIVATE
       PLOTVIA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PLOTVIA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 300)
+  # Tests never touch the user's registry file.
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 300 ENVIRONMENT "PLOTVIA_REGISTRY=memory")
 endfunction()

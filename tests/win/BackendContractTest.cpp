@@ -123,3 +123,16 @@ TEST_P(BackendContract, PaintedPixelsReachTheScreen) {
     EXPECT_EQ(screen.Pixel(310, 210), 0xC81E0Au);
     EXPECT_EQ(screen.Pixel(379, 229), 0x0A1EC8u);
 }
+
+TEST_P(BackendContract, AnExposedWindowPaintsAgain) {
+    if (PlatformHasVirtualClock())
+        GTEST_SKIP() << "headless windows are never covered";
+    RecordingWnd below("below"), above("above");
+    ASSERT_TRUE(below.CreateTop(200, 200, 100, 100, WS_POPUP | WS_VISIBLE));
+    ASSERT_TRUE(above.CreateTop(220, 220, 40, 40, WS_POPUP | WS_VISIBLE));
+    AdvanceTime(200);
+    MessageLog().clear();
+    above.DestroyWindow();
+    AdvanceTime(200);
+    EXPECT_EQ(Only({"PAINT"}), (Log{"below PAINT"}));
+}

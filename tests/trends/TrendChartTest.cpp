@@ -1,0 +1,268 @@
+// A trend on a real (headless) chart: what it paints, how it moves the margins, and that the
+// same chart driven by name through IDispatch paints the same pixels.
+#include "control/KvPlotvia.h"
+#include "include/plotvia/PlotviaHost.h"
+#include "kvsamples/KvMemorySampleSource.h"
+#include "platform/gdi/PixelSurface.h"
+#include "platform/ole/OleAuto.h"
+#include "platform/sys/RegistryStore.h"
+#include "plots/KvTrendMarkers.h"
+#include "render/KvPolylinePrimitive.h"
+#include "scales/KvScale.h"
+#include "scales/KvTimeScale.h"
+#include "trends/KvTrend.h"
+#include "trends/KvTrends.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+constexpr LONGLONG kStart = 134000000000000000LL;
+constexpr LONGLONG kSecond = 10000000;
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+// 1 January 1601 as an automation date (days since 30 December 1899).
+constexpr double kDateOfFileTimeZero = -109205.0;
+
+DATE ToDate(LONGLONG fileTime) {
+    return kDateOfFileTimeZero + static_cast<double>(fileTime) / KV_TICKS_PER_DAY;
+}
+
+// n samples one second apart: a slow sine, with the samples whose index is in bad left out.
+IKvSampleSource* Source(int n, std::vector<int> bad = {}) {
+    std::vector<KvSample> samples;
+    for (int i = 0; i < n; ++i) {
+        KvSample s;
+        s.time = kStart + i * kSecond;
+        s.valid = std::find(bad.begin(), bad.end(), i) == bad.end();
+        s.value = 50 + 40 * std::sin(i / 20.0);
+        samples.push_back(s);
+    }
+    IKvSampleSource* source = nullptr;
+    KvMemorySampleSource::Create(std::move(samples), &source);
+    return source;
+}
+
+class TrendChartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegistryStore::Instance().UseMemory();
+        ASSERT_TRUE(PlotviaStart("headless"));
+    }
+    void TearDown() override { PlotviaStop(); }
+
+    struct Chart {
+        HWND host = nullptr;
+        IUnknown* control = nullptr;
+        KvPlotvia* chart = nullptr;
+        ~Chart() {
+            if (control != nullptr)
+                PlotviaReleaseControl(control);
+        }
+    };
+    void MakeChart(Chart& c, int width = 400, int height = 300) {
+        c.host = PlotviaCreateHostWindow(width, height);
+        c.control = PlotviaCreateControl(c.host);
+        c.chart = dynamic_cast<KvPlotvia*>(CCmdTarget::FromIDispatch(c.control));
+        ASSERT_NE(c.chart, nullptr);
+    }
+    PixelSurface Picture(Chart& c) {
+        const std::string path =
+            (std::filesystem::temp_directory_path() / "plotvia-trend-chart.png").string();
+        EXPECT_TRUE(PlotviaSaveWindowPng(PlotviaGetControlWindow(c.control), path));
+        PixelSurface picture;
+        EXPECT_TRUE(PixelSurface::LoadImageFile(path, &picture));
+        std::filesystem::remove(path);
+        return picture;
+    }
+    // The columns that hold at least one pixel of the colour.
+    static std::vector<int> ColumnsWith(const PixelSurface& p, std::uint32_t rgb) {
+        std::vector<int> columns;
+        for (int x = 0; x < p.Width(); ++x)
+            for (int y = 0; y < p.Height(); ++y)
+                if (p.Pixel(x, y) == rgb) {
+                    columns.push_back(x);
+                    break;
+                }
+        return columns;
+    }
+};
+
+// The early-bound set-up: one red trend over the whole range of n samples, autoscaled.
+KvTrend* AddRedTrend(KvPlotvia* chart, IKvSampleSource* source, int n) {
+    const DATE start = ToDate(kStart);
+    const DATE stop = ToDate(kStart + (n - 1) * kSecond);
+    chart->GetTimeScale()->SetTimeRange(start, stop);
+    KvTrend* trend = chart->GetTrends()->AddTrend(0);
+    trend->GetTimeScale()->SetTimeRange(start, stop);
+    trend->PutForeColor(kRed);
+    trend->ApplyAutoscale(true);
+    trend->InitFromSamples(source);
+    return trend;
+}
+
+TEST_F(TrendChartTest, ABadSampleLeavesAGapWithBadDataMarkers) {
+    IKvSampleSource* source = Source(200, {100});
+    Chart c;
+    MakeChart(c);
+    KvTrend* trend = AddRedTrend(c.chart, source, 200);
+    KvTrendMarkers* bad = trend->GetTimePlot().GetBadDataMarkers();
+    bad->SetVisible(false);
+    const std::vector<int> red = ColumnsWith(Picture(c), 0xFF0000);
+    ASSERT_GT(red.size(), 100u);
+    // The line stops on both sides of the bad sample: one gap of at least one column inside.
+    int gaps = 0;
+    for (size_t i = 1; i < red.size(); ++i)
+        gaps += red[i] - red[i - 1] > 1;
+    EXPECT_EQ(gaps, 1);
+    bad->SetVisible(true);
+    bad->PutColor(RGB(0, 0, 255));
+    c.chart->InvalidateChart(); // marker settings show at the next paint
+    const size_t blue = ColumnsWith(Picture(c), 0x0000FF).size();
+    EXPECT_GE(blue, 5u) << "markers of five pixels beside the gap";
+    EXPECT_LE(blue, 10u) << "and nowhere else";
+    EXPECT_EQ(trend->GetTimePlot().GetPolylines().size(), 2u);
+    source->Release();
+}
+
+TEST_F(TrendChartTest, AutoscaleAndTheLeftMarginFollowTheTrend) {
+    IKvSampleSource* source = Source(100);
+    Chart c;
+    MakeChart(c);
+    int left0 = 0, right0 = 0, top0 = 0, bottom0 = 0;
+    c.chart->GetMarginValues(left0, right0, top0, bottom0);
+    KvTrend* trend = AddRedTrend(c.chart, source, 100);
+    EXPECT_EQ(trend->GetValueScale()->GetStartValue(), 0.0);
+    EXPECT_EQ(trend->GetValueScale()->GetStopValue(), 100.0);
+    int left = 0, right = 0, top = 0, bottom = 0;
+    c.chart->GetMarginValues(left, right, top, bottom);
+    EXPECT_GE(left, left0);
+    EXPECT_GE(left, 60) << "labels of six characters or fewer count 60 pixels";
+    EXPECT_EQ(c.chart->GetValueAxis().GetAxisKind(), 2);
+
+    // Autoscale off still computes the range but leaves the scale alone.
+    trend->GetValueScale()->SetRangeValues(-1000, 1000);
+    trend->ApplyAutoscale(false);
+    EXPECT_EQ(trend->GetAutoscaleMin(), 0.0);
+    EXPECT_EQ(trend->GetValueScale()->GetStartValue(), -1000.0);
+    source->Release();
+}
+
+TEST_F(TrendChartTest, AutoscaleWithoutDataUsesTheNoDataRange) {
+    Chart c;
+    MakeChart(c);
+    KvTrend* trend = c.chart->GetTrends()->AddTrend(0);
+    trend->ApplyAutoscale(true);
+    EXPECT_EQ(trend->GetValueScale()->GetStartValue(), -5.0);
+    EXPECT_EQ(trend->GetValueScale()->GetStopValue(), 5.0);
+}
+
+TEST_F(TrendChartTest, AValueScaleChangeRemapsWithoutReadingTheSource) {
+    IKvSampleSource* source = Source(100);
+    Chart c;
+    MakeChart(c);
+    KvTrend* trend = AddRedTrend(c.chart, source, 100);
+    const auto before = trend->GetTimePlot().GetPolylines().at(0)->GetPoints();
+    // A source that fails every read from now on would empty the plot if it were read again.
+    auto* memory = static_cast<KvMemorySampleSource*>(CCmdTarget::FromIDispatch(source));
+    memory->ClearSamples();
+    trend->GetValueScale()->SetRangeValues(-100, 200);
+    const auto& after = trend->GetTimePlot().GetPolylines().at(0)->GetPoints();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(after[10].y, before[10].y);
+    EXPECT_EQ(after[10].x, before[10].x);
+    source->Release();
+}
+
+// Invokes a member by name; returns the status and the result.
+HRESULT Call(IDispatch* target, const char16_t* name, WORD flags, std::vector<VARIANT> args,
+             VARIANT* result = nullptr) {
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    DISPID id = 0;
+    HRESULT hr = target->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+    if (FAILED(hr))
+        return hr;
+    std::reverse(args.begin(), args.end()); // dispatch arguments come last first
+    DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+    VARIANT ignored;
+    VariantInit(&ignored);
+    hr = target->Invoke(id, IID_NULL, 0, flags, &params, result ? result : &ignored, nullptr,
+                        nullptr);
+    VariantClear(&ignored);
+    return hr;
+}
+
+VARIANT Number(double v) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_R8;
+    x.dblVal = v;
+    return x;
+}
+
+TEST_F(TrendChartTest, LateBoundCallsPaintTheSamePixels) {
+    const int n = 300;
+    IKvSampleSource* source = Source(n, {40, 41, 200});
+    Chart early, late;
+    MakeChart(early);
+    MakeChart(late);
+    AddRedTrend(early.chart, source, n)->PutStepped(VARIANT_TRUE);
+
+    const DATE start = ToDate(kStart);
+    const DATE stop = ToDate(kStart + (n - 1) * kSecond);
+    late.chart->GetTimeScale()->SetTimeRange(start, stop);
+    IDispatch* trends = late.chart->GetTrends()->GetTrendsInterface();
+    VARIANT added;
+    VariantInit(&added);
+    ASSERT_EQ(Call(trends, u"Add", DISPATCH_METHOD, {}, &added), S_OK);
+    ASSERT_EQ(added.vt, VT_DISPATCH);
+    IDispatch* trend = added.pdispVal;
+    VARIANT timeScale;
+    VariantInit(&timeScale);
+    ASSERT_EQ(Call(trend, u"TimeScale", DISPATCH_PROPERTYGET, {}, &timeScale), S_OK);
+    ASSERT_EQ(
+        Call(timeScale.pdispVal, u"SetTimeRange", DISPATCH_METHOD, {Number(start), Number(stop)}),
+        S_OK);
+    VARIANT color;
+    VariantInit(&color);
+    color.vt = VT_I4;
+    color.lVal = static_cast<LONG>(kRed);
+    DISPID named = DISPID_PROPERTYPUT;
+    LPOLESTR foreColor[] = {const_cast<LPOLESTR>(u"ForeColor")};
+    DISPID colorId = 0;
+    ASSERT_EQ(trend->GetIDsOfNames(IID_NULL, foreColor, 1, 0, &colorId), S_OK);
+    DISPPARAMS put{&color, &named, 1, 1};
+    ASSERT_EQ(
+        trend->Invoke(colorId, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr),
+        S_OK);
+    ASSERT_EQ(Call(trend, u"Autoscale", DISPATCH_METHOD, {}), S_OK) << "Autoscale defaults true";
+    VARIANT samples;
+    VariantInit(&samples);
+    samples.vt = VT_UNKNOWN;
+    samples.punkVal = source;
+    ASSERT_EQ(Call(trend, u"InitFromSamples", DISPATCH_METHOD, {samples}), S_OK);
+    VARIANT on;
+    VariantInit(&on);
+    on.vt = VT_BOOL;
+    on.boolVal = VARIANT_TRUE;
+    LPOLESTR stepped[] = {const_cast<LPOLESTR>(u"Stepped")};
+    DISPID steppedId = 0;
+    trend->GetIDsOfNames(IID_NULL, stepped, 1, 0, &steppedId);
+    DISPPARAMS putStepped{&on, &named, 1, 1};
+    ASSERT_EQ(trend->Invoke(steppedId, IID_NULL, 0, DISPATCH_PROPERTYPUT, &putStepped, nullptr,
+                            nullptr, nullptr),
+              S_OK);
+    VariantClear(&timeScale);
+    VariantClear(&added);
+
+    const PixelSurface a = Picture(early);
+    const PixelSurface b = Picture(late);
+    EXPECT_FALSE(ColumnsWith(a, 0xFF0000).empty());
+    EXPECT_TRUE(a == b);
+    source->Release();
+}
+
+} // namespace

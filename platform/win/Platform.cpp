@@ -5,6 +5,7 @@
 #include "platform/gdi/GdiApi.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/sys/RectOps.h"
+#include "platform/sys/WideText.h"
 #include "platform/win/HeadlessBackend.h"
 #include "platform/win/WindowSystem.h"
 
@@ -27,8 +28,8 @@ std::vector<MessageBoxRecord>& Boxes() {
 int DefaultMessageBox(const MessageBoxRecord& box) {
     Boxes().push_back(box);
     if (PlatformBackendName() != "headless")
-        std::fprintf(stderr, "%s: %s\n", PlvNarrow(box.caption).c_str(),
-                     PlvNarrow(box.text).c_str());
+        std::fprintf(stderr, "%s: %s\n", Utf8FromWide(box.caption).c_str(),
+                     Utf8FromWide(box.text).c_str());
     return IDOK;
 }
 

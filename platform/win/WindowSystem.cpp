@@ -87,10 +87,3 @@ std::u16string PlvLowerName(LPCWSTR name) {
     }
     return out;
 }
-
-std::string PlvNarrow(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text)
-        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}

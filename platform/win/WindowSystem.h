@@ -185,8 +185,6 @@ public:
 LRESULT PlvObjectWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The lower-case form of a name, for class and message lookups.
 std::u16string PlvLowerName(LPCWSTR name);
-// Text for places that take 8-bit text (window titles, standard error); non-ASCII becomes '?'.
-std::string PlvNarrow(const std::u16string& text);
 // The creation record of CreateWindowExW's arguments.
 CREATESTRUCTW PlvCreateStruct(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
                               int x, int y, int width, int height, HWND parent, HMENU menuOrId,

@@ -2,6 +2,7 @@
 
 #include "platform/gdi/PixelSurface.h"
 #include "platform/sys/RectOps.h"
+#include "platform/sys/WideText.h"
 #include "platform/win/WindowSystem.h"
 
 #include <chrono>
@@ -488,8 +489,16 @@ void X11Backend::WindowShown(HWND hwnd, bool shown) {
 }
 
 void X11Backend::WindowTitle(HWND hwnd, const std::u16string& title) {
-    if (Window win = m->WindowOf(hwnd))
-        XStoreName(m->dpy, win, PlvNarrow(title).c_str());
+    Window win = m->WindowOf(hwnd);
+    if (!win)
+        return;
+    std::string text = Utf8FromWide(title);
+    XStoreName(m->dpy, win, text.c_str());
+    Atom name = XInternAtom(m->dpy, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(m->dpy, "UTF8_STRING", False);
+    XChangeProperty(m->dpy, win, name, utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()),
+                    static_cast<int>(text.size()));
 }
 
 void X11Backend::Present(HWND hwnd, const PixelSurface& buffer) {

@@ -227,7 +227,8 @@ template <DeclaredInterface I> struct Adapter<I**> {
 // Records travel as VT_RECORD (or VT_RECORD | VT_BYREF) with their address in pvRecord; no
 // record information is kept. By value: copied from the caller's record. By pointer: the
 // caller's record is passed through (in and out). As a return value the dispatcher hands an
-// empty variant, which receives VT_RECORD with a copy from CoTaskMemAlloc (VariantClear frees it).
+// empty variant, which receives VT_RECORD with a copy from CoTaskMemAlloc and its size in
+// wReserved1 (so VariantCopy can copy it and VariantClear frees it).
 void* AllocRecordCopy(const void* data, size_t size);
 template <Record R> struct Adapter<R> {
     static constexpr VARTYPE vt = VT_RECORD;
@@ -257,8 +258,10 @@ template <Record R> struct Adapter<R*> {
     void Store(VARIANT& v) {
         if (!result)
             return;
+        static_assert(sizeof(R) <= 0xFFFF, "records travel with their size in 16 bits");
         v.pvRecord = AllocRecordCopy(&local, sizeof(R));
         v.vt = v.pvRecord != nullptr ? VT_RECORD : VT_EMPTY;
+        v.wReserved1 = v.pvRecord != nullptr ? static_cast<WORD>(sizeof(R)) : 0;
     }
 };
 

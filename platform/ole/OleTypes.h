@@ -92,7 +92,10 @@ struct VARIANT {
         SAFEARRAY** pparray;
         VARIANT* pvarVal;
         void* byref;
-        void* pvRecord; // VT_RECORD: the record itself (record information is not kept)
+        // VT_RECORD: the record itself. No record information is kept: a record the runtime
+        // made (a member's result) carries its size in wReserved1 and is owned by the variant;
+        // with wReserved1 zero the record is borrowed (not copied, not freed).
+        void* pvRecord;
         signed char cVal;
         USHORT uiVal;
         ULONG ulVal;

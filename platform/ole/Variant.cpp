@@ -71,8 +71,8 @@ HRESULT VariantClear(VARIANTARG* pvarg) {
         } else if ((pvarg->vt == VT_DISPATCH || pvarg->vt == VT_UNKNOWN) &&
                    pvarg->punkVal != nullptr) {
             pvarg->punkVal->Release();
-        } else if (pvarg->vt == VT_RECORD) {
-            CoTaskMemFree(pvarg->pvRecord);
+        } else if (pvarg->vt == VT_RECORD && pvarg->wReserved1 != 0) {
+            CoTaskMemFree(pvarg->pvRecord); // owned: made by the runtime with its size
         }
     }
     VariantInit(pvarg);
@@ -99,7 +99,12 @@ HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc) {
         } else if ((copy.vt == VT_DISPATCH || copy.vt == VT_UNKNOWN) && copy.punkVal != nullptr) {
             copy.punkVal->AddRef();
         } else if (copy.vt == VT_RECORD) {
-            return DISP_E_BADVARTYPE; // a record's size is not known without record information
+            if (copy.wReserved1 == 0)
+                return DISP_E_BADVARTYPE; // a borrowed record: its size is not known
+            copy.pvRecord = CoTaskMemAlloc(copy.wReserved1);
+            if (copy.pvRecord == nullptr)
+                return E_OUTOFMEMORY;
+            std::memcpy(copy.pvRecord, pvargSrc->pvRecord, copy.wReserved1);
         }
     }
     HRESULT hr = VariantClear(pvargDest);

@@ -183,6 +183,9 @@ TEST_F(DispatchTest, InterfacesAndRecordsTravelAsTheirTypes) {
     Invocation got = Invoke(m_disp, 19, DISPATCH_PROPERTYGET, {});
     ASSERT_EQ(got.result.vt, VT_RECORD);
     EXPECT_EQ(static_cast<FILETIME*>(got.result.pvRecord)->dwLowDateTime, 0x89ABCDEFu);
+    COleVariant copy(got.result); // a record the runtime made can be copied
+    EXPECT_NE(copy.pvRecord, got.result.pvRecord);
+    EXPECT_EQ(static_cast<FILETIME*>(copy.pvRecord)->dwHighDateTime, 0x01234567u);
 }
 
 TEST_F(DispatchTest, ErrorsAreTheStandardCodes) {

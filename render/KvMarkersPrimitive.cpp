@@ -4,6 +4,10 @@
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CPen.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
 namespace {
 
 bool IsFilled(int style) {
@@ -25,6 +29,26 @@ bool UsesWideBox(int style) {
     default:
         return false;
     }
+}
+
+bool CanSkipRepeats(int style) {
+    return style != kvXMarker && style != kvStarMarker;
+}
+
+// Below this many markers the repeat check is not worth its set-up.
+constexpr size_t kRepeatCheckMin = 512;
+
+// The device box relative to the device centre, four offsets of a byte each (with 1 added so that
+// no valid key is 0); 0 when an offset does not fit.
+std::uint32_t PackOffsets(POINT c, POINT tl, POINT br) {
+    const int d[4] = {tl.x - c.x, tl.y - c.y, br.x - c.x, br.y - c.y};
+    std::uint32_t key = 0;
+    for (int v : d) {
+        if (v < -127 || v > 127)
+            return 0;
+        key = (key << 8) | static_cast<std::uint8_t>(v + 128);
+    }
+    return key;
 }
 
 bool Intersects(const RECT& box, const RECT& area) {
@@ -104,30 +128,93 @@ void KvMarkersPrimitive::DrawMarkers(CDC* pDC, const RECT& clip, const RECT& are
         SetUndrawn(false);
     if (IsFilled(m_style))
         pDC->SelectObject(&markerBrush);
-    for (const POINT& pt : m_points)
-        DrawOne(pDC, pt, extent, area);
+    if (m_style > kvNullMarker && m_style <= kvStarMarker) {
+        if (CanSkipRepeats(m_style) && m_points.size() >= kRepeatCheckMin &&
+            pDC->GetROP2() == R2_COPYPEN)
+            DrawDistinct(pDC, extent, area);
+        else
+            for (const POINT& pt : m_points) {
+                const RECT box = Box(pt, extent);
+                if (Intersects(box, area))
+                    DrawShape(pDC, pt, box, extent);
+            }
+    }
     pDC->SelectObject(previousBrush);
     pDC->SelectObject(previousPen);
     markerPen.DeleteObject();
     markerBrush.DeleteObject();
 }
 
-// Draws the marker at pt unless its box misses the area; returns whether it was drawn.
-bool KvMarkersPrimitive::DrawOne(CDC* pDC, POINT pt, const Extent& e, const RECT& area) {
-    if (m_style <= kvNullMarker || m_style > kvStarMarker)
-        return false;
-    const int x = pt.x;
-    const int y = pt.y;
-    const int left = x - e.sx / 2;
-    const int top = y - e.sy / 2;
+// The marker's box: styles 1-3, 6 and 8-10 are one pixel larger than the marker extent; the
+// triangle, cross and star styles use the extent itself.
+RECT KvMarkersPrimitive::Box(POINT pt, const Extent& e) const {
+    const int left = pt.x - e.sx / 2;
+    const int top = pt.y - e.sy / 2;
     RECT box{left, top, left + e.sx, top + e.sy};
     if (UsesWideBox(m_style)) {
         box.right += e.p.x;
         box.bottom += e.p.y;
     }
-    if (!Intersects(box, area))
-        return false;
-    const RECT& b = box;
+    return box;
+}
+
+// Every marker of a set has the same colour, shape and pen, so with the copy raster operation a
+// marker whose device centre and device box equal those of one drawn before paints exactly the
+// same pixels again and can be left out. Dense trends put thousands of samples on each pixel
+// column; this draws each distinct marker once. (The cross and star styles also use coordinates
+// one pixel beyond the box, so they are always drawn.)
+void KvMarkersPrimitive::DrawDistinct(CDC* pDC, const Extent& e, const RECT& area) {
+    RECT bounds = area;
+    pDC->LPtoDP(&bounds);
+    const int gx = std::min(bounds.left, bounds.right) - 1;
+    const int gy = std::min(bounds.top, bounds.bottom) - 1;
+    const int gw = std::abs(bounds.right - bounds.left) + 3;
+    const int gh = std::abs(bounds.bottom - bounds.top) + 3;
+    const bool useGrid = gw > 0 && gh > 0 && static_cast<long long>(gw) * gh <= (1LL << 24);
+    std::vector<std::uint32_t> drawn(useGrid ? static_cast<size_t>(gw) * gh : 0, 0);
+    constexpr size_t kBatch = 2048;
+    std::vector<POINT> device;
+    std::vector<size_t> index;
+    device.reserve(3 * kBatch);
+    index.reserve(kBatch);
+    for (size_t start = 0; start < m_points.size(); start += kBatch) {
+        const size_t end = std::min(m_points.size(), start + kBatch);
+        device.clear();
+        index.clear();
+        for (size_t i = start; i < end; ++i) {
+            const RECT box = Box(m_points[i], e);
+            if (!Intersects(box, area))
+                continue;
+            index.push_back(i);
+            device.push_back(m_points[i]);
+            device.push_back(POINT{box.left, box.top});
+            device.push_back(POINT{box.right, box.bottom});
+        }
+        if (!device.empty())
+            pDC->LPtoDP(device.data(), static_cast<int>(device.size()));
+        for (size_t k = 0; k < index.size(); ++k) {
+            const POINT c = device[3 * k];
+            const POINT tl = device[3 * k + 1];
+            const POINT br = device[3 * k + 2];
+            const std::uint32_t key = PackOffsets(c, tl, br);
+            const int cx = c.x - gx;
+            const int cy = c.y - gy;
+            std::uint32_t* slot = nullptr;
+            if (key != 0 && useGrid && cx >= 0 && cy >= 0 && cx < gw && cy < gh)
+                slot = &drawn[static_cast<size_t>(cy) * gw + cx];
+            if (slot != nullptr && *slot == key)
+                continue; // the same pixels again
+            const POINT pt = m_points[index[k]];
+            DrawShape(pDC, pt, Box(pt, e), e);
+            if (slot != nullptr)
+                *slot = key;
+        }
+    }
+}
+
+void KvMarkersPrimitive::DrawShape(CDC* pDC, POINT pt, const RECT& b, const Extent& e) {
+    const int x = pt.x;
+    const int y = pt.y;
     switch (m_style) {
     case kvSquareMarker:
     case kvEmptySquareMarker:
@@ -169,6 +256,7 @@ bool KvMarkersPrimitive::DrawOne(CDC* pDC, POINT pt, const Extent& e, const RECT
         Line(pDC, b.left + e.p.x, b.top + e.p.y, b.right, b.bottom);
         Line(pDC, b.left + e.p.x, b.bottom - e.p.y, b.right, b.top);
         break;
+    default:
+        break;
     }
-    return true;
 }

@@ -58,7 +58,9 @@ private:
         POINT p;    // one device pixel in logical units
     };
     Extent MeasureExtent(CDC* pDC) const;
-    bool DrawOne(CDC* pDC, POINT pt, const Extent& e, const RECT& area);
+    RECT Box(POINT pt, const Extent& e) const;
+    void DrawShape(CDC* pDC, POINT pt, const RECT& box, const Extent& e);
+    void DrawDistinct(CDC* pDC, const Extent& e, const RECT& area);
 
     LOGPEN m_pen{PS_SOLID, {0, 0}, 0};
     LOGBRUSH m_brush{BS_SOLID, 0, HS_CROSS};

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
@@ -145,6 +147,45 @@ TEST(KvMarkersPrimitive, DrawsNothingThroughAGraphic) {
     int count = 0;
     canvas.InkBox(count);
     EXPECT_EQ(count, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Dense markers under a chart-like mapping (5000 logical units onto 180 pixels, y upward): one
+// set of many markers must paint exactly what the same markers drawn one by one paint.
+TEST(KvMarkersPrimitive, DenseSetsPaintWhatSingleMarkersPaint) {
+    std::mt19937 random(3);
+    for (int style : {kvSquareMarker, kvCircleMarker, kvEmptyDiamondMarker, kvUpTriangleMarker,
+                      kvPlusMarker, kvXMarker}) {
+        std::vector<POINT> points;
+        for (int i = 0; i < 3000; ++i)
+            points.push_back(POINT{static_cast<LONG>(i * 5000 / 3000),
+                                   static_cast<LONG>(2500 + random() % 700)});
+        auto map = [](CDC& dc) {
+            dc.SetMapMode(MM_ANISOTROPIC);
+            dc.SetWindowOrg(0, 0);
+            dc.SetWindowExt(5000, 5000);
+            dc.SetViewportOrg(10, 190);
+            dc.SetViewportExt(180, -180);
+        };
+        const RECT area{0, 0, 5000, 5000};
+        Canvas together, apart;
+        map(together.dc);
+        map(apart.dc);
+        KvMarkersPrimitive set;
+        set.SetStyle(style);
+        set.SetPoints(points);
+        set.DrawMarkers(&together.dc, area, area);
+        for (const POINT& p : points) {
+            KvMarkersPrimitive one;
+            one.SetStyle(style);
+            one.GetPoints().push_back(p);
+            one.DrawMarkers(&apart.dc, area, area);
+        }
+        EXPECT_TRUE(together.surface == apart.surface) << "style " << style;
+    }
 }
 
 } // namespace

@@ -50,27 +50,33 @@ std::vector<RowSpan>& RectRows(const Raster& ras, const Box& b, int buf) {
 }
 
 // Span of an ellipse filling the box on row y (pixel centres inside the ellipse).
+struct EllipseShape {
+    explicit EllipseShape(const Box& b)
+        : cx((b.l + b.r) / 2.0), cy((b.t + b.b) / 2.0), rx((b.r - b.l) / 2.0),
+          inv(2.0 / double(b.b - b.t)) {}
+    RowSpan Row(i64 y) const {
+        RowSpan s{y, 1, 0};
+        double d = (y + 0.5 - cy) * inv;
+        if (rx <= 0 || inv <= 0 || d * d > 1)
+            return s;
+        double half = rx * std::sqrt(1 - d * d);
+        s.x0 = static_cast<i64>(std::ceil(cx - half - 0.5 - 1e-9));
+        s.x1 = static_cast<i64>(std::floor(cx + half - 0.5 + 1e-9));
+        return s;
+    }
+    double cx, cy, rx, inv;
+};
 RowSpan EllipseRow(const Box& b, i64 y) {
-    double cx = (b.l + b.r) / 2.0, cy = (b.t + b.b) / 2.0;
-    double rx = (b.r - b.l) / 2.0, ry = (b.b - b.t) / 2.0;
-    RowSpan s{y, 1, 0};
-    if (rx <= 0 || ry <= 0)
-        return s;
-    double d = (y + 0.5 - cy) / ry;
-    if (d * d > 1)
-        return s;
-    double half = rx * std::sqrt(1 - d * d);
-    s.x0 = static_cast<i64>(std::ceil(cx - half - 0.5 - 1e-9));
-    s.x1 = static_cast<i64>(std::floor(cx + half - 0.5 + 1e-9));
-    return s;
+    return EllipseShape(b).Row(y);
 }
 
 std::vector<RowSpan>& EllipseRows(const Raster& ras, const Box& b, int buf) {
     std::vector<RowSpan>& rows = Buffer(buf);
     i64 y0, y1;
     RowRange(ras, b, &y0, &y1);
+    EllipseShape e(b);
     for (i64 y = y0; y <= y1; ++y)
-        rows.push_back(EllipseRow(b, y));
+        rows.push_back(e.Row(y));
     return rows;
 }
 
@@ -122,8 +128,11 @@ BOOL DrawShape(HDC hdc, ShapeKind kind, int l, int t, int r, int b, int ew = 0, 
         return FALSE;
     Raster ras(*dc);
     Box box = SurfaceBox(*dc, l, t, r, b);
-    i64 cw = std::llround(std::fabs(ew * dc->ScaleX())),
+    i64 cw = 0, ch = 0;
+    if (kind == ShapeKind::Round) {
+        cw = std::llround(std::fabs(ew * dc->ScaleX()));
         ch = std::llround(std::fabs(eh * dc->ScaleY()));
+    }
     if (box.r <= box.l || box.b <= box.t || ras.Empty())
         return TRUE;
     if (ras.PenIsNull()) { // without an outline the shape is one pixel smaller

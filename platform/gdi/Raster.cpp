@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "platform/gdi/PixelSurface.h"
 
@@ -10,16 +11,26 @@ __extension__ typedef __int128 Int128;
 namespace {
 using i64 = std::int64_t;
 
-// Cosmetic pen patterns: lengths of alternating on and off runs, in pixels.
+// Cosmetic pen patterns, one entry per pixel of the repeating pattern: drawn or gap.
 struct StylePattern {
-    int runs[6];
-    int count;
+    bool on[24];
+    int length;
 };
+StylePattern MakePattern(std::initializer_list<int> runs) {
+    StylePattern p{};
+    bool draw = true;
+    for (int run : runs) {
+        for (int i = 0; i < run; ++i)
+            p.on[p.length++] = draw;
+        draw = !draw;
+    }
+    return p;
+}
 const StylePattern* PatternOf(int style) {
-    static const StylePattern dash{{18, 6}, 2};
-    static const StylePattern dot{{3, 3}, 2};
-    static const StylePattern dashDot{{9, 6, 3, 6}, 4};
-    static const StylePattern dashDotDot{{9, 3, 3, 3, 3, 3}, 6};
+    static const StylePattern dash = MakePattern({18, 6});
+    static const StylePattern dot = MakePattern({3, 3});
+    static const StylePattern dashDot = MakePattern({9, 6, 3, 6});
+    static const StylePattern dashDotDot = MakePattern({9, 3, 3, 3, 3, 3});
     switch (style) {
     case PS_DASH:
         return &dash;
@@ -32,18 +43,6 @@ const StylePattern* PatternOf(int style) {
     default:
         return nullptr;
     }
-}
-bool PatternOn(const StylePattern& p, i64 pos) {
-    int len = 0;
-    for (int i = 0; i < p.count; ++i)
-        len += p.runs[i];
-    i64 r = pos % len;
-    for (int i = 0; i < p.count; ++i) {
-        if (r < p.runs[i])
-            return (i & 1) == 0;
-        r -= p.runs[i];
-    }
-    return false;
 }
 
 bool HatchBit(int hatch, int x, int y) {
@@ -95,7 +94,7 @@ Raster::Raster(DeviceContext& dc) : dc_(dc) {
         penStyle_ = static_cast<int>(pen->pen.lopnStyle & PS_STYLE_MASK);
         penColor_ = dc.PixelColor(pen->pen.lopnColor);
         double w = std::fabs(pen->pen.lopnWidth.x * dc.ScaleX());
-        penWidth_ = std::max(1, static_cast<int>(std::lround(w)));
+        penWidth_ = w < 1.5 ? 1 : static_cast<int>(std::min(w, 4096.0) + 0.5); // at least 1
         if (penStyle_ > PS_INSIDEFRAME)
             penStyle_ = PS_SOLID;
     } else {
@@ -230,18 +229,8 @@ bool Raster::BrushPixel(i64 x, i64 y, std::uint32_t* out) const {
     }
 }
 
-void Raster::BrushSpanRop(i64 y, i64 x0, i64 x1, int rop) {
-    if (y < clip_.top || y >= clip_.bottom || brushKind_ == BrushKind::Null)
-        return;
-    x0 = std::max<i64>(x0, clip_.left);
-    x1 = std::min<i64>(x1, clip_.right - 1);
-    if (x0 > x1)
-        return;
+void Raster::BrushRun(i64 y, i64 x0, i64 x1, int rop) {
     std::uint32_t* p = At(x0, y);
-    if (brushKind_ == BrushKind::Solid && rop == R2_COPYPEN) {
-        std::fill(p, p + (x1 - x0 + 1), brushColor_);
-        return;
-    }
     for (i64 x = x0; x <= x1; ++x, ++p) {
         std::uint32_t c;
         if (BrushPixel(x, y, &c))
@@ -249,18 +238,8 @@ void Raster::BrushSpanRop(i64 y, i64 x0, i64 x1, int rop) {
     }
 }
 
-void Raster::PenSpan(i64 y, i64 x0, i64 x1) {
-    if (y < clip_.top || y >= clip_.bottom)
-        return;
-    x0 = std::max<i64>(x0, clip_.left);
-    x1 = std::min<i64>(x1, clip_.right - 1);
-    if (x0 > x1)
-        return;
+void Raster::PenRun(i64 y, i64 x0, i64 x1) {
     std::uint32_t* p = At(x0, y);
-    if (rop_ == R2_COPYPEN) {
-        std::fill(p, p + (x1 - x0 + 1), penColor_);
-        return;
-    }
     for (i64 x = x0; x <= x1; ++x, ++p)
         *p = Rop2(rop_, penColor_, *p);
 }
@@ -311,16 +290,19 @@ void Raster::CosmeticLine(i64 x0, i64 y0, i64 x1, i64 y1) {
     i64 rem = static_cast<i64>(num - static_cast<Int128>(m) * twoN);
     i64 step = 2 * amin;
     const bool fast = !pat && rop_ == R2_COPYPEN;
+    int pos = pat ? static_cast<int>((styleBase + iLo) % pat->length) : 0;
     for (i64 i = iLo; i <= iHi; ++i) {
         i64 a = maj0 + smaj * i, b = min0 + smin * m;
         std::uint32_t* p = xMajor ? At(a, b) : At(b, a);
         if (fast) {
             *p = penColor_;
-        } else if (!pat || PatternOn(*pat, styleBase + i)) {
+        } else if (!pat || pat->on[pos]) {
             *p = Rop2(rop_, penColor_, *p);
         } else if (opaque_) {
             *p = Rop2(rop_, bkColor_, *p);
         }
+        if (pat && ++pos == pat->length)
+            pos = 0;
         rem += step;
         if (rem >= twoN) {
             rem -= twoN;

@@ -16,6 +16,8 @@ struct RowSpan {
 };
 
 class Raster {
+    enum class BrushKind { Null, Solid, Hatch, Halftone, Pattern };
+
 public:
     explicit Raster(DeviceContext& dc);
     bool Empty() const { return clip_.left >= clip_.right || clip_.top >= clip_.bottom; }
@@ -30,14 +32,28 @@ public:
     int PenWidth() const { return penWidth_; } // device pixels; 1 means cosmetic
     void PenLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
     void PenPolyline(const std::vector<std::int64_t>& xy, bool closed); // device points, x y x y
-    void PenSpan(std::int64_t y, std::int64_t x0, std::int64_t x1);
+    void PenSpan(std::int64_t y, std::int64_t x0, std::int64_t x1) {
+        if (!ClipSpan(y, &x0, &x1))
+            return;
+        if (rop_ != R2_COPYPEN)
+            return PenRun(y, x0, x1);
+        for (std::uint32_t *p = At(x0, y), *e = p + (x1 - x0 + 1); p != e; ++p)
+            *p = penColor_;
+    }
 
     // ---- brushes ----
     bool BrushIsNull() const { return brushKind_ == BrushKind::Null; }
     void BrushSpan(std::int64_t y, std::int64_t x0, std::int64_t x1, bool useRop = true) {
         BrushSpanRop(y, x0, x1, useRop ? rop_ : R2_COPYPEN);
     }
-    void BrushSpanRop(std::int64_t y, std::int64_t x0, std::int64_t x1, int rop);
+    void BrushSpanRop(std::int64_t y, std::int64_t x0, std::int64_t x1, int rop) {
+        if (brushKind_ == BrushKind::Null || !ClipSpan(y, &x0, &x1))
+            return;
+        if (brushKind_ != BrushKind::Solid || rop != R2_COPYPEN)
+            return BrushRun(y, x0, x1, rop);
+        for (std::uint32_t *p = At(x0, y), *e = p + (x1 - x0 + 1); p != e; ++p)
+            *p = brushColor_;
+    }
     // The brush colour of a surface pixel, false where the brush leaves it alone.
     bool BrushAt(std::int64_t x, std::int64_t y, std::uint32_t* out) const {
         return BrushPixel(x, y, out);
@@ -67,7 +83,17 @@ public:
     std::int64_t OriginY() const { return oy_; }
 
 private:
-    enum class BrushKind { Null, Solid, Hatch, Halftone, Pattern };
+    bool ClipSpan(std::int64_t y, std::int64_t* x0, std::int64_t* x1) const {
+        if (y < clip_.top || y >= clip_.bottom)
+            return false;
+        if (*x0 < clip_.left)
+            *x0 = clip_.left;
+        if (*x1 > clip_.right - 1)
+            *x1 = clip_.right - 1;
+        return *x0 <= *x1;
+    }
+    void PenRun(std::int64_t y, std::int64_t x0, std::int64_t x1);
+    void BrushRun(std::int64_t y, std::int64_t x0, std::int64_t x1, int rop);
     void CosmeticLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
     void WideSegment(double x0, double y0, double x1, double y1, std::vector<RowSpan>* collect);
     void PaintMerged(std::vector<RowSpan>& spans);

@@ -266,6 +266,13 @@ TEST(Devices, PrinterReportsItsResolutionAndPrintingFlag) {
     dc.HIMETRICtoDP(&himetric);
     EXPECT_EQ(himetric.cx, 600);
     EXPECT_EQ(himetric.cy, 60);
+    // Point sizes become the printer's own pixels: 8 points at 600 dots per inch.
+    LOGFONTW lf;
+    lf.lfHeight = 80;
+    CFont font;
+    font.CreatePointFontIndirect(&lf, &dc);
+    font.GetLogFont(&lf);
+    EXPECT_EQ(lf.lfHeight, -67);
     Canvas screen(1, 1);
     EXPECT_FALSE(CDC::FromHandle(screen.dc)->IsPrinting());
     int dcs = GdiLiveDCCount();

@@ -41,6 +41,11 @@ TEST(ShapeRules, RightAndBottomEdgesAreLeftOut) {
     RECT r{1, 1, 4, 3};
     FillRect(fill.dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     EXPECT_EQ(fill.Rows(), "......|.###..|.###..|......");
+    // The solid fill goes through the background colour, which it leaves changed.
+    fill.Surface().Fill(0xFFFFFF);
+    CDC::FromHandle(fill.dc)->FillSolidRect(&r, kRed);
+    EXPECT_EQ(fill.Rows(kRed), "......|.###..|.###..|......");
+    EXPECT_EQ(GetBkColor(fill.dc), kRed);
 
     Canvas el(9, 7);
     Ellipse(el.dc, 1, 1, 8, 6);

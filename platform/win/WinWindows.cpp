@@ -47,18 +47,13 @@ void WindowSystem::AttachObject(WindowRecord& w, CWnd* object) {
     }
 }
 
-HWND WindowSystem::Create(const CREATESTRUCTW& cs, CWnd* object) {
-    WindowClassRecord* wc = FindClass(*this, cs.lpszClass);
-    HWND parent = cs.hwndParent == desktop ? nullptr : cs.hwndParent;
-    if (!wc || (parent && !Find(parent)) || ((cs.style & WS_CHILD) && !cs.hwndParent) ||
-        Fail(PlatformFault::CreateWindow))
-        return nullptr;
+HWND WindowSystem::AddRecord(const CREATESTRUCTW& cs, const WindowClassRecord& wc, HWND parent) {
     auto rec = std::make_unique<WindowRecord>();
     WindowRecord& w = *rec;
     w.handle = reinterpret_cast<HWND>(nextHandle);
     nextHandle += 4;
-    w.wc = *wc;
-    w.proc = wc->proc ? wc->proc : DefWindowProcW;
+    w.wc = wc;
+    w.proc = wc.proc ? wc.proc : DefWindowProcW;
     w.style = static_cast<DWORD>(cs.style) & ~WS_VISIBLE;
     w.exStyle = cs.dwExStyle;
     w.parent = parent;
@@ -76,22 +71,37 @@ HWND WindowSystem::Create(const CREATESTRUCTW& cs, CWnd* object) {
         backend->WindowCreated(hwnd, w.rect, w.style, w.exStyle);
         backend->WindowTitle(hwnd, w.text);
     }
+    return hwnd;
+}
+
+void WindowSystem::SendSizeAndMove(HWND hwnd, bool sized, bool moved) {
+    if (sized && Find(hwnd)) {
+        RECT c = ClientRectOf(*Find(hwnd));
+        Send(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));
+    }
+    if (moved && Find(hwnd)) {
+        WindowRecord& w = *Find(hwnd);
+        int b = BorderOf(w);
+        Send(hwnd, WM_MOVE, 0, MAKELPARAM(w.rect.left + b, w.rect.top + b));
+    }
+}
+
+HWND WindowSystem::Create(const CREATESTRUCTW& cs, CWnd* object) {
+    WindowClassRecord* wc = FindClass(*this, cs.lpszClass);
+    HWND parent = cs.hwndParent == desktop ? nullptr : cs.hwndParent;
+    if (!wc || (parent && !Find(parent)) || ((cs.style & WS_CHILD) && !cs.hwndParent) ||
+        Fail(PlatformFault::CreateWindow))
+        return nullptr;
+    HWND hwnd = AddRecord(cs, *wc, parent);
     if (object)
-        AttachObject(w, object);
+        AttachObject(*Find(hwnd), object);
     CREATESTRUCTW created = cs;
-    created.hwndParent = cs.hwndParent;
     if (!Send(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&created)) ||
         Send(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&created)) == -1) {
         Destroy(hwnd);
         return nullptr;
     }
-    if (!Find(hwnd))
-        return nullptr;
-    RECT client = ClientRectOf(*Find(hwnd));
-    Send(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
-    RECT r = Find(hwnd)->rect;
-    int b = BorderOf(*Find(hwnd));
-    Send(hwnd, WM_MOVE, 0, MAKELPARAM(r.left + b, r.top + b));
+    SendSizeAndMove(hwnd, true, true);
     if ((cs.style & WS_VISIBLE) && Find(hwnd))
         Show(hwnd, SW_SHOW);
     return Find(hwnd) ? hwnd : nullptr;
@@ -239,6 +249,23 @@ void WindowSystem::RaiseTopLevel(HWND hwnd) {
     topLevels.insert(pos, hwnd);
 }
 
+// Top-level windows only: children keep their creation order.
+void WindowSystem::ApplyZOrder(WindowRecord& w, HWND after) {
+    if (w.parent)
+        return;
+    if (after == HWND_TOPMOST)
+        w.exStyle |= WS_EX_TOPMOST;
+    else if (after == HWND_NOTOPMOST)
+        w.exStyle &= ~WS_EX_TOPMOST;
+    if (after != HWND_BOTTOM) {
+        RaiseTopLevel(w.handle);
+        return;
+    }
+    w.exStyle &= ~WS_EX_TOPMOST;
+    RemoveFrom(topLevels, w.handle);
+    topLevels.insert(topLevels.begin(), w.handle);
+}
+
 void WindowSystem::SetPosition(HWND hwnd, HWND after, RECT r, UINT flags) {
     WindowRecord* w = Find(hwnd);
     if (!w || hwnd == desktop)
@@ -250,13 +277,8 @@ void WindowSystem::SetPosition(HWND hwnd, HWND after, RECT r, UINT flags) {
         r.right = r.left + (old.right - old.left);
         r.bottom = r.top + (old.bottom - old.top);
     }
-    if (!(flags & SWP_NOZORDER) && !w->parent) {
-        if (after == HWND_TOPMOST)
-            w->exStyle |= WS_EX_TOPMOST;
-        else if (after == HWND_NOTOPMOST)
-            w->exStyle &= ~WS_EX_TOPMOST;
-        RaiseTopLevel(hwnd);
-    }
+    if (!(flags & SWP_NOZORDER))
+        ApplyZOrder(*w, after);
     bool moved = r.left != old.left || r.top != old.top;
     bool sized = (r.right - r.left) != (old.right - old.left) ||
                  (r.bottom - r.top) != (old.bottom - old.top);
@@ -270,17 +292,11 @@ void WindowSystem::SetPosition(HWND hwnd, HWND after, RECT r, UINT flags) {
             backend->WindowMoved(hwnd, r);
         }
         w->frameDirty = true;
-        if (!(flags & SWP_NOREDRAW))
+        // A new back buffer starts blank, so a resized top-level window always paints again.
+        if (!(flags & SWP_NOREDRAW) || (sized && !w->parent))
             Invalidate(hwnd, nullptr, true, RDW_ALLCHILDREN);
     }
-    if (sized) {
-        RECT c = ClientRectOf(*w);
-        Send(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));
-    }
-    if (moved && Find(hwnd)) {
-        int b = BorderOf(*Find(hwnd));
-        Send(hwnd, WM_MOVE, 0, MAKELPARAM(r.left + b, r.top + b));
-    }
+    SendSizeAndMove(hwnd, sized, moved);
     if (!Find(hwnd))
         return;
     if (flags & SWP_SHOWWINDOW)

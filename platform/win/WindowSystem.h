@@ -89,6 +89,8 @@ public:
 
     // ---- tree and geometry (WinWindows.cpp) ----------------------------------------------------
     HWND Create(const CREATESTRUCTW& cs, CWnd* object);
+    HWND AddRecord(const CREATESTRUCTW& cs, const WindowClassRecord& wc, HWND parent);
+    void SendSizeAndMove(HWND hwnd, bool sized, bool moved);
     void Destroy(HWND hwnd);
     HWND TopLevelOf(HWND hwnd);
     bool IsShown(HWND hwnd);
@@ -100,6 +102,7 @@ public:
     RECT VisibleClientInSurface(HWND hwnd);
     HWND HitTest(POINT screen);
     void SetPosition(HWND hwnd, HWND after, RECT rect, UINT flags);
+    void ApplyZOrder(WindowRecord& w, HWND after);
     void Show(HWND hwnd, int command);
     void Activate(HWND top, WORD how);
     void ChangeFocus(HWND hwnd);

@@ -446,10 +446,11 @@ void KvTrendDrawObj::SetTimeRange(LONGLONG start, LONGLONG end) {
     if (RebuildFromCopy(error))
         return;
     const int left = L.left;
+    const double shift = TicksBetween(start, oldStart); // old start - new start
     bool clamped = false;
     ForEachPoint([&](POINT& p) {
         const LONGLONG ticks = TruncToInt64((p.x - left) / oldFactor);
-        const double x = (TicksBetween(start, oldStart) + static_cast<double>(ticks)) * s + left;
+        const double x = (shift + static_cast<double>(ticks)) * s + left;
         const double limited =
             std::clamp(x, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX));
         clamped |= limited != x;

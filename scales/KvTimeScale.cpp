@@ -82,11 +82,7 @@ HRESULT KvTimeScale::SetFileTimeRange(LONGLONG start, LONGLONG stop) {
     DATE stopDate = 0.0;
     if (!ToDate(start, startDate) || !ToDate(stop, stopDate))
         return E_INVALIDARG;
-    m_startFileTime = start;
-    m_startDate = startDate;
-    m_stopFileTime = stop;
-    m_stopDate = stopDate;
-    FireValueChanged();
+    StoreRange(start, startDate, stop, stopDate);
     return S_OK;
 }
 
@@ -116,10 +112,7 @@ HRESULT KvTimeScale::PutBaseTime(DATE value) {
     LONGLONG fileTime = 0;
     if (!ToFileTime(value, fileTime))
         return E_INVALIDARG;
-    m_baseDate = value;
-    m_baseFileTime = fileTime;
-    m_baseExplicit = true;
-    FireDisplayChanged();
+    StoreBase(fileTime, value);
     return S_OK;
 }
 
@@ -131,10 +124,7 @@ HRESULT KvTimeScale::PutBaseFileTime(LONGLONG value) {
     DATE date = 0.0;
     if (!ToDate(value, date))
         return E_INVALIDARG;
-    m_baseFileTime = value;
-    m_baseDate = date;
-    m_baseExplicit = true;
-    FireDisplayChanged();
+    StoreBase(value, date);
     return S_OK;
 }
 
@@ -163,13 +153,11 @@ HRESULT KvTimeScale::GetUseStartAsBase(VARIANT_BOOL* value) const {
 }
 
 HRESULT KvTimeScale::PutUseStartAsBase(VARIANT_BOOL value) {
-    if (value != VARIANT_FALSE) {
-        m_baseExplicit = false; // the stored base stays
-    } else {
-        m_baseFileTime = GetEffectiveBaseFileTime();
-        m_baseDate = GetEffectiveBaseDate();
-        m_baseExplicit = true;
+    if (value == VARIANT_FALSE) {
+        StoreBase(GetEffectiveBaseFileTime(), GetEffectiveBaseDate());
+        return S_OK;
     }
+    m_baseExplicit = false; // the stored base stays
     FireDisplayChanged();
     return S_OK;
 }
@@ -179,15 +167,27 @@ HRESULT KvTimeScale::SetTimeRange(DATE start, DATE stop) {
     LONGLONG stopFileTime = 0;
     if (!ToFileTime(start, startFileTime) || !ToFileTime(stop, stopFileTime))
         return E_INVALIDARG;
-    m_startDate = start;
-    m_startFileTime = startFileTime;
-    m_stopDate = stop;
-    m_stopFileTime = stopFileTime;
-    FireValueChanged();
+    StoreRange(startFileTime, start, stopFileTime, stop);
     return S_OK;
 }
 
 // ---- helpers --------------------------------------------------------------------------------
+
+void KvTimeScale::StoreRange(LONGLONG startFileTime, DATE startDate, LONGLONG stopFileTime,
+                             DATE stopDate) {
+    m_startFileTime = startFileTime;
+    m_startDate = startDate;
+    m_stopFileTime = stopFileTime;
+    m_stopDate = stopDate;
+    FireValueChanged();
+}
+
+void KvTimeScale::StoreBase(LONGLONG fileTime, DATE date) {
+    m_baseFileTime = fileTime;
+    m_baseDate = date;
+    m_baseExplicit = true;
+    FireDisplayChanged();
+}
 
 bool KvTimeScale::ToFileTime(DATE date, LONGLONG& fileTime) const {
     if (m_converter != nullptr)

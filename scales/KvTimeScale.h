@@ -104,6 +104,9 @@ public:
     };
 
 private:
+    // Both forms of the range (fires ValueChanged) or of an explicit base (fires DisplayChanged).
+    void StoreRange(LONGLONG startFileTime, DATE startDate, LONGLONG stopFileTime, DATE stopDate);
+    void StoreBase(LONGLONG fileTime, DATE date);
     bool ToFileTime(DATE date, LONGLONG& fileTime) const;
     bool ToDate(LONGLONG fileTime, DATE& date) const;
     static HRESULT DateOut(DATE* out, DATE value);

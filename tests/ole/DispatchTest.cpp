@@ -246,6 +246,18 @@ TEST_F(DispatchTest, ErrorsAreTheStandardCodes) {
         DISP_E_UNKNOWNINTERFACE);
 }
 
+TEST_F(DispatchTest, AnObjectConvertsThroughItsValueProperty) {
+    m_widget->m_value = 2.5;
+    COleVariant object(m_disp);
+    COleVariant text;
+    ASSERT_EQ(VariantChangeType(&text, &object, 0, VT_BSTR), S_OK);
+    EXPECT_EQ(BstrToU16(text.bstrVal), u"2.5");
+    EXPECT_EQ(VariantChangeType(&text, &object, VARIANT_NOVALUEPROP, VT_R8), DISP_E_TYPEMISMATCH);
+    // Passed for a text parameter, the object gives its value.
+    EXPECT_EQ(Put(m_disp, 3, object).hr, S_OK);
+    EXPECT_EQ(m_widget->m_name, u"2.5");
+}
+
 TEST_F(DispatchTest, ErrorInformationIsClaimedForTheOwnInterfaceOnly) {
     ISupportErrorInfo* info = nullptr;
     ASSERT_EQ(m_disp->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&info)), S_OK);

@@ -5,6 +5,7 @@
 const CDispInterface
     testWidgetTable(IID_ITestWidget, u"ITestWidget",
                     {
+                        DispGet(DISPID_VALUE, u"Default", &ITestWidget::get_Value).Hidden(),
                         DispGet(1, u"Value", &ITestWidget::get_Value),
                         DispPut(1, u"Value", &ITestWidget::put_Value),
                         DispGet(2, u"Flag", &ITestWidget::get_Flag).Type(VT_BOOL),

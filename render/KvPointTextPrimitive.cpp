@@ -246,7 +246,9 @@ bool KvPointTextPrimitive::CreateFont(CDC* pDC, CFont& font) const {
                 h = static_cast<LONG>(h * (static_cast<double>(h) / w * 72.0));
         }
         lf.lfWidth = 0;
-        lf.lfHeight = screenY != 0 ? h * 720 / screenY : h;
+        // Point sizes are positive whichever sign the pixel height had.
+        LONG height = std::labs(h);
+        lf.lfHeight = screenY != 0 ? height * 720 / screenY : height;
         return font.CreatePointFontIndirect(&lf, pDC) != FALSE;
     }
     SIZE size{lf.lfWidth, lf.lfHeight};

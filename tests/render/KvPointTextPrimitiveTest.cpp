@@ -191,3 +191,22 @@ TEST(KvPointTextPrimitive, SwatchTextDrawsAColourSquare) {
     EXPECT_LT(other.CountPainted(), area * 2 / 3);
     EXPECT_EQ(device.CountPainted(), (ink.right - ink.left) * (ink.bottom - ink.top));
 }
+
+TEST(KvPointTextPrimitive, PrintsWithAPointSizeFontOfTheScreenSize) {
+    // On a printer of six times the screen's resolution the text comes out about six times
+    // as large.
+    auto inkWidth = [](TestSurfaceDC& device) {
+        KvPointTextPrimitive text;
+        text.SetText(u"Hello");
+        text.SetX(300, false);
+        text.SetY(200, false);
+        text.Draw(&device.dc, kNoClip);
+        RECT ink = device.PaintedBounds();
+        return ink.right - ink.left;
+    };
+    TestSurfaceDC screen(600, 400);
+    TestSurfaceDC printer(600, 400, 576);
+    int onScreen = inkWidth(screen), onPaper = inkWidth(printer);
+    ASSERT_GT(onScreen, 0);
+    EXPECT_NEAR(onPaper / static_cast<double>(onScreen), 6.0, 1.0);
+}

@@ -55,8 +55,10 @@ HRESULT CopyOut(VARIANT* out, const VARIANT& stored) {
     return VariantCopy(out, &stored);
 }
 
+// Hosts create value scales by programmatic identifier.
 KvAutomationFactory kvScaleFactory(CLSID_KvScale, u"Norvane.ChartScale.1", u"KvScale Object",
                                    [] { return static_cast<CCmdTarget*>(new KvScale); });
+
 } // namespace
 
 KvScale::KvScale() {

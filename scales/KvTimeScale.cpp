@@ -34,9 +34,11 @@ const CDispInterface kvChartTimeScaleTable(
             .Hidden(),
     });
 
+// Hosts create time scales by programmatic identifier.
 KvAutomationFactory kvTimeScaleFactory(CLSID_KvTimeScale, u"Norvane.ChartTimeScale.1",
                                        u"KvTimeScale Object",
                                        [] { return static_cast<CCmdTarget*>(new KvTimeScale); });
+
 } // namespace
 
 KvTimeScale::KvTimeScale() {

@@ -2,6 +2,7 @@
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CConnectionPoint.h"
+#include "platform/ole/COleObjectFactory.h"
 #include "platform/ole/CTypeLibrary.h"
 #include "platform/ole/ComApi.h"
 #include "platform/ole/OleAuto.h"
@@ -177,4 +178,20 @@ BOOL AfxOleUnregisterTypeLib(REFGUID libid, WORD verMajor, WORD verMinor, LCID l
         verMinor = lib->GetMinor();
     }
     return SUCCEEDED(UnRegisterTypeLib(libid, verMajor, verMinor, lcid, SYS_WIN64)) ? TRUE : FALSE;
+}
+
+HRESULT AfxDllRegisterServer(HINSTANCE hInstance, REFGUID libid) {
+    if (!AfxOleRegisterTypeLib(hInstance, libid))
+        return SELFREG_E_TYPELIB;
+    if (!COleObjectFactory::UpdateRegistryAll(TRUE))
+        return SELFREG_E_CLASS;
+    return S_OK;
+}
+
+HRESULT AfxDllUnregisterServer(REFGUID libid, WORD verMajor, WORD verMinor) {
+    if (!AfxOleUnregisterTypeLib(libid, verMajor, verMinor, 0))
+        return SELFREG_E_TYPELIB;
+    if (!COleObjectFactory::UpdateRegistryAll(FALSE))
+        return SELFREG_E_CLASS;
+    return S_OK;
 }

@@ -40,6 +40,12 @@ BOOL AfxOleUnregisterClass(REFCLSID clsid, LPCOLESTR progID);
 BOOL AfxOleRegisterTypeLib(HINSTANCE hInstance, REFGUID libid, LPCOLESTR fileName = nullptr,
                            LPCOLESTR helpDir = nullptr);
 BOOL AfxOleUnregisterTypeLib(REFGUID libid, WORD verMajor = 0, WORD verMinor = 0, LCID lcid = 0);
+// Self-registration of a module: registers its type library (SELFREG_E_TYPELIB on failure), then
+// lets every class factory write its keys (SELFREG_E_CLASS); S_OK otherwise. Unregistration
+// removes the library of that version and locale 0, then every factory's keys, with the same codes.
+HRESULT AfxDllRegisterServer(HINSTANCE hInstance, REFGUID libid);
+HRESULT AfxDllUnregisterServer(REFGUID libid, WORD verMajor, WORD verMinor);
+
 // Creates CLSID\{clsid}\Implemented Categories\{catid} with an empty default value.
 BOOL AfxOleRegisterImplementedCategory(REFCLSID clsid, REFGUID catid);
 

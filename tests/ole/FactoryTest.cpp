@@ -130,6 +130,19 @@ TEST_F(FactoryTest, RegistrationWritesAndRemovesTheClassKeys) {
     EXPECT_FALSE(ReadText(u"Plotvia.TestWidget.1", nullptr));
 }
 
+TEST_F(FactoryTest, SelfRegistrationReportsWhichStepFailed) {
+    constexpr GUID noLibrary = {0x9, 0x9, 0x9, {9, 9, 9, 9, 9, 9, 9, 9}};
+    EXPECT_EQ(AfxDllRegisterServer(nullptr, noLibrary), SELFREG_E_TYPELIB);
+    ASSERT_EQ(AfxDllRegisterServer(nullptr, LIBID_TestLib), S_OK);
+    ITypeLib* lib = nullptr;
+    ASSERT_EQ(LoadRegTypeLib(LIBID_TestLib, 1, 0, 0, &lib), S_OK);
+    lib->Release();
+    EXPECT_TRUE(ReadText(u"Plotvia.TestWidget.1\\CLSID", nullptr));
+    EXPECT_EQ(AfxDllUnregisterServer(LIBID_TestLib, 1, 0), S_OK);
+    EXPECT_FALSE(ReadText(u"Plotvia.TestWidget.1", nullptr));
+    EXPECT_EQ(AfxDllUnregisterServer(LIBID_TestLib, 1, 0), SELFREG_E_TYPELIB); // nothing left
+}
+
 TEST_F(FactoryTest, TypeLibraryLoadsOnlyWhenRegistered) {
     ITypeLib* lib = nullptr;
     EXPECT_EQ(LoadRegTypeLib(LIBID_TestLib, 1, 0, 9, &lib), TYPE_E_LIBNOTREGISTERED);

@@ -38,6 +38,8 @@ BSTR SysAllocString(LPCOLESTR psz) {
 }
 
 BSTR SysAllocStringLen(LPCOLESTR pch, UINT cch) {
+    if (cch > 0x7FFFFFF0u / sizeof(OLECHAR))
+        return nullptr; // the byte length would not fit its 32-bit prefix
     return AllocBytes(pch, cch * static_cast<UINT>(sizeof(OLECHAR)));
 }
 

@@ -182,17 +182,21 @@ HRESULT Normalise(const VARIANT& value, COleVariant& out) {
 
 } // namespace
 
-void CPropertyBag::Write(std::u16string_view name, const VARIANT& value) {
+bool CPropertyBag::Write(std::u16string_view name, const VARIANT& value) {
+    if (name.empty() || name[0] == u'#' ||
+        name.find_first_of(u"=\r\n") != std::u16string_view::npos)
+        return false;
     COleVariant stored;
     if (FAILED(Normalise(value, stored)))
-        return;
+        return false;
     for (auto& item : m_items) {
         if (DispNamesEqual(item.first, name)) {
             item.second = std::move(stored);
-            return;
+            return true;
         }
     }
     m_items.emplace_back(std::u16string(name), std::move(stored));
+    return true;
 }
 
 const VARIANT* CPropertyBag::Read(std::u16string_view name) const {

@@ -15,8 +15,10 @@
 class CPropertyBag {
 public:
     // ---- values -----------------------------------------------------------------------------
-    // Stores a copy of value under name (replacing an earlier one, keeping its place).
-    void Write(std::u16string_view name, const VARIANT& value);
+    // Stores a copy of value under name (replacing an earlier one, keeping its place). FALSE, and
+    // nothing stored, for a name the text form cannot hold (empty, with '=', a line break, or
+    // starting with '#') or a value of no storable type (not a number, boolean or text).
+    bool Write(std::u16string_view name, const VARIANT& value);
     // The stored value or null.
     const VARIANT* Read(std::u16string_view name) const;
     bool Remove(std::u16string_view name);

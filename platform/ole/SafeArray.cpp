@@ -146,9 +146,16 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound) {
     psa->fFeatures = Features(vt);
     psa->cbElements = size;
     psa->vt = vt;
-    for (UINT d = 0; d < cDims; ++d)
+    unsigned long long total = 1;
+    for (UINT d = 0; d < cDims; ++d) {
         psa->rgsabound[cDims - 1 - d] = rgsabound[d];
-    size_t bytes = static_cast<size_t>(TotalElements(psa)) * size;
+        total *= rgsabound[d].cElements;
+        if (total > 0xFFFFFFFFull / size) {
+            delete psa; // more elements than a safe array can count
+            return nullptr;
+        }
+    }
+    size_t bytes = static_cast<size_t>(total) * size;
     psa->pvData = std::calloc(bytes == 0 ? 1 : bytes, 1);
     if (psa->pvData == nullptr) {
         delete psa;

@@ -108,6 +108,19 @@ TEST(PropertyBagTest, MalformedTextIsAClearErrorAndChangesNothing) {
     }
 }
 
+TEST(PropertyBagTest, NamesAndValuesTheFileCannotHoldAreRefused) {
+    CPropertyBag bag;
+    for (const char16_t* name : {u"", u"a=b", u"#x", u"two\nlines"})
+        EXPECT_FALSE(bag.Write(name, COleVariant(LONG{1})));
+    COleVariant object(static_cast<IDispatch*>(nullptr));
+    EXPECT_FALSE(bag.Write(u"Object", object));
+    EXPECT_TRUE(bag.Write(u"Small", COleVariant(BYTE{7}))); // kept as a 32-bit number
+    CPropertyBag reread;
+    ASSERT_EQ(reread.LoadFromText(bag.SaveToText()), S_OK);
+    EXPECT_EQ(reread.GetCount(), 1u);
+    EXPECT_EQ(reread.Read(u"small")->lVal, 7);
+}
+
 TEST(PropertyBagTest, FileErrorsNameTheFile) {
     CPropertyBag bag;
     std::string error;

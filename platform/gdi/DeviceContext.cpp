@@ -30,6 +30,9 @@ GdiObject* DefaultBitmap() {
 
 } // namespace
 
+// The device looked up last: calls come in long runs on one device, so most lookups end here.
+static DeviceContext* gLastDevice = nullptr;
+
 DeviceContext::DeviceContext(Kind k, PixelSurface* s) : kind(k), surface(s) {
     st.pen = Stock(BLACK_PEN);
     st.brush = Stock(WHITE_BRUSH);
@@ -43,6 +46,8 @@ DeviceContext::DeviceContext(Kind k, PixelSurface* s) : kind(k), surface(s) {
 
 DeviceContext::~DeviceContext() {
     Devices().erase(this);
+    if (gLastDevice == this)
+        gLastDevice = nullptr;
     for (const DcState& s : saved)
         UnuseState(s);
     UnuseState(st);
@@ -56,7 +61,12 @@ DeviceContext::~DeviceContext() {
 
 DeviceContext* DeviceContext::From(HDC h) {
     auto* dc = reinterpret_cast<DeviceContext*>(h);
-    return dc && Devices().count(dc) ? dc : nullptr;
+    if (dc && dc == gLastDevice)
+        return dc;
+    if (!dc || !Devices().count(dc))
+        return nullptr;
+    gLastDevice = dc;
+    return dc;
 }
 
 int DeviceContext::LiveCount() {

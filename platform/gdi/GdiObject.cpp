@@ -16,10 +16,16 @@ int& LiveOfType(DWORD type) {
 }
 } // namespace
 
+// The object looked up last, the common case when one pen or brush is used over and over.
+static GdiObject* gLastObject = nullptr;
+
 GdiObject* GdiObject::From(HGDIOBJ h) {
     auto* obj = reinterpret_cast<GdiObject*>(h);
+    if (obj && obj == gLastObject)
+        return obj->deleted ? nullptr : obj;
     if (!obj || !Registry().count(obj) || obj->deleted)
         return nullptr;
+    gLastObject = obj;
     return obj;
 }
 
@@ -63,6 +69,8 @@ bool GdiObject::Delete() {
 
 void GdiObject::Destroy() {
     Registry().erase(this);
+    if (gLastObject == this)
+        gLastObject = nullptr;
     if (wrapper) {
         wrapper->m_hObject = nullptr;
         if (wrapperOwned)

@@ -9,6 +9,7 @@
 #include "platform/sys/Locale.h"
 #include "trends/KvTrend.h"
 
+#include <limits>
 #include <type_traits>
 
 namespace {
@@ -22,6 +23,16 @@ std::u16string TimeSeparator() {
     if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIME, buffer, kMaxSeparator + 1) <= 0)
         return u":";
     return std::u16string(buffer);
+}
+
+// Time values come from the host unchecked; sums and differences near the ends of the 64-bit range
+// are computed wider and held at those ends instead of overflowing.
+__extension__ using Wide = __int128;
+
+__int64 Saturate(Wide v) {
+    constexpr __int64 kMax = std::numeric_limits<__int64>::max();
+    constexpr __int64 kMin = std::numeric_limits<__int64>::min();
+    return v > kMax ? kMax : (v < kMin ? kMin : static_cast<__int64>(v));
 }
 
 template <typename I> I* CreatePrivate(REFCLSID clsid, REFIID iid) {
@@ -203,7 +214,7 @@ template <> void KvAxisLabels<__int64>::Compute() {
     m_labels.clear();
     if (m_count <= 0)
         return;
-    __int64 step = m_count > 1 ? (m_maximum - m_minimum) / (m_count - 1) : 0;
+    Wide step = m_count > 1 ? (Wide(m_maximum) - m_minimum) / (m_count - 1) : 0;
     bool elapsedAsHours = true;
     if (m_timeSettings) {
         VARIANT_BOOL answer = VARIANT_TRUE;
@@ -212,9 +223,10 @@ template <> void KvAxisLabels<__int64>::Compute() {
     }
     std::u16string separator = TimeSeparator();
     for (int i = 0; i < m_count; ++i) {
-        __int64 v = m_minimum + i * step;
+        __int64 v = Saturate(m_minimum + i * step);
         if (m_relative)
-            m_labels.push_back(KvLabelFormat::Elapsed(v - m_base, separator, elapsedAsHours));
+            m_labels.push_back(
+                KvLabelFormat::Elapsed(Saturate(Wide(v) - m_base), separator, elapsedAsHours));
         else
             m_labels.push_back(AbsoluteTime(v));
     }

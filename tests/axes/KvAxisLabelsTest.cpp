@@ -231,6 +231,16 @@ TEST_F(TimeAxisLabels, AbsoluteLabelsAreTheConvertersTexts) {
     converter->Release();
 }
 
+TEST_F(TimeAxisLabels, ExtremeTimesDoNotOverflow) {
+    // A host may hand over any 64-bit pattern as a file time.
+    KvAxisLabels<__int64> axis(INT64_MIN, INT64_MAX, 3);
+    axis.SetBase(INT64_MAX);
+    axis.SetRelative(true);
+    // The first difference is held at the most negative tick count; the last label lies one
+    // tick before the base.
+    EXPECT_EQ(Join(axis.GetLabels()), "-256204778:48:05|-256204778:48:05|- 0");
+}
+
 TEST_F(TimeAxisLabels, WithoutTheTimeServiceAbsoluteLabelsAreEmpty) {
     KvTimeModule::RevokeClassFactories();
     KvAxisLabels<__int64> axis(kBase, kBase + kHour, 3);

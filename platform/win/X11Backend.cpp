@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <sys/select.h>
+#include <thread>
 
 // Xlib last: it defines macros (None, Bool, Status, ...) that must not reach other headers.
 #include <X11/Xlib.h>
@@ -397,7 +398,13 @@ bool X11Backend::Open(std::string& error) {
                 "Xvfb and set DISPLAY, or use the headless backend";
         return false;
     }
-    m->dpy = XOpenDisplay(nullptr);
+    // A server that resets when its last client leaves refuses connections for a moment; a few
+    // tries ride that out.
+    for (int attempt = 0; attempt < 5 && !m->dpy; ++attempt) {
+        if (attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+        m->dpy = XOpenDisplay(nullptr);
+    }
     if (!m->dpy) {
         error = std::string("x11 backend: cannot open X display \"") + name + "\"";
         return false;

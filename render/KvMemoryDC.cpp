@@ -1,12 +1,12 @@
 #include "render/KvMemoryDC.h"
 
+#include "platform/ole/CUserException.h"
 #include "platform/win/WinUser.h"
-#include <stdexcept>
 
 KvMemoryDC::KvMemoryDC(CDC* pTarget, const RECT& targetRect)
     : m_target(pTarget), m_targetRect(targetRect) {
     if (!pTarget)
-        throw std::invalid_argument("off-screen device without a target");
+        AfxThrowUserException();
     CreateCompatibleDC(pTarget);
     // As large as the client area of the target's window; a target without a window (another
     // memory device) gets a surface that reaches the target rectangle.

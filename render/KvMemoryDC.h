@@ -8,7 +8,7 @@
 
 class KvMemoryDC : public CDC {
 public:
-    // Throws std::invalid_argument when pTarget is null.
+    // Throws CUserException when pTarget is null.
     KvMemoryDC(CDC* pTarget, const RECT& targetRect);
     ~KvMemoryDC() override; // errors are swallowed
 

@@ -5,8 +5,10 @@
 #include <memory>
 
 namespace {
+// Made with the first object inside, so that it is destroyed at exit before the drawing device
+// it was created from.
 std::unique_ptr<KvStdFont>& SharedFont() {
-    static std::unique_ptr<KvStdFont> font;
+    static std::unique_ptr<KvStdFont> font = std::make_unique<KvStdFont>();
     return font;
 }
 } // namespace

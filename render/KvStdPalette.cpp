@@ -16,8 +16,10 @@ constexpr DWORD kEntries[77] = {
     0xCC99FF, 0xCC66FF, 0xCC33FF, 0x9933CC, 0x663399, 0x330066, 0xEEEEEE, 0xFFCCFF, 0xFF99FF,
     0xFF66FF, 0xFF00FF, 0xCC00CC, 0x800080, 0xFFFFFF};
 
+// Made with the first object inside, so that it is destroyed at exit before the drawing device
+// it was created from.
 std::unique_ptr<KvStdPalette>& SharedPalette() {
-    static std::unique_ptr<KvStdPalette> palette;
+    static std::unique_ptr<KvStdPalette> palette = std::make_unique<KvStdPalette>();
     return palette;
 }
 } // namespace

@@ -191,3 +191,45 @@ TEST_P(ChartPrint, WideControlsGetAWiderRightMarginOnPaperOnly) {
 INSTANTIATE_TEST_SUITE_P(Widths, ChartPrint,
                          ::testing::Values(PrintCase{1200, 24}, PrintCase{1000, 0}));
 } // namespace
+
+namespace {
+// The same chart in a real X11 window: skipped when no display can be opened.
+struct X11Chart : ChartFixture {
+    void SetUp() override {
+        ChartFixture::SetUp();
+        std::string error;
+        if (!PlotviaStart("x11", &error))
+            GTEST_SKIP() << "no X display: " << error;
+        host = PlotviaCreateHostWindow(W, H);
+        ASSERT_NE(host, nullptr);
+    }
+};
+
+TEST_F(X11Chart, PaintsTheDefaultPictureAndFollowsResizes) {
+    CreateChart();
+    HWND window = PlotviaGetControlWindow(unknown);
+    PixelSurface s = Capture(window);
+    GoldenResult result = CompareWithGolden(s, "default-chart", 48, W * H / 200);
+    EXPECT_TRUE(result.passed) << result.message;
+
+    RECT frame;
+    GetWindowRect(host, &frame);
+    for (int step = 1; step <= 3; ++step) {
+        MoveWindow(host, frame.left, frame.top, (frame.right - frame.left) - 40 * step,
+                   (frame.bottom - frame.top) - 30 * step, TRUE);
+        PlotviaPumpMessages();
+    }
+    PlotviaPumpMessages();
+    RECT client;
+    GetClientRect(window, &client);
+    RECT hostClient;
+    GetClientRect(host, &hostClient);
+    EXPECT_EQ(client.right, hostClient.right) << "the control follows its host";
+    PixelSurface after = Capture(window);
+    ASSERT_EQ(after.Width(), client.right);
+    int l, r, t, b;
+    chart->GetMarginValues(l, r, t, b);
+    EXPECT_LE(ChannelDistance(after.Pixel(client.right - r / 2, client.bottom - 1), 0xFFFFFF), 2)
+        << "the background is repainted to the new bottom edge";
+}
+} // namespace

@@ -1,3 +1,4 @@
+#include "platform/ole/CUserException.h"
 #include "render/KvDeviceHelpers.h"
 #include "render/KvMemoryDC.h"
 #include "render/KvStdDCHelper.h"
@@ -83,7 +84,7 @@ TEST(StdFontAndPalette, FontIsArialWithTheGuiFontsHeightAndPaletteHas77Entries) 
 
 TEST(MemoryDC, CopiesBackOnlyTheTargetRectangle) {
     TestCanvas target(60, 40);
-    EXPECT_THROW(KvMemoryDC(nullptr, RECT{}), std::invalid_argument);
+    EXPECT_THROW(KvMemoryDC(nullptr, RECT{}), CUserException);
     {
         KvMemoryDC mem(&target.dc, RECT{10, 10, 20, 20});
         RECT all{0, 0, 60, 40};

@@ -120,6 +120,8 @@ int RenderCommand::Draw(std::vector<KvTagSamples>& tags, LONGLONG from, LONGLONG
         KvTrendMarkers* markers = trend->GetTimePlot().GetMarkers();
         markers->SetStyle(m_options.markerStyle);
         markers->SetVisible(m_options.markerStyle != 0);
+        if (m_options.markerStyle == 0)
+            trend->PutMarkerFrequency(-1); // no marker points are kept at all
         trend->ApplyAutoscale(true);
         IKvSampleSource* source = nullptr;
         if (SUCCEEDED(KvMemorySampleSource::Create(std::move(tags[i].samples), &source))) {

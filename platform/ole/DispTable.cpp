@@ -2,43 +2,17 @@
 // interface identifier.
 #include "platform/ole/DispTable.h"
 #include "platform/ole/CDispTypeInfo.h"
+#include "platform/ole/VarTypeSize.h"
 
 #include <algorithm>
 
 namespace {
 
-size_t VarSize(VARTYPE vt) {
-    switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-        return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-        return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_ERROR:
-    case VT_R4:
-        return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_DATE:
-    case VT_CY:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 void CheckOverride(const std::u16string& member, VARTYPE declared, VARTYPE wanted) {
     if (wanted == VT_EMPTY || wanted == declared)
         return;
-    size_t a = VarSize(declared);
-    if (a == 0 || a != VarSize(wanted))
+    size_t a = VarTypeScalarSize(declared);
+    if (a == 0 || a != VarTypeScalarSize(wanted))
         throw std::logic_error("member table: type override does not fit the C++ parameter of " +
                                std::string(member.begin(), member.end()));
 }

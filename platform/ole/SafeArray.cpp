@@ -1,6 +1,7 @@
 // Safe arrays: typed, bounded arrays of one or more dimensions that own their elements.
 #include "platform/ole/IDispatch.h"
 #include "platform/ole/OleAuto.h"
+#include "platform/ole/VarTypeSize.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,26 +11,6 @@ namespace {
 
 ULONG ElementSize(VARTYPE vt) {
     switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-        return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-        return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_R4:
-    case VT_ERROR:
-    case VT_INT:
-    case VT_UINT:
-        return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-        return 8;
     case VT_BSTR:
     case VT_DISPATCH:
     case VT_UNKNOWN:
@@ -37,7 +18,7 @@ ULONG ElementSize(VARTYPE vt) {
     case VT_VARIANT:
         return sizeof(VARIANT);
     default:
-        return 0;
+        return static_cast<ULONG>(VarTypeScalarSize(vt));
     }
 }
 

@@ -7,6 +7,8 @@
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/DispTable.h"
 
+#include <algorithm>
+
 namespace {
 
 const CDispInterface kTrendGridTable(
@@ -51,9 +53,23 @@ const CDispInterface kTrendGridTable(
                    {DispOptional(u"Visible", true).Type(VT_BOOL)}),
     });
 
-// Sub-divisions per division as a tick count: every sub-th tick lies on a grid line.
+// More lines or ticks than logical units along an axis cannot be told apart; counts from the host
+// beyond that are refused rather than built.
+constexpr long long kMaxLines = 5000;
+
+// sub tick intervals per division as a tick count (every sub-th tick lies on a grid line);
+// negative for no sub-divisions.
+long long Ticks(LONG divisions, LONG sub) {
+    return static_cast<long long>(sub) * divisions - 1;
+}
+
+bool Fits(LONG divisions, LONG sub) {
+    return divisions >= 1 && divisions <= kMaxLines && Ticks(divisions, sub) <= kMaxLines;
+}
+
+// The sub-division properties give no ticks for a count of 0 or less.
 int TickCount(LONG divisions, LONG sub) {
-    return sub > 0 ? sub * divisions - 1 : 0;
+    return sub > 0 ? static_cast<int>(Ticks(divisions, sub)) : 0;
 }
 
 HRESULT Translate(OLE_COLOR color, COLORREF& out) {
@@ -90,7 +106,7 @@ void KvTrendGrid::AttachToControl(KvPlotvia* control) {
 }
 
 HRESULT KvTrendGrid::SetAllDivisions(LONG x, LONG y, LONG subX, LONG subY) {
-    if (x < 1 || y < 1)
+    if (!Fits(x, subX) || !Fits(y, subY))
         return E_INVALIDARG;
     m_divisionsX = x;
     m_divisionsY = y;
@@ -100,8 +116,8 @@ HRESULT KvTrendGrid::SetAllDivisions(LONG x, LONG y, LONG subX, LONG subY) {
     m_grid.SetHLineCount(y - 1);
     // Unlike the sub-division properties a count of 0 passes -1 here, which the grid ignores:
     // the previous ticks stay.
-    m_grid.SetXTickCount(subX * x - 1);
-    m_grid.SetYTickCount(subY * y - 1);
+    m_grid.SetXTickCount(static_cast<int>(std::max(Ticks(x, subX), -1LL)));
+    m_grid.SetYTickCount(static_cast<int>(std::max(Ticks(y, subY), -1LL)));
     SetXLabels();
     SetYLabels();
     return S_OK;
@@ -206,7 +222,7 @@ HRESULT KvTrendGrid::GetDivisionsX(LONG* value) {
 }
 
 HRESULT KvTrendGrid::PutDivisionsX(LONG value) {
-    if (value < 1)
+    if (!Fits(value, m_subDivisionsX))
         return E_INVALIDARG;
     if (value == m_divisionsX)
         return S_OK;
@@ -222,7 +238,7 @@ HRESULT KvTrendGrid::GetDivisionsY(LONG* value) {
 }
 
 HRESULT KvTrendGrid::PutDivisionsY(LONG value) {
-    if (value < 1)
+    if (!Fits(value, m_subDivisionsY))
         return E_INVALIDARG;
     if (value == m_divisionsY)
         return S_OK;
@@ -238,6 +254,8 @@ HRESULT KvTrendGrid::GetSubDivisionsX(LONG* value) {
 }
 
 HRESULT KvTrendGrid::PutSubDivisionsX(LONG value) {
+    if (!Fits(m_divisionsX, value))
+        return E_INVALIDARG;
     m_subDivisionsX = value;
     ApplyXTicks();
     return S_OK;
@@ -248,6 +266,8 @@ HRESULT KvTrendGrid::GetSubDivisionsY(LONG* value) {
 }
 
 HRESULT KvTrendGrid::PutSubDivisionsY(LONG value) {
+    if (!Fits(m_divisionsY, value))
+        return E_INVALIDARG;
     m_subDivisionsY = value;
     ApplyYTicks();
     return S_OK;

@@ -28,7 +28,8 @@ public:
     void AttachToControl(KvPlotvia* control);
     KvPlotvia* GetControl() const { return m_control; }
     // Stores all four numbers and applies lines, ticks and (when attached) label counts.
-    // E_INVALIDARG, nothing stored, for fewer than one division.
+    // E_INVALIDARG, nothing stored, for fewer than one division or more than 5000 lines or
+    // ticks along an axis.
     HRESULT SetAllDivisions(LONG x, LONG y, LONG subX, LONG subY);
     // The divisions of the two axes exchanged (the plot orientation changed).
     void SwapAxes();

@@ -118,6 +118,14 @@ TEST_F(TrendGrid, StatusCodesAndNothingStoredOnFailure) {
     EXPECT_EQ(api->put_DivisionsX(0), E_INVALIDARG);
     EXPECT_EQ(api->put_DivisionsY(-2), E_INVALIDARG);
     EXPECT_EQ(api->SetAllDivisions(0, 10, 4, 5), E_INVALIDARG);
+    // Counts beyond one line per logical unit would only exhaust memory; they are refused.
+    EXPECT_EQ(api->put_DivisionsX(5001), E_INVALIDARG);
+    EXPECT_EQ(api->put_SubDivisionsX(1000000), E_INVALIDARG);
+    EXPECT_EQ(api->SetAllDivisions(8, 10, 0x7FFFFFFF, 5), E_INVALIDARG);
+    LONG sub = 0;
+    api->get_SubDivisionsX(&sub);
+    EXPECT_EQ(sub, 4);
+    EXPECT_EQ(XTicks(), 31);
     LONG x = 0;
     api->get_DivisionsX(&x);
     EXPECT_EQ(x, 8);

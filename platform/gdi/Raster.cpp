@@ -250,64 +250,75 @@ void Raster::PenRun(i64 y, i64 x0, i64 x1) {
 // Pixel i of a line from (x0, y0) runs along the major axis; the minor offset is
 // floor((2 i minor + n) / 2n) with n the major length. The last pixel (i = n) is left out. Only the
 // pixels inside the clip are visited, starting straight at the first of them.
-void Raster::CosmeticLine(i64 x0, i64 y0, i64 x1, i64 y1) {
+namespace {
+// A one-pixel line as steps along its major axis, limited to the steps inside a clip rectangle.
+struct LineSteps {
+    bool xMajor;
+    i64 maj0, min0; // start on the major and minor axis
+    int smaj, smin; // directions
+    i64 n, amin;    // major length, minor length
+    i64 iLo, iHi;   // first and last step inside the clip
+};
+
+bool ClipSteps(i64 x0, i64 y0, i64 x1, i64 y1, const RECT& clip, LineSteps* s) {
     i64 dx = x1 - x0, dy = y1 - y0;
     i64 adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-    i64 n = std::max(adx, ady);
-    if (n == 0)
-        return;
+    s->n = std::max(adx, ady);
+    s->xMajor = adx >= ady;
+    s->maj0 = s->xMajor ? x0 : y0, s->min0 = s->xMajor ? y0 : x0;
+    s->smaj = (s->xMajor ? dx : dy) < 0 ? -1 : 1;
+    s->smin = (s->xMajor ? dy : dx) < 0 ? -1 : 1;
+    s->amin = s->xMajor ? ady : adx;
+    i64 majLo = s->xMajor ? clip.left : clip.top,
+        majHi = (s->xMajor ? clip.right : clip.bottom) - 1;
+    i64 minLo = s->xMajor ? clip.top : clip.left,
+        minHi = (s->xMajor ? clip.bottom : clip.right) - 1;
+    s->iLo = std::max<i64>(s->smaj > 0 ? majLo - s->maj0 : s->maj0 - majHi, 0);
+    s->iHi = std::min<i64>(s->smaj > 0 ? majHi - s->maj0 : s->maj0 - majLo, s->n - 1);
+    // Minor offset of step i: floor((2 i amin + n) / 2n); keep the steps whose offset is inside.
+    i64 mLo = s->smin > 0 ? minLo - s->min0 : s->min0 - minHi;
+    i64 mHi = s->smin > 0 ? minHi - s->min0 : s->min0 - minLo;
+    if (s->amin == 0)
+        return mLo <= 0 && mHi >= 0 && s->iLo <= s->iHi;
+    Int128 twoN = static_cast<Int128>(2) * s->n, twoM = static_cast<Int128>(2) * s->amin;
+    s->iLo = std::max<i64>(s->iLo, CeilDiv(twoN * mLo - s->n, twoM));
+    s->iHi =
+        std::min<i64>(s->iHi, FloorDiv(twoN * (static_cast<Int128>(mHi) + 1) - s->n - 1, twoM));
+    return s->iLo <= s->iHi;
+}
+} // namespace
+
+// Pixel i of a line from (x0, y0) runs along the major axis; the minor offset is
+// floor((2 i minor + n) / 2n) with n the major length. The last pixel (i = n) is left out. Only the
+// pixels inside the clip are visited, starting straight at the first of them.
+void Raster::CosmeticLine(i64 x0, i64 y0, i64 x1, i64 y1) {
+    LineSteps s{};
+    bool visible = ClipSteps(x0, y0, x1, y1, clip_, &s) && !Empty();
     const StylePattern* pat = PatternOf(penStyle_);
     i64 styleBase = dc_.styleCounter;
-    dc_.styleCounter = static_cast<int>((styleBase + n) % 2520);
-    if (Empty())
+    dc_.styleCounter = static_cast<int>((styleBase + s.n) % 2520); // the pattern runs on
+    if (!visible || s.n == 0)
         return;
-    bool xMajor = adx >= ady;
-    i64 maj0 = xMajor ? x0 : y0, min0 = xMajor ? y0 : x0;
-    int smaj = (xMajor ? dx : dy) < 0 ? -1 : 1;
-    int smin = (xMajor ? dy : dx) < 0 ? -1 : 1;
-    i64 amin = xMajor ? ady : adx;
-    i64 majLo = xMajor ? clip_.left : clip_.top, majHi = (xMajor ? clip_.right : clip_.bottom) - 1;
-    i64 minLo = xMajor ? clip_.top : clip_.left, minHi = (xMajor ? clip_.bottom : clip_.right) - 1;
-    i64 iLo = smaj > 0 ? majLo - maj0 : maj0 - majHi;
-    i64 iHi = smaj > 0 ? majHi - maj0 : maj0 - majLo;
-    iLo = std::max<i64>(iLo, 0);
-    iHi = std::min<i64>(iHi, n - 1);
-    i64 mLo = smin > 0 ? minLo - min0 : min0 - minHi;
-    i64 mHi = smin > 0 ? minHi - min0 : min0 - minLo;
-    if (amin == 0) {
-        if (mLo > 0 || mHi < 0)
-            return;
-    } else {
-        Int128 twoN = static_cast<Int128>(2) * n, twoM = static_cast<Int128>(2) * amin;
-        iLo = std::max<i64>(iLo, CeilDiv(twoN * mLo - n, twoM));
-        iHi = std::min<i64>(iHi, FloorDiv(twoN * (static_cast<Int128>(mHi) + 1) - n - 1, twoM));
-    }
-    if (iLo > iHi)
-        return;
-    Int128 num = static_cast<Int128>(2) * iLo * amin + n;
-    i64 twoN = 2 * n;
+    Int128 num = static_cast<Int128>(2) * s.iLo * s.amin + s.n;
+    i64 twoN = 2 * s.n, step = 2 * s.amin;
     i64 m = FloorDiv(num, twoN);
     i64 rem = static_cast<i64>(num - static_cast<Int128>(m) * twoN);
-    i64 step = 2 * amin;
     const bool fast = !pat && rop_ == R2_COPYPEN;
-    int pos = pat ? static_cast<int>((styleBase + iLo) % pat->length) : 0;
-    for (i64 i = iLo; i <= iHi; ++i) {
-        i64 a = maj0 + smaj * i, b = min0 + smin * m;
-        std::uint32_t* p = xMajor ? At(a, b) : At(b, a);
-        if (fast) {
+    int pos = pat ? static_cast<int>((styleBase + s.iLo) % pat->length) : 0;
+    for (i64 i = s.iLo; i <= s.iHi; ++i) {
+        i64 a = s.maj0 + s.smaj * i, b = s.min0 + s.smin * m;
+        std::uint32_t* p = s.xMajor ? At(a, b) : At(b, a);
+        if (fast)
             *p = penColor_;
-        } else if (!pat || pat->on[pos]) {
+        else if (!pat || pat->on[pos])
             *p = Rop2(rop_, penColor_, *p);
-        } else if (opaque_) {
+        else if (opaque_)
             *p = Rop2(rop_, bkColor_, *p);
-        }
         if (pat && ++pos == pat->length)
             pos = 0;
         rem += step;
-        if (rem >= twoN) {
-            rem -= twoN;
-            ++m;
-        }
+        if (rem >= twoN)
+            rem -= twoN, ++m;
     }
 }
 

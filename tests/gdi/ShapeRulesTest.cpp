@@ -166,6 +166,12 @@ TEST(Pens, StylePatternContinuesAcrossPolylineSegments) {
     // 3 on, 3 off: pixels 0..2 on, 3..5 off (x 3, then (4,0),(4,1)), 6..8 on ((4,2)..(4,4)).
     EXPECT_EQ(cv.Rows(), "###.........|............|....#.......|....#.......|....#.......|"
                          "............");
+    // A part clipped away still moves the pattern on.
+    cv.Surface().Fill(0xFFFFFF);
+    IntersectClipRect(cv.dc, 4, 0, 12, 6);
+    Polyline(cv.dc, pts, 3);
+    EXPECT_EQ(cv.Rows(), "............|............|....#.......|....#.......|....#.......|"
+                         "............");
     SelectObject(cv.dc, GetStockObject(BLACK_PEN));
     DeleteObject(pen);
 }

@@ -9,6 +9,7 @@
 #include "platform/win/HeadlessBackend.h"
 #include "platform/win/WindowSystem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -118,15 +119,18 @@ void AdvanceTime(DWORD ms) {
         return;
     }
     DWORD start = ws.Now();
-    while (ws.Now() - start < ms) {
+    for (;;) {
         PumpMessages();
-        DWORD left = ms - (ws.Now() - start);
-        std::optional<DWORD> due = ws.NextTimerDue();
-        if (due && static_cast<std::int32_t>(*due - ws.Now()) < static_cast<std::int32_t>(left))
-            left = static_cast<std::int32_t>(*due - ws.Now()) > 0 ? *due - ws.Now() : 0;
+        DWORD elapsed = ws.Now() - start;
+        if (elapsed >= ms)
+            break;
+        DWORD left = ms - elapsed; // never wraps: elapsed < ms
+        if (std::optional<DWORD> due = ws.NextTimerDue()) {
+            auto untilDue = static_cast<std::int32_t>(*due - ws.Now());
+            left = untilDue <= 0 ? 0 : std::min(left, static_cast<DWORD>(untilDue));
+        }
         ws.backend->WaitForEvents(left);
     }
-    PumpMessages();
 }
 
 DWORD PlatformNow() {

@@ -112,8 +112,8 @@ bool WindowSystem::Fetch(MSG* out, HWND filter, UINT min, UINT max, bool remove,
         if (!block)
             return false;
         std::optional<DWORD> due = NextTimerDue();
-        DWORD now = Now();
-        DWORD timeout = due ? (*due > now ? *due - now : 0) : 0xFFFFFFFFu;
+        auto untilDue = due ? static_cast<std::int32_t>(*due - Now()) : 0;
+        DWORD timeout = !due ? 0xFFFFFFFFu : untilDue > 0 ? static_cast<DWORD>(untilDue) : 0;
         if (backend->WaitForEvents(timeout) || (due && !backend->HasVirtualClock()))
             continue;
         if (capture) { // nothing can happen any more: a loop waiting for the mouse ends

@@ -312,7 +312,7 @@ UINT GetPaletteEntries(HPALETTE pal, UINT start, UINT count, PALETTEENTRY* entri
 }
 
 HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
-    if (width < 0 || height < 0 || static_cast<long long>(width) * height > (1LL << 28))
+    if (width < 0 || height < 0 || static_cast<long long>(width) * height > (1LL << 26))
         return nullptr;
     GdiObject* o = GdiObject::Create(OBJ_BITMAP);
     o->pixels = std::make_shared<PixelSurface>(std::max(width, 1), std::max(height, 1));

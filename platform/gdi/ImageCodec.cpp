@@ -11,7 +11,7 @@
 #include <png.h>
 
 namespace {
-constexpr std::uint64_t kMaxPixels = 1ull << 26; // larger pictures are refused
+constexpr std::uint64_t kMaxPixels = 1ull << 24; // larger pictures (over 4096 x 4096) are refused
 
 bool SizeOk(std::uint64_t w, std::uint64_t h) {
     return w > 0 && h > 0 && w * h <= kMaxPixels;

@@ -30,6 +30,15 @@ double Ratio(LONG a, LONG b) {
     return b == 0 ? 1.0 : static_cast<double>(a) / b;
 }
 
+// Positions and sizes come from the host as doubles; anything beyond the coordinate range (or not
+// a number) is held inside it before it becomes an integer.
+int ToCoordinate(double v) {
+    constexpr double kLimit = 1e9;
+    if (!(v == v))
+        return 0;
+    return static_cast<int>(std::clamp(v, -kLimit, kLimit));
+}
+
 // Places a span of length `size` on `anchor` along one axis. `nearBit`, `farBit` and `centreBit`
 // name the on-screen near edge (top or left), far edge and centre; when the axis is flipped the
 // on-screen near edge is the larger logical coordinate. Later bits of the order near, far, centre
@@ -179,22 +188,20 @@ KvPointTextPrimitive::Sizes KvPointTextPrimitive::MeasureSizes(CDC* pDC, SIZE le
     double height = std::labs(extent.cy);
     double boxLength = m_widthInChars != 0 ? std::labs(letterM.cx) * m_widthInChars : length;
     if (IsHorizontal())
-        return {static_cast<int>(boxLength), static_cast<int>(height), static_cast<int>(length),
-                static_cast<int>(height)};
+        return {ToCoordinate(boxLength), ToCoordinate(height), ToCoordinate(length),
+                ToCoordinate(height)};
     SIZE w = pDC->GetWindowExt(), v = pDC->GetViewportExt();
     double toY = std::fabs(Ratio(v.cx, w.cx) * Ratio(w.cy, v.cy));
     double toX = std::fabs(Ratio(v.cy, w.cy) * Ratio(w.cx, v.cx));
-    return {static_cast<int>(toX * height), static_cast<int>(toY * boxLength),
-            static_cast<int>(toX * height), static_cast<int>(toY * length)};
+    return {ToCoordinate(toX * height), ToCoordinate(toY * boxLength), ToCoordinate(toX * height),
+            ToCoordinate(toY * length)};
 }
 
 KvPointTextPrimitive::Layout KvPointTextPrimitive::ComputeLayout(CDC* pDC, SIZE letterM) const {
     Sizes size = MeasureSizes(pDC, letterM);
     Mapping m = ReadMapping(pDC);
-    int ax = m_xRelative ? m.windowOrg.x + static_cast<int>(m.windowExt.cx * m_x)
-                         : static_cast<int>(m_x);
-    int ay = m_yRelative ? m.windowOrg.y + static_cast<int>(m.windowExt.cy * m_y)
-                         : static_cast<int>(m_y);
+    int ax = m_xRelative ? m.windowOrg.x + ToCoordinate(m.windowExt.cx * m_x) : ToCoordinate(m_x);
+    int ay = m_yRelative ? m.windowOrg.y + ToCoordinate(m.windowExt.cy * m_y) : ToCoordinate(m_y);
     Layout out;
     RECT& box = out.box;
     PlaceSpan(m_alignment, kLeft, kRight, kHCentre, m.flipX, ax, size.boxWidth, box.left,
@@ -308,7 +315,7 @@ bool KvPointTextPrimitive::DrawSwatch(CDC* pDC, const Layout& layout, SIZE lette
         c = std::fabs(Ratio(v.cx, w.cx) / Ratio(v.cy, w.cy));
     }
     LONG mh = std::labs(letterM.cy);
-    RECT square{layout.box.left, layout.box.top, layout.box.left + static_cast<LONG>(mh / c),
+    RECT square{layout.box.left, layout.box.top, layout.box.left + ToCoordinate(mh / c),
                 layout.box.top + mh};
     CPen pen;
     pen.CreatePen(PS_SOLID, 0, RGB(0, 0, 0));

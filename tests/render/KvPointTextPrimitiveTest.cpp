@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -209,4 +210,14 @@ TEST(KvPointTextPrimitive, PrintsWithAPointSizeFontOfTheScreenSize) {
     int onScreen = inkWidth(screen), onPaper = inkWidth(printer);
     ASSERT_GT(onScreen, 0);
     EXPECT_NEAR(onPaper / static_cast<double>(onScreen), 6.0, 1.0);
+}
+
+TEST_F(TextLayout, PositionsAndWidthsFromTheHostStayInTheCoordinateRange) {
+    text.SetText(u"x");
+    text.SetX(1e300, false);
+    text.SetY(std::numeric_limits<double>::quiet_NaN(), false);
+    text.SetWidthInChars(0x7FFFFFFF);
+    KvPointTextPrimitive::Layout layout = Layout();
+    EXPECT_LE(layout.box.right, 2000000000);
+    EXPECT_GE(layout.box.left, -2000000000);
 }

@@ -409,16 +409,30 @@ void Raster::PenPolyline(const std::vector<i64>& xy, bool closed) {
         return;
     }
     // Wide: the union of the segments' capsules, painted once per pixel unless the raster
-    // operation makes repeated painting harmless.
+    // operation makes repeated painting harmless. Consecutive segments in one device column join
+    // into one vertical segment from the lowest to the highest point: the same union of capsules.
     bool direct = Idempotent(rop_);
     std::vector<RowSpan> spans;
     std::vector<RowSpan>* collect = direct ? nullptr : &spans;
-    for (std::size_t i = 0; i + 1 < n; ++i)
-        WideSegment(double(xy[2 * i]), double(xy[2 * i + 1]), double(xy[2 * i + 2]),
-                    double(xy[2 * i + 3]), collect);
+    auto capsule = [&](i64 ax, i64 ay, i64 bx, i64 by) {
+        WideSegment(double(ax), double(ay), double(bx), double(by), collect);
+    };
+    i64 col = xy[0], lo = xy[1], hi = xy[1], last = xy[1];
+    for (std::size_t i = 1; i < n; ++i) {
+        i64 x = xy[2 * i], y = xy[2 * i + 1];
+        if (x == col) {
+            lo = std::min(lo, y), hi = std::max(hi, y), last = y;
+            continue;
+        }
+        if (hi > lo)
+            capsule(col, lo, col, hi);
+        capsule(col, last, x, y);
+        col = x, lo = hi = last = y;
+    }
+    if (hi > lo || n == 1)
+        capsule(col, lo, col, hi);
     if (closed)
-        WideSegment(double(xy[2 * n - 2]), double(xy[2 * n - 1]), double(xy[0]), double(xy[1]),
-                    collect);
+        capsule(xy[2 * n - 2], xy[2 * n - 1], xy[0], xy[1]);
     PaintMerged(spans);
 }
 

@@ -78,9 +78,10 @@ void Prepare(HDC dc, const DrawSetup& s) {
                           s.mapped ? 4300 : 100);
 }
 
-PixelSurface Draw(const Points& pts, std::size_t n, const DrawSetup& s, bool reduced) {
+PixelSurface Draw(const Points& pts, std::size_t n, const DrawSetup& s, bool reduced,
+                  int width = 1) {
     Canvas cv(160, 120);
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+    HPEN pen = CreatePen(PS_SOLID, width, RGB(200, 0, 0));
     SelectObject(cv.dc, pen);
     Prepare(cv.dc, s);
     if (reduced) {
@@ -135,6 +136,19 @@ TEST(PolylineReduction, PaintsExactlyWhatEverySegmentPaints) {
                 EXPECT_TRUE(same) << s.name << " " << kind << " seed " << seed << ": "
                                   << (same ? "" : SmallestDifference(pts, s));
             }
+        }
+    }
+}
+
+TEST(PolylineReduction, WidePensJoinColumnRunsWithoutChangingPixels) {
+    const DrawSetup pixels{"pixels", false, false};
+    for (int width : {2, 3, 5}) {
+        for (unsigned seed = 1; seed <= 2; ++seed) {
+            std::mt19937 rng(seed);
+            for (const Points& pts : {Noisy(rng, 1500, 160, 120), Stepped(rng, 1500, 160, 120)})
+                EXPECT_TRUE(Draw(pts, pts.size(), pixels, true, width) ==
+                            Draw(pts, pts.size(), pixels, false, width))
+                    << "width " << width << " seed " << seed;
         }
     }
 }

@@ -1,9 +1,7 @@
 #include "render/KvCirclePrimitive.h"
 
-#include "platform/gdi/CBrush.h"
 #include "platform/gdi/CDC.h"
-#include "platform/gdi/CPen.h"
-#include "render/KvDeviceUnits.h"
+#include "render/KvSelectedPenBrush.h"
 
 KvCirclePrimitive::KvCirclePrimitive() {
     Reset();
@@ -55,18 +53,9 @@ void KvCirclePrimitive::SetCircle(const POINT& centre, int radius) {
 void KvCirclePrimitive::Draw(CDC* pDC, const RECT& clip) {
     if (!IsVisible())
         return;
-    LOGPEN lp = m_pen;
-    lp.lopnWidth.x = KvDeviceUnits::PixelsToLogicalX(pDC, lp.lopnWidth.x);
-    CPen pen;
-    pen.CreatePenIndirect(&lp);
-    CBrush brush;
-    brush.CreateBrushIndirect(&m_brush);
-    CPen* oldPen = pDC->SelectObject(&pen);
-    CBrush* oldBrush = pDC->SelectObject(&brush);
+    KvSelectedPenBrush objects(pDC, m_pen, m_brush);
     if (IsUndrawn() && IsCoveredBy(clip))
         SetUndrawn(false);
     pDC->Ellipse(m_centre.x - m_radius, m_centre.y - m_radius, m_centre.x + m_radius,
                  m_centre.y + m_radius);
-    pDC->SelectObject(oldBrush);
-    pDC->SelectObject(oldPen);
 }

@@ -1,10 +1,9 @@
 #include "render/KvRectanglePrimitive.h"
 
 #include "control/KvControlPainter.h"
-#include "platform/gdi/CBrush.h"
 #include "platform/gdi/CDC.h"
-#include "platform/gdi/CPen.h"
 #include "render/KvDeviceUnits.h"
+#include "render/KvSelectedPenBrush.h"
 
 KvRectanglePrimitive::KvRectanglePrimitive() {
     Reset();
@@ -52,14 +51,7 @@ void KvRectanglePrimitive::Draw(CDC* pDC, const RECT& clip) {
     if (!IsVisible())
         return;
     RECT r = m_rect;
-    LOGPEN lp = m_pen;
-    lp.lopnWidth.x = KvDeviceUnits::PixelsToLogicalX(pDC, lp.lopnWidth.x);
-    CPen pen;
-    pen.CreatePenIndirect(&lp);
-    CBrush brush;
-    brush.CreateBrushIndirect(&m_brush);
-    CPen* oldPen = pDC->SelectObject(&pen);
-    CBrush* oldBrush = pDC->SelectObject(&brush);
+    KvSelectedPenBrush objects(pDC, m_pen, m_brush);
     if (IsUndrawn() && IsCoveredBy(clip))
         SetUndrawn(false);
 
@@ -67,10 +59,7 @@ void KvRectanglePrimitive::Draw(CDC* pDC, const RECT& clip) {
     if (m_fillMode == 1 && !pDC->IsPrinting())
         KvControlPainter::GetShared().FillThemedBackground(pDC, r);
     else if (m_pen.lopnStyle == PS_NULL)
-        pDC->FillRect(&r, &brush);
+        pDC->FillRect(&r, objects.Brush());
     else
         pDC->Rectangle(&r);
-
-    pDC->SelectObject(oldBrush);
-    pDC->SelectObject(oldPen);
 }

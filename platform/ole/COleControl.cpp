@@ -106,12 +106,7 @@ HRESULT COleControl::SetBorderStyle(short style) {
     return S_OK;
 }
 
-void COleControl::DoPropExchange(CPropExchange* pPX) {
-    short style = m_borderStyle;
-    PX_Short(pPX, u"BorderStyle", style, 0);
-    if (pPX->IsLoading())
-        SetBorderStyle(style == 1 ? 1 : 0);
-}
+void COleControl::DoPropExchange(CPropExchange*) {}
 
 // ---- painting
 // -----------------------------------------------------------------------------------------

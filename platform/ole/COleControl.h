@@ -50,7 +50,8 @@ public:
     // ---- persistence ----------------------------------------------------------------------------
     void SetModifiedFlag(BOOL modified = TRUE) { m_modified = modified; }
     BOOL IsModified() const { return m_modified; }
-    // Loads or saves the stored properties; the base exchanges the stock border style.
+    // Loads or saves the stored properties; the derived control exchanges them all, the stock
+    // border style included (through GetBorderStyle / SetBorderStyle). The base does nothing.
     virtual void DoPropExchange(CPropExchange* pPX);
 
     // ---- events ---------------------------------------------------------------------------------

@@ -235,3 +235,17 @@ TEST_P(ChartAxes, DivisionsSetTheLabelCountsOfBothAxes) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, ChartAxes, ::testing::Values("headless", "x11"),
                          [](const auto& info) { return std::string(info.param); });
+
+TEST_P(ChartAxes, GridHeldByTheHostOutlivesItsChartDetached) {
+    IKvTrendGrid* grid = chart->GetGrid()->GetTrendGrid();
+    grid->AddRef();
+    PlotviaReleaseControl(unknown);
+    unknown = nullptr;
+    chart = nullptr;
+    EXPECT_EQ(grid->put_DivisionsX(4), S_OK);
+    EXPECT_EQ(grid->put_GridColor(RGB(1, 2, 3)), S_OK);
+    OLE_COLOR back = 0;
+    EXPECT_EQ(grid->get_BackColor(&back), S_OK);
+    EXPECT_EQ(back, 0x02FFFFFFu);
+    grid->Release();
+}

@@ -1,4 +1,5 @@
 #include "control/KvExtCOleControl.h"
+#include "platform/ole/CDispatchEventSink.h"
 #include "platform/win/InputDriver.h"
 #include "tests/control/ChartFixture.h"
 #include "tests/layout/Probe.h"
@@ -95,5 +96,63 @@ TEST_F(ChartFixture, ControlWithoutRootPaintsItsBackColour) {
     EXPECT_EQ(s.Pixel(0, 0), Rgb(0x00FF00));
     EXPECT_EQ(s.Pixel(59, 39), Rgb(0x00FF00));
     control->ExternalRelease();
+}
+} // namespace
+
+
+namespace {
+constexpr IID kTestEvents = {0x1D2E3F40, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+TEST_F(TreeControl, EventsReachConnectedSinksBeforeFireEventReturns) {
+    control->InitializeIIDs(nullptr, &kTestEvents);
+    std::vector<LONG> seen;
+    DISPID fired = 0;
+    auto* sink = new CDispatchEventSink(kTestEvents, [&](DISPID id, DISPPARAMS* p) {
+        fired = id;
+        for (UINT i = 0; i < p->cArgs; ++i)
+            seen.push_back(p->rgvarg[i].lVal);
+        return S_OK;
+    });
+    DWORD cookie = 0;
+    ASSERT_EQ(control->GetEventConnectionPoint()->Advise(sink, &cookie), S_OK);
+    VARIANT args[2];
+    for (int i = 0; i < 2; ++i) {
+        VariantInit(&args[i]);
+        args[i].vt = VT_I4;
+        args[i].lVal = 10 + i;
+    }
+    control->FireEvent(7, args, 2);
+    EXPECT_EQ(fired, 7);
+    EXPECT_EQ(seen, (std::vector<LONG>{11, 10})) << "declaration order reversed into the call";
+    control->GetEventConnectionPoint()->Unadvise(cookie);
+    sink->Release();
+}
+
+TEST_F(TreeControl, BorderStyleIsZeroOrOneAndMarksTheControlModified) {
+    control->SetModifiedFlag(FALSE);
+    EXPECT_EQ(control->SetBorderStyle(2), E_INVALIDARG);
+    EXPECT_FALSE(control->IsModified());
+    EXPECT_EQ(control->SetBorderStyle(1), S_OK);
+    EXPECT_TRUE(control->GetStyle() & WS_BORDER);
+    EXPECT_TRUE(control->IsModified());
+    EXPECT_EQ(control->SetBorderStyle(0), S_OK);
+    EXPECT_FALSE(control->GetStyle() & WS_BORDER);
+}
+
+TEST_F(TreeControl, SkippedRepaintDrawsNothingOnce) {
+    auto drawn = [&] {
+        bool any = false;
+        for (const std::string& e : log)
+            any = any || e == "root:draw";
+        log.clear();
+        return any;
+    };
+    control->SkipNextRepaint();
+    control->InvalidateControl();
+    PlotviaPumpMessages();
+    EXPECT_FALSE(drawn());
+    control->InvalidateControl();
+    PlotviaPumpMessages();
+    EXPECT_TRUE(drawn());
 }
 } // namespace

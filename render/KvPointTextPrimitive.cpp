@@ -350,9 +350,6 @@ void KvPointTextPrimitive::DrawText(CDC* pDC, const Layout& layout) {
     pDC->SetTextColor(previousText);
 }
 
-void KvPointTextPrimitive::AvoidNeighbours(Layout& /*layout*/) {
-    // Scooter labels are kept apart by the scooter manager's neighbour lookup; without a manager
-    // and a record the box stays where the layout put it.
-    if (!m_placementManager || !m_placementRecord)
-        return;
-}
+// Scooter labels are to be kept apart through the scooter manager's neighbour lookup, which joins
+// with the scooters; until then no manager can be set and the box stays where the layout put it.
+void KvPointTextPrimitive::AvoidNeighbours(Layout& /*layout*/) {}

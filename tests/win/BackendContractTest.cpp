@@ -5,7 +5,9 @@
 #include "platform/gdi/PixelSurface.h"
 #include "platform/win/CPaintDC.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 using Log = std::vector<std::string>;
 
@@ -93,6 +95,7 @@ protected:
         std::string error;
         if (!PlatformStart(GetParam(), &error))
             GTEST_SKIP() << GetParam() << " backend unavailable: " << error;
+        MessageLog().clear();
     }
     void TearDown() override { PlatformStop(); }
 };
@@ -137,4 +140,21 @@ TEST_P(BackendContract, AnExposedWindowPaintsAgain) {
     Log paints = Only({"PAINT"});
     ASSERT_FALSE(paints.empty());
     EXPECT_EQ(paints.front(), "below PAINT");
+}
+
+TEST_P(BackendContract, AdvanceTimeReturnsWhenATimerHandlerOverrunsTheWait) {
+    RecordingWnd w("w");
+    int ticks = 0;
+    w.hook = [&ticks](UINT m, WPARAM, LPARAM, LRESULT*) {
+        if (m == WM_TIMER && ++ticks == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        return false;
+    };
+    ASSERT_TRUE(w.CreateTop(0, 0, 20, 20));
+    AdvanceTime(100); // nothing more comes from the server after this
+    w.SetTimer(1, 10);
+    auto start = std::chrono::steady_clock::now();
+    AdvanceTime(30);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_GE(ticks, 1);
 }

@@ -112,21 +112,7 @@ void Raster::SetExtraClip(const RECT& d) {
     clip_.bottom = std::min(clip_.bottom, r.bottom);
 }
 
-std::uint32_t Raster::Rop2(int rop, std::uint32_t p, std::uint32_t d) {
-    switch (rop) {
-    case R2_COPYPEN:
-        return p;
-    case R2_XORPEN:
-        return (p ^ d) & 0xFFFFFF;
-    case R2_NOT:
-        return ~d & 0xFFFFFF;
-    case R2_NOTXORPEN:
-        return ~(p ^ d) & 0xFFFFFF;
-    case R2_NOP:
-        return d;
-    default:
-        break;
-    }
+std::uint32_t Raster::Rop2Table(int rop, std::uint32_t p, std::uint32_t d) {
     unsigned t = static_cast<unsigned>(rop - 1) & 15;
     std::uint32_t r = 0;
     if (t & 8)
@@ -303,14 +289,17 @@ void Raster::CosmeticLine(i64 x0, i64 y0, i64 x1, i64 y1) {
     i64 twoN = 2 * s.n, step = 2 * s.amin;
     i64 m = FloorDiv(num, twoN);
     i64 rem = static_cast<i64>(num - static_cast<Int128>(m) * twoN);
-    const bool fast = !pat && rop_ == R2_COPYPEN;
+    // Walk the pixels by pointer: one step along the major axis each time, one along the minor
+    // axis when the error term wraps.
+    std::ptrdiff_t along = s.xMajor ? s.smaj : s.smaj * static_cast<std::ptrdiff_t>(stride_);
+    std::ptrdiff_t across = s.xMajor ? s.smin * static_cast<std::ptrdiff_t>(stride_) : s.smin;
+    i64 a = s.maj0 + s.smaj * s.iLo, b = s.min0 + s.smin * m;
+    std::uint32_t* p = s.xMajor ? At(a, b) : At(b, a);
     int pos = pat ? static_cast<int>((styleBase + s.iLo) % pat->length) : 0;
-    for (i64 i = s.iLo; i <= s.iHi; ++i) {
-        i64 a = s.maj0 + s.smaj * i, b = s.min0 + s.smin * m;
-        std::uint32_t* p = s.xMajor ? At(a, b) : At(b, a);
-        if (fast)
-            *p = penColor_;
-        else if (!pat || pat->on[pos])
+    for (i64 i = s.iLo; i <= s.iHi; ++i, p += along) {
+        if (!pat)
+            *p = rop_ == R2_COPYPEN ? penColor_ : Rop2(rop_, penColor_, *p);
+        else if (pat->on[pos])
             *p = Rop2(rop_, penColor_, *p);
         else if (opaque_)
             *p = Rop2(rop_, bkColor_, *p);
@@ -318,7 +307,7 @@ void Raster::CosmeticLine(i64 x0, i64 y0, i64 x1, i64 y1) {
             pos = 0;
         rem += step;
         if (rem >= twoN)
-            rem -= twoN, ++m;
+            rem -= twoN, p += across;
     }
 }
 

@@ -24,7 +24,24 @@ public:
     void SetExtraClip(const RECT& deviceRect); // narrows the clip further (text rectangles)
 
     // ---- colour and raster operation ----
-    static std::uint32_t Rop2(int rop, std::uint32_t pen, std::uint32_t dst);
+    static std::uint32_t Rop2(int rop, std::uint32_t pen, std::uint32_t dst) {
+        switch (rop) {
+        case R2_COPYPEN:
+            return pen;
+        case R2_XORPEN:
+            return (pen ^ dst) & 0xFFFFFF;
+        case R2_NOT:
+            return ~dst & 0xFFFFFF;
+        case R2_NOTXORPEN:
+            return ~(pen ^ dst) & 0xFFFFFF;
+        case R2_NOP:
+            return dst;
+        default:
+            return Rop2Table(rop, pen, dst);
+        }
+    }
+    // Any of the sixteen operations from its truth table over pen and destination bits.
+    static std::uint32_t Rop2Table(int rop, std::uint32_t pen, std::uint32_t dst);
     static bool Idempotent(int rop);
 
     // ---- pens ----

@@ -114,6 +114,45 @@ TEST(RasterOps, DrawingTwiceRestoresEveryPixel) {
     EXPECT_TRUE(cv.Surface() == before);
 }
 
+TEST(RasterOps, AllSixteenBinaryOperations) {
+    const std::uint32_t P = 0x33CC0F, D = 0x5A5AF0, M = 0xFFFFFF;
+    struct Case {
+        int rop;
+        std::uint32_t expect; // pixels 0x00RRGGBB
+    };
+    const Case cases[] = {
+        {R2_BLACK, 0},
+        {R2_NOTMERGEPEN, ~(P | D) & M},
+        {R2_MASKNOTPEN, ~P & D & M},
+        {R2_NOTCOPYPEN, ~P & M},
+        {R2_MASKPENNOT, P & ~D & M},
+        {R2_NOT, ~D & M},
+        {R2_XORPEN, P ^ D},
+        {R2_NOTMASKPEN, ~(P & D) & M},
+        {R2_MASKPEN, P & D},
+        {R2_NOTXORPEN, ~(P ^ D) & M},
+        {R2_NOP, D},
+        {R2_MERGENOTPEN, (~P | D) & M},
+        {R2_COPYPEN, P},
+        {R2_MERGEPENNOT, (P | ~D) & M},
+        {R2_MERGEPEN, P | D},
+        {R2_WHITE, M},
+    };
+    for (const Case& c : cases) {
+        Canvas cv(3, 1);
+        cv.Surface().Fill(D);
+        HPEN pen = CreatePen(PS_SOLID, 1, PixelSurface::ToColorref(P));
+        SelectObject(cv.dc, pen);
+        SetROP2(cv.dc, c.rop);
+        MoveToEx(cv.dc, 0, 0, nullptr);
+        LineTo(cv.dc, 2, 0);
+        EXPECT_EQ(cv.Surface().Pixel(1, 0), c.expect) << "rop " << c.rop;
+        EXPECT_EQ(cv.Surface().Pixel(2, 0), D) << "rop " << c.rop;
+        SelectObject(cv.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+    }
+}
+
 TEST(RasterOps, HalftoneBandInvertsEveryOtherPixel) {
     Canvas cv(6, 4, kBlack);
     CDC* dc = CDC::FromHandle(cv.dc);

@@ -12,6 +12,27 @@ RawInput Step(RawInput::Kind kind) {
     in.kind = kind;
     return in;
 }
+
+// Buttons and keys change the state "now" at once: GetAsyncKeyState reports what the script's
+// hands hold, GetKeyState waits for the step to be taken.
+RawInput KeyStep(UINT virtualKey, bool down) {
+    RawInput in = Step(down ? RawInput::KeyDown : RawInput::KeyUp);
+    in.key = virtualKey;
+    WindowSystem& ws = WindowSystem::Get();
+    ws.SetKey(virtualKey, down, ws.asyncKeys);
+    return in;
+}
+
+RawInput ButtonStep(InputDriver::Button button, bool down) {
+    RawInput in = Step(down ? RawInput::ButtonDown : RawInput::ButtonUp);
+    in.button = button;
+    UINT vk = button == InputDriver::Right    ? VK_RBUTTON
+              : button == InputDriver::Middle ? VK_MBUTTON
+                                              : VK_LBUTTON;
+    WindowSystem& ws = WindowSystem::Get();
+    ws.SetKey(vk, down, ws.asyncKeys);
+    return in;
+}
 } // namespace
 
 InputDriver& InputDriver::Get() {
@@ -32,25 +53,10 @@ void InputDriver::MoveToClient(HWND hwnd, int x, int y) {
 }
 
 void InputDriver::ButtonDown(Button button) {
-    RawInput in = Step(RawInput::ButtonDown);
-    in.button = button;
-    WindowSystem& ws = WindowSystem::Get();
-    ws.SetKey(button == Right    ? VK_RBUTTON
-              : button == Middle ? VK_MBUTTON
-                                 : VK_LBUTTON,
-              true, ws.asyncKeys);
-    Queue(in);
+    Queue(ButtonStep(button, true));
 }
-
 void InputDriver::ButtonUp(Button button) {
-    RawInput in = Step(RawInput::ButtonUp);
-    in.button = button;
-    WindowSystem& ws = WindowSystem::Get();
-    ws.SetKey(button == Right    ? VK_RBUTTON
-              : button == Middle ? VK_MBUTTON
-                                 : VK_LBUTTON,
-              false, ws.asyncKeys);
-    Queue(in);
+    Queue(ButtonStep(button, false));
 }
 
 void InputDriver::Click(Button button) {
@@ -64,19 +70,10 @@ void InputDriver::DoubleClick(Button button) {
 }
 
 void InputDriver::KeyDown(UINT virtualKey) {
-    RawInput in = Step(RawInput::KeyDown);
-    in.key = virtualKey;
-    WindowSystem& ws = WindowSystem::Get();
-    ws.SetKey(virtualKey, true, ws.asyncKeys);
-    Queue(in);
+    Queue(KeyStep(virtualKey, true));
 }
-
 void InputDriver::KeyUp(UINT virtualKey) {
-    RawInput in = Step(RawInput::KeyUp);
-    in.key = virtualKey;
-    WindowSystem& ws = WindowSystem::Get();
-    ws.SetKey(virtualKey, false, ws.asyncKeys);
-    Queue(in);
+    Queue(KeyStep(virtualKey, false));
 }
 
 void InputDriver::Key(UINT virtualKey) {

@@ -217,59 +217,38 @@ HRESULT KvTrendGrid::PutBackColor(OLE_COLOR value) {
     return S_OK;
 }
 
-HRESULT KvTrendGrid::GetDivisionsX(LONG* value) {
-    return Answer(value, m_divisionsX);
+HRESULT KvTrendGrid::GetDivisions(bool alongX, LONG* value) {
+    return Answer(value, alongX ? m_divisionsX : m_divisionsY);
 }
 
-HRESULT KvTrendGrid::PutDivisionsX(LONG value) {
-    if (!Fits(value, m_subDivisionsX))
+HRESULT KvTrendGrid::PutDivisions(bool alongX, LONG value) {
+    LONG& divisions = alongX ? m_divisionsX : m_divisionsY;
+    if (!Fits(value, alongX ? m_subDivisionsX : m_subDivisionsY))
         return E_INVALIDARG;
-    if (value == m_divisionsX)
+    if (value == divisions)
         return S_OK;
-    m_divisionsX = value;
-    m_grid.SetVLineCount(value - 1);
-    SetXLabels();
-    ApplyXTicks();
+    divisions = value;
+    if (alongX) {
+        m_grid.SetVLineCount(value - 1);
+        SetXLabels();
+        ApplyXTicks();
+    } else {
+        m_grid.SetHLineCount(value - 1);
+        SetYLabels();
+        ApplyYTicks();
+    }
     return S_OK;
 }
 
-HRESULT KvTrendGrid::GetDivisionsY(LONG* value) {
-    return Answer(value, m_divisionsY);
+HRESULT KvTrendGrid::GetSubDivisions(bool alongX, LONG* value) {
+    return Answer(value, alongX ? m_subDivisionsX : m_subDivisionsY);
 }
 
-HRESULT KvTrendGrid::PutDivisionsY(LONG value) {
-    if (!Fits(value, m_subDivisionsY))
+HRESULT KvTrendGrid::PutSubDivisions(bool alongX, LONG value) {
+    if (!Fits(alongX ? m_divisionsX : m_divisionsY, value))
         return E_INVALIDARG;
-    if (value == m_divisionsY)
-        return S_OK;
-    m_divisionsY = value;
-    m_grid.SetHLineCount(value - 1);
-    SetYLabels();
-    ApplyYTicks();
-    return S_OK;
-}
-
-HRESULT KvTrendGrid::GetSubDivisionsX(LONG* value) {
-    return Answer(value, m_subDivisionsX);
-}
-
-HRESULT KvTrendGrid::PutSubDivisionsX(LONG value) {
-    if (!Fits(m_divisionsX, value))
-        return E_INVALIDARG;
-    m_subDivisionsX = value;
-    ApplyXTicks();
-    return S_OK;
-}
-
-HRESULT KvTrendGrid::GetSubDivisionsY(LONG* value) {
-    return Answer(value, m_subDivisionsY);
-}
-
-HRESULT KvTrendGrid::PutSubDivisionsY(LONG value) {
-    if (!Fits(m_divisionsY, value))
-        return E_INVALIDARG;
-    m_subDivisionsY = value;
-    ApplyYTicks();
+    (alongX ? m_subDivisionsX : m_subDivisionsY) = value;
+    alongX ? ApplyXTicks() : ApplyYTicks();
     return S_OK;
 }
 

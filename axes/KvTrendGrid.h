@@ -42,14 +42,13 @@ public:
     HRESULT GetGridColor(OLE_COLOR* value);
     HRESULT GetBackColor(OLE_COLOR* value);
     HRESULT PutBackColor(OLE_COLOR value);
-    HRESULT GetDivisionsX(LONG* value);
-    HRESULT PutDivisionsX(LONG value);
-    HRESULT GetDivisionsY(LONG* value);
-    HRESULT PutDivisionsY(LONG value);
-    HRESULT GetSubDivisionsX(LONG* value);
-    HRESULT PutSubDivisionsX(LONG value);
-    HRESULT GetSubDivisionsY(LONG* value);
-    HRESULT PutSubDivisionsY(LONG value);
+    // alongX: the divisions across the x axis (vertical lines, x ticks); else along y.
+    HRESULT GetDivisions(bool alongX, LONG* value);
+    HRESULT GetDivisionsX(LONG* value) { return GetDivisions(true, value); }
+    HRESULT GetDivisionsY(LONG* value) { return GetDivisions(false, value); }
+    HRESULT PutDivisions(bool alongX, LONG value);
+    HRESULT GetSubDivisions(bool alongX, LONG* value);
+    HRESULT PutSubDivisions(bool alongX, LONG value);
     HRESULT GetLinesVisible(bool vertical, VARIANT_BOOL* value);
     HRESULT PutLinesVisible(bool vertical, VARIANT_BOOL value);
     HRESULT GetTicksVisible(bool alongX, VARIANT_BOOL* value);
@@ -70,8 +69,8 @@ public:
         HRESULT put_GridColor(OLE_COLOR v) override { return Outer()->SetGridColor(v); }
         HRESULT get_BackColor(OLE_COLOR* p) override { return Outer()->GetBackColor(p); }
         HRESULT put_BackColor(OLE_COLOR v) override { return Outer()->PutBackColor(v); }
-        HRESULT get_DivisionsX(LONG* p) override { return Outer()->GetDivisionsX(p); }
-        HRESULT put_DivisionsX(LONG v) override { return Outer()->PutDivisionsX(v); }
+        HRESULT get_DivisionsX(LONG* p) override { return Outer()->GetDivisions(true, p); }
+        HRESULT put_DivisionsX(LONG v) override { return Outer()->PutDivisions(true, v); }
         HRESULT get_LinesXVisible(VARIANT_BOOL* p) override {
             return Outer()->GetLinesVisible(true, p);
         }
@@ -86,16 +85,16 @@ public:
         }
         HRESULT get_LineWidthX(LONG* p) override { return Outer()->GetLineWidth(true, p); }
         HRESULT put_LineWidthX(LONG v) override { return Outer()->PutLineWidth(true, v); }
-        HRESULT get_SubDivisionsX(LONG* p) override { return Outer()->GetSubDivisionsX(p); }
-        HRESULT put_SubDivisionsX(LONG v) override { return Outer()->PutSubDivisionsX(v); }
+        HRESULT get_SubDivisionsX(LONG* p) override { return Outer()->GetSubDivisions(true, p); }
+        HRESULT put_SubDivisionsX(LONG v) override { return Outer()->PutSubDivisions(true, v); }
         HRESULT get_SubDivsXVisible(VARIANT_BOOL* p) override {
             return Outer()->GetTicksVisible(true, p);
         }
         HRESULT put_SubDivsXVisible(VARIANT_BOOL v) override {
             return Outer()->PutTicksVisible(true, v);
         }
-        HRESULT get_DivisionsY(LONG* p) override { return Outer()->GetDivisionsY(p); }
-        HRESULT put_DivisionsY(LONG v) override { return Outer()->PutDivisionsY(v); }
+        HRESULT get_DivisionsY(LONG* p) override { return Outer()->GetDivisions(false, p); }
+        HRESULT put_DivisionsY(LONG v) override { return Outer()->PutDivisions(false, v); }
         HRESULT get_LinesYVisible(VARIANT_BOOL* p) override {
             return Outer()->GetLinesVisible(false, p);
         }
@@ -110,8 +109,8 @@ public:
         }
         HRESULT get_LineWidthY(LONG* p) override { return Outer()->GetLineWidth(false, p); }
         HRESULT put_LineWidthY(LONG v) override { return Outer()->PutLineWidth(false, v); }
-        HRESULT get_SubDivisionsY(LONG* p) override { return Outer()->GetSubDivisionsY(p); }
-        HRESULT put_SubDivisionsY(LONG v) override { return Outer()->PutSubDivisionsY(v); }
+        HRESULT get_SubDivisionsY(LONG* p) override { return Outer()->GetSubDivisions(false, p); }
+        HRESULT put_SubDivisionsY(LONG v) override { return Outer()->PutSubDivisions(false, v); }
         HRESULT get_SubDivsYVisible(VARIANT_BOOL* p) override {
             return Outer()->GetTicksVisible(false, p);
         }

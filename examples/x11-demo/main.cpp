@@ -3,7 +3,7 @@
 //   x11-demo [--backend x11|headless] [--screenshot FILE] [--screen FILE] [--script]
 //
 // Move the mouse to see its position, click to drop a marker, drag to draw a rubber band (Escape
-// cancels it), double-click to clear the markers, close the window or press Q to quit.
+// cancels it), double-click to clear the markers, M shows a message box, Q quits.
 // --screenshot writes the window (its back buffer) and --screen the whole screen (on x11 what the
 // display shows) as PNG, and the demo quits once the window has painted, after the scripted input
 // when --script is given (it clicks and drags by itself).
@@ -69,6 +69,8 @@ protected:
     void OnKeyDown(UINT key, UINT, UINT) override {
         if (key == 'Q')
             PostQuitMessage(0);
+        if (key == 'M')
+            MessageBox(u"Can't zoom in.\nArea is too small.", u"Plotvia", MB_OKCANCEL);
     }
     void OnDestroy() override { PostQuitMessage(0); }
 
@@ -101,7 +103,7 @@ private:
         dc.FillSolidRect(0, 0, client.right, 24, RGB(40, 40, 60));
         std::string text = "mouse " + std::to_string(mouse.x) + ", " + std::to_string(mouse.y) +
                            "   markers " + std::to_string(markers.size()) +
-                           "   (drag: band, double-click: clear, Q: quit)";
+                           "   (drag: band, double-click: clear, M: box, Q: quit)";
         dc.SetBkMode(TRANSPARENT);
         dc.SetTextColor(RGB(255, 255, 255));
         dc.TextOutW(6, 4, Widen(text));
@@ -154,6 +156,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "x11-demo: %s\n", error.c_str());
         return 1;
     }
+    SetMessageBoxHandler(ShowMessageBoxWindow);
     DemoWnd wnd;
     LPCWSTR cls = AfxRegisterWndClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_CROSS));
     if (!wnd.CreateEx(0, cls, u"Plotvia x11 demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 640,

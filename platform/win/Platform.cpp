@@ -7,6 +7,7 @@
 #include "platform/sys/RectOps.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/HeadlessBackend.h"
+#include "platform/win/MessageBoxWnd.h"
 #include "platform/win/WindowSystem.h"
 
 #include <algorithm>
@@ -177,6 +178,11 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
 
 const std::vector<MessageBoxRecord>& GetRecordedMessageBoxes() {
     return Boxes();
+}
+
+int ShowMessageBoxWindow(const MessageBoxRecord& box) {
+    MessageBoxWnd wnd(box);
+    return wnd.Run();
 }
 void ClearRecordedMessageBoxes() {
     Boxes().clear();

@@ -65,6 +65,10 @@ using MessageBoxHandler = std::function<int(const MessageBoxRecord&)>;
 // and answers IDOK (x11 also prints the text on standard error).
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 const std::vector<MessageBoxRecord>& GetRecordedMessageBoxes();
+// A handler that shows the box as a real window and waits for the answer in its own message loop
+// (paints and timers of other windows go on, their input is dropped). A host that shows boxes to
+// a person installs it: SetMessageBoxHandler(ShowMessageBoxWindow).
+int ShowMessageBoxWindow(const MessageBoxRecord& box);
 void ClearRecordedMessageBoxes();
 
 // ---- fault injection (tests of error paths) ---------------------------------------------------

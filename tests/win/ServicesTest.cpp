@@ -149,3 +149,41 @@ TEST_F(WinTest, RubberBandEndsWithoutResultOnEscapeOrATinyDrag) {
         EXPECT_TRUE(CaptureScreen() == w.before) << escape;
     }
 }
+
+TEST_F(WinTest, AMessageBoxWindowAnswersFromItsOwnLoop) {
+    struct Case {
+        UINT type;
+        UINT key; // 0: the script runs out
+        int answer;
+    };
+    const Case cases[] = {
+        {MB_OKCANCEL, VK_RETURN, IDOK},
+        {MB_YESNOCANCEL, VK_ESCAPE, IDCANCEL},
+        {MB_YESNO, VK_ESCAPE, IDYES},
+        {MB_OKCANCEL, 0, IDCANCEL},
+        {MB_OK, 0, IDOK},
+    };
+    RecordingWnd other("other");
+    ASSERT_TRUE(other.CreateTop(0, 0, 100, 100));
+    PumpMessages();
+    SetMessageBoxHandler(ShowMessageBoxWindow);
+    for (const Case& c : cases) {
+        MessageLog().clear();
+        other.SetTimer(1, 50);
+        input.MoveTo(10, 10);
+        input.Click(); // meant for the other window: dropped while the box is up
+        input.Wait(120);
+        if (c.key)
+            input.Key(c.key);
+        EXPECT_EQ(
+            MessageBoxW(other.m_hWnd, u"Can't zoom in.\nArea is too small.", u"Plotvia", c.type),
+            c.answer)
+            << c.type;
+        other.KillTimer(1);
+        EXPECT_EQ(Only({"TIMER"}).size(), 2u); // the other window's timers went on
+        EXPECT_TRUE(Only({"LDOWN", "LUP"}).empty());
+        EXPECT_EQ(GetFocus(), other.m_hWnd);
+    }
+    SetMessageBoxHandler(nullptr);
+    EXPECT_TRUE(GetRecordedMessageBoxes().empty());
+}

@@ -1,9 +1,11 @@
 #include "control/KvControlPainter.h"
 #include "platform/gdi/CDC.h"
+#include "platform/win/InputDriver.h"
 #include "render/KvDrawPrimitive.h"
 #include "render/KvStdFont.h"
 #include "tests/control/ChartFixture.h"
 #include "tests/control/GoldenImage.h"
+#include "tests/layout/Probe.h"
 
 namespace {
 SIZE MeasureReferenceText() {
@@ -102,6 +104,35 @@ TEST_F(DefaultChart, ThemeMessageRepaintsAtOnceInTheNewLook) {
     EXPECT_LE(ChannelDistance(s.Pixel(W - r / 2, H / 2 - 1), Rgb(0xEDE4E1)), 2);
     EXPECT_EQ(FindColumn(s, H / 2, l - 2, l + 2, Rgb(0xA9A39D)) >= 0, true) << "frame colour";
     SendMessageW(window, KVWM_THEMECHANGED, 0, 3401);
+
+    // The current look again changes nothing but still paints before the message returns.
+    InvalidateRect(window, nullptr, FALSE);
+    SendMessageW(window, KVWM_THEMECHANGED, 0, 3401);
+    RECT pending{};
+    EXPECT_FALSE(GetUpdateRect(window, &pending, FALSE));
+}
+
+TEST_F(DefaultChart, ClicksReachTheLayerUnderTheMouseThroughTheWholeTree) {
+    CreateChart();
+    std::vector<std::string> log;
+    Probe layer("layer", &log);
+    ASSERT_TRUE(chart->GetPlotArea()->AddLayer(&layer));
+    RECT plot;
+    chart->GetPlotArea()->GetClientRect(plot);
+    HWND window = PlotviaGetControlWindow(unknown);
+    for (POINT p : {POINT{plot.left + 10, plot.top + 10}, POINT{plot.right, plot.top + 10},
+                    POINT{plot.left - 5, plot.top + 10}}) {
+        InputDriver::Get().MoveToClient(window, p.x, p.y);
+        InputDriver::Get().Click();
+    }
+    PlotviaPumpMessages();
+    std::vector<std::string> downs;
+    for (const std::string& e : log)
+        if (e.find(":down") != std::string::npos)
+            downs.push_back(e);
+    EXPECT_EQ(downs, (std::vector<std::string>{"layer:down@" + std::to_string(plot.left + 10) +
+                                               "," + std::to_string(plot.top + 10)}));
+    chart->GetPlotArea()->RemoveLayer(&layer);
 }
 
 struct ChartLife : ChartFixture {};

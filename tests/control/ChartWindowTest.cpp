@@ -192,6 +192,20 @@ TEST_F(ChartLife, DestroyingTheControlReleasesEverything) {
     EXPECT_EQ(COleControl::GetLiveControlCount(), 0);
 }
 
+TEST_F(ChartLife, HostWindowClosedBeforeTheControlIsReleased) {
+    CreateChart();
+    long drawObjects = KvStdDrawObject::GetLiveCount();
+    HWND window = PlotviaGetControlWindow(unknown);
+    DestroyWindow(host);
+    PlotviaPumpMessages();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(KvStdDrawObject::GetLiveCount(), drawObjects) << "the control object lives on";
+    chart->ApplyMargins(10, 10, 10, 10); // no window: layout only, nothing to paint
+    PlotviaReleaseControl(unknown);
+    unknown = nullptr;
+    EXPECT_EQ(COleControl::GetLiveControlCount(), 0);
+}
+
 // Printing a control: the frame's right edge is where the right margin puts it on paper.
 struct PrintCase {
     int width;

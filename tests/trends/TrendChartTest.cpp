@@ -151,6 +151,35 @@ TEST_F(TrendChartTest, AutoscaleAndTheLeftMarginFollowTheTrend) {
     source->Release();
 }
 
+TEST_F(TrendChartTest, LabelWidthsWidenTheLeftMargin) {
+    Chart c;
+    MakeChart(c);
+    KvTrend* trend = c.chart->GetTrends()->AddTrend(0);
+    const struct {
+        int left, right;
+        bool pending;
+        int width;
+        int expectLeft, expectRight;
+    } cases[] = {
+        {30, 50, false, 40, 43, 50}, // only the left margin grows
+        {30, 30, false, 40, 43, 43}, // equal margins stay equal
+        {60, 60, false, 40, 60, 60}, // wide enough already
+        {30, 40, true, 40, 43, 67},  // after an annotation: room on the right as well
+        {50, 90, true, 40, 50, 90},  // the right margin is wide enough: nothing set
+    };
+    for (const auto& m : cases) {
+        int l = 0, r = 0, t = 0, b = 0;
+        c.chart->GetMarginValues(l, r, t, b);
+        c.chart->ApplyMargins(m.left, m.right, t, b);
+        c.chart->SetMarginFitPending(m.pending);
+        trend->FitValueLabelMargin(m.width);
+        c.chart->GetMarginValues(l, r, t, b);
+        EXPECT_EQ(l, m.expectLeft) << m.left << "," << m.right;
+        EXPECT_EQ(r, m.expectRight) << m.left << "," << m.right;
+        EXPECT_FALSE(c.chart->IsMarginFitPending());
+    }
+}
+
 TEST_F(TrendChartTest, AutoscaleWithoutDataUsesTheNoDataRange) {
     Chart c;
     MakeChart(c);

@@ -187,11 +187,11 @@ void KvTrend::CopySamples(IKvSampleSource* source) {
 }
 
 HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
+    if (source != nullptr)
+        source->AddRef(); // first, in case the new source is the old one
     if (m_source != nullptr)
         m_source->Release();
     m_source = source;
-    if (m_source != nullptr)
-        m_source->AddRef();
     m_timePlot.ClearPlot(); // the plot points into the copy about to be replaced
     ReleaseSamples();
     // Without a source there are no data: autoscale then uses the no-data range, not the range

@@ -10,6 +10,7 @@
 #include "trends/KvTrend.h"
 #include "trends/KvTrends.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -35,6 +36,21 @@ void DrawProgress(double fraction) {
 // A file next to the output that a rename can move into place.
 std::string TemporaryPath(const std::string& output) {
     return output + ".tmp-" + std::to_string(getpid()) + ".png";
+}
+
+// Keeps the samples inside [from, to] and the nearest one on each side (so the lines reach the
+// edges of the chart): autoscale then fits what is shown, not the whole file.
+void KeepRange(std::vector<KvSample>& samples, LONGLONG from, LONGLONG to) {
+    auto first = std::lower_bound(samples.begin(), samples.end(), from,
+                                  [](const KvSample& s, LONGLONG t) { return s.time < t; });
+    auto last = std::upper_bound(samples.begin(), samples.end(), to,
+                                 [](LONGLONG t, const KvSample& s) { return t < s.time; });
+    if (first != samples.begin())
+        --first;
+    if (last != samples.end())
+        ++last;
+    samples.erase(last, samples.end());
+    samples.erase(samples.begin(), first);
 }
 
 } // namespace
@@ -123,6 +139,7 @@ int RenderCommand::Draw(std::vector<KvTagSamples>& tags, LONGLONG from, LONGLONG
         if (m_options.markerStyle == 0)
             trend->PutMarkerFrequency(-1); // no marker points are kept at all
         trend->ApplyAutoscale(true);
+        KeepRange(tags[i].samples, from, to);
         IKvSampleSource* source = nullptr;
         if (SUCCEEDED(KvMemorySampleSource::Create(std::move(tags[i].samples), &source))) {
             trend->InitFromSamples(source);

@@ -135,6 +135,19 @@ TEST_F(DefaultChart, ClicksReachTheLayerUnderTheMouseThroughTheWholeTree) {
     chart->GetPlotArea()->RemoveLayer(&layer);
 }
 
+TEST_F(DefaultChart, ClearAnnotationsDeletesThePrimitivesOfTheNineAreas) {
+    CreateChart();
+    EXPECT_EQ(chart->GetAreaObject(0), nullptr);
+    EXPECT_EQ(chart->GetAreaObject(10), nullptr);
+    long before = KvDrawPrimitive::GetLiveCount();
+    for (int area = 1; area <= 9; ++area)
+        chart->GetAreaObject(area)->GetGraphic()->AddPrimitive(new KvDrawPrimitive);
+    chart->ClearAnnotations();
+    EXPECT_EQ(KvDrawPrimitive::GetLiveCount(), before);
+    for (int area = 1; area <= 9; ++area)
+        EXPECT_EQ(chart->GetAreaObject(area)->GetGraphic()->GetCount(), 0);
+}
+
 struct ChartLife : ChartFixture {};
 
 TEST_F(ChartLife, MarginsSetBeforeTheWindowSurviveItsCreation) {

@@ -87,6 +87,7 @@ public:
         }
         return slot;
     }
+    static constexpr bool kHoldsCopy = false;
     // Reading ahead would read samples twice: runs grow as they come.
     size_t RunLength(long) const { return 0; }
     // The last sample, as the source answers for its 1-based position.
@@ -104,6 +105,7 @@ private:
 class CopyReader {
 public:
     CopyReader(const tagSampleStruct* samples, long count) : m_samples(samples), m_count(count) {}
+    static constexpr bool kHoldsCopy = true;
     long Count() const { return m_count; }
     const tagSampleStruct& At(long i) const { return m_samples[i]; }
     // Number of good samples from i on, so that a polyline takes its points in one allocation.
@@ -241,6 +243,8 @@ void KvTrendDrawObj::ClearPlot() {
     m_polylines.clear();
     m_copy = nullptr;
     m_copyCount = 0;
+    m_markersDeferred = false;
+    m_extendedToNow = false;
     Invalidate(true);
 }
 
@@ -266,7 +270,10 @@ void KvTrendDrawObj::BuildPlot(const tagSampleStruct* samples, long count) {
 
 template <typename Reader> void KvTrendDrawObj::Build(Reader& reader) {
     const long count = reader.Count();
-    const bool everyMarker = markerFrequency == 0;
+    // Hidden markers at every sample are placed when they are first shown (PrepareMarkers),
+    // from the same samples, so a long trend without markers keeps no second set of points.
+    const bool deferMarkers = Reader::kHoldsCopy && markerFrequency == 0 && !m_markers->IsVisible();
+    const bool everyMarker = markerFrequency == 0 && !deferMarkers;
     auto& markers = m_markers->GetPoints();
     auto& bad = m_badDataMarkers->GetPoints();
     if (everyMarker)
@@ -329,12 +336,13 @@ template <typename Reader> void KvTrendDrawObj::Build(Reader& reader) {
     }
     if (line != nullptr) {
         if (extendToNow)
-            ExtendToNow(reader, *run, everyMarker);
+            m_extendedToNow = ExtendToNow(reader, *run, everyMarker);
         const bool lone = run->size() == 1;
         closeLine();
         if (lone)
             bad.push_back(Map(L, prevTime, prevValue));
     }
+    m_markersDeferred = deferMarkers;
     if (markerFrequency > 0)
         PlaceMarkersByFrequency();
     m_timeError = 1.0;
@@ -344,7 +352,8 @@ template <typename Reader> void KvTrendDrawObj::Build(Reader& reader) {
 
 // Carries the last good value on to the current time, when the data end before it.
 template <typename Reader>
-void KvTrendDrawObj::ExtendToNow(Reader& reader, std::vector<POINT>& run, bool everyMarker) {
+bool KvTrendDrawObj::ExtendToNow(Reader& reader, std::vector<POINT>& run, bool everyMarker) {
+    bool extended = false;
     tagSampleStruct last{};
     VariantInit(&last.value);
     if (reader.Last(last) && IsGoodSample(last)) {
@@ -357,12 +366,30 @@ void KvTrendDrawObj::ExtendToNow(Reader& reader, std::vector<POINT>& run, bool e
             run.push_back(p);
             if (everyMarker)
                 m_markers->GetPoints().push_back(p);
+            extended = true;
         }
     }
     VariantClear(&last.value);
+    return extended;
+}
+
+void KvTrendDrawObj::PrepareMarkers() {
+    if (!m_markersDeferred)
+        return;
+    m_markersDeferred = false;
+    RECT L;
+    GetLogicalRect(L);
+    auto& markers = m_markers->GetPoints();
+    markers.reserve(static_cast<size_t>(m_copyCount) + 1);
+    for (long i = 0; i < m_copyCount; ++i)
+        if (IsGoodSample(m_copy[i]))
+            markers.push_back(Map(L, TimeOf(m_copy[i]), NumberOf(m_copy[i].value)));
+    if (m_extendedToNow && !m_polylines.empty())
+        markers.push_back(m_polylines.back()->GetPoints().back());
 }
 
 void KvTrendDrawObj::PlaceMarkersByFrequency() {
+    PrepareMarkers();
     auto& markers = m_markers->GetPoints();
     if (markerFrequency <= 0) {
         const size_t stride = m_stepped ? 2 : 1;
@@ -589,6 +616,8 @@ void KvTrendDrawObj::Draw(CDC* pDC, const RECT& clip) {
         mapping.ClipToLogical(paint);
     for (KvPolylinePrimitive* line : m_polylines)
         line->Draw(pDC, paint);
+    if (m_markers->IsVisible())
+        PrepareMarkers();
     m_markers->DrawMarkers(pDC, paint, L);
     m_badDataMarkers->DrawMarkers(pDC, paint, L);
     mapping.Restore();

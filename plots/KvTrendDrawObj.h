@@ -32,6 +32,8 @@ public:
     void BuildPlot(const tagSampleStruct* samples, long count);
     void ClearPlot();
     void PlaceMarkersByFrequency();
+    // Places the markers of every sample that a build left for later because they were hidden.
+    void PrepareMarkers();
 
     // ---- ranges (re-map stored points in place) --------------------------------------------
     void SetTimeRange(LONGLONG start, LONGLONG end);
@@ -79,7 +81,7 @@ public:
 private:
     template <typename Reader> void Build(Reader& reader);
     template <typename Reader>
-    void ExtendToNow(Reader& reader, std::vector<POINT>& run, bool everyMarker);
+    bool ExtendToNow(Reader& reader, std::vector<POINT>& run, bool everyMarker);
     POINT Map(const RECT& L, LONGLONG time, double value);
     KvPolylinePrimitive* NewPolyline();
     LOGPEN LinePen() const;
@@ -109,5 +111,8 @@ private:
     long m_copyCount = 0;
     double m_timeError = 1.0;
     double m_valueError = 1.0;
-    bool m_clamped = false; // a point was saturated or clamped since the last build
+    bool m_clamped = false;
+    bool m_markersDeferred = false; // hidden every-sample markers not placed yet
+    bool m_extendedToNow = false;   // the last polyline ends at the current time // a point was
+                                    // saturated or clamped since the last build
 };

@@ -41,7 +41,7 @@ std::vector<Points> Lines(KvTrendDrawObj& plot) {
 
 struct BuildCase {
     const char* name;
-    std::vector<SampleSpec> samples;
+    std::vector<SampleRow> samples;
     bool extendToInvalid;
     bool stepped;
     std::vector<Points> lines;
@@ -50,7 +50,7 @@ struct BuildCase {
 };
 
 TEST(KvTrendDrawObj, BuildsOnePolylinePerRunOfGoodSamples) {
-    const std::vector<SampleSpec> ggbg = {
+    const std::vector<SampleRow> ggbg = {
         {1000, 100, true}, {2000, 200, true}, {3000, 0, false}, {4000, 400, true}};
     const BuildCase cases[] = {
         {"all good",
@@ -110,10 +110,10 @@ TEST(KvTrendDrawObj, BuildsOnePolylinePerRunOfGoodSamples) {
 
 TEST(KvTrendDrawObj, BuildingFromACopyMatchesBuildingFromTheSource) {
     std::mt19937 random(7);
-    std::vector<SampleSpec> specs;
+    std::vector<SampleRow> rows;
     for (int i = 0; i < 500; ++i)
-        specs.push_back({i * 10LL, double(random() % 5000), random() % 7 != 0});
-    CountingSource source(specs);
+        rows.push_back({i * 10LL, double(random() % 5000), random() % 7 != 0});
+    CountingSource source(rows);
     for (bool stepped : {false, true}) {
         KvTrendDrawObj a, b;
         UseIdentityRanges(a);
@@ -186,13 +186,13 @@ TEST(KvTrendDrawObj, DegenerateRangesChangeNothing) {
 // than a pixel), however much the walk zooms in.
 TEST(KvTrendDrawObj, RemappedPointsMatchAFreshBuild) {
     std::mt19937 random(12345);
-    std::vector<SampleSpec> specs;
+    std::vector<SampleRow> rows;
     for (int i = 0; i < 2000; ++i)
-        specs.push_back({600000000LL * i, 50 + 30 * std::sin(i / 50.0), i % 97 != 0});
-    CountingSource source(specs);
+        rows.push_back({600000000LL * i, 50 + 30 * std::sin(i / 50.0), i % 97 != 0});
+    CountingSource source(rows);
     for (int round = 0; round < 20; ++round) {
         KvTrendDrawObj plot;
-        plot.SetTimeRange(0, specs.back().time);
+        plot.SetTimeRange(0, rows.back().time);
         plot.SetValueRange(0, 100);
         plot.BuildPlot(source.samples.data(), static_cast<long>(source.samples.size()));
         std::string walk;
@@ -299,6 +299,36 @@ TEST(KvTrendDrawObj, MarkersHandedToTheHostOutliveThePlot) {
     EXPECT_EQ(markers->get_Size(&size), S_OK);
     EXPECT_EQ(size, 1);
     markers->Release();
+}
+
+} // namespace
+
+namespace {
+
+// Hidden markers of every sample are placed only when they are first needed; they must then be
+// the markers a build with visible markers gives.
+TEST(KvTrendDrawObj, HiddenMarkersArePlacedWhenFirstShown) {
+    SetCoFileTimeNowHook([] { return TicksToFileTime(4900); });
+    CountingSource source(
+        {{1000, 100, true}, {2000, 300, true}, {2500, 0, false}, {3000, 200, true}});
+    const long n = static_cast<long>(source.samples.size());
+    for (bool stepped : {false, true}) {
+        KvTrendDrawObj shown, hidden;
+        for (KvTrendDrawObj* plot : {&shown, &hidden}) {
+            UseIdentityRanges(*plot);
+            plot->extendToNow = TRUE;
+            plot->SetStepped(stepped);
+        }
+        hidden.GetMarkers()->SetVisible(false);
+        shown.BuildPlot(source.samples.data(), n);
+        hidden.BuildPlot(source.samples.data(), n);
+        EXPECT_TRUE(hidden.GetMarkers()->GetPoints().empty()) << "nothing kept while hidden";
+        hidden.PrepareMarkers();
+        EXPECT_EQ(hidden.GetMarkers()->GetPoints(), shown.GetMarkers()->GetPoints())
+            << Show(hidden.GetMarkers()->GetPoints());
+        EXPECT_EQ(Lines(hidden), Lines(shown));
+    }
+    SetCoFileTimeNowHook(nullptr);
 }
 
 } // namespace

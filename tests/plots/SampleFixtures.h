@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-struct SampleSpec {
+struct SampleRow {
     LONGLONG time;
     double value;
     bool good;
@@ -30,8 +30,8 @@ inline tagSampleStruct MakeSample(LONGLONG time, double value, bool good) {
 
 class CountingSource : public IKvSampleSource {
 public:
-    explicit CountingSource(const std::vector<SampleSpec>& specs) {
-        for (const SampleSpec& s : specs)
+    explicit CountingSource(const std::vector<SampleRow>& rows) {
+        for (const SampleRow& s : rows)
             samples.push_back(MakeSample(s.time, s.value, s.good));
     }
     std::vector<tagSampleStruct> samples;

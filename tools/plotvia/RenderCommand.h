@@ -3,11 +3,9 @@
 // beside the output and renamed into place, so a failure never leaves a half-written file.
 #pragma once
 
-#include "kvsamples/KvSampleTypes.h"
 #include "tools/plotvia/RenderOptions.h"
 
 #include <string>
-#include <vector>
 
 class RenderCommand {
 public:
@@ -26,8 +24,6 @@ public:
 
 private:
     int Fail(int status, std::string message);
-    bool ResolveRange(LONGLONG dataStart, LONGLONG dataEnd, LONGLONG& from, LONGLONG& to);
-    int Draw(std::vector<KvTagSamples>& tags, LONGLONG from, LONGLONG to);
 
     RenderOptions m_options;
     bool m_showProgress = false;

@@ -64,6 +64,22 @@ int RenderOptions::LookFromName(const std::string& name) {
     return -1;
 }
 
+// The options both commands take.
+#define PLOTVIA_CHART_OPTIONS                                                                      \
+    "  --tags A,B,...        draw only these columns, in this order\n"                             \
+    "  --from TIME           start of the time range (default: first sample)\n"                    \
+    "  --to TIME             end of the time range (default: last sample)\n"                       \
+    "                        TIME as 2026-03-02T06:00:00 or 2026-03-02\n"                          \
+    "  --stepped             hold each value until the next sample\n"                              \
+    "  --markers STYLE       a marker at every sample: square, diamond, circle,\n"                 \
+    "                        up-triangle, down-triangle, plus, x, empty-square,\n"                 \
+    "                        empty-diamond, empty-circle, empty-up-triangle,\n"                    \
+    "                        empty-down-triangle, star or none (default none)\n"                   \
+    "  --line-width N        line width in pixels (default 0: thinnest)\n"                         \
+    "  --look LOOK           colour look: classic, blue or system (default: the\n"                 \
+    "                        user's setting)\n"                                                    \
+    "  -h, --help            show this text\n"
+
 const char* RenderOptions::UsageText() {
     return "usage: plotvia render DATA.csv -o CHART.png [options]\n"
            "\n"
@@ -71,21 +87,24 @@ const char* RenderOptions::UsageText() {
            "\n"
            "options:\n"
            "  -o, --output FILE     the PNG to write (required)\n"
-           "  --size WxH            picture size in pixels (default 800x600)\n"
-           "  --tags A,B,...        draw only these columns, in this order\n"
-           "  --from TIME           start of the time range (default: first sample)\n"
-           "  --to TIME             end of the time range (default: last sample)\n"
-           "                        TIME as 2026-03-02T06:00:00 or 2026-03-02\n"
-           "  --stepped             hold each value until the next sample\n"
-           "  --markers STYLE       a marker at every sample: square, diamond, circle,\n"
-           "                        up-triangle, down-triangle, plus, x, empty-square,\n"
-           "                        empty-diamond, empty-circle, empty-up-triangle,\n"
-           "                        empty-down-triangle, star or none (default none)\n"
-           "  --line-width N        line width in pixels (default 0: thinnest)\n"
-           "  --look LOOK           colour look: classic, blue or system (default: the\n"
-           "                        user's setting)\n"
-           "  -h, --help            show this text\n";
+           "  --size WxH            picture size in pixels (default "
+           "800x600)\n" PLOTVIA_CHART_OPTIONS;
 }
+
+const char* RenderOptions::ViewUsageText() {
+    return "usage: plotvia view DATA.csv [options]\n"
+           "\n"
+           "Shows one trend per value column of DATA.csv in a window on the X display\n"
+           "(DISPLAY; PLOTVIA_BACKEND chooses another window system). Close the window,\n"
+           "or press q or Escape, to quit.\n"
+           "\n"
+           "options:\n"
+           "  --size WxH            window client size in pixels (default 800x600)\n"
+           "  --snapshot FILE       write the window's first complete picture as a PNG\n"
+           "                        and exit\n" PLOTVIA_CHART_OPTIONS;
+}
+
+#undef PLOTVIA_CHART_OPTIONS
 
 bool RenderOptions::TakeValue(const std::vector<std::string>& args, size_t& i, std::string& value,
                               std::string& error) {
@@ -124,8 +143,10 @@ bool RenderOptions::ParseOne(const std::vector<std::string>& args, size_t& i, st
     }
     if (arg.size() > 1 && arg[0] == '-' && !TakeValue(args, i, value, error))
         return false;
-    if (arg == "-o" || arg == "--output") {
+    if ((arg == "-o" || arg == "--output") && !m_view) {
         outputPath = value;
+    } else if (arg == "--snapshot" && m_view) {
+        snapshotPath = value;
     } else if (arg == "--size") {
         return ParseSize(value, error);
     } else if (arg == "--tags") {
@@ -163,6 +184,11 @@ bool RenderOptions::ParseOne(const std::vector<std::string>& args, size_t& i, st
     return true;
 }
 
+bool RenderOptions::ParseView(const std::vector<std::string>& args, std::string& error) {
+    m_view = true;
+    return Parse(args, error);
+}
+
 bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -182,7 +208,7 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
         error = "no data file given";
         return false;
     }
-    if (outputPath.empty()) {
+    if (outputPath.empty() && !m_view) {
         error = "no output file given (-o CHART.png)";
         return false;
     }

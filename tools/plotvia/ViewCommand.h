@@ -1,0 +1,50 @@
+// `plotvia view`: shows the process data of a CSV file as a chart in a real top-level window
+// (the x11 window system unless PLOTVIA_BACKEND names another) until the window is closed or
+// q / Escape is pressed. The chart follows the window's size. With a snapshot path the window's
+// first complete picture is written as a PNG instead and the command ends.
+#pragma once
+
+#include "platform/ole/IUnknown.h"
+#include "tools/plotvia/RenderOptions.h"
+
+#include <string>
+
+class ViewCommand {
+public:
+    // Exit statuses, the same as render's: 0 done, 1 no window (or picture), 2 bad input.
+    static constexpr int kOk = 0;
+    static constexpr int kFailed = 1;
+    static constexpr int kBadInput = 2;
+
+    explicit ViewCommand(RenderOptions options) : m_options(std::move(options)) {}
+    ~ViewCommand() { Close(); }
+    ViewCommand(const ViewCommand&) = delete;
+    ViewCommand& operator=(const ViewCommand&) = delete;
+
+    void SetShowProgress(bool show) { m_showProgress = show; }
+    // Open, then the snapshot or the message loop, then Close.
+    int Run();
+    const std::string& Error() const { return m_error; }
+
+    // ---- the steps of Run, for tests ----------------------------------------------------------
+    // Loads the data, starts the window system and shows the window with the chart.
+    int Open();
+    // Dispatches messages until the window is gone (closed, or q / Escape pressed).
+    void RunLoop();
+    // Paints what is pending and writes the chart (the whole client area) as a PNG.
+    int Snapshot(const std::string& path);
+    // Releases the chart and stops the window system; nothing when not open.
+    void Close();
+    HWND HostWindow() const { return m_host; }
+    HWND ChartWindow() const;
+
+private:
+    int Fail(int status, std::string message);
+
+    RenderOptions m_options;
+    bool m_showProgress = false;
+    bool m_started = false;
+    HWND m_host = nullptr;
+    IUnknown* m_control = nullptr;
+    std::string m_error;
+};

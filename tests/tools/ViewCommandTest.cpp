@@ -1,0 +1,250 @@
+// `plotvia view` on a real X display: the window shows the same chart as `plotvia render`, follows
+// its size, and ends on close, q or Escape. Without a display it fails with a message.
+#include "tools/plotvia/ViewCommand.h"
+#include "tools/plotvia/RenderCommand.h"
+
+#include "platform/gdi/PixelSurface.h"
+#include "platform/sys/RegistryStore.h"
+#include "platform/win/InputDriver.h"
+#include "platform/win/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets an environment variable (or removes it, for nullopt) for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kFirstTrend = 0x005AC8; // the first trend's line colour
+
+class ViewCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegistryStore::Instance().UseMemory();
+        setenv("TZ", "UTC", 1);
+        dir = fs::temp_directory_path() /
+              ("plotvia-view-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        data = (dir / "data.csv").string();
+        std::ofstream(data) << "time,A,B\n"
+                               "2026-03-02T00:00:00,0,5\n"
+                               "2026-03-02T00:01:00,10,6\n"
+                               "2026-03-02T00:02:00,0,4\n";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static bool HaveDisplay() {
+        const char* display = std::getenv("DISPLAY");
+        return display != nullptr && *display != '\0';
+    }
+    static RenderOptions ViewOptions(std::vector<std::string> args) {
+        RenderOptions options;
+        std::string error;
+        EXPECT_TRUE(options.ParseView(args, error)) << error;
+        return options;
+    }
+    // What `plotvia render` draws for the data at that size.
+    PixelSurface Rendered(const std::string& size) {
+        RenderOptions options;
+        std::string error;
+        const std::string out = (dir / ("render-" + size + ".png")).string();
+        EXPECT_TRUE(options.Parse({data, "-o", out, "--size", size}, error)) << error;
+        RenderCommand command(options);
+        EXPECT_EQ(command.Run(), RenderCommand::kOk) << command.Error();
+        PixelSurface picture;
+        EXPECT_TRUE(PixelSurface::LoadImageFile(out, &picture));
+        return picture;
+    }
+    PixelSurface Load(const std::string& path) {
+        PixelSurface picture;
+        EXPECT_TRUE(PixelSurface::LoadImageFile(path, &picture)) << path;
+        return picture;
+    }
+
+    fs::path dir;
+    std::string data;
+    ScopedEnv backend{"PLOTVIA_BACKEND", std::nullopt}; // view chooses x11 itself
+};
+
+long Count(const PixelSurface& picture, std::uint32_t colour) {
+    long n = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            n += picture.Pixel(x, y) == colour ? 1 : 0;
+    return n;
+}
+
+// The longest run of dark pixels on any row: the plot frame's top and bottom edges.
+int LongestDarkRow(const PixelSurface& picture) {
+    int longest = 0;
+    for (int y = 0; y < picture.Height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < picture.Width(); ++x) {
+            const std::uint32_t p = picture.Pixel(x, y);
+            const bool dark =
+                ((p >> 16) & 0xFF) < 128 && ((p >> 8) & 0xFF) < 128 && (p & 0xFF) < 128;
+            run = dark ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+TEST_F(ViewCommandTest, SnapshotIsTheRenderedChartInAWindow) {
+    if (!HaveDisplay())
+        GTEST_SKIP() << "no X display";
+    const std::string snapshot = (dir / "snapshot.png").string();
+    ViewCommand command(ViewOptions({data, "--size", "320x200", "--snapshot", snapshot}));
+    ASSERT_EQ(command.Run(), ViewCommand::kOk) << command.Error();
+    EXPECT_FALSE(IsWindow(command.HostWindow())) << "the window is closed after the snapshot";
+
+    const PixelSurface picture = Load(snapshot);
+    ASSERT_EQ(picture.Width(), 320);
+    ASSERT_EQ(picture.Height(), 200);
+    EXPECT_GT(Count(picture, kWhite), 320L * 200 / 3) << "a white plot area";
+    EXPECT_GT(Count(picture, kFirstTrend), 100) << "the first trend's line";
+    EXPECT_GT(LongestDarkRow(picture), 320 / 2) << "a frame around the plot";
+    EXPECT_TRUE(picture == Rendered("320x200")) << "the same chart as plotvia render";
+}
+
+TEST_F(ViewCommandTest, ChartFollowsTheWindowSize) {
+    if (!HaveDisplay())
+        GTEST_SKIP() << "no X display";
+    ViewCommand command(ViewOptions({data, "--size", "320x200"}));
+    ASSERT_EQ(command.Open(), ViewCommand::kOk) << command.Error();
+    ASSERT_EQ(PlatformBackendName(), "x11");
+    HWND host = command.HostWindow();
+    RECT window{};
+    RECT client{};
+    GetWindowRect(host, &window);
+    GetClientRect(host, &client);
+    const int frameX = (window.right - window.left) - client.right;
+    const int frameY = (window.bottom - window.top) - client.bottom;
+    MoveWindow(host, window.left, window.top, 480 + frameX, 260 + frameY, TRUE);
+    PumpMessages();
+
+    RECT chart{};
+    GetClientRect(command.ChartWindow(), &chart);
+    EXPECT_EQ(chart.right, 480);
+    EXPECT_EQ(chart.bottom, 260);
+    const std::string snapshot = (dir / "resized.png").string();
+    ASSERT_EQ(command.Snapshot(snapshot), ViewCommand::kOk) << command.Error();
+    command.Close();
+    EXPECT_TRUE(Load(snapshot) == Rendered("480x260")) << "repainted whole at the new size";
+}
+
+// A guard for the message loop: closes the window when the loop did not end by itself.
+bool g_guardFired = false;
+void Guard(HWND hwnd, UINT, UINT_PTR, DWORD) {
+    g_guardFired = true;
+    DestroyWindow(hwnd);
+}
+
+TEST_F(ViewCommandTest, LoopEndsOnCloseQAndEscapeOnly) {
+    if (!HaveDisplay())
+        GTEST_SKIP() << "no X display";
+    struct Case {
+        const char* name;
+        UINT key; // 0: the window manager's close instead
+        bool closes;
+    };
+    const Case cases[] = {
+        {"close", 0, true}, {"q", 'Q', true}, {"Escape", VK_ESCAPE, true}, {"a", 'A', false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewCommand command(ViewOptions({data, "--size", "200x120"}));
+        ASSERT_EQ(command.Open(), ViewCommand::kOk) << command.Error();
+        HWND host = command.HostWindow();
+        PumpMessages();
+        if (c.key != 0)
+            InputDriver::Get().Key(c.key);
+        else
+            PostMessageW(host, WM_CLOSE, 0, 0);
+        g_guardFired = false;
+        SetTimer(host, 1, c.closes ? 10000 : 500, Guard);
+        command.RunLoop();
+        EXPECT_FALSE(IsWindow(host));
+        EXPECT_EQ(g_guardFired, !c.closes);
+    }
+}
+
+TEST_F(ViewCommandTest, WithoutADisplayFailsWithAMessage) {
+    const std::optional<std::string> displays[] = {std::nullopt, ":9876"};
+    for (const auto& display : displays) {
+        SCOPED_TRACE(display.value_or("unset"));
+        ScopedEnv env("DISPLAY", display);
+        const std::string snapshot = (dir / "none.png").string();
+        ViewCommand command(ViewOptions({data, "--snapshot", snapshot}));
+        EXPECT_EQ(command.Run(), ViewCommand::kFailed);
+        EXPECT_NE(command.Error().find("display"), std::string::npos) << command.Error();
+        EXPECT_EQ(command.Error().find('\n'), std::string::npos) << "one line";
+        EXPECT_FALSE(fs::exists(snapshot));
+    }
+}
+
+TEST_F(ViewCommandTest, BadInputIsReportedLikeRender) {
+    const std::string missing = (dir / "missing.csv").string();
+    ViewCommand view(ViewOptions({missing}));
+    RenderOptions renderOptions;
+    std::string error;
+    ASSERT_TRUE(renderOptions.Parse({missing, "-o", (dir / "x.png").string()}, error));
+    RenderCommand render(renderOptions);
+    EXPECT_EQ(view.Run(), ViewCommand::kBadInput);
+    EXPECT_EQ(render.Run(), RenderCommand::kBadInput);
+    EXPECT_EQ(view.Error(), render.Error());
+}
+
+TEST(ViewOptionsTest, TakeASnapshotButNoOutputFile) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{"d.csv"}, true},
+        {{"d.csv", "--snapshot", "v.png", "--size", "300x200", "--markers", "circle"}, true},
+        {{"d.csv", "-o", "v.png"}, false},
+        {{"d.csv", "--snapshot"}, false},
+        {{"--snapshot", "v.png"}, false},
+    };
+    for (const Case& c : cases) {
+        RenderOptions options;
+        std::string error;
+        EXPECT_EQ(options.ParseView(c.args, error), c.ok) << c.args.back() << ": " << error;
+    }
+    RenderOptions render;
+    std::string error;
+    EXPECT_FALSE(render.Parse({"d.csv", "--snapshot", "v.png", "-o", "r.png"}, error))
+        << "render has no snapshot";
+}
+
+} // namespace

@@ -6,28 +6,31 @@
 
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// `plotvia view ...`: the arguments after the word "view".
-int View(const std::vector<std::string>& args) {
+// `plotvia render ...` or `plotvia view ...`: the arguments after the command's word.
+template <class Command> int RunCommand(const std::vector<std::string>& args) {
+    constexpr bool view = std::is_same_v<Command, ViewCommand>;
+    const char* name = view ? "plotvia view" : "plotvia render";
     RenderOptions options;
     std::string error;
-    if (!options.ParseView(args, error)) {
-        std::fprintf(stderr, "plotvia view: %s\n", error.c_str());
-        return ViewCommand::kBadInput;
+    if (!(view ? options.ParseView(args, error) : options.Parse(args, error))) {
+        std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+        return Command::kBadInput;
     }
     if (options.help) {
-        std::fputs(RenderOptions::ViewUsageText(), stdout);
-        return ViewCommand::kOk;
+        std::fputs(view ? RenderOptions::ViewUsageText() : RenderOptions::UsageText(), stdout);
+        return Command::kOk;
     }
-    ViewCommand command(options);
+    Command command(options);
     command.SetShowProgress(isatty(fileno(stderr)) != 0);
     int status = command.Run();
-    if (status != ViewCommand::kOk)
-        std::fprintf(stderr, "plotvia view: %s\n", command.Error().c_str());
+    if (status != Command::kOk)
+        std::fprintf(stderr, "%s: %s\n", name, command.Error().c_str());
     return status;
 }
 
@@ -43,26 +46,9 @@ int main(int argc, char** argv) {
         return args.empty() ? RenderCommand::kBadInput : RenderCommand::kOk;
     }
     if (args[0] == "view")
-        return View({args.begin() + 1, args.end()});
-    if (args[0] != "render") {
-        std::fprintf(stderr, "plotvia: unknown command '%s' (try plotvia --help)\n",
-                     args[0].c_str());
-        return RenderCommand::kBadInput;
-    }
-    RenderOptions options;
-    std::string error;
-    if (!options.Parse({args.begin() + 1, args.end()}, error)) {
-        std::fprintf(stderr, "plotvia render: %s\n", error.c_str());
-        return RenderCommand::kBadInput;
-    }
-    if (options.help) {
-        std::fputs(RenderOptions::UsageText(), stdout);
-        return RenderCommand::kOk;
-    }
-    RenderCommand command(options);
-    command.SetShowProgress(isatty(fileno(stderr)) != 0);
-    int status = command.Run();
-    if (status != RenderCommand::kOk)
-        std::fprintf(stderr, "plotvia render: %s\n", command.Error().c_str());
-    return status;
+        return RunCommand<ViewCommand>({args.begin() + 1, args.end()});
+    if (args[0] == "render")
+        return RunCommand<RenderCommand>({args.begin() + 1, args.end()});
+    std::fprintf(stderr, "plotvia: unknown command '%s' (try plotvia --help)\n", args[0].c_str());
+    return RenderCommand::kBadInput;
 }

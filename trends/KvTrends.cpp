@@ -122,6 +122,9 @@ void KvTrends::RemoveTrendAt(int index) {
     m_items.erase(m_items.begin() + index);
     if (trend == m_master)
         SetMaster(m_items.empty() ? nullptr : m_items.front());
+    // A trend the host still holds leaves the chart with the collection: left attached, it
+    // would point at the chart after the chart is gone.
+    trend->SetChart(nullptr);
     trend->ExternalRelease();
     RefreshAxes();
 }
@@ -130,8 +133,10 @@ void KvTrends::RemoveAll() {
     std::vector<KvTrend*> items;
     items.swap(m_items);
     m_master = nullptr;
-    for (KvTrend* trend : items)
+    for (KvTrend* trend : items) {
+        trend->SetChart(nullptr);
         trend->ExternalRelease();
+    }
     RefreshAxes();
 }
 

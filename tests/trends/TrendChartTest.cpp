@@ -180,6 +180,24 @@ TEST_F(TrendChartTest, LabelWidthsWidenTheLeftMargin) {
     }
 }
 
+TEST_F(TrendChartTest, ARemovedTrendTheHostHoldsOutlivesTheChart) {
+    IKvTrend* held = nullptr;
+    {
+        Chart c;
+        MakeChart(c);
+        IKvTrends* trends = c.chart->GetTrends()->GetTrendsInterface();
+        ASSERT_EQ(trends->Add(0, &held), S_OK);
+        ASSERT_EQ(trends->Remove(1), S_OK);
+        IDispatch* chart = nullptr;
+        EXPECT_EQ(held->get_Chart(&chart), E_NOINTERFACE) << "it left the chart";
+    }
+    LONG width = -1;
+    EXPECT_EQ(held->put_LineWidth(2), S_OK);
+    EXPECT_EQ(held->get_LineWidth(&width), S_OK);
+    EXPECT_EQ(width, 2);
+    held->Release();
+}
+
 TEST_F(TrendChartTest, AutoscaleWithoutDataUsesTheNoDataRange) {
     Chart c;
     MakeChart(c);

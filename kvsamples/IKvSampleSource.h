@@ -37,3 +37,18 @@ public:
     virtual HRESULT FormatValue(VARIANT value, BSTR* pText) = 0;
 };
 PLV_DECLARE_IID(IKvSampleSource, IID_IKvSampleSource);
+
+// {5B0E7F3A-2C41-4D8E-9A6F-31C2D8B4E7A0}
+inline constexpr IID IID_IKvSampleBulkRead = {
+    0x5B0E7F3A, 0x2C41, 0x4D8E, {0x9A, 0x6F, 0x31, 0xC2, 0xD8, 0xB4, 0xE7, 0xA0}};
+
+// An optional extension a sample source may answer through QueryInterface: many samples in one
+// call, as GetSample would hand them out one by one. Readers fall back to GetSample without it.
+class IKvSampleBulkRead : public IUnknown {
+public:
+    // Writes the count samples from 0-based index first to pSamples (caller-owned copies, as
+    // from GetSample). E_INVALIDARG when first..first+count-1 is not within 0..count-1 or count
+    // is negative, E_POINTER for a missing array; on failure nothing is written.
+    virtual HRESULT GetSamples(LONG first, LONG count, tagSampleStruct* pSamples) = 0;
+};
+PLV_DECLARE_IID(IKvSampleBulkRead, IID_IKvSampleBulkRead);

@@ -99,6 +99,7 @@ KvMemorySampleSource::KvMemorySampleSource() {
     AddInterface<IKvMemorySampleSource>(&m_xMemorySource);
     AddInterface<IDispatch>(&m_xMemorySource);
     AddInterface<IKvSampleSource>(&m_xSampleSource);
+    AddInterface<IKvSampleBulkRead>(&m_xBulkRead);
 }
 
 KvMemorySampleSource::~KvMemorySampleSource() {
@@ -135,6 +136,7 @@ COleObjectFactory& KvMemorySampleSource::Factory() {
 
 // ---- filling -----------------------------------------------------------------------------------
 void KvMemorySampleSource::Append(const KvSample& sample) {
+    Widen(sample);
     if (m_samples.empty() || m_samples.back().time <= sample.time) {
         m_samples.push_back(sample);
         return;
@@ -146,6 +148,10 @@ void KvMemorySampleSource::Assign(std::vector<KvSample> samples) {
     if (!std::is_sorted(samples.begin(), samples.end(), Earlier))
         std::stable_sort(samples.begin(), samples.end(), Earlier);
     m_samples = std::move(samples);
+    m_minValue = DBL_MAX;
+    m_maxValue = -DBL_MAX;
+    for (const KvSample& s : m_samples)
+        Widen(s);
 }
 
 // ---- reading -----------------------------------------------------------------------------------
@@ -190,19 +196,26 @@ LONG KvMemorySampleSource::PositionForTime(LONGLONG time) const {
 }
 
 double KvMemorySampleSource::MinValue() const {
-    double v = DBL_MAX;
-    for (const auto& s : m_samples)
-        if (s.valid && s.value < v)
-            v = s.value;
-    return v;
+    return m_minValue;
 }
 
 double KvMemorySampleSource::MaxValue() const {
-    double v = -DBL_MAX;
-    for (const auto& s : m_samples)
-        if (s.valid && s.value > v)
-            v = s.value;
-    return v;
+    return m_maxValue;
+}
+
+// The value range is kept up to date as samples come, so a reader asking for it does not walk
+// all samples each time.
+void KvMemorySampleSource::Widen(const KvSample& s) {
+    if (s.valid && s.value < m_minValue)
+        m_minValue = s.value;
+    if (s.valid && s.value > m_maxValue)
+        m_maxValue = s.value;
+}
+
+void KvMemorySampleSource::ClearSamples() {
+    m_samples.clear();
+    m_minValue = DBL_MAX;
+    m_maxValue = -DBL_MAX;
 }
 
 bool KvMemorySampleSource::FormatNumber(const VARIANT& value, std::u16string& text) const {
@@ -252,6 +265,20 @@ HRESULT KvMemorySampleSource::XSampleSource::GetSample(LONG index, tagSampleStru
     if (index < 0 || static_cast<std::size_t>(index) >= samples.size())
         return E_INVALIDARG;
     ToRecord(samples[static_cast<std::size_t>(index)], *pSample);
+    return S_OK;
+}
+
+HRESULT KvMemorySampleSource::XBulkRead::GetSamples(LONG first, LONG count,
+                                                    tagSampleStruct* pSamples) {
+    if (!pSamples)
+        return E_POINTER;
+    const auto& samples = Outer()->m_samples;
+    if (first < 0 || count < 0 ||
+        static_cast<std::size_t>(first) + static_cast<std::size_t>(count) > samples.size())
+        return E_INVALIDARG;
+    const KvSample* from = samples.data() + first;
+    for (LONG i = 0; i < count; ++i)
+        ToRecord(from[i], pSamples[i]);
     return S_OK;
 }
 

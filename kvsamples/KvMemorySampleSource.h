@@ -1,5 +1,6 @@
 // A sample source held in memory: a host (or the CSV reader) fills it, a trend reads it.
-// Answers IKvMemorySampleSource (its identity and IDispatch) and IKvSampleSource.
+// Answers IKvMemorySampleSource (its identity and IDispatch), IKvSampleSource and its bulk
+// read extension IKvSampleBulkRead.
 #pragma once
 
 #include "kvsamples/IKvMemorySampleSource.h"
@@ -31,7 +32,7 @@ public:
     void Append(const KvSample& sample);
     // Replaces the samples; sorted by time (stable) when they are not in order.
     void Assign(std::vector<KvSample> samples);
-    void ClearSamples() { m_samples.clear(); }
+    void ClearSamples();
 
     // ---- reading -----------------------------------------------------------------------------
     const std::vector<KvSample>& Samples() const { return m_samples; }
@@ -55,6 +56,7 @@ public:
 
 private:
     static void ToRecord(const KvSample& sample, tagSampleStruct& record);
+    void Widen(const KvSample& sample);
 
     class XSampleSource : public CInterfacePart<KvMemorySampleSource, IKvSampleSource> {
     public:
@@ -69,6 +71,12 @@ private:
         HRESULT GetSample(LONG index, tagSampleStruct* pSample) override;
         HRESULT FormatValue(VARIANT value, BSTR* pText) override;
     } m_xSampleSource{this};
+
+    class XBulkRead : public CInterfacePart<KvMemorySampleSource, IKvSampleBulkRead> {
+    public:
+        using CInterfacePart::CInterfacePart;
+        HRESULT GetSamples(LONG first, LONG count, tagSampleStruct* pSamples) override;
+    } m_xBulkRead{this};
 
     class XMemorySource : public CInterfacePart<KvMemorySampleSource, IKvMemorySampleSource> {
     public:
@@ -94,6 +102,8 @@ private:
     } m_xMemorySource{this};
 
     std::vector<KvSample> m_samples;
+    double m_minValue = 1.7976931348623157e308; // smallest valid value, or the no-data pair
+    double m_maxValue = -1.7976931348623157e308;
     LONG m_decimals = 2;
     std::u16string m_unit;
     std::string m_lastError;

@@ -143,6 +143,7 @@ private:
     void ConnectScales();
     void DisconnectScales();
     void CopySamples(IKvSampleSource* source);
+    bool ReadInBulk(IKvSampleSource* source, LONG count);
     void ReleaseSamples();
     void OnValueScaleChanged();
     int AutoscaleDivisions() const;

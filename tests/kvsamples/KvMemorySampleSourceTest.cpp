@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -122,6 +123,53 @@ TEST_F(KvMemorySampleSourceTest, EmptySourceAnswersNoData) {
     tagSampleStruct r{};
     EXPECT_EQ(S_FALSE, s->GetSampleForTime(5, VARIANT_TRUE, &r));
     EXPECT_EQ(E_POINTER, s->GetCount(nullptr));
+}
+
+TEST_F(KvMemorySampleSourceTest, BulkReadHandsOutWhatGetSampleDoes) {
+    IKvSampleSource* s = Make({Good(10, 1.5), Bad(20), Good(30, -4.0)});
+    IKvSampleBulkRead* bulk = nullptr;
+    ASSERT_EQ(S_OK, s->QueryInterface(IID_IKvSampleBulkRead, reinterpret_cast<void**>(&bulk)));
+    tagSampleStruct many[3] = {};
+    ASSERT_EQ(S_OK, bulk->GetSamples(0, 3, many));
+    for (LONG i = 0; i < 3; ++i) {
+        tagSampleStruct one{};
+        s->GetSample(i, &one);
+        EXPECT_EQ(0, std::memcmp(&one, &many[i], sizeof one)) << i;
+    }
+    tagSampleStruct last{};
+    EXPECT_EQ(S_OK, bulk->GetSamples(2, 1, &last));
+    EXPECT_EQ(30, last.time);
+    const std::pair<LONG, LONG> outside[] = {{-1, 1}, {0, 4}, {3, 1}, {1, -1}};
+    for (auto [first, count] : outside) {
+        tagSampleStruct untouched{};
+        untouched.time = 77;
+        EXPECT_EQ(E_INVALIDARG, bulk->GetSamples(first, count, &untouched)) << first;
+        EXPECT_EQ(77, untouched.time);
+    }
+    EXPECT_EQ(E_POINTER, bulk->GetSamples(0, 1, nullptr));
+    bulk->Release();
+}
+
+TEST_F(KvMemorySampleSourceTest, RangeFollowsAddedAndClearedSamples) {
+    IKvSampleSource* s = Make({Good(10, 2.0)});
+    auto* object = static_cast<KvMemorySampleSource*>(CCmdTarget::FromIDispatch(s));
+    ASSERT_NE(nullptr, object);
+    auto range = [s] {
+        double lo = 0, hi = 0;
+        s->GetMinValue(&lo);
+        s->GetMaxValue(&hi);
+        return std::pair(lo, hi);
+    };
+    object->Append(Good(5, -3.0)); // inserted before the first
+    object->Append(Bad(40));
+    object->Append(Good(50, 9.0));
+    EXPECT_EQ(std::pair(-3.0, 9.0), range());
+    object->ClearSamples();
+    EXPECT_EQ(std::pair(DBL_MAX, -DBL_MAX), range());
+    object->Append(Good(60, 1.0));
+    EXPECT_EQ(std::pair(1.0, 1.0), range());
+    object->Assign({Good(1, 4.0), Good(2, 5.0)});
+    EXPECT_EQ(std::pair(4.0, 5.0), range());
 }
 
 TEST_F(KvMemorySampleSourceTest, FormatValueUsesDecimalsUnitAndLocale) {

@@ -470,6 +470,8 @@ void KvTrendDrawObj::SetTimeRange(LONGLONG start, LONGLONG end) {
     m_startTime = start;
     m_endTime = end;
     m_timeFactor = s;
+    if (s == oldFactor && PanTo(TicksBetween(start, oldStart) * s))
+        return;
     if (RebuildFromCopy(error))
         return;
     const int left = L.left;
@@ -486,6 +488,30 @@ void KvTrendDrawObj::SetTimeRange(LONGLONG start, LONGLONG end) {
     m_clamped |= clamped;
     m_timeError = error;
     Invalidate(true);
+}
+
+// A pan by a whole number of logical units moves every stored point by exactly what the mapping
+// moved: the points stay as right as they were, so they are shifted without re-mapping and
+// without adding to their error.
+bool KvTrendDrawObj::PanTo(double shift) {
+    const double units = std::nearbyint(shift);
+    if (std::fabs(shift - units) > 1e-6 || std::fabs(units) > kInt64Limit)
+        return false;
+    if (RebuildFromCopy(m_timeError))
+        return true; // a clamped point: build again at the new range
+    const auto delta = static_cast<long long>(units);
+    bool clamped = false;
+    ForEachPoint([&](POINT& p) {
+        long long x = p.x + delta;
+        if (x > INT_MAX || x < INT_MIN) {
+            clamped = true;
+            x = x > INT_MAX ? INT_MAX : INT_MIN;
+        }
+        p.x = static_cast<LONG>(x);
+    });
+    m_clamped |= clamped;
+    Invalidate(true);
+    return true;
 }
 
 void KvTrendDrawObj::SetValueRange(double start, double stop) {

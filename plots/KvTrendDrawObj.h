@@ -87,6 +87,7 @@ private:
     LOGPEN LinePen() const;
     void ApplyPenToAll();
     bool RebuildFromCopy(double expectedError);
+    bool PanTo(double shift);
     template <typename F> void ForEachPoint(F&& f);
 
     KvTrend* m_trend = nullptr;

@@ -225,6 +225,41 @@ TEST(KvTrendDrawObj, RemappedPointsMatchAFreshBuild) {
     }
 }
 
+// Panning back and forth by whole logical units many times keeps the points where a fresh build
+// puts them: the shifts add no drift.
+TEST(KvTrendDrawObj, PansKeepThePointsOfAFreshBuild) {
+    std::vector<SampleRow> rows;
+    for (int i = 0; i < 500; ++i)
+        rows.push_back({7000000LL * i + 3, 40 + 20 * std::sin(i / 9.0), i % 61 != 0});
+    CountingSource source(rows);
+    const LONGLONG span = rows.back().time;
+    const LONGLONG offsets[] = {span / 10, -span / 4, span / 2, span};
+    for (LONGLONG offset : offsets) {
+        KvTrendDrawObj plot;
+        plot.SetTimeRange(0, span);
+        plot.SetValueRange(0, 100);
+        plot.BuildPlot(source.samples.data(), static_cast<long>(source.samples.size()));
+        for (int step = 0; step < 41; ++step) {
+            const LONGLONG start = step % 2 == 0 ? offset : 0;
+            plot.SetTimeRange(start, start + span);
+        }
+        KvTrendDrawObj fresh;
+        fresh.SetTimeRange(offset, offset + span);
+        fresh.SetValueRange(0, 100);
+        fresh.BuildPlot(source.samples.data(), static_cast<long>(source.samples.size()));
+        const auto a = Lines(plot);
+        const auto b = Lines(fresh);
+        ASSERT_EQ(a.size(), b.size()) << offset;
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(a[i].size(), b[i].size()) << offset;
+            for (size_t k = 0; k < a[i].size(); ++k) {
+                ASSERT_LE(std::abs(a[i][k].x - b[i][k].x), 1) << offset << " line " << i;
+                ASSERT_EQ(a[i][k].y, b[i][k].y) << offset << " line " << i;
+            }
+        }
+    }
+}
+
 TEST(KvTrendDrawObj, SteppedOnAndOffRestoresThePoints) {
     CountingSource source(
         {{1000, 100, true}, {2000, 300, true}, {2500, 200, true}, {3000, 0, false}});

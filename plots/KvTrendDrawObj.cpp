@@ -60,6 +60,36 @@ LONGLONG TruncToInt64(double v) {
     return static_cast<LONGLONG>(std::clamp(v, -kInt64Limit, kInt64Limit));
 }
 
+// The mapping from samples to logical points for one set of ranges: x saturates to the 32-bit
+// range, y is clamped to +-2^26; either sets clamped.
+struct PointMapper {
+    LONG right;
+    LONG top;
+    LONGLONG endTime;
+    double timeFactor;
+    double topValue;
+    double valueFactor;
+
+    POINT operator()(LONGLONG time, double value, bool& clamped) const {
+        const LONGLONG offset = TruncToInt64(TicksBetween(time, endTime) * timeFactor);
+        LONGLONG x = static_cast<LONGLONG>(right) - offset;
+        POINT p;
+        if (x > INT_MAX || x < INT_MIN) {
+            clamped = true;
+            x = x > INT_MAX ? INT_MAX : INT_MIN;
+        }
+        p.x = static_cast<LONG>(x);
+        const double y = top - (topValue - value) * valueFactor;
+        if (y < kMinY || y > kMaxY || std::isnan(y)) {
+            clamped = true;
+            p.y = static_cast<LONG>(y > kMaxY ? kMaxY : kMinY);
+        } else {
+            p.y = static_cast<LONG>(y);
+        }
+        return p;
+    }
+};
+
 // Samples read from a source, each once: the sample after the current one is read ahead when a
 // stepped line needs it, and kept for the next step.
 class SourceReader {
@@ -169,21 +199,10 @@ POINT KvTrendDrawObj::SampleToPoint(LONGLONG time, double value) {
 
 // x saturates to the 32-bit range; y is clamped to +-2^26.
 POINT KvTrendDrawObj::Map(const RECT& L, LONGLONG time, double value) {
-    LONGLONG offset = TruncToInt64(TicksBetween(time, m_endTime) * m_timeFactor);
-    LONGLONG x = static_cast<LONGLONG>(L.right) - offset;
-    POINT p;
-    if (x > INT_MAX || x < INT_MIN) {
-        m_clamped = true;
-        x = x > INT_MAX ? INT_MAX : INT_MIN;
-    }
-    p.x = static_cast<LONG>(x);
-    double y = L.top - (m_topValue - value) * m_valueFactor;
-    if (y < kMinY || y > kMaxY || std::isnan(y)) {
-        m_clamped = true;
-        p.y = static_cast<LONG>(y > kMaxY ? kMaxY : kMinY);
-    } else {
-        p.y = static_cast<LONG>(y);
-    }
+    const PointMapper map{L.right, L.top, m_endTime, m_timeFactor, m_topValue, m_valueFactor};
+    bool clamped = false;
+    const POINT p = map(time, value, clamped);
+    m_clamped |= clamped;
     return p;
 }
 
@@ -292,48 +311,66 @@ template <typename Reader> void KvTrendDrawObj::Build(Reader& reader) {
         line = nullptr;
         run = nullptr;
     };
+    const PointMapper map{L.right, L.top, m_endTime, m_timeFactor, m_topValue, m_valueFactor};
+    bool clamped = false;
     bool prevGood = false;
     LONGLONG prevTime = 0;
     double prevValue = 0.0;
+    auto takeGood = [&](long i, const tagSampleStruct& s) {
+        const LONGLONG time = TimeOf(s);
+        const double value = NumberOf(s.value);
+        const POINT p = map(time, value, clamped);
+        run->push_back(p);
+        if (everyMarker)
+            markers.push_back(p);
+        if (!prevGood && i > 0)
+            bad.push_back(p);
+        if (m_stepped && i + 1 < count) {
+            const tagSampleStruct& next = reader.At(i + 1);
+            if (IsGoodSample(next))
+                run->push_back(map(TimeOf(next), value, clamped));
+        }
+        prevGood = true;
+        prevTime = time;
+        prevValue = value;
+    };
     for (long i = 0; i < count; ++i) {
         const tagSampleStruct& s = reader.At(i);
-        const LONGLONG time = TimeOf(s);
         if (IsGoodSample(s)) {
-            if (line == nullptr) {
-                line = NewPolyline();
-                run = &line->GetPoints();
-                run->reserve(reader.RunLength(i) * (m_stepped ? 2 : 1) + 2);
+            if (line != nullptr) {
+                takeGood(i, s);
+                continue;
             }
-            const double value = NumberOf(s.value);
-            const POINT p = Map(L, time, value);
-            run->push_back(p);
-            if (everyMarker)
-                markers.push_back(p);
-            if (!prevGood && i > 0)
-                bad.push_back(p);
-            if (m_stepped && i + 1 < count) {
-                const tagSampleStruct& next = reader.At(i + 1);
-                if (IsGoodSample(next))
-                    run->push_back(Map(L, TimeOf(next), value));
+            line = NewPolyline();
+            run = &line->GetPoints();
+            const size_t length = reader.RunLength(i);
+            run->reserve(length * (m_stepped ? 2 : 1) + 2);
+            if (length == 0) { // a source read as it comes: the run grows sample by sample
+                takeGood(i, s);
+                continue;
             }
-            prevGood = true;
-            prevTime = time;
-            prevValue = value;
+            // The whole run of good samples from the copy, without testing each again.
+            const long end = i + static_cast<long>(length);
+            for (; i < end; ++i)
+                takeGood(i, reader.At(i));
+            --i;
             continue;
         }
+        const LONGLONG time = TimeOf(s);
         if (prevGood) {
             if (extendToInvalid) {
-                const POINT q = Map(L, time, prevValue);
+                const POINT q = map(time, prevValue, clamped);
                 bad.push_back(q);
                 run->push_back(q);
             } else {
-                bad.push_back(Map(L, prevTime, prevValue));
+                bad.push_back(map(prevTime, prevValue, clamped));
             }
         }
         prevGood = false;
         prevTime = time;
         closeLine();
     }
+    m_clamped |= clamped;
     if (line != nullptr) {
         if (extendToNow)
             m_extendedToNow = ExtendToNow(reader, *run, everyMarker);
@@ -381,9 +418,12 @@ void KvTrendDrawObj::PrepareMarkers() {
     GetLogicalRect(L);
     auto& markers = m_markers->GetPoints();
     markers.reserve(static_cast<size_t>(m_copyCount) + 1);
+    const PointMapper map{L.right, L.top, m_endTime, m_timeFactor, m_topValue, m_valueFactor};
+    bool clamped = false;
     for (long i = 0; i < m_copyCount; ++i)
         if (IsGoodSample(m_copy[i]))
-            markers.push_back(Map(L, TimeOf(m_copy[i]), NumberOf(m_copy[i].value)));
+            markers.push_back(map(TimeOf(m_copy[i]), NumberOf(m_copy[i].value), clamped));
+    m_clamped |= clamped;
     if (m_extendedToNow && !m_polylines.empty())
         markers.push_back(m_polylines.back()->GetPoints().back());
 }

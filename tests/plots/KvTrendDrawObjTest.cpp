@@ -108,23 +108,36 @@ TEST(KvTrendDrawObj, BuildsOnePolylinePerRunOfGoodSamples) {
     }
 }
 
+// The large case is mapped by several threads; every case must give what reading the source one
+// sample at a time gives.
 TEST(KvTrendDrawObj, BuildingFromACopyMatchesBuildingFromTheSource) {
-    std::mt19937 random(7);
-    std::vector<SampleRow> rows;
-    for (int i = 0; i < 500; ++i)
-        rows.push_back({i * 10LL, double(random() % 5000), random() % 7 != 0});
-    CountingSource source(rows);
-    for (bool stepped : {false, true}) {
-        KvTrendDrawObj a, b;
-        UseIdentityRanges(a);
-        UseIdentityRanges(b);
-        a.SetStepped(stepped);
-        b.SetStepped(stepped);
-        a.BuildPlot(&source);
-        b.BuildPlot(source.samples.data(), static_cast<long>(source.samples.size()));
-        EXPECT_EQ(Lines(a), Lines(b));
-        EXPECT_EQ(a.GetBadDataMarkers()->GetPoints(), b.GetBadDataMarkers()->GetPoints());
-        EXPECT_EQ(a.GetMarkers()->GetPoints(), b.GetMarkers()->GetPoints());
+    for (int count : {500, 300000}) {
+        std::mt19937 random(7);
+        std::vector<SampleRow> rows;
+        for (int i = 0; i < count; ++i) {
+            // short runs and lone samples, then long runs
+            const bool good = i < count / 2 ? random() % 7 != 0 : i % 40000 != 0;
+            rows.push_back({i * 10LL, double(random() % 5000), good});
+        }
+        rows[0].good = false;
+        CountingSource source(rows);
+        for (auto [stepped, toInvalid] :
+             {std::pair(false, false), std::pair(true, false), std::pair(false, true)}) {
+            KvTrendDrawObj a, b;
+            UseIdentityRanges(a);
+            UseIdentityRanges(b);
+            a.SetStepped(stepped);
+            b.SetStepped(stepped);
+            a.extendToInvalid = b.extendToInvalid = toInvalid;
+            a.BuildPlot(&source);
+            b.BuildPlot(source.samples.data(), static_cast<long>(source.samples.size()));
+            const std::string what = std::to_string(count) + (stepped ? " stepped" : "") +
+                                     (toInvalid ? " to invalid" : "");
+            EXPECT_EQ(Lines(a), Lines(b)) << what;
+            EXPECT_EQ(a.GetBadDataMarkers()->GetPoints(), b.GetBadDataMarkers()->GetPoints())
+                << what;
+            EXPECT_EQ(a.GetMarkers()->GetPoints(), b.GetMarkers()->GetPoints()) << what;
+        }
     }
 }
 

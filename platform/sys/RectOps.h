@@ -10,14 +10,18 @@ inline BOOL SetRect(RECT* r, int l, int t, int rr, int b) {
     *r = RECT{l, t, rr, b};
     return TRUE;
 }
-inline BOOL SetRectEmpty(RECT* r) { return SetRect(r, 0, 0, 0, 0); }
+inline BOOL SetRectEmpty(RECT* r) {
+    return SetRect(r, 0, 0, 0, 0);
+}
 inline BOOL CopyRect(RECT* dst, const RECT* src) {
     if (!dst || !src)
         return FALSE;
     *dst = *src;
     return TRUE;
 }
-inline BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+inline BOOL IsRectEmpty(const RECT* r) {
+    return !r || r->right <= r->left || r->bottom <= r->top;
+}
 inline BOOL EqualRect(const RECT* a, const RECT* b) {
     return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
            a->bottom == b->bottom;
@@ -48,7 +52,8 @@ inline BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b) {
     if (!dst || !a || !b)
         return FALSE;
     RECT r{a->left > b->left ? a->left : b->left, a->top > b->top ? a->top : b->top,
-           a->right < b->right ? a->right : b->right, a->bottom < b->bottom ? a->bottom : b->bottom};
+           a->right < b->right ? a->right : b->right,
+           a->bottom < b->bottom ? a->bottom : b->bottom};
     if (IsRectEmpty(&r)) {
         SetRectEmpty(dst);
         return FALSE;

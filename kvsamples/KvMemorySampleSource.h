@@ -56,6 +56,7 @@ public:
 
 private:
     static void ToRecord(const KvSample& sample, tagSampleStruct& record);
+    static void CopyRecords(const KvSample* from, std::size_t count, tagSampleStruct* to);
     void Widen(const KvSample& sample);
 
     class XSampleSource : public CInterfacePart<KvMemorySampleSource, IKvSampleSource> {

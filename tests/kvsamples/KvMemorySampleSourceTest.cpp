@@ -150,6 +150,25 @@ TEST_F(KvMemorySampleSourceTest, BulkReadHandsOutWhatGetSampleDoes) {
     bulk->Release();
 }
 
+// A large read is copied in parts side by side; every record must still be the one GetSample
+// hands out, also at the ends of the parts.
+TEST_F(KvMemorySampleSourceTest, LargeBulkReadMatchesGetSample) {
+    std::vector<KvSample> samples;
+    for (LONGLONG i = 0; i < 300001; ++i)
+        samples.push_back(i % 13 == 0 ? Bad(i * kSecond) : Good(i * kSecond, i * 0.5));
+    IKvSampleSource* s = Make(std::move(samples));
+    IKvSampleBulkRead* bulk = nullptr;
+    ASSERT_EQ(S_OK, s->QueryInterface(IID_IKvSampleBulkRead, reinterpret_cast<void**>(&bulk)));
+    std::vector<tagSampleStruct> many(300000);
+    ASSERT_EQ(S_OK, bulk->GetSamples(1, 300000, many.data()));
+    bulk->Release();
+    for (LONG i = 0; i < 300000; ++i) {
+        tagSampleStruct one{};
+        s->GetSample(i + 1, &one);
+        ASSERT_EQ(0, std::memcmp(&one, &many[static_cast<size_t>(i)], sizeof one)) << i;
+    }
+}
+
 TEST_F(KvMemorySampleSourceTest, RangeFollowsAddedAndClearedSamples) {
     IKvSampleSource* s = Make({Good(10, 2.0)});
     auto* object = static_cast<KvMemorySampleSource*>(CCmdTarget::FromIDispatch(s));

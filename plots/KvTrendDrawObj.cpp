@@ -10,13 +10,8 @@
 #include "trends/KvRegistryOption.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -162,64 +157,6 @@ private:
     const tagSampleStruct* m_samples;
     long m_count;
 };
-
-// A run of good samples of a large copy whose points are mapped before the build walks it.
-struct MappedRun {
-    long start;
-    long length;
-    KvPolylinePrimitive* line;
-};
-
-// Below this many samples one thread maps them about as fast as several.
-constexpr long kParallelMapMin = 1L << 18;
-constexpr unsigned kMapThreads = 4;
-
-// Maps the points of every run, the runs shared out among a few threads (the calling one
-// included). Each thread writes only the points of the runs it takes.
-template <typename Reader>
-void MapRuns(std::vector<MappedRun>& runs, const Reader& reader, const PointMapper& map,
-             bool& clamped) {
-    std::atomic<size_t> next{0};
-    std::atomic<bool> anyClamped{false};
-    std::mutex failureLock;
-    std::exception_ptr failure;
-    auto work = [&] {
-        bool c = false;
-        try {
-            for (size_t r = next++; r < runs.size(); r = next++) {
-                auto& points = runs[r].line->GetPoints();
-                points.reserve(static_cast<size_t>(runs[r].length) + 2);
-                const long end = runs[r].start + runs[r].length;
-                for (long k = runs[r].start; k < end; ++k) {
-                    const tagSampleStruct& s = reader.At(k);
-                    points.push_back(map(TimeOf(s), NumberOf(s.value), c));
-                }
-            }
-        } catch (...) {
-            std::lock_guard<std::mutex> hold(failureLock);
-            if (!failure)
-                failure = std::current_exception();
-            next = runs.size();
-        }
-        if (c)
-            anyClamped = true;
-    };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < std::min(kMapThreads, cores); ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no more threads: the others share the work
-        }
-    }
-    work();
-    for (std::thread& t : helpers)
-        t.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    clamped |= anyClamped;
-}
 
 } // namespace
 
@@ -397,50 +334,11 @@ template <typename Reader> void KvTrendDrawObj::Build(Reader& reader) {
         prevTime = time;
         prevValue = value;
     };
-    // A large copy drawn with a plain line: the runs' points are mapped side by side first.
-    std::vector<MappedRun> mapped;
-    if constexpr (Reader::kHoldsCopy) {
-        if (!m_stepped && count >= kParallelMapMin) {
-            for (long i = 0; i < count; ++i) {
-                if (!IsGoodSample(reader.At(i)))
-                    continue;
-                const long length = static_cast<long>(reader.RunLength(i));
-                mapped.push_back(MappedRun{i, length, nullptr});
-                i += length;
-            }
-            try {
-                for (MappedRun& r : mapped)
-                    r.line = NewPolyline();
-                MapRuns(mapped, reader, map, clamped);
-            } catch (...) {
-                for (MappedRun& r : mapped)
-                    delete r.line;
-                throw;
-            }
-        }
-    }
-    size_t nextMapped = 0;
     for (long i = 0; i < count; ++i) {
         const tagSampleStruct& s = reader.At(i);
         if (IsGoodSample(s)) {
             if (line != nullptr) {
                 takeGood(i, s);
-                continue;
-            }
-            if (nextMapped < mapped.size() && mapped[nextMapped].start == i) {
-                // The run's points are there: the rest of what its samples add.
-                const MappedRun& r = mapped[nextMapped++];
-                line = r.line;
-                run = &line->GetPoints();
-                if (everyMarker)
-                    markers.insert(markers.end(), run->begin(), run->end());
-                if (!prevGood && i > 0)
-                    bad.push_back(run->front());
-                const tagSampleStruct& last = reader.At(r.start + r.length - 1);
-                prevGood = true;
-                prevTime = TimeOf(last);
-                prevValue = NumberOf(last.value);
-                i = r.start + r.length - 1;
                 continue;
             }
             line = NewPolyline();

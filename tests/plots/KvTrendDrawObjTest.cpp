@@ -108,8 +108,8 @@ TEST(KvTrendDrawObj, BuildsOnePolylinePerRunOfGoodSamples) {
     }
 }
 
-// The large case is mapped by several threads; every case must give what reading the source one
-// sample at a time gives.
+// Building from the copy (runs taken whole) must give what reading the source one sample at a
+// time gives, for short runs, lone samples and long runs.
 TEST(KvTrendDrawObj, BuildingFromACopyMatchesBuildingFromTheSource) {
     for (int count : {500, 300000}) {
         std::mt19937 random(7);

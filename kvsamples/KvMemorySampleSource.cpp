@@ -12,8 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -282,31 +280,10 @@ HRESULT KvMemorySampleSource::XBulkRead::GetSamples(LONG first, LONG count,
     return S_OK;
 }
 
-// Large reads are shared out among a few threads, each writing its own part of the records.
 void KvMemorySampleSource::CopyRecords(const KvSample* from, std::size_t count,
                                        tagSampleStruct* to) {
-    constexpr std::size_t kSplitMin = std::size_t{1} << 18;
-    constexpr std::size_t kThreads = 4;
-    auto copy = [from, to](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            ToRecord(from[i], to[i]);
-    };
-    const std::size_t parts = count >= kSplitMin ? kThreads : 1;
-    const std::size_t part = (count + parts - 1) / parts;
-    std::vector<std::thread> helpers;
-    std::size_t begin = part;
-    for (; begin < count; begin += part) {
-        try {
-            helpers.emplace_back(copy, begin, std::min(count, begin + part));
-        } catch (const std::system_error&) {
-            break; // no thread: the rest is copied here
-        }
-    }
-    copy(0, std::min(count, part));
-    if (begin < count)
-        copy(begin, count);
-    for (std::thread& t : helpers)
-        t.join();
+    for (std::size_t i = 0; i < count; ++i)
+        ToRecord(from[i], to[i]);
 }
 
 HRESULT KvMemorySampleSource::XSampleSource::GetSampleForTime(LONGLONG time,

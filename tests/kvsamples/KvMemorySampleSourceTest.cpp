@@ -150,8 +150,7 @@ TEST_F(KvMemorySampleSourceTest, BulkReadHandsOutWhatGetSampleDoes) {
     bulk->Release();
 }
 
-// A large read is copied in parts side by side; every record must still be the one GetSample
-// hands out, also at the ends of the parts.
+// A large read from an offset: every record must be the one GetSample hands out.
 TEST_F(KvMemorySampleSourceTest, LargeBulkReadMatchesGetSample) {
     std::vector<KvSample> samples;
     for (LONGLONG i = 0; i < 300001; ++i)

@@ -39,6 +39,22 @@ std::vector<Points> Lines(KvTrendDrawObj& plot) {
     return lines;
 }
 
+// The polylines of two plots agree point by point within the given distances.
+::testing::AssertionResult LinesNear(KvTrendDrawObj& plot, KvTrendDrawObj& other, int dx, int dy) {
+    const auto a = Lines(plot);
+    const auto b = Lines(other);
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << a.size() << " lines, not " << b.size();
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].size() != b[i].size())
+            return ::testing::AssertionFailure() << "line " << i << " length";
+        for (size_t k = 0; k < a[i].size(); ++k)
+            if (std::abs(a[i][k].x - b[i][k].x) > dx || std::abs(a[i][k].y - b[i][k].y) > dy)
+                return ::testing::AssertionFailure() << "line " << i << " point " << k;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 struct BuildCase {
     const char* name;
     std::vector<SampleRow> samples;
@@ -225,16 +241,7 @@ TEST(KvTrendDrawObj, RemappedPointsMatchAFreshBuild) {
         fresh.SetTimeRange(t0, t1);
         fresh.SetValueRange(v0, v1);
         fresh.BuildPlot(source.samples.data(), static_cast<long>(source.samples.size()));
-        const auto a = Lines(plot);
-        const auto b = Lines(fresh);
-        ASSERT_EQ(a.size(), b.size()) << walk;
-        for (size_t i = 0; i < a.size(); ++i) {
-            ASSERT_EQ(a[i].size(), b[i].size()) << walk;
-            for (size_t k = 0; k < a[i].size(); ++k) {
-                ASSERT_LE(std::abs(a[i][k].x - b[i][k].x), 5) << walk << " line " << i;
-                ASSERT_LE(std::abs(a[i][k].y - b[i][k].y), 5) << walk << " line " << i;
-            }
-        }
+        ASSERT_TRUE(LinesNear(plot, fresh, 5, 5)) << walk;
     }
 }
 
@@ -260,16 +267,7 @@ TEST(KvTrendDrawObj, PansKeepThePointsOfAFreshBuild) {
         fresh.SetTimeRange(offset, offset + span);
         fresh.SetValueRange(0, 100);
         fresh.BuildPlot(source.samples.data(), static_cast<long>(source.samples.size()));
-        const auto a = Lines(plot);
-        const auto b = Lines(fresh);
-        ASSERT_EQ(a.size(), b.size()) << offset;
-        for (size_t i = 0; i < a.size(); ++i) {
-            ASSERT_EQ(a[i].size(), b[i].size()) << offset;
-            for (size_t k = 0; k < a[i].size(); ++k) {
-                ASSERT_LE(std::abs(a[i][k].x - b[i][k].x), 1) << offset << " line " << i;
-                ASSERT_EQ(a[i][k].y, b[i][k].y) << offset << " line " << i;
-            }
-        }
+        ASSERT_TRUE(LinesNear(plot, fresh, 1, 0)) << offset;
     }
 }
 

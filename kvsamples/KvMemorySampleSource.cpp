@@ -235,9 +235,8 @@ bool KvMemorySampleSource::FormatNumber(const VARIANT& value, std::u16string& te
 }
 
 void KvMemorySampleSource::ToRecord(const KvSample& sample, tagSampleStruct& record) {
-    record = tagSampleStruct{};
+    record = tagSampleStruct{}; // all zero: the value is empty
     record.time = sample.time;
-    VariantInit(&record.value);
     if (sample.valid) {
         record.value.vt = VT_R8;
         record.value.dblVal = sample.value;

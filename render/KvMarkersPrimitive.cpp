@@ -172,43 +172,40 @@ void KvMarkersPrimitive::DrawDistinct(CDC* pDC, const Extent& e, const RECT& are
     const int gh = std::abs(bounds.bottom - bounds.top) + 3;
     const bool useGrid = gw > 0 && gh > 0 && static_cast<long long>(gw) * gh <= (1LL << 24);
     std::vector<std::uint32_t> drawn(useGrid ? static_cast<size_t>(gw) * gh : 0, 0);
-    constexpr size_t kBatch = 2048;
-    std::vector<POINT> device;
-    std::vector<size_t> index;
-    device.reserve(3 * kBatch);
-    index.reserve(kBatch);
-    for (size_t start = 0; start < m_points.size(); start += kBatch) {
-        const size_t end = std::min(m_points.size(), start + kBatch);
-        device.clear();
-        index.clear();
-        for (size_t i = start; i < end; ++i) {
-            const RECT box = Box(m_points[i], e);
-            if (!Intersects(box, area))
-                continue;
-            index.push_back(i);
-            device.push_back(m_points[i]);
-            device.push_back(POINT{box.left, box.top});
-            device.push_back(POINT{box.right, box.bottom});
+    // The device mapping works on each axis alone, so the device x of a marker's centre and box
+    // follow from its logical x, and the device y from its logical y. Dense markers share them:
+    // the last x and a table of recent y values save converting each marker again.
+    struct Mapped {
+        LONG key = 0;
+        bool valid = false;
+        LONG c = 0, lo = 0, hi = 0; // centre, box start and box end on that axis
+    };
+    constexpr size_t kYTable = 4096;
+    Mapped xs;
+    std::vector<Mapped> ys(kYTable);
+    for (const POINT& pt : m_points) {
+        const RECT box = Box(pt, e);
+        if (!Intersects(box, area))
+            continue;
+        Mapped& my = ys[static_cast<std::uint32_t>(pt.y) & (kYTable - 1)];
+        if (!xs.valid || xs.key != pt.x || !my.valid || my.key != pt.y) {
+            POINT d[3] = {pt, POINT{box.left, box.top}, POINT{box.right, box.bottom}};
+            pDC->LPtoDP(d, 3);
+            xs = Mapped{pt.x, true, d[0].x, d[1].x, d[2].x};
+            my = Mapped{pt.y, true, d[0].y, d[1].y, d[2].y};
         }
-        if (!device.empty())
-            pDC->LPtoDP(device.data(), static_cast<int>(device.size()));
-        for (size_t k = 0; k < index.size(); ++k) {
-            const POINT c = device[3 * k];
-            const POINT tl = device[3 * k + 1];
-            const POINT br = device[3 * k + 2];
-            const std::uint32_t key = PackOffsets(c, tl, br);
-            const int cx = c.x - gx;
-            const int cy = c.y - gy;
-            std::uint32_t* slot = nullptr;
-            if (key != 0 && useGrid && cx >= 0 && cy >= 0 && cx < gw && cy < gh)
-                slot = &drawn[static_cast<size_t>(cy) * gw + cx];
-            if (slot != nullptr && *slot == key)
-                continue; // the same pixels again
-            const POINT pt = m_points[index[k]];
-            DrawShape(pDC, pt, Box(pt, e), e);
-            if (slot != nullptr)
-                *slot = key;
-        }
+        const POINT c{xs.c, my.c};
+        const std::uint32_t key = PackOffsets(c, POINT{xs.lo, my.lo}, POINT{xs.hi, my.hi});
+        const int cx = c.x - gx;
+        const int cy = c.y - gy;
+        std::uint32_t* slot = nullptr;
+        if (key != 0 && useGrid && cx >= 0 && cy >= 0 && cx < gw && cy < gh)
+            slot = &drawn[static_cast<size_t>(cy) * gw + cx];
+        if (slot != nullptr && *slot == key)
+            continue; // the same pixels again
+        DrawShape(pDC, pt, box, e);
+        if (slot != nullptr)
+            *slot = key;
     }
 }
 

@@ -153,16 +153,20 @@ TEST(KvMarkersPrimitive, DrawsNothingThroughAGraphic) {
 
 namespace {
 
-// Dense markers under a chart-like mapping (5000 logical units onto 180 pixels, y upward): one
-// set of many markers must paint exactly what the same markers drawn one by one paint.
+// Dense markers under a chart-like mapping (5000 logical units onto 180 pixels, y upward), also
+// many on one logical x: one set of many markers must paint exactly what the same markers drawn
+// one by one paint.
 TEST(KvMarkersPrimitive, DenseSetsPaintWhatSingleMarkersPaint) {
     std::mt19937 random(3);
     for (int style : {kvSquareMarker, kvCircleMarker, kvEmptyDiamondMarker, kvUpTriangleMarker,
                       kvPlusMarker, kvXMarker}) {
         std::vector<POINT> points;
-        for (int i = 0; i < 3000; ++i)
+        for (int i = 0; i < 3000; ++i) // one x each, then several markers on one x
             points.push_back(POINT{static_cast<LONG>(i * 5000 / 3000),
                                    static_cast<LONG>(2500 + random() % 700)});
+        for (int i = 0; i < 3000; ++i)
+            points.push_back(
+                POINT{static_cast<LONG>(i / 6 * 10), static_cast<LONG>(2500 + random() % 700)});
         auto map = [](CDC& dc) {
             dc.SetMapMode(MM_ANISOTROPIC);
             dc.SetWindowOrg(0, 0);

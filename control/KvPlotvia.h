@@ -10,6 +10,7 @@
 #pragma once
 
 #include "axes/KvMultiAxis.h"
+#include "control/KvChartEnums.h"
 #include "control/KvChartZoomInfo.h"
 #include "control/KvExtCOleControl.h"
 #include "kvtime/IKvTimeConverter.h"
@@ -165,8 +166,8 @@ private:
     BOOL m_selectionSpansPlot = FALSE;
     BOOL m_showScales = TRUE;
     BOOL m_zoomModeArmed = FALSE;
-    LONG m_plotType = 0;
-    LONG m_orientation = 1;
+    LONG m_plotType = kvcStandardChart;
+    LONG m_orientation = kvcHorizontal;
     int m_marginLeft = -1;
     int m_marginRight = -1;
     int m_marginTop = -1;

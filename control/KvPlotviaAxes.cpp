@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr LONG kHistogramChart = 1;
-constexpr LONG kXYChart = 2;
-constexpr LONG kCustomChart = 3;
 // The button text colour as an automation colour that names the system colour.
 constexpr OLE_COLOR kButtonText = 0x80000000u | COLOR_BTNTEXT;
 
@@ -66,9 +63,9 @@ double BoundAs(const VARIANT& bound, VARTYPE vt) {
 void KvPlotvia::UpdateTimeAxis() {
     m_xAxis.RemoveAllAxes();
     const LONG type = GetPlotType();
-    if (type == kCustomChart) {
+    if (type == kvcCustomChart) {
         // The bar and dataset axes join with the dataset collection.
-    } else if (type == kHistogramChart || type == kXYChart) {
+    } else if (type == kvcHistogramChart || type == kvcXYChart) {
         KvTrend* master = m_trends != nullptr ? m_trends->GetMaster() : nullptr;
         if (master != nullptr)
             m_xAxis.AddTrendAxis(master->GetValueScale()->GetStartValue(),
@@ -87,15 +84,15 @@ void KvPlotvia::UpdateValueAxis() {
         return;
     m_valueAxis.RemoveAllAxes();
     const LONG type = GetPlotType();
-    if (type == kCustomChart)
+    if (type == kvcCustomChart)
         return; // the bar and dataset axes join with the dataset collection
     for (int i = 0; i < m_trends->GetCount(); ++i) {
         KvTrend* trend = m_trends->GetAt(i);
         if (!trend->IsTrendVisible() || !trend->ShowsValueAxis())
             continue;
-        if (type == kHistogramChart)
+        if (type == kvcHistogramChart)
             continue; // histogram axes join with the histogram settings
-        if (type == kXYChart && trend == m_trends->GetMaster())
+        if (type == kvcXYChart && trend == m_trends->GetMaster())
             continue; // the master supplies x
         m_valueAxis.AddTrendAxis(trend->GetValueScale()->GetStartValue(),
                                  trend->GetValueScale()->GetStopValue(), trend->GetColor(), u"",

@@ -1,6 +1,7 @@
 #include "module/KvMfcOleVariant.h"
 
 #include "platform/sys/Locale.h"
+#include "platform/sys/WideText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,10 +26,6 @@ std::string Print(const char* format, ...) {
         std::vsnprintf(out.data(), out.size() + 1, format, again);
     va_end(again);
     return out;
-}
-
-std::u16string Widen(const std::string& s) {
-    return std::u16string(s.begin(), s.end());
 }
 
 std::u16string DropLeadingSpaces(std::u16string s) {
@@ -87,16 +84,17 @@ HRESULT KvMfcOleVariant::FormatNumber(int length, int wholeDigits, int radixCode
         return S_OK;
     case VT_DISPATCH:
     case VT_UNKNOWN:
-        text = Widen(Print("0x%X", static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(punkVal))));
+        text = WideFromUtf8(
+            Print("0x%X", static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(punkVal))));
         return S_OK;
     case VT_ERROR:
-        text = Widen(Print("0x%X", static_cast<unsigned>(scode)));
+        text = WideFromUtf8(Print("0x%X", static_cast<unsigned>(scode)));
         return S_OK;
     case VT_BOOL:
         text = boolVal != VARIANT_FALSE ? u"True" : u"False";
         return S_OK;
     case VT_UI1:
-        text = Widen(Print("0x%X", static_cast<unsigned>(bVal)));
+        text = WideFromUtf8(Print("0x%X", static_cast<unsigned>(bVal)));
         return S_OK;
     default:
         return E_INVALIDARG;
@@ -106,15 +104,15 @@ HRESULT KvMfcOleVariant::FormatNumber(int length, int wholeDigits, int radixCode
 HRESULT KvMfcOleVariant::FormatInteger(LONG value, bool is32Bit, int length, int wholeDigits,
                                        int radixCode, std::u16string& text) const {
     if (length >= 1 && radixCode == 10)
-        text = Widen(Print("%*ld", length, static_cast<long>(value)));
+        text = WideFromUtf8(Print("%*ld", length, static_cast<long>(value)));
     else if (length >= 1 && radixCode == 0)
         text = FormatElapsed(value, is32Bit, length);
     else if (is32Bit && length >= 1 && wholeDigits == 0 && radixCode == -10)
-        text = Widen(Print("%0*u", length, static_cast<unsigned>(value)));
+        text = WideFromUtf8(Print("%0*u", length, static_cast<unsigned>(value)));
     else if (is32Bit && length >= 1 && wholeDigits == 0 && radixCode == 16)
-        text = Widen(Print("%*X", length, static_cast<unsigned>(value)));
+        text = WideFromUtf8(Print("%*X", length, static_cast<unsigned>(value)));
     else
-        text = Widen(Print("%ld", static_cast<long>(value)));
+        text = WideFromUtf8(Print("%ld", static_cast<long>(value)));
     return S_OK;
 }
 
@@ -123,12 +121,12 @@ std::u16string KvMfcOleVariant::FormatReal(double value, int length, int wholeDi
         return u"NaN";
     std::u16string text;
     if (length < 1 || wholeDigits < 1) {
-        text = Widen(Print("%G", value));
+        text = WideFromUtf8(Print("%G", value));
     } else if (wholeDigits >= 33) {
         text = FormatScientific(value, length, wholeDigits - 32);
     } else {
         const int decimals = length - wholeDigits >= 3 ? length - wholeDigits - 2 : 0;
-        text = Widen(Print("%*.*f", length, decimals, value));
+        text = WideFromUtf8(Print("%*.*f", length, decimals, value));
     }
     text = DropLeadingSpaces(std::move(text));
     LocalizeDecimalPoint(text);
@@ -158,7 +156,7 @@ std::u16string KvMfcOleVariant::FormatScientific(double value, int length, int d
     std::string text = Print("%*.*fE%s", digits, digits - 1, mantissa, sign);
     // A negative exponent width has no valid format: the exponent is then written plainly.
     text += width >= 0 ? Print("%*.*d", width, width, exponent) : Print("%d", exponent);
-    return Widen(text);
+    return WideFromUtf8(text);
 }
 
 std::u16string KvMfcOleVariant::FormatElapsed(LONG tenths, bool is32Bit, int length) {
@@ -173,7 +171,7 @@ std::u16string KvMfcOleVariant::FormatElapsed(LONG tenths, bool is32Bit, int len
     std::string head = n > 0    ? Print("%s%0*lld", sign, n, hours)
                        : n == 0 ? Print("%s%lld", sign, hours)
                                 : Print("%s%-*lld", sign, -n, hours);
-    return Widen(head + Print(":%02lld:%02lld.%lld", minutes, seconds, rest));
+    return WideFromUtf8(head + Print(":%02lld:%02lld.%lld", minutes, seconds, rest));
 }
 
 void KvMfcOleVariant::LocalizeDecimalPoint(std::u16string& text) {

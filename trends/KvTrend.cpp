@@ -19,10 +19,6 @@
 
 namespace {
 
-constexpr int kStandardChart = 0;
-constexpr int kHistogramChart = 1;
-constexpr int kXYChart = 2;
-constexpr int kHorizontal = 1;
 constexpr double kNoDataMin = 1.7976931348623157e308;
 constexpr double kNoDataMax = -1.7976931348623157e308;
 
@@ -150,7 +146,7 @@ void KvTrend::SetChart(KvPlotvia* chart) {
         return;
     if (m_chart != nullptr)
         m_chart->GetPlotLayers()->RemoveLayer(&m_timePlot);
-    if (chart != nullptr && chart->GetPlotType() == kStandardChart)
+    if (chart != nullptr && chart->GetPlotType() == kvcStandardChart)
         chart->GetPlotLayers()->AddLayer(&m_timePlot);
     m_chart = chart;
 }
@@ -215,7 +211,7 @@ HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
         CopySamples(m_source);
     m_statsValid = false;
     ApplyAutoscale(m_autoscale != FALSE);
-    if (m_chart != nullptr && m_chart->GetPlotType() == kStandardChart)
+    if (m_chart != nullptr && m_chart->GetPlotType() == kvcStandardChart)
         m_timePlot.BuildPlot(m_samples.data(), static_cast<long>(m_samples.size()));
     return S_OK;
 }
@@ -229,9 +225,9 @@ HRESULT KvTrend::ClearData() {
 // ---- autoscale ----------------------------------------------------------------------------
 
 int KvTrend::AutoscaleDivisions() const {
-    const bool xy = m_chart->GetPlotType() == kXYChart;
+    const bool xy = m_chart->GetPlotType() == kvcXYChart;
     const bool master = m_chart->GetTrends()->GetMaster() == this;
-    bool useY = m_chart->GetOrientation() == kHorizontal ? (!xy || master) : (xy && !master);
+    bool useY = m_chart->GetOrientation() == kvcHorizontal ? (!xy || master) : (xy && !master);
     LONG divisions = 10;
     KvTrendGrid* grid = m_chart->GetGrid();
     if (grid != nullptr) {
@@ -254,10 +250,10 @@ void KvTrend::ApplyAutoscale(bool on) {
     if (m_autoscaleMin != m_autoscaleMax)
         m_valueScale->SetRangeValues(m_autoscaleMin, m_autoscaleMax);
     const int type = m_chart->GetPlotType();
-    if (type == kStandardChart) {
+    if (type == kvcStandardChart) {
         m_timePlot.SetValueRange(m_autoscaleMin, m_autoscaleMax);
         m_chart->UpdateValueAxis();
-    } else if (type == kXYChart) {
+    } else if (type == kvcXYChart) {
         m_chart->UpdateValueAxis();
         if (m_chart->GetTrends()->GetMaster() == this) {
             m_chart->SetXYRange(m_autoscaleMin, m_autoscaleMax);
@@ -273,9 +269,9 @@ void KvTrend::OnValueScaleChanged() {
     if (m_chart == nullptr)
         return;
     const int type = m_chart->GetPlotType();
-    if (type == kHistogramChart) {
+    if (type == kvcHistogramChart) {
         m_chart->UpdateTimeAxis();
-    } else if (type == kXYChart) {
+    } else if (type == kvcXYChart) {
         if (m_chart->GetTrends()->GetMaster() == this)
             m_chart->SetXYRange(m_valueScale->GetStartValue(), m_valueScale->GetStopValue());
         m_chart->UpdateTimeAxis();
@@ -305,7 +301,7 @@ HRESULT KvTrend::XChartScaleEvents::DisplayChanged(IDispatch* Dispatch) {
     } else if (Dispatch == t->m_valueScale->GetChartScale()) {
         t->m_chart->UpdateValueAxis();
         const int type = t->m_chart->GetPlotType();
-        if (type == kHistogramChart || type == kXYChart)
+        if (type == kvcHistogramChart || type == kvcXYChart)
             t->m_chart->UpdateTimeAxis();
     }
     return S_OK;
@@ -346,7 +342,7 @@ void KvTrend::FitValueLabelMargin(int labelWidth) {
         return;
     }
     if (left < need) {
-        if (left == right && m_chart->GetPlotType() != kHistogramChart)
+        if (left == right && m_chart->GetPlotType() != kvcHistogramChart)
             right = need;
         m_chart->ApplyMargins(need, right, top, bottom);
     }

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kXYChart = 2;
-
 const CDispInterface kvTrendsTable(
     IID_IKvTrends, u"IKvTrends",
     {
@@ -142,7 +140,7 @@ void KvTrends::RemoveAll() {
 
 void KvTrends::SetMaster(KvTrend* trend) {
     m_master = trend;
-    if (trend == nullptr || m_chart == nullptr || m_chart->GetPlotType() != kXYChart)
+    if (trend == nullptr || m_chart == nullptr || m_chart->GetPlotType() != kvcXYChart)
         return;
     for (KvTrend* t : m_items) {
         t->ReadXYOption();

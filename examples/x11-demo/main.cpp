@@ -8,6 +8,7 @@
 // display shows) as PNG, and the demo quits once the window has painted, after the scripted input
 // when --script is given (it clicks and drags by itself).
 #include "platform/gdi/CDC.h"
+#include "platform/sys/WideText.h"
 #include "platform/win/CPaintDC.h"
 #include "platform/win/CRectTracker.h"
 #include "platform/win/CWnd.h"
@@ -20,10 +21,6 @@
 #include <vector>
 
 namespace {
-std::u16string Widen(const std::string& s) {
-    return std::u16string(s.begin(), s.end());
-}
-
 class DemoWnd : public CWnd {
 public:
     std::vector<CPoint> markers;
@@ -106,7 +103,7 @@ private:
                            "   (drag: band, double-click: clear, M: box, Q: quit)";
         dc.SetBkMode(TRANSPARENT);
         dc.SetTextColor(RGB(255, 255, 255));
-        dc.TextOutW(6, 4, Widen(text));
+        dc.TextOutW(6, 4, WideFromUtf8(text));
     }
 };
 

@@ -3,6 +3,7 @@
 // axis; the time labels following the time scale, early-bound and by name, and relative times.
 #include "../control/ChartFixture.h"
 #include "../control/GoldenImage.h"
+#include "platform/sys/WideText.h"
 
 #include "axes/KvGridObject.h"
 #include "axes/KvTrendGrid.h"
@@ -24,10 +25,6 @@ constexpr LONGLONG kStart = 133537536000000000LL;
 
 FILETIME ToFileTime(LONGLONG t) {
     return {static_cast<DWORD>(t & 0xFFFFFFFF), static_cast<DWORD>(t >> 32)};
-}
-
-std::string Narrow(const std::u16string& s) {
-    return std::string(s.begin(), s.end());
 }
 
 // Start positions of runs of one colour along a row or a column, within [from, to).
@@ -146,8 +143,8 @@ TEST_P(ChartAxes, DefaultGridTicksAndLabels) {
     // Nine time labels, every fourth of them fits under the plot: left, centre and right.
     std::vector<std::u16string> labels = TimeLabels();
     ASSERT_EQ(labels.size(), 9u);
-    EXPECT_EQ(Narrow(labels[0]), "2024-03-01 08:00:00");
-    EXPECT_EQ(Narrow(labels[8]), "2024-03-01 09:20:00");
+    EXPECT_EQ(Utf8FromWide(labels[0]), "2024-03-01 08:00:00");
+    EXPECT_EQ(Utf8FromWide(labels[8]), "2024-03-01 09:20:00");
     RECT below{plot.left, plot.bottom + 2, plot.right, ChartFixture::H};
     int third = (plot.right - plot.left) / 3;
     EXPECT_GT(DarkPixels(s, {below.left, below.top, below.left + third / 2, below.bottom}), 20);
@@ -166,7 +163,7 @@ TEST_P(ChartAxes, TimeLabelsFollowTheTimeScale) {
     ASSERT_EQ(timeScale->SetFileTimeRange(ToFileTime(kStart + 24 * 60 * kMinute),
                                           ToFileTime(kStart + 25 * 60 * kMinute)),
               S_OK);
-    EXPECT_EQ(Narrow(TimeLabels()[0]), "2024-03-02 08:00:00");
+    EXPECT_EQ(Utf8FromWide(TimeLabels()[0]), "2024-03-02 08:00:00");
     PixelSurface after = Picture();
     RECT below{plot.left, plot.bottom + 2, plot.right, ChartFixture::H};
     int changed = 0;
@@ -190,8 +187,8 @@ TEST_P(ChartAxes, TimeLabelsFollowTheTimeScale) {
     ASSERT_EQ(
         timeScale->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
         S_OK);
-    EXPECT_EQ(Narrow(TimeLabels()[0]), "2024-03-02 12:00:00");
-    EXPECT_EQ(Narrow(TimeLabels()[8]), "2024-03-02 13:00:00");
+    EXPECT_EQ(Utf8FromWide(TimeLabels()[0]), "2024-03-02 12:00:00");
+    EXPECT_EQ(Utf8FromWide(TimeLabels()[8]), "2024-03-02 13:00:00");
 }
 
 TEST_P(ChartAxes, RelativeModeShowsElapsedTimesWithTheUsersSeparator) {
@@ -199,13 +196,13 @@ TEST_P(ChartAxes, RelativeModeShowsElapsedTimesWithTheUsersSeparator) {
     ASSERT_EQ(timeScale->put_ShowRelative(VARIANT_TRUE), S_OK);
     std::vector<std::u16string> labels = TimeLabels();
     ASSERT_EQ(labels.size(), 9u);
-    EXPECT_EQ(Narrow(labels[0]), " 0");
-    EXPECT_EQ(Narrow(labels[1]), "10.00");
-    EXPECT_EQ(Narrow(labels[8]), " 1.20.00");
+    EXPECT_EQ(Utf8FromWide(labels[0]), " 0");
+    EXPECT_EQ(Utf8FromWide(labels[1]), "10.00");
+    EXPECT_EQ(Utf8FromWide(labels[8]), " 1.20.00");
     // A base in the middle of the range gives negative times before it.
     ASSERT_EQ(timeScale->put_BaseFileTime(ToFileTime(kStart + 40 * kMinute)), S_OK);
-    EXPECT_EQ(Narrow(TimeLabels()[0]), "-40.00");
-    EXPECT_EQ(Narrow(TimeLabels()[4]), " 0");
+    EXPECT_EQ(Utf8FromWide(TimeLabels()[0]), "-40.00");
+    EXPECT_EQ(Utf8FromWide(TimeLabels()[4]), " 0");
 }
 
 TEST_P(ChartAxes, HiddenTimeScaleLeavesTheAxisEmpty) {

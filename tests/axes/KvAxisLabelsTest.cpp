@@ -8,6 +8,7 @@
 #include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
 #include "platform/sys/RegistryStore.h"
+#include "platform/sys/WideText.h"
 #include "trends/KvTrend.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +29,10 @@ constexpr __int64 kDay = 24 * kHour;
 // Some instant in 2024, as a file time.
 constexpr __int64 kBase = 133500000000000000LL;
 
-std::string Narrow(const std::u16string& s) {
-    return std::string(s.begin(), s.end());
-}
-
 std::string Join(const Labels& labels) {
     std::string out;
     for (const auto& l : labels)
-        out += (out.empty() ? "" : "|") + Narrow(l);
+        out += (out.empty() ? "" : "|") + Utf8FromWide(l);
     return out;
 }
 
@@ -134,8 +131,9 @@ TEST(ValueAxisLabels, EvenlySpacedTexts) {
         axis.SetFormat(c.format);
         axis.SetBase(c.base);
         axis.SetRelative(c.relative);
-        EXPECT_EQ(Join(axis.GetLabels()), c.expected) << c.minimum << ".." << c.maximum << " count "
-                                                      << c.count << " format " << Narrow(c.format);
+        EXPECT_EQ(Join(axis.GetLabels()), c.expected)
+            << c.minimum << ".." << c.maximum << " count " << c.count << " format "
+            << Utf8FromWide(c.format);
     }
 }
 
@@ -165,7 +163,7 @@ TEST(ValueAxisLabels, TrendTextsWithTheLabelFormatWhereTheTrendHasNone) {
     EXPECT_EQ(Join(axis.GetLabels()), "0.0|50 bar|100 bar");
     std::u16string text;
     axis.FormatValue(20, text); // a single value falls back to "%g", not to the label format
-    EXPECT_EQ(Narrow(text), "20");
+    EXPECT_EQ(Utf8FromWide(text), "20");
     trend->ExternalRelease();
 }
 
@@ -174,7 +172,7 @@ TEST(ValueAxisLabels, SingleValuesUsePlainFormat) {
     axis.SetFormat(u"%.3f");
     std::u16string text;
     axis.FormatValue(0.25, text);
-    EXPECT_EQ(Narrow(text), "0.25");
+    EXPECT_EQ(Utf8FromWide(text), "0.25");
 }
 
 TEST(LabelFormat, ElapsedTimes) {
@@ -197,8 +195,9 @@ TEST(LabelFormat, ElapsedTimes) {
         {INT64_MIN, true, "-256204778:48:05"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Narrow(KvLabelFormat::Elapsed(c.ticks, u":", c.asHours)), c.expected) << c.ticks;
-    EXPECT_EQ(Narrow(KvLabelFormat::Elapsed(90 * kSecond, u" h ", true)), "01 h 30");
+        EXPECT_EQ(Utf8FromWide(KvLabelFormat::Elapsed(c.ticks, u":", c.asHours)), c.expected)
+            << c.ticks;
+    EXPECT_EQ(Utf8FromWide(KvLabelFormat::Elapsed(90 * kSecond, u" h ", true)), "01 h 30");
 }
 
 TEST_F(TimeAxisLabels, RelativeLabelsUseTheUsersSeparator) {

@@ -5,6 +5,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/GdiApi.h"
 #include "platform/gdi/PixelSurface.h"
+#include "platform/sys/WideText.h"
 #include "render/KvStdFont.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,6 @@
 #include <string>
 
 namespace {
-
-std::string Narrow(const std::u16string& s) {
-    return std::string(s.begin(), s.end());
-}
 
 // A windowless axis placed on a rectangle of a pixel surface.
 class AxisOnSurface : public ::testing::Test {
@@ -128,7 +125,7 @@ TEST_F(AxisOnSurface, FittingShortensLongLabelsAndCountsShortOnesAsSixtyPixels) 
     std::u16string label = u"A rather long label 1";
     int width = 0;
     axis.FitLabelWidth(client.left, client.right, label, width);
-    EXPECT_EQ(Narrow(label.substr(label.size() - 3)), "...");
+    EXPECT_EQ(Utf8FromWide(label.substr(label.size() - 3)), "...");
     EXPECT_GE(label.size(), 9u); // at least six characters are kept
     // What is left fits into 15 % of the client width; one more character would not.
     std::u16string kept = label.substr(0, label.size() - 3);
@@ -142,7 +139,7 @@ TEST_F(AxisOnSurface, FittingShortensLongLabelsAndCountsShortOnesAsSixtyPixels) 
     KvMultiAxis other;
     other.FitLabelWidth(0, 400, shortLabel, shortWidth);
     EXPECT_EQ(shortWidth, 60);
-    EXPECT_EQ(Narrow(shortLabel), "12.5");
+    EXPECT_EQ(Utf8FromWide(shortLabel), "12.5");
 }
 
 TEST(KvMultiAxis, IndexOperationsCheckTheArrayTheyAddress) {
@@ -165,7 +162,7 @@ TEST(KvMultiAxis, IndexOperationsCheckTheArrayTheyAddress) {
     EXPECT_EQ(axis.GetAxisKind(), KvMultiAxis::kNoAxes);
     std::u16string text = u"unchanged";
     axis.FormatValueForAxis(0, 1.0, text);
-    EXPECT_EQ(Narrow(text), "unchanged");
+    EXPECT_EQ(Utf8FromWide(text), "unchanged");
 }
 
 TEST(KvMultiAxis, SetLabelCountReachesEveryAxisOfTheCurrentKind) {

@@ -1,6 +1,7 @@
 // File time and date conversions, swept against calendar arithmetic done by std::chrono, and the
 // local texts of instants around daylight-saving changes.
 #include "kvtime/KvTimeCalc.h"
+#include "platform/sys/WideText.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,6 @@ LONGLONG FileTimeOf(year_month_day day, LONGLONG ticksIntoDay = 0) {
 
 // The sweeps run up to the last day of the year 9999.
 const LONGLONG kYear9999 = FileTimeOf(year{9999} / December / 31);
-
-std::string Narrow(const std::u16string& s) {
-    return std::string(s.begin(), s.end());
-}
 
 class ScopedTimeZone {
 public:
@@ -188,7 +185,7 @@ TEST(KvTimeCalc, LocalTextFollowsDaylightSavingChanges) {
     for (const Case& c : cases) {
         std::u16string text;
         ASSERT_TRUE(KvTimeCalc::FormatLocal(c.fileTime, text));
-        EXPECT_EQ(Narrow(text), c.text);
+        EXPECT_EQ(Utf8FromWide(text), c.text);
         // Conversions do not depend on the zone: the hour repeated in autumn keeps two dates.
         DATE date = 0;
         LONGLONG back = 0;
@@ -212,6 +209,6 @@ TEST(KvTimeCalc, LocalTextMatchesStrftime) {
         ASSERT_NE(localtime_r(&t, &local), nullptr);
         char expected[64];
         std::strftime(expected, sizeof expected, "%Y-%m-%d %H:%M:%S", &local);
-        ASSERT_EQ(Narrow(text), expected);
+        ASSERT_EQ(Utf8FromWide(text), expected);
     }
 }

@@ -52,3 +52,30 @@ public:
     virtual HRESULT GetSamples(LONG first, LONG count, tagSampleStruct* pSamples) = 0;
 };
 PLV_DECLARE_IID(IKvSampleBulkRead, IID_IKvSampleBulkRead);
+
+// {2AA59A52-B722-4F4E-A0DE-5A340022A3E7}
+inline constexpr IID IID_IKvSampleBlock = {
+    0x2AA59A52, 0xB722, 0x4F4E, {0xA0, 0xDE, 0x5A, 0x34, 0x00, 0x22, 0xA3, 0xE7}};
+
+// A run of sample records that a source and its readers hold together. The records never change
+// while anyone holds the block; their values are numbers or empty, so a reader neither clears
+// nor copies them deeply.
+class IKvSampleBlock : public IUnknown {
+public:
+    // The records in index order and their number; E_POINTER for a missing argument.
+    virtual HRESULT GetRecords(const tagSampleStruct** ppRecords, LONG* pCount) = 0;
+};
+PLV_DECLARE_IID(IKvSampleBlock, IID_IKvSampleBlock);
+
+// {9B2E9ABF-C51A-4F86-B561-E1710BEF5DA9}
+inline constexpr IID IID_IKvSampleShare = {
+    0x9B2E9ABF, 0xC51A, 0x4F86, {0xB5, 0x61, 0xE1, 0x71, 0x0B, 0xEF, 0x5D, 0xA9}};
+
+// An optional extension of a source that keeps its samples as records: instead of copying them
+// it hands out its block of them, with a reference. When the source changes its samples later,
+// it changes a copy of its own, so a block already handed out stays as it was.
+class IKvSampleShare : public IUnknown {
+public:
+    virtual HRESULT ShareSamples(IKvSampleBlock** ppBlock) = 0;
+};
+PLV_DECLARE_IID(IKvSampleShare, IID_IKvSampleShare);

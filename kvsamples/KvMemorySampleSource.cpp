@@ -91,6 +91,14 @@ bool Earlier(const KvSample& a, const KvSample& b) {
     return a.time < b.time;
 }
 
+bool RecordBefore(const tagSampleStruct& record, LONGLONG time) {
+    return record.time < time;
+}
+
+bool TimeBefore(LONGLONG time, const tagSampleStruct& record) {
+    return time < record.time;
+}
+
 } // namespace
 
 // ---- construction -----------------------------------------------------------------------------
@@ -100,9 +108,11 @@ KvMemorySampleSource::KvMemorySampleSource() {
     AddInterface<IDispatch>(&m_xMemorySource);
     AddInterface<IKvSampleSource>(&m_xSampleSource);
     AddInterface<IKvSampleBulkRead>(&m_xBulkRead);
+    AddInterface<IKvSampleShare>(&m_xShare);
 }
 
 KvMemorySampleSource::~KvMemorySampleSource() {
+    m_block->Release();
     AfxOleUnlockApp();
 }
 
@@ -135,64 +145,86 @@ COleObjectFactory& KvMemorySampleSource::Factory() {
 }
 
 // ---- filling -----------------------------------------------------------------------------------
+KvSampleRecords& KvMemorySampleSource::Writable() {
+    m_block = m_block->Unshared();
+    return m_block->Records();
+}
+
+// A new block takes the place of the current one, which readers may still hold.
+void KvMemorySampleSource::Replace(KvSampleBlock* block) {
+    m_block->Release();
+    m_block = block;
+    m_minValue = DBL_MAX;
+    m_maxValue = -DBL_MAX;
+}
+
 void KvMemorySampleSource::Append(const KvSample& sample) {
+    KvSampleRecords& records = Writable();
+    tagSampleStruct record;
+    ToRecord(sample, record);
+    if (records.empty() || records.back().time <= sample.time)
+        records.push_back(record);
+    else
+        records.insert(std::upper_bound(records.begin(), records.end(), sample.time, TimeBefore),
+                       record);
     Widen(sample);
-    if (m_samples.empty() || m_samples.back().time <= sample.time) {
-        m_samples.push_back(sample);
-        return;
-    }
-    m_samples.insert(std::upper_bound(m_samples.begin(), m_samples.end(), sample, Earlier), sample);
 }
 
 void KvMemorySampleSource::Assign(std::vector<KvSample> samples) {
     if (!std::is_sorted(samples.begin(), samples.end(), Earlier))
         std::stable_sort(samples.begin(), samples.end(), Earlier);
-    m_samples = std::move(samples);
-    m_minValue = DBL_MAX;
-    m_maxValue = -DBL_MAX;
-    for (const KvSample& s : m_samples)
-        Widen(s);
+    KvSampleBlock* block = KvSampleBlock::Create();
+    try {
+        block->Records().resize(samples.size()); // each element is written below
+    } catch (...) {
+        block->Release(); // the samples held stay as they were
+        throw;
+    }
+    Replace(block);
+    KvSampleRecords& records = block->Records();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        ToRecord(samples[i], records[i]);
+        Widen(samples[i]);
+    }
 }
 
 // ---- reading -----------------------------------------------------------------------------------
 bool KvMemorySampleSource::SampleForTime(LONGLONG time, bool interpolate, KvSample& out) const {
     out = KvSample{time, 0.0, KV_QUALITY_BAD, false};
-    KvSample probe;
-    probe.time = time;
-    const auto after = std::upper_bound(m_samples.begin(), m_samples.end(), probe, Earlier);
-    if (after == m_samples.begin())
+    const KvSampleRecords& records = Records();
+    const auto after = std::upper_bound(records.begin(), records.end(), time, TimeBefore);
+    if (after == records.begin())
         return false; // before the first sample, or no samples
-    const KvSample& left = *(after - 1);
+    const KvSample left = FromRecord(*(after - 1));
     out = left;
     out.time = time;
-    if (!interpolate || after == m_samples.end() || left.time == time || !left.valid ||
-        !after->valid)
+    if (!interpolate || after == records.end() || left.time == time || !left.valid ||
+        !after->isValid)
         return true;
-    const double span = static_cast<double>(after->time - left.time);
+    const KvSample right = FromRecord(*after);
+    const double span = static_cast<double>(right.time - left.time);
     const double part = static_cast<double>(time - left.time) / span;
-    out.value = left.value + (after->value - left.value) * part;
+    out.value = left.value + (right.value - left.value) * part;
     if (left.quality == KV_QUALITY_GOOD)
-        out.quality = after->quality;
+        out.quality = right.quality;
     return true;
 }
 
 LONG KvMemorySampleSource::PositionForTime(LONGLONG time) const {
-    if (m_samples.empty())
+    const KvSampleRecords& records = Records();
+    if (records.empty())
         return 0;
-    KvSample probe;
-    probe.time = time;
-    const auto at = std::lower_bound(m_samples.begin(), m_samples.end(), probe, Earlier);
-    if (at == m_samples.begin())
+    const auto at = std::lower_bound(records.begin(), records.end(), time, RecordBefore);
+    if (at == records.begin())
         return 1;
-    if (at == m_samples.end())
-        return static_cast<LONG>(m_samples.size());
+    if (at == records.end())
+        return static_cast<LONG>(records.size());
     // Ties go to the earlier sample; of equal times, the first.
     const auto before = at - 1;
     const bool earlier = (time - before->time) <= (at->time - time);
-    const KvSample& chosen = earlier ? *before : *at;
-    probe.time = chosen.time;
-    const auto first = std::lower_bound(m_samples.begin(), m_samples.end(), probe, Earlier);
-    return static_cast<LONG>(first - m_samples.begin()) + 1;
+    const LONGLONG chosen = earlier ? before->time : at->time;
+    const auto first = std::lower_bound(records.begin(), records.end(), chosen, RecordBefore);
+    return static_cast<LONG>(first - records.begin()) + 1;
 }
 
 double KvMemorySampleSource::MinValue() const {
@@ -213,9 +245,7 @@ void KvMemorySampleSource::Widen(const KvSample& s) {
 }
 
 void KvMemorySampleSource::ClearSamples() {
-    m_samples.clear();
-    m_minValue = DBL_MAX;
-    m_maxValue = -DBL_MAX;
+    Replace(KvSampleBlock::Create());
 }
 
 bool KvMemorySampleSource::FormatNumber(const VARIANT& value, std::u16string& text) const {
@@ -245,11 +275,16 @@ void KvMemorySampleSource::ToRecord(const KvSample& sample, tagSampleStruct& rec
     record.isValid = sample.valid ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
+KvSample KvMemorySampleSource::FromRecord(const tagSampleStruct& record) {
+    const bool valid = record.isValid != VARIANT_FALSE;
+    return KvSample{record.time, valid ? record.value.dblVal : 0.0, record.quality, valid};
+}
+
 // ---- IKvSampleSource ---------------------------------------------------------------------------
 HRESULT KvMemorySampleSource::XSampleSource::GetCount(LONG* pCount) {
     if (!pCount)
         return E_POINTER;
-    *pCount = static_cast<LONG>(Outer()->m_samples.size());
+    *pCount = static_cast<LONG>(Outer()->Records().size());
     return S_OK;
 }
 
@@ -260,10 +295,10 @@ HRESULT KvMemorySampleSource::XSampleSource::GetItem(LONG position, tagSampleStr
 HRESULT KvMemorySampleSource::XSampleSource::GetSample(LONG index, tagSampleStruct* pSample) {
     if (!pSample)
         return E_POINTER;
-    const auto& samples = Outer()->m_samples;
-    if (index < 0 || static_cast<std::size_t>(index) >= samples.size())
+    const KvSampleRecords& records = Outer()->Records();
+    if (index < 0 || static_cast<std::size_t>(index) >= records.size())
         return E_INVALIDARG;
-    ToRecord(samples[static_cast<std::size_t>(index)], *pSample);
+    *pSample = records[static_cast<std::size_t>(index)]; // a number or empty: no deep copy
     return S_OK;
 }
 
@@ -271,18 +306,20 @@ HRESULT KvMemorySampleSource::XBulkRead::GetSamples(LONG first, LONG count,
                                                     tagSampleStruct* pSamples) {
     if (!pSamples)
         return E_POINTER;
-    const auto& samples = Outer()->m_samples;
+    const KvSampleRecords& records = Outer()->Records();
     if (first < 0 || count < 0 ||
-        static_cast<std::size_t>(first) + static_cast<std::size_t>(count) > samples.size())
+        static_cast<std::size_t>(first) + static_cast<std::size_t>(count) > records.size())
         return E_INVALIDARG;
-    CopyRecords(samples.data() + first, static_cast<std::size_t>(count), pSamples);
+    std::copy_n(records.data() + first, count, pSamples);
     return S_OK;
 }
 
-void KvMemorySampleSource::CopyRecords(const KvSample* from, std::size_t count,
-                                       tagSampleStruct* to) {
-    for (std::size_t i = 0; i < count; ++i)
-        ToRecord(from[i], to[i]);
+HRESULT KvMemorySampleSource::XShare::ShareSamples(IKvSampleBlock** ppBlock) {
+    if (!ppBlock)
+        return E_POINTER;
+    *ppBlock = Outer()->m_block;
+    (*ppBlock)->AddRef();
+    return S_OK;
 }
 
 HRESULT KvMemorySampleSource::XSampleSource::GetSampleForTime(LONGLONG time,
@@ -377,7 +414,11 @@ HRESULT KvMemorySampleSource::XMemorySource::AddFileTime(LONGLONG fileTime, VARI
 }
 
 HRESULT KvMemorySampleSource::XMemorySource::Clear() {
-    Outer()->ClearSamples();
+    try {
+        Outer()->ClearSamples();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     return S_OK;
 }
 
@@ -438,7 +479,7 @@ HRESULT KvMemorySampleSource::XMemorySource::LoadCsv(BSTR path, BSTR tag, LONG* 
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    *pCount = static_cast<LONG>(Outer()->m_samples.size());
+    *pCount = static_cast<LONG>(Outer()->Records().size());
     return S_OK;
 }
 
@@ -452,7 +493,7 @@ HRESULT KvMemorySampleSource::XMemorySource::get_LastError(BSTR* pText) {
 HRESULT KvMemorySampleSource::XMemorySource::get_SampleTime(LONG position, DATE* pTime) {
     if (!pTime)
         return E_POINTER;
-    const auto& samples = Outer()->m_samples;
+    const KvSampleRecords& samples = Outer()->Records();
     if (position < 1 || static_cast<std::size_t>(position) > samples.size())
         return E_INVALIDARG;
     *pTime = TicksToDate(samples[static_cast<std::size_t>(position) - 1].time);
@@ -473,7 +514,7 @@ HRESULT KvMemorySampleSource::XMemorySource::get_SampleValue(LONG position, VARI
 HRESULT KvMemorySampleSource::XMemorySource::get_SampleQuality(LONG position, LONG* pQuality) {
     if (!pQuality)
         return E_POINTER;
-    const auto& samples = Outer()->m_samples;
+    const KvSampleRecords& samples = Outer()->Records();
     if (position < 1 || static_cast<std::size_t>(position) > samples.size())
         return E_INVALIDARG;
     *pQuality = samples[static_cast<std::size_t>(position) - 1].quality;

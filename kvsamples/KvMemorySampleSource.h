@@ -1,10 +1,12 @@
 // A sample source held in memory: a host (or the CSV reader) fills it, a trend reads it.
-// Answers IKvMemorySampleSource (its identity and IDispatch), IKvSampleSource and its bulk
-// read extension IKvSampleBulkRead.
+// Answers IKvMemorySampleSource (its identity and IDispatch), IKvSampleSource and its
+// extensions IKvSampleBulkRead and IKvSampleShare. The samples are kept as the records a reader
+// gets, in a block the source shares with readers instead of copying it for each of them.
 #pragma once
 
 #include "kvsamples/IKvMemorySampleSource.h"
 #include "kvsamples/IKvSampleSource.h"
+#include "kvsamples/KvSampleBlock.h"
 #include "kvsamples/KvSampleTypes.h"
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CInterfacePart.h"
@@ -26,7 +28,7 @@ public:
     static COleObjectFactory& Factory();
 
     // ---- filling -----------------------------------------------------------------------------
-    void Reserve(std::size_t count) { m_samples.reserve(count); }
+    void Reserve(std::size_t count) { Writable().reserve(count); }
     // Keeps time order: a sample earlier than the last one is inserted after the samples of its
     // time.
     void Append(const KvSample& sample);
@@ -35,7 +37,7 @@ public:
     void ClearSamples();
 
     // ---- reading -----------------------------------------------------------------------------
-    const std::vector<KvSample>& Samples() const { return m_samples; }
+    const KvSampleRecords& Records() const { return m_block->Records(); }
     // The sample describing time: see IKvSampleSource::GetSampleForTime. False when none does.
     bool SampleForTime(LONGLONG time, bool interpolate, KvSample& out) const;
     // 1-based position of the nearest sample (the earlier on a tie); 0 when empty.
@@ -56,7 +58,10 @@ public:
 
 private:
     static void ToRecord(const KvSample& sample, tagSampleStruct& record);
-    static void CopyRecords(const KvSample* from, std::size_t count, tagSampleStruct* to);
+    static KvSample FromRecord(const tagSampleStruct& record);
+    // The records to change: the block of their own when readers still hold the current one.
+    KvSampleRecords& Writable();
+    void Replace(KvSampleBlock* block);
     void Widen(const KvSample& sample);
 
     class XSampleSource : public CInterfacePart<KvMemorySampleSource, IKvSampleSource> {
@@ -78,6 +83,12 @@ private:
         using CInterfacePart::CInterfacePart;
         HRESULT GetSamples(LONG first, LONG count, tagSampleStruct* pSamples) override;
     } m_xBulkRead{this};
+
+    class XShare : public CInterfacePart<KvMemorySampleSource, IKvSampleShare> {
+    public:
+        using CInterfacePart::CInterfacePart;
+        HRESULT ShareSamples(IKvSampleBlock** ppBlock) override;
+    } m_xShare{this};
 
     class XMemorySource : public CInterfacePart<KvMemorySampleSource, IKvMemorySampleSource> {
     public:
@@ -102,8 +113,8 @@ private:
         HRESULT get_SampleQuality(LONG position, LONG* pQuality) override;
     } m_xMemorySource{this};
 
-    std::vector<KvSample> m_samples;
-    double m_minValue = 1.7976931348623157e308; // smallest valid value, or the no-data pair
+    KvSampleBlock* m_block = KvSampleBlock::Create(); // one reference, the source's
+    double m_minValue = 1.7976931348623157e308;       // smallest valid value, or the no-data pair
     double m_maxValue = -1.7976931348623157e308;
     LONG m_decimals = 2;
     std::u16string m_unit;

@@ -162,9 +162,7 @@ bool KvTrend::ShowsValueAxis() const {
 // ---- samples ------------------------------------------------------------------------------
 
 void KvTrend::ReleaseSamples() {
-    for (tagSampleStruct& s : m_samples)
-        VariantClear(&s.value);
-    SampleArray().swap(m_samples);
+    m_samples.Clear();
 }
 
 void KvTrend::CopySamples(IKvSampleSource* source) {
@@ -172,27 +170,7 @@ void KvTrend::CopySamples(IKvSampleSource* source) {
     source->GetMaxValue(&m_dataMax);
     LONG count = 0;
     source->GetCount(&count);
-    if (count <= 0)
-        return;
-    m_samples.resize(static_cast<size_t>(count)); // each element is written below
-    if (ReadInBulk(source, count))
-        return;
-    for (LONG i = 0; i < count; ++i) {
-        tagSampleStruct& sample = m_samples[static_cast<size_t>(i)];
-        if (FAILED(source->GetSample(i, &sample)))
-            sample = tagSampleStruct{}; // no value: a bad sample
-    }
-}
-
-// All samples in one call, when the source offers the bulk read.
-bool KvTrend::ReadInBulk(IKvSampleSource* source, LONG count) {
-    IKvSampleBulkRead* bulk = nullptr;
-    if (FAILED(source->QueryInterface(IID_IKvSampleBulkRead, reinterpret_cast<void**>(&bulk))) ||
-        bulk == nullptr)
-        return false;
-    const bool read = SUCCEEDED(bulk->GetSamples(0, count, m_samples.data()));
-    bulk->Release();
-    return read;
+    m_samples.Fill(source, count);
 }
 
 HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {

@@ -10,7 +10,7 @@
 #include "plots/KvTrendDrawObj.h"
 #include "scales/IKvChartScaleEvents.h"
 #include "trends/IKvTrend.h"
-#include "trends/KvBulkAllocator.h"
+#include "trends/KvSampleCopy.h"
 
 #include <string>
 #include <vector>
@@ -24,8 +24,6 @@ inline constexpr CLSID CLSID_KvTrend = {
 
 class KvTrend : public CCmdTarget {
 public:
-    using SampleArray = std::vector<tagSampleStruct, KvBulkAllocator<tagSampleStruct>>;
-
     // ---- construction: one reference, the creator's -----------------------------------------
     KvTrend();
     ~KvTrend() override;
@@ -66,7 +64,7 @@ public:
     KvTimeScale* GetTimeScale() const { return m_timeScale; }
     KvTrendDrawObj& GetTimePlot() { return m_timePlot; }
     IKvSampleSource* GetSource() const { return m_source; }
-    const SampleArray& GetSamples() const { return m_samples; }
+    const KvSampleCopy& GetSamples() const { return m_samples; }
     double GetDataMin() const { return m_dataMin; }
     double GetDataMax() const { return m_dataMax; }
     double GetAutoscaleMin() const { return m_autoscaleMin; }
@@ -143,13 +141,12 @@ private:
     void ConnectScales();
     void DisconnectScales();
     void CopySamples(IKvSampleSource* source);
-    bool ReadInBulk(IKvSampleSource* source, LONG count);
     void ReleaseSamples();
     void OnValueScaleChanged();
     int AutoscaleDivisions() const;
 
     KvTrendDrawObj m_timePlot;
-    SampleArray m_samples;
+    KvSampleCopy m_samples;
     bool m_statsValid = false;
     LONG m_handle = 0;
     BOOL m_isSelected = FALSE;

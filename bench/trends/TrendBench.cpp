@@ -1,7 +1,9 @@
 // Speed of one trend from the host's samples to the picture: load (sample copy, autoscale, plot
 // build) and the first paint, a re-paint, a time-range change with its re-paint, and a first
 // paint with a marker at every sample. One trend of N samples at 1-second spacing, a noisy sine
-// with a bad sample every 10,000, held by the in-memory source, in an 800 x 600 window.
+// with a bad sample every 10,000, held by the in-memory source, in an 800 x 600 window. The
+// in-memory source lends its records to the trend; the "Copied" load hides that from the trend,
+// which then copies every record through the bulk read, as it does for any other source.
 #include "control/KvPlotvia.h"
 #include "include/plotvia/PlotviaHost.h"
 #include "kvsamples/KvMemorySampleSource.h"
@@ -37,6 +39,49 @@ IKvSampleSource* MakeSource(long n) {
     KvMemorySampleSource::Create(std::move(samples), &source);
     return source;
 }
+
+// Forwards to a source but answers neither the share extension nor anything else beyond
+// IKvSampleSource and the bulk read, so the trend copies the samples into records of its own.
+class CopiedSource final : public IKvSampleSource, public IKvSampleBulkRead {
+public:
+    explicit CopiedSource(IKvSampleSource* inner) : m_inner(inner) {
+        inner->QueryInterface(IID_IKvSampleBulkRead, reinterpret_cast<void**>(&m_bulk));
+    }
+    ~CopiedSource() {
+        m_bulk->Release();
+        m_inner->Release();
+    }
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown || riid == IID_IKvSampleSource)
+            *ppv = static_cast<IKvSampleSource*>(this);
+        else if (riid == IID_IKvSampleBulkRead)
+            *ppv = static_cast<IKvSampleBulkRead*>(this);
+        else
+            return *ppv = nullptr, E_NOINTERFACE;
+        return S_OK; // lives as long as the benchmark: no count kept
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT GetCount(LONG* p) override { return m_inner->GetCount(p); }
+    HRESULT GetItem(LONG i, tagSampleStruct* p) override { return m_inner->GetItem(i, p); }
+    HRESULT GetSampleForTime(LONGLONG t, VARIANT_BOOL i, tagSampleStruct* p) override {
+        return m_inner->GetSampleForTime(t, i, p);
+    }
+    HRESULT GetPositionForTime(LONGLONG t, LONG* p) override {
+        return m_inner->GetPositionForTime(t, p);
+    }
+    HRESULT GetMinValue(double* p) override { return m_inner->GetMinValue(p); }
+    HRESULT GetMaxValue(double* p) override { return m_inner->GetMaxValue(p); }
+    HRESULT GetSample(LONG i, tagSampleStruct* p) override { return m_inner->GetSample(i, p); }
+    HRESULT FormatValue(VARIANT v, BSTR* p) override { return m_inner->FormatValue(v, p); }
+    HRESULT GetSamples(LONG first, LONG count, tagSampleStruct* p) override {
+        return m_bulk->GetSamples(first, count, p);
+    }
+
+private:
+    IKvSampleSource* m_inner;
+    IKvSampleBulkRead* m_bulk = nullptr;
+};
 
 // A headless 800 x 600 chart with one trend over the whole time range of n samples.
 struct Chart {
@@ -74,20 +119,21 @@ void ReportPeak(benchmark::State& state) {
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void LoadAndFirstPaint(benchmark::State& state, bool markers, bool paint = true) {
+void LoadAndFirstPaint(benchmark::State& state, bool markers, bool paint = true,
+                       bool copied = false) {
     const long n = static_cast<long>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         IKvSampleSource* source = MakeSource(n);
         {
+            CopiedSource hiding(source); // takes the reference
             Chart chart(n, markers);
             state.ResumeTiming();
-            chart.trend->InitFromSamples(source);
+            chart.trend->InitFromSamples(copied ? &hiding : source);
             if (paint)
                 chart.Paint();
             state.PauseTiming();
         }
-        source->Release();
         state.ResumeTiming();
     }
     ReportPeak(state);
@@ -98,6 +144,10 @@ void BM_LoadAndFirstPaint(benchmark::State& state) {
 }
 void BM_FirstPaintDefaultMarkers(benchmark::State& state) {
     LoadAndFirstPaint(state, true);
+}
+
+void BM_LoadAndFirstPaintCopied(benchmark::State& state) {
+    LoadAndFirstPaint(state, false, true, true);
 }
 
 // The load alone (sample copy, autoscale, plot build), to split the first figure.
@@ -140,6 +190,7 @@ void BM_TimeRangeChangeAndRepaint(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadAndFirstPaint)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndFirstPaintCopied)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadOnly)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeRangeChangeAndRepaint)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);

@@ -168,6 +168,56 @@ TEST_F(KvMemorySampleSourceTest, LargeBulkReadMatchesGetSample) {
     }
 }
 
+// A reader holding the source's block keeps the records it was given, whatever the host does
+// with the source afterwards; the source itself shows the change.
+TEST_F(KvMemorySampleSourceTest, ASharedBlockNeverChanges) {
+    struct Case {
+        const char* change;
+        void (*apply)(KvMemorySampleSource&);
+        LONG countAfter;
+    } cases[] = {
+        {"append at the end", [](KvMemorySampleSource& m) { m.Append(Good(50, 7.0)); }, 4},
+        {"insert before the first", [](KvMemorySampleSource& m) { m.Append(Good(5, 7.0)); }, 4},
+        {"assign", [](KvMemorySampleSource& m) { m.Assign({Good(1, 7.0)}); }, 1},
+        {"clear", [](KvMemorySampleSource& m) { m.ClearSamples(); }, 0},
+        {"add by the automation interface",
+         [](KvMemorySampleSource& m) {
+             VARIANT v{};
+             v.vt = VT_R8;
+             v.dblVal = 7.0;
+             m.MemorySource()->AddFileTime(60, v, -1);
+         },
+         4},
+    };
+    for (const Case& c : cases) {
+        IKvSampleSource* s = nullptr;
+        ASSERT_EQ(S_OK, KvMemorySampleSource::Create({Good(10, 1.5), Bad(20), Good(30, -4.0)}, &s));
+        IKvSampleShare* share = nullptr;
+        ASSERT_EQ(S_OK, s->QueryInterface(IID_IKvSampleShare, reinterpret_cast<void**>(&share)));
+        IKvSampleBlock* block = nullptr;
+        ASSERT_EQ(S_OK, share->ShareSamples(&block));
+        const tagSampleStruct* records = nullptr;
+        LONG held = 0;
+        ASSERT_EQ(S_OK, block->GetRecords(&records, &held));
+        ASSERT_EQ(3, held);
+        std::vector<tagSampleStruct> before(records, records + held);
+
+        c.apply(*static_cast<KvMemorySampleSource*>(CCmdTarget::FromIDispatch(s)));
+
+        LONG count = 0;
+        s->GetCount(&count);
+        EXPECT_EQ(c.countAfter, count) << c.change;
+        ASSERT_EQ(S_OK, block->GetRecords(&records, &held));
+        ASSERT_EQ(3, held) << c.change;
+        EXPECT_EQ(0, std::memcmp(before.data(), records, sizeof(tagSampleStruct) * 3)) << c.change;
+        EXPECT_EQ(E_POINTER, share->ShareSamples(nullptr));
+        EXPECT_EQ(E_POINTER, block->GetRecords(nullptr, &held));
+        block->Release();
+        share->Release();
+        s->Release();
+    }
+}
+
 TEST_F(KvMemorySampleSourceTest, RangeFollowsAddedAndClearedSamples) {
     IKvSampleSource* s = Make({Good(10, 2.0)});
     auto* object = static_cast<KvMemorySampleSource*>(CCmdTarget::FromIDispatch(s));

@@ -1,6 +1,7 @@
 #include "trends/KvTrend.h"
 
 #include "../plots/SampleFixtures.h"
+#include "kvsamples/KvMemorySampleSource.h"
 #include "platform/sys/Registry.h"
 #include "platform/sys/RegistryStore.h"
 #include "platform/sys/WideText.h"
@@ -117,6 +118,31 @@ TEST_F(TrendTest, SamplesAreCopiedAndClearDataKeepsTheSource) {
     EXPECT_EQ(trend->FormatAxisValue(1.0), u"");
     EXPECT_EQ(source.refs, 1u) << "the trend gave its reference back";
     trend->ExternalRelease();
+}
+
+// The memory source lends its records instead of a copy; the trend still keeps what it read when
+// the host changes the source, until the next InitFromSamples.
+TEST_F(TrendTest, AMemorySourceIsSharedAndTheTrendKeepsWhatItRead) {
+    IKvSampleSource* source = nullptr;
+    ASSERT_EQ(KvMemorySampleSource::Create({{1000, 1.5, -1, true}, {2000, 0, 0, false}}, &source),
+              S_OK);
+    auto* memory = static_cast<KvMemorySampleSource*>(CCmdTarget::FromIDispatch(source));
+    KvTrend* trend = new KvTrend;
+    IKvTrend* t = trend->GetTrendInterface();
+    EXPECT_EQ(t->InitFromSamples(source), S_OK);
+    EXPECT_TRUE(trend->GetSamples().IsShared());
+    memory->Append({3000, 2.5, -1, true});
+    memory->Append({500, 9.0, -1, true});
+    ASSERT_EQ(trend->GetSamples().size(), 2u);
+    EXPECT_EQ(trend->GetSamples()[0].time, 1000);
+    EXPECT_EQ(trend->GetSamples()[0].value.dblVal, 1.5);
+    EXPECT_EQ(trend->GetSamples()[1].isValid, VARIANT_FALSE);
+    EXPECT_EQ(t->InitFromSamples(source), S_OK);
+    ASSERT_EQ(trend->GetSamples().size(), 4u);
+    EXPECT_EQ(trend->GetSamples()[0].time, 500);
+    EXPECT_EQ(trend->GetDataMax(), 9.0);
+    trend->ExternalRelease();
+    source->Release();
 }
 
 TEST_F(TrendTest, ComputeAutoscaleRangeThroughTheInterface) {

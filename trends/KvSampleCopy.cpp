@@ -1,0 +1,69 @@
+#include "trends/KvSampleCopy.h"
+
+#include "platform/ole/OleAuto.h"
+
+void KvSampleCopy::Fill(IKvSampleSource* source, LONG count) {
+    Clear();
+    if (count <= 0)
+        return;
+    if (Borrow(source, count))
+        return;
+    m_own.resize(static_cast<std::size_t>(count)); // each element is written below
+    if (!ReadInBulk(source, count))
+        ReadOneByOne(source, count);
+    m_data = m_own.data();
+    m_count = m_own.size();
+}
+
+void KvSampleCopy::Clear() {
+    if (m_shared != nullptr)
+        m_shared->Release(); // shared records are never cleared: the source owns their values
+    m_shared = nullptr;
+    for (tagSampleStruct& s : m_own)
+        VariantClear(&s.value);
+    KvSampleRecords().swap(m_own);
+    m_data = nullptr;
+    m_count = 0;
+}
+
+// The source's shared block, when it offers one of the expected size.
+bool KvSampleCopy::Borrow(IKvSampleSource* source, LONG count) {
+    IKvSampleShare* share = nullptr;
+    if (FAILED(source->QueryInterface(IID_IKvSampleShare, reinterpret_cast<void**>(&share))) ||
+        share == nullptr)
+        return false;
+    IKvSampleBlock* block = nullptr;
+    const HRESULT hr = share->ShareSamples(&block);
+    share->Release();
+    const tagSampleStruct* records = nullptr;
+    LONG held = 0;
+    if (FAILED(hr) || block == nullptr || FAILED(block->GetRecords(&records, &held)) ||
+        held != count) {
+        if (block != nullptr)
+            block->Release();
+        return false;
+    }
+    m_shared = block;
+    m_data = records;
+    m_count = static_cast<std::size_t>(count);
+    return true;
+}
+
+// All samples in one call, when the source offers the bulk read.
+bool KvSampleCopy::ReadInBulk(IKvSampleSource* source, LONG count) {
+    IKvSampleBulkRead* bulk = nullptr;
+    if (FAILED(source->QueryInterface(IID_IKvSampleBulkRead, reinterpret_cast<void**>(&bulk))) ||
+        bulk == nullptr)
+        return false;
+    const bool read = SUCCEEDED(bulk->GetSamples(0, count, m_own.data()));
+    bulk->Release();
+    return read;
+}
+
+void KvSampleCopy::ReadOneByOne(IKvSampleSource* source, LONG count) {
+    for (LONG i = 0; i < count; ++i) {
+        tagSampleStruct& sample = m_own[static_cast<std::size_t>(i)];
+        if (FAILED(source->GetSample(i, &sample)))
+            sample = tagSampleStruct{}; // no value: a bad sample
+    }
+}

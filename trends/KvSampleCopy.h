@@ -1,0 +1,42 @@
+// A trend's copy of its source's samples, read-only for the trend. A source that shares its
+// records (IKvSampleShare) lends its unchanging block, which costs neither memory nor time;
+// any other source is copied into records of the trend's own, in one bulk read when the source
+// offers it and sample by sample otherwise.
+#pragma once
+
+#include "kvsamples/IKvSampleSource.h"
+#include "kvsamples/KvSampleBlock.h"
+
+#include <cstddef>
+
+class KvSampleCopy {
+public:
+    KvSampleCopy() = default;
+    ~KvSampleCopy() { Clear(); }
+    KvSampleCopy(const KvSampleCopy&) = delete;
+    KvSampleCopy& operator=(const KvSampleCopy&) = delete;
+
+    // Replaces the copy with the source's first count samples (count as from GetCount). A
+    // sample the source cannot give becomes a bad sample without a value.
+    void Fill(IKvSampleSource* source, LONG count);
+    void Clear();
+
+    const tagSampleStruct* data() const { return m_data; }
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    const tagSampleStruct& operator[](std::size_t i) const { return m_data[i]; }
+    const tagSampleStruct* begin() const { return m_data; }
+    const tagSampleStruct* end() const { return m_data + m_count; }
+    // True when the records are the source's shared block rather than the trend's own.
+    bool IsShared() const { return m_shared != nullptr; }
+
+private:
+    bool Borrow(IKvSampleSource* source, LONG count);
+    bool ReadInBulk(IKvSampleSource* source, LONG count);
+    void ReadOneByOne(IKvSampleSource* source, LONG count);
+
+    KvSampleRecords m_own;
+    IKvSampleBlock* m_shared = nullptr;
+    const tagSampleStruct* m_data = nullptr;
+    std::size_t m_count = 0;
+};

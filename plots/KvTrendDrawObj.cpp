@@ -175,22 +175,6 @@ KvTrendDrawObj::~KvTrendDrawObj() {
 
 // ---- mapping ------------------------------------------------------------------------------
 
-bool KvTrendDrawObj::IsGoodSample(const tagSampleStruct& s) {
-    if (s.isValid == 0)
-        return false;
-    switch (s.value.vt) {
-    case VT_I2:
-    case VT_I4:
-        return true;
-    case VT_R4:
-        return std::isfinite(s.value.fltVal);
-    case VT_R8:
-        return std::isfinite(s.value.dblVal);
-    default:
-        return false;
-    }
-}
-
 POINT KvTrendDrawObj::SampleToPoint(LONGLONG time, double value) {
     RECT L;
     GetLogicalRect(L);

@@ -8,6 +8,7 @@
 #include "layout/KvStdDrawObject.h"
 #include "platform/gdi/GdiDefs.h"
 
+#include <cmath>
 #include <vector>
 
 class KvPolylinePrimitive;
@@ -117,3 +118,20 @@ private:
     bool m_extendedToNow = false;   // the last polyline ends at the current time // a point was
                                     // saturated or clamped since the last build
 };
+
+// Inline: the plot build asks it of every sample.
+inline bool KvTrendDrawObj::IsGoodSample(const tagSampleStruct& s) {
+    if (s.isValid == 0)
+        return false;
+    switch (s.value.vt) {
+    case VT_I2:
+    case VT_I4:
+        return true;
+    case VT_R4:
+        return std::isfinite(s.value.fltVal);
+    case VT_R8:
+        return std::isfinite(s.value.dblVal);
+    default:
+        return false;
+    }
+}

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 template <class T> class KvBulkAllocator {
@@ -53,6 +54,8 @@ private:
     // it saves.
     static void* MapLarge(std::size_t bytes) {
         const std::size_t size = RoundUp(bytes);
+        if (size > PhysicalMemory())
+            return nullptr; // populating it could only end with the process killed
         void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED)
@@ -76,4 +79,12 @@ private:
     }
 
     static constexpr std::size_t kHugeMax = std::size_t{64} << 20;
+
+    static std::size_t PhysicalMemory() {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        if (pages <= 0 || pageSize <= 0)
+            return SIZE_MAX;
+        return static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize);
+    }
 };

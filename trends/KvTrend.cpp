@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -165,12 +166,21 @@ void KvTrend::ReleaseSamples() {
     m_samples.Clear();
 }
 
-void KvTrend::CopySamples(IKvSampleSource* source) {
-    source->GetMinValue(&m_dataMin);
-    source->GetMaxValue(&m_dataMax);
+// On failure the trend has no samples and keeps the no-data range.
+HRESULT KvTrend::CopySamples(IKvSampleSource* source) {
+    double lo = m_dataMin, hi = m_dataMax;
+    source->GetMinValue(&lo);
+    source->GetMaxValue(&hi);
     LONG count = 0;
     source->GetCount(&count);
-    m_samples.Fill(source, count);
+    try {
+        m_samples.Fill(source, count);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY; // a count the memory cannot hold
+    }
+    m_dataMin = lo;
+    m_dataMax = hi;
+    return S_OK;
 }
 
 HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
@@ -185,13 +195,14 @@ HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
     // of the previous source.
     m_dataMin = kNoDataMin;
     m_dataMax = kNoDataMax;
+    HRESULT hr = S_OK;
     if (m_source != nullptr)
-        CopySamples(m_source);
+        hr = CopySamples(m_source);
     m_statsValid = false;
     ApplyAutoscale(m_autoscale != FALSE);
     if (m_chart != nullptr && m_chart->GetPlotType() == kvcStandardChart)
         m_timePlot.BuildPlot(m_samples.data(), static_cast<long>(m_samples.size()));
-    return S_OK;
+    return hr;
 }
 
 HRESULT KvTrend::ClearData() {

@@ -140,7 +140,7 @@ public:
 private:
     void ConnectScales();
     void DisconnectScales();
-    void CopySamples(IKvSampleSource* source);
+    HRESULT CopySamples(IKvSampleSource* source);
     void ReleaseSamples();
     void OnValueScaleChanged();
     int AutoscaleDivisions() const;

@@ -120,6 +120,26 @@ TEST_F(TrendTest, SamplesAreCopiedAndClearDataKeepsTheSource) {
     trend->ExternalRelease();
 }
 
+// A source claiming more samples than memory can hold: the load fails with E_OUTOFMEMORY,
+// reads nothing and leaves the trend without samples and with the no-data range.
+TEST_F(TrendTest, ACountBeyondMemoryFailsTheLoad) {
+    struct HugeSource : CountingSource {
+        using CountingSource::CountingSource;
+        HRESULT GetCount(LONG* n) override {
+            *n = 0x7FFFFFFF; // 86 GB of records
+            return S_OK;
+        }
+    } source({{1000, 1.5, true}});
+    KvTrend* trend = new KvTrend;
+    IKvTrend* t = trend->GetTrendInterface();
+    EXPECT_EQ(t->InitFromSamples(&source), E_OUTOFMEMORY);
+    EXPECT_TRUE(trend->GetSamples().empty());
+    EXPECT_EQ(source.reads, 0);
+    EXPECT_EQ(trend->GetDataMin(), 1.7976931348623157e308);
+    EXPECT_EQ(trend->GetDataMax(), -1.7976931348623157e308);
+    trend->ExternalRelease();
+}
+
 // The memory source lends its records instead of a copy; the trend still keeps what it read when
 // the host changes the source, until the next InitFromSamples.
 TEST_F(TrendTest, AMemorySourceIsSharedAndTheTrendKeepsWhatItRead) {

@@ -2,26 +2,48 @@
 
 #include "platform/ole/OleAuto.h"
 
+namespace {
+
+// Values without anything to free: numbers, dates, booleans, errors, empty and null. Clearing
+// them one by one would cost a call per sample.
+bool HoldsPlainValue(const tagSampleStruct& s) {
+    const VARTYPE vt = s.value.vt;
+    return vt <= VT_UINT && vt != VT_BSTR && vt != VT_DISPATCH && vt != VT_VARIANT &&
+           vt != VT_UNKNOWN;
+}
+
+} // namespace
+
 void KvSampleCopy::Fill(IKvSampleSource* source, LONG count) {
-    Clear();
-    if (count <= 0)
+    const auto wanted = static_cast<std::size_t>(count > 0 ? count : 0);
+    // A reload of about the same size reuses the records' memory: fresh memory costs more to
+    // fault in than the copy itself.
+    const bool reuse = wanted > 0 && wanted <= m_own.capacity() && wanted >= m_own.capacity() / 2;
+    Clear(reuse);
+    if (wanted == 0)
         return;
-    if (Borrow(source, count))
+    if (Borrow(source, count)) {
+        KvSampleRecords().swap(m_own);
         return;
-    m_own.resize(static_cast<std::size_t>(count)); // each element is written below
+    }
+    m_own.resize(wanted); // each element is written below
     if (!ReadInBulk(source, count))
         ReadOneByOne(source, count);
     m_data = m_own.data();
     m_count = m_own.size();
 }
 
-void KvSampleCopy::Clear() {
+void KvSampleCopy::Clear(bool keepMemory) {
     if (m_shared != nullptr)
         m_shared->Release(); // shared records are never cleared: the source owns their values
     m_shared = nullptr;
     for (tagSampleStruct& s : m_own)
-        VariantClear(&s.value);
-    KvSampleRecords().swap(m_own);
+        if (!HoldsPlainValue(s))
+            VariantClear(&s.value);
+    if (keepMemory)
+        m_own.clear();
+    else
+        KvSampleRecords().swap(m_own);
     m_data = nullptr;
     m_count = 0;
 }

@@ -19,7 +19,8 @@ public:
     // Replaces the copy with the source's first count samples (count as from GetCount). A
     // sample the source cannot give becomes a bad sample without a value.
     void Fill(IKvSampleSource* source, LONG count);
-    void Clear();
+    // Drops the samples; keepMemory holds on to the records' memory for a reload.
+    void Clear(bool keepMemory = false);
 
     const tagSampleStruct* data() const { return m_data; }
     std::size_t size() const { return m_count; }

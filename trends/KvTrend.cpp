@@ -190,7 +190,8 @@ HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
         m_source->Release();
     m_source = source;
     m_timePlot.ClearPlot(); // the plot points into the copy about to be replaced
-    ReleaseSamples();
+    if (m_source == nullptr)
+        ReleaseSamples(); // otherwise the copy replaces its samples itself, reusing its memory
     // Without a source there are no data: autoscale then uses the no-data range, not the range
     // of the previous source.
     m_dataMin = kNoDataMin;

@@ -168,6 +168,20 @@ void BM_Repaint(benchmark::State& state) {
     source->Release();
 }
 
+// A host refreshing a trend from a source that does not share: the same trend loads again and
+// re-paints, its records' memory reused.
+void BM_ReloadCopiedAndRepaint(benchmark::State& state) {
+    const long n = static_cast<long>(state.range(0));
+    CopiedSource hiding(MakeSource(n));
+    Chart chart(n, false);
+    chart.trend->InitFromSamples(&hiding);
+    chart.Paint();
+    for (auto _ : state) {
+        chart.trend->InitFromSamples(&hiding);
+        chart.Paint();
+    }
+}
+
 // Each change pans the trend's time range by a tenth of its width, back and forth, so the
 // stored points are re-mapped in place.
 void BM_TimeRangeChangeAndRepaint(benchmark::State& state) {
@@ -193,6 +207,7 @@ BENCHMARK(BM_LoadAndFirstPaint)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kM
 BENCHMARK(BM_LoadAndFirstPaintCopied)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadOnly)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadCopiedAndRepaint)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeRangeChangeAndRepaint)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPaintDefaultMarkers)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

@@ -109,6 +109,12 @@ TEST_F(TrendTest, SamplesAreCopiedAndClearDataKeepsTheSource) {
     EXPECT_EQ(trend->GetDataMin(), 1.5);
     EXPECT_EQ(trend->GetDataMax(), 2.5);
     EXPECT_EQ(trend->FormatAxisValue(12.25), u"12.2");
+    // A reload of the same size reads the changed samples into the same records.
+    source.samples[2].value.dblVal = 3.5;
+    EXPECT_EQ(t->InitFromSamples(&source), S_OK);
+    ASSERT_EQ(trend->GetSamples().size(), 3u);
+    EXPECT_EQ(trend->GetSamples()[2].value.dblVal, 3.5);
+    EXPECT_EQ(trend->GetSamples()[1].isValid, VARIANT_FALSE);
     t->ClearData();
     EXPECT_EQ(trend->GetSource(), &source);
     EXPECT_EQ(trend->GetSamples().size(), 3u);

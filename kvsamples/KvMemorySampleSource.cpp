@@ -112,7 +112,7 @@ KvMemorySampleSource::KvMemorySampleSource() {
 }
 
 KvMemorySampleSource::~KvMemorySampleSource() {
-    m_block->Release();
+    m_block->ExternalRelease();
     AfxOleUnlockApp();
 }
 
@@ -152,7 +152,7 @@ KvSampleRecords& KvMemorySampleSource::Writable() {
 
 // A new block takes the place of the current one, which readers may still hold.
 void KvMemorySampleSource::Replace(KvSampleBlock* block) {
-    m_block->Release();
+    m_block->ExternalRelease();
     m_block = block;
     m_minValue = DBL_MAX;
     m_maxValue = -DBL_MAX;
@@ -173,11 +173,11 @@ void KvMemorySampleSource::Append(const KvSample& sample) {
 void KvMemorySampleSource::Assign(std::vector<KvSample> samples) {
     if (!std::is_sorted(samples.begin(), samples.end(), Earlier))
         std::stable_sort(samples.begin(), samples.end(), Earlier);
-    KvSampleBlock* block = KvSampleBlock::Create();
+    auto* block = new KvSampleBlock;
     try {
         block->Records().resize(samples.size()); // each element is written below
     } catch (...) {
-        block->Release(); // the samples held stay as they were
+        block->ExternalRelease(); // the samples held stay as they were
         throw;
     }
     Replace(block);
@@ -245,7 +245,7 @@ void KvMemorySampleSource::Widen(const KvSample& s) {
 }
 
 void KvMemorySampleSource::ClearSamples() {
-    Replace(KvSampleBlock::Create());
+    Replace(new KvSampleBlock);
 }
 
 bool KvMemorySampleSource::FormatNumber(const VARIANT& value, std::u16string& text) const {
@@ -317,7 +317,7 @@ HRESULT KvMemorySampleSource::XBulkRead::GetSamples(LONG first, LONG count,
 HRESULT KvMemorySampleSource::XShare::ShareSamples(IKvSampleBlock** ppBlock) {
     if (!ppBlock)
         return E_POINTER;
-    *ppBlock = Outer()->m_block;
+    *ppBlock = Outer()->m_block->Interface();
     (*ppBlock)->AddRef();
     return S_OK;
 }

@@ -113,8 +113,8 @@ private:
         HRESULT get_SampleQuality(LONG position, LONG* pQuality) override;
     } m_xMemorySource{this};
 
-    KvSampleBlock* m_block = KvSampleBlock::Create(); // one reference, the source's
-    double m_minValue = 1.7976931348623157e308;       // smallest valid value, or the no-data pair
+    KvSampleBlock* m_block = new KvSampleBlock; // one reference, the source's
+    double m_minValue = 1.7976931348623157e308; // smallest valid value, or the no-data pair
     double m_maxValue = -1.7976931348623157e308;
     LONG m_decimals = 2;
     std::u16string m_unit;

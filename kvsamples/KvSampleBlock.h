@@ -5,16 +5,17 @@
 
 #include "kvsamples/IKvSampleSource.h"
 #include "kvsamples/KvBulkAllocator.h"
+#include "platform/ole/CCmdTarget.h"
+#include "platform/ole/CInterfacePart.h"
 
-#include <atomic>
 #include <vector>
 
 using KvSampleRecords = std::vector<tagSampleStruct, KvBulkAllocator<tagSampleStruct>>;
 
-class KvSampleBlock final : public IKvSampleBlock {
+class KvSampleBlock final : public CCmdTarget {
 public:
     // A new empty block with one reference, the caller's.
-    static KvSampleBlock* Create();
+    KvSampleBlock();
     // This block when the caller holds its only reference; otherwise a new block holding a copy
     // of the records, which takes over the caller's reference (this one loses it). Throws
     // std::bad_alloc, leaving this block and the caller's reference as they were.
@@ -24,15 +25,15 @@ public:
     // For the one holder only (see Unshared).
     KvSampleRecords& Records() { return m_records; }
 
-    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-    HRESULT GetRecords(const tagSampleStruct** ppRecords, LONG* pCount) override;
+    // The interface readers hold, without an added reference.
+    IKvSampleBlock* Interface() { return &m_xBlock; }
 
 private:
-    KvSampleBlock() = default;
-    ~KvSampleBlock() = default;
+    class XBlock : public CInterfacePart<KvSampleBlock, IKvSampleBlock> {
+    public:
+        using CInterfacePart::CInterfacePart;
+        HRESULT GetRecords(const tagSampleStruct** ppRecords, LONG* pCount) override;
+    } m_xBlock{this};
 
-    std::atomic<ULONG> m_refs{1};
     KvSampleRecords m_records;
 };

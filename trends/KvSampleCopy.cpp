@@ -1,6 +1,7 @@
 #include "trends/KvSampleCopy.h"
 
 #include "platform/ole/OleAuto.h"
+#include "platform/ole/VarTypeSize.h"
 
 namespace {
 
@@ -8,8 +9,7 @@ namespace {
 // them one by one would cost a call per sample.
 bool HoldsPlainValue(const tagSampleStruct& s) {
     const VARTYPE vt = s.value.vt;
-    return vt <= VT_UINT && vt != VT_BSTR && vt != VT_DISPATCH && vt != VT_VARIANT &&
-           vt != VT_UNKNOWN;
+    return vt == VT_EMPTY || vt == VT_NULL || VarTypeScalarSize(vt) > 0;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "axes/KvTrendGrid.h"
 
 #include "control/KvControlPainter.h"
-#include "control/KvPlotvia.h"
+#include "layout/KvChartServices.h"
 #include "layout/KvOverlayCollection.h"
 #include "platform/gdi/GdiApi.h"
 #include "platform/ole/AfxOle.h"
@@ -95,7 +95,7 @@ KvTrendGrid::~KvTrendGrid() {
 
 // ---- for the chart ---------------------------------------------------------------------------
 
-void KvTrendGrid::AttachToControl(KvPlotvia* control) {
+void KvTrendGrid::AttachToControl(KvChartServices* control) {
     if (control == m_control)
         return;
     if (m_control)
@@ -137,7 +137,7 @@ HRESULT KvTrendGrid::SetGridColor(OLE_COLOR color) {
         RECT area{};
         m_control->GetPlotArea()->GetWindowRect(area);
         m_control->InvalidateChart(&area);
-        m_control->SetModifiedFlag(TRUE);
+        m_control->MarkChartModified();
     }
     return S_OK;
 }
@@ -204,7 +204,7 @@ HRESULT KvTrendGrid::GetGridColor(OLE_COLOR* value) {
 }
 
 HRESULT KvTrendGrid::GetBackColor(OLE_COLOR* value) {
-    return Answer(value, m_control ? m_control->GetBackColor() : 0x02FFFFFF);
+    return Answer(value, m_control ? m_control->GetPlotBackColor() : 0x02FFFFFF);
 }
 
 HRESULT KvTrendGrid::PutBackColor(OLE_COLOR value) {

@@ -9,7 +9,7 @@
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CInterfacePart.h"
 
-class KvPlotvia;
+class KvChartServices;
 
 inline constexpr CLSID CLSID_KvTrendGrid = {
     0xCC3AA2AF, 0x7099, 0x4727, {0xA1, 0x5D, 0xB8, 0x29, 0x04, 0x2B, 0x5E, 0x59}};
@@ -25,8 +25,8 @@ public:
 
     // ---- for the chart --------------------------------------------------------------------
     // Moves the grid object from the previous chart's plot area to this one's (none: detach).
-    void AttachToControl(KvPlotvia* control);
-    KvPlotvia* GetControl() const { return m_control; }
+    void AttachToControl(KvChartServices* control);
+    KvChartServices* GetControl() const { return m_control; }
     // Stores all four numbers and applies lines, ticks and (when attached) label counts.
     // E_INVALIDARG, nothing stored, for fewer than one division or more than 5000 lines or
     // ticks along an axis.
@@ -138,7 +138,7 @@ private:
     void SetXLabels();
     void SetYLabels();
 
-    KvPlotvia* m_control = nullptr;
+    KvChartServices* m_control = nullptr;
     KvGridObject m_grid;
     COLORREF m_gridColor = 0;
     LONG m_divisionsX = 8;

@@ -1,14 +1,4 @@
-// The chart's plot types and orientations, with the values of the automation interface.
+// Moved to the public headers; kept so that code in the tree can include it by this path.
 #pragma once
 
-enum kvcChartTypeEnum : int {
-    kvcStandardChart = 0,
-    kvcHistogramChart = 1,
-    kvcXYChart = 2,
-    kvcCustomChart = 3,
-};
-
-enum kvcOrientationEnum : int {
-    kvcVertical = 0,
-    kvcHorizontal = 1,
-};
+#include "plotvia/KvChartEnums.h"

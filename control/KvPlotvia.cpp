@@ -19,9 +19,13 @@ constexpr RECT kWholeLogicalSpace{0, 0, 5000, 5000};
 
 KvPlotvia::KvPlotvia() : m_backColorProperty(::GetSysColor(COLOR_BTNFACE)) {
     KvControlPainter::GetShared().ReloadLook();
-    // The chart's automation interface and event interface register here when they join; until
-    // then the scale-event sink is the object's first interface.
+    // The automation interface comes first: the first interface registered is the object's
+    // identity.
+    AddInterface<IKvPlotvia>(&m_xPlotvia);
+    AddInterface<IDispatch>(&m_xPlotvia);
+    AddInterface<ISupportErrorInfo>(&m_xErrorInfo);
     AddInterface<IKvChartScaleEvents>(&m_xScaleEvents);
+    InitializeIIDs(&IID_IKvPlotvia, &IID_IKvPlotviaEvents);
     SetInitialSize(150, 100);
     AfxOleLockApp();
 

@@ -4,24 +4,29 @@
 // annotation areas around), owns the margins and colours, and is what model objects call when
 // something they show has changed.
 //
-// Model objects of later subsystems (trends, datasets, bars, grid settings, scooters, annotations,
-// tool tips) join at the marked places in KvPlotvia.cpp: CreateModelObjects, AttachToTree,
-// DetachModelObjects and ReleaseModelObjects.
+// Model objects reach the chart through KvChartServices only. Those of later subsystems
+// (datasets, bars, scooters, annotations, tool tips) join at the marked places in KvPlotvia.cpp:
+// CreateModelObjects, AttachToTree, DetachModelObjects and ReleaseModelObjects. The automation
+// surface (IKvPlotvia, its member table and events) is in KvPlotviaAutomation.cpp.
 #pragma once
 
 #include "axes/KvMultiAxis.h"
-#include "control/KvChartEnums.h"
 #include "control/KvChartZoomInfo.h"
 #include "control/KvExtCOleControl.h"
 #include "kvtime/IKvTimeConverter.h"
 #include "kvtime/IKvTimeSettings.h"
+#include "layout/KvChartServices.h"
 #include "layout/KvMarginCollection.h"
 #include "layout/KvOverlayCollection.h"
 #include "platform/ole/CInterfacePart.h"
+#include "platform/ole/CSupportErrorInfoPart.h"
 #include "platform/ole/OleTypes.h"
+#include "plotvia/IKvChartScaleEvents.h"
+#include "plotvia/IKvPlotvia.h"
+#include "plotvia/KvChartEnums.h"
+#include "plotvia/KvChartMessages.h"
 #include "render/KvRectanglePrimitive.h"
 #include "render/KvXORRectanglePrimitive.h"
-#include "scales/IKvChartScaleEvents.h"
 
 #include <string>
 #include <vector>
@@ -31,19 +36,16 @@ class IKvChartTimeScale;
 class KvTrends;
 class KvTrendGrid;
 
-// The host's theme message: lParam carries the new look.
-constexpr UINT KVWM_THEMECHANGED = 0x8000 + 2008;
-
-class KvPlotvia : public KvExtCOleControl {
+class KvPlotvia : public KvExtCOleControl, public KvChartServices {
 public:
     // ---- construction -------------------------------------------------------------------
     KvPlotvia();
     ~KvPlotvia() override;
 
     // ---- slots for derived controls --------------------------------------------------------
-    virtual KvOverlayCollection* GetPlotLayers();
+    KvOverlayCollection* GetPlotLayers() override;
     // Refreshes the scooters, then invalidates rect of the control (all of it when null).
-    virtual void InvalidateChart(const RECT* rect = nullptr);
+    void InvalidateChart(const RECT* rect = nullptr) override;
     // FindChartInterface first, then the control's own interfaces.
     virtual HRESULT QueryChartInterface(REFIID iid, void** ppv);
     virtual ULONG AddRefChart();
@@ -52,55 +54,61 @@ public:
 
     // ---- margins and colours ------------------------------------------------------------------
     // Stores each value that differs and passes it to the layout (which shows <= 0 as 1 pixel).
-    void ApplyMargins(int left, int right, int top, int bottom);
-    void GetMarginValues(int& left, int& right, int& top, int& bottom) const;
+    void ApplyMargins(int left, int right, int top, int bottom) override;
+    void GetMarginValues(int& left, int& right, int& top, int& bottom) const override;
     // BackColor: the whole-control background (themed on screen) and the axes' back colour.
     void ApplyBackColor(OLE_COLOR color);
     OLE_COLOR GetBackColorProperty() const { return m_backColorProperty; }
     // The plot area's background, also the first fill of every paint.
-    void SetPlotBackColor(COLORREF color);
-    COLORREF GetPlotBackColor() const { return m_plotBackColor; }
+    void SetPlotBackColor(COLORREF color) override;
+    COLORREF GetPlotBackColor() const override { return m_plotBackColor; }
 
     // ---- the layout tree ------------------------------------------------------------------------
     // 1 top-left, 2 top, 3 top-right, 4 left, 5 centre, 6 right, 7 bottom-left, 8 bottom,
     // 9 bottom-right; null for any other value.
-    KvStdDrawObject* GetAreaObject(int area);
+    KvStdDrawObject* GetAreaObject(int area) override;
     // Removes and deletes every annotation primitive of the nine areas, then invalidates.
     void ClearAnnotations();
     KvMarginCollection& GetLayoutRoot() { return m_layoutRoot; }
-    KvOverlayCollection* GetPlotArea() { return &m_plotArea; }
+    KvOverlayCollection* GetPlotArea() override { return &m_plotArea; }
     KvMultiAxis& GetXAxis() { return m_xAxis; }
     KvMultiAxis& GetValueAxis() { return m_valueAxis; }
     KvStdDrawObject& GetScooterBand() { return m_scooterBand; }
     KvXORRectanglePrimitive& GetSelectionRect() { return m_selectionRect; }
     // Division counts on the axis that carries x / y in the current orientation.
-    void SetXDivisions(int count);
-    void SetYDivisions(int count);
+    void SetXDivisions(int count) override;
+    void SetYDivisions(int count) override;
 
     // ---- axis refresh and chart value services (defined with the trend services) --------------
-    void UpdateValueAxis();
-    void UpdateTimeAxis();
-    void RebuildXYPlots();
-    void SetXYRange(double minimum, double maximum);
-    void MakeTimeText(LONGLONG fileTime, std::u16string& text);
+    void UpdateValueAxis() override;
+    void UpdateTimeAxis() override;
+    void RebuildXYPlots() override;
+    void SetXYRange(double minimum, double maximum) override;
+    void MakeTimeText(LONGLONG fileTime, std::u16string& text) override;
     SAFEARRAY* MapValuesToPixels(const VARIANT& values, const VARIANT& minimum,
                                  const VARIANT& maximum, int pixelAtMin, int pixelAtMax);
 
     // ---- state read by the model objects
     // ----------------------------------------------------------
     bool HasWindow() const { return m_hWnd != nullptr; }
-    LONG GetPlotType() const { return m_plotType; }
-    LONG GetOrientation() const { return m_orientation; }
+    HWND GetChartWindow() const override { return m_hWnd; }
+    LONG GetPlotType() const override { return m_plotType; }
+    LONG GetOrientation() const override { return m_orientation; }
+    void GetGridDivisions(LONG& x, LONG& y) const override;
+    IDispatch* GetChartDispatch() override { return GetIDispatch(TRUE); }
+    void MarkChartModified() override { SetModifiedFlag(TRUE); }
     BOOL GetAllowScooters() const { return m_allowScooters; }
     void SetAllowScooters(BOOL allow) { m_allowScooters = allow; }
+    // The automation interface (also the object's IDispatch and identity), no reference added.
+    IKvPlotvia* GetPlotviaInterface() { return &m_xPlotvia; }
     KvTimeScale* GetTimeScale() { return m_timeScale; }
     KvTrends* GetTrends() { return m_trends; }
     KvTrendGrid* GetGrid() { return m_grid; }
     IKvTimeConverter* GetTimeConverter() { return m_timeConverter; }
     IKvTimeSettings* GetTimeSettings() { return m_timeSettings; }
     int GetZoomLevel() const { return m_zoomLevel; }
-    bool IsMarginFitPending() const { return m_pendingMarginFit; }
-    void SetMarginFitPending(bool pending) { m_pendingMarginFit = pending; }
+    bool IsMarginFitPending() const override { return m_pendingMarginFit; }
+    void SetMarginFitPending(bool pending) override { m_pendingMarginFit = pending; }
     UINT GetNeedScooterInfoMessage() const { return m_msgNeedScooterInfo; }
     UINT GetAlertScooterMovedMessage() const { return m_msgAlertScooterMoved; }
     UINT GetAlertScooterContextMessage() const { return m_msgAlertScooterContext; }
@@ -114,6 +122,55 @@ protected:
     int OnCreate(LPCREATESTRUCTW cs) override;
     void OnDestroy() override;
     void OnFinalRelease() override;
+
+    // ---- property setters of the automation surface (KvPlotviaAutomation.cpp) ------------------
+    // Each stores a value that differs, applies it as the member describes and marks the control
+    // modified.
+    void SetPlotType(LONG type);
+    void SetOrientation(LONG orientation);
+    void SetAllowSelection(BOOL allow);
+    void ChangeAllowScooters(BOOL allow);
+    void SetShowScales(BOOL show);
+    BOOL GetShowScales() const { return m_showScales; }
+    BOOL GetAllowSelection() const { return m_allowSelection; }
+
+    class XPlotvia : public CInterfacePart<KvPlotvia, IKvPlotvia> {
+    public:
+        using CInterfacePart::CInterfacePart;
+        HRESULT get_BackColor(OLE_COLOR* pVal) override;
+        HRESULT put_BackColor(OLE_COLOR newVal) override;
+        HRESULT get_BorderStyle(SHORT* pVal) override;
+        HRESULT put_BorderStyle(SHORT newVal) override;
+        HRESULT get_PlotType(kvcChartTypeEnum* pVal) override;
+        HRESULT put_PlotType(kvcChartTypeEnum newVal) override;
+        HRESULT get_Orientation(kvcOrientationEnum* pVal) override;
+        HRESULT put_Orientation(kvcOrientationEnum newVal) override;
+        HRESULT get_AllowSelection(VARIANT_BOOL* pVal) override;
+        HRESULT put_AllowSelection(VARIANT_BOOL newVal) override;
+        HRESULT get_AllowScooters(VARIANT_BOOL* pVal) override;
+        HRESULT put_AllowScooters(VARIANT_BOOL newVal) override;
+        HRESULT get_ShowScales(VARIANT_BOOL* pVal) override;
+        HRESULT put_ShowScales(VARIANT_BOOL newVal) override;
+        HRESULT get_ZoomLevel(LONG* pVal) override;
+        HRESULT get_Grid(IKvTrendGrid** pVal) override;
+        HRESULT get_Trends(IKvTrends** pVal) override;
+        HRESULT get_Datasets(IKvDatasets** pVal) override;
+        HRESULT get_Bars(IKvChartBars** pVal) override;
+        HRESULT get_Annotations(IKvTrendAnnotations** pVal) override;
+        HRESULT get_Scooters(IKvScooters** pVal) override;
+        HRESULT get_TimeScale(IKvChartTimeScale** pVal) override;
+        HRESULT GetMargins(LONG* Left, LONG* Right, LONG* Top, LONG* Bottom) override;
+        HRESULT SetMargins(LONG Left, LONG Right, LONG Top, LONG Bottom) override;
+        HRESULT StartZoomMode() override;
+        HRESULT Zoom(double Top, double Bottom, double Left, double Right) override;
+        HRESULT UnZoom(LONG NumLevels) override;
+        HRESULT GetZoomAllowed(VARIANT_BOOL* pAllowed) override;
+        HRESULT GetLastRtMouseTime(FILETIME* pTime) override;
+        HRESULT GetLastRtMouseRelativeX(double* pX) override;
+        HRESULT GetLastRtMouseRelativeY(double* pY) override;
+        HRESULT AboutBox() override;
+        HRESULT get_ToolTips(IKvToolTips** pVal) override;
+    };
 
 private:
     // The sink of the chart time scale's change events.
@@ -188,6 +245,8 @@ private:
     UINT m_msgNeedScooterInfo = 0;
     UINT m_msgAlertScooterMoved = 0;
     UINT m_msgAlertScooterContext = 0;
+    XPlotvia m_xPlotvia{this};
+    CSupportErrorInfoPart<KvPlotvia> m_xErrorInfo{this, IID_IKvPlotvia};
     XScaleEvents m_xScaleEvents{this};
     bool m_treeAssembled = false;
 };

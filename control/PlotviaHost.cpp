@@ -3,10 +3,15 @@
 
 #include "control/KvHostWindow.h"
 #include "control/KvPlotvia.h"
+#include "kvsamples/KvMemorySampleSource.h"
 #include "kvtime/KvTimeModule.h"
 #include "platform/win/Platform.h"
 #include "render/KvStdFont.h"
 #include "render/KvStdPalette.h"
+
+#include <cmath>
+#include <new>
+#include <vector>
 
 namespace {
 KvPlotvia* ControlOf(IUnknown* control) {
@@ -18,6 +23,7 @@ bool PlotviaStart(const std::string& backend, std::string* error) {
     if (!PlatformStart(backend, error))
         return false;
     KvTimeModule::RegisterClassFactories();
+    KvMemorySampleSource::Factory(); // "Norvane.SampleSource.1" for hosts that create by name
     GetStdFont();
     GetStdPalette();
     return true;
@@ -66,6 +72,33 @@ void PlotviaPumpMessages() {
     PumpMessages();
 }
 
+void PlotviaRunFor(HWND window, int seconds) {
+    for (long ms = 0; (seconds == 0 || ms < seconds * 1000L) && ::IsWindow(window); ms += 50)
+        AdvanceTime(50);
+}
+
 bool PlotviaSaveWindowPng(HWND window, const std::string& path) {
     return SaveWindowPng(window, path);
+}
+
+IKvSampleSource* PlotviaCreateSampleSource(const double* times, const double* values,
+                                           std::size_t count, const LONG* qualities) {
+    constexpr double kUnixEpochTicks = 116444736000000000.0; // 1970-01-01 as a file time
+    IKvSampleSource* source = nullptr;
+    try {
+        std::vector<KvSample> samples(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            KvSample& s = samples[i];
+            s.time = static_cast<LONGLONG>(
+                std::llround(kUnixEpochTicks + times[i] * KV_TICKS_PER_SECOND));
+            s.valid = !std::isnan(values[i]);
+            s.value = s.valid ? values[i] : 0.0;
+            s.quality = qualities ? qualities[i] : (s.valid ? KV_QUALITY_GOOD : KV_QUALITY_BAD);
+        }
+        if (FAILED(KvMemorySampleSource::Create(std::move(samples), &source)))
+            return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return source;
 }

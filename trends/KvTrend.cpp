@@ -1,13 +1,14 @@
 #include "trends/KvTrend.h"
 
-#include "axes/KvTrendGrid.h"
-#include "control/KvPlotvia.h"
+#include "layout/KvChartServices.h"
+#include "layout/KvOverlayCollection.h"
 #include "platform/gdi/GdiApi.h"
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/DispTable.h"
 #include "platform/ole/OleAuto.h"
 #include "platform/win/WinUser.h"
 #include "plots/KvTrendMarkers.h"
+#include "plotvia/KvChartEnums.h"
 #include "scales/KvScale.h"
 #include "scales/KvTimeScale.h"
 #include "trends/ComputeAutoscaleRange.h"
@@ -142,7 +143,7 @@ void KvTrend::DisconnectScales() {
 
 // ---- chart attachment ---------------------------------------------------------------------
 
-void KvTrend::SetChart(KvPlotvia* chart) {
+void KvTrend::SetChart(KvChartServices* chart) {
     if (chart == m_chart)
         return;
     if (m_chart != nullptr)
@@ -150,6 +151,10 @@ void KvTrend::SetChart(KvPlotvia* chart) {
     if (chart != nullptr && chart->GetPlotType() == kvcStandardChart)
         chart->GetPlotLayers()->AddLayer(&m_timePlot);
     m_chart = chart;
+}
+
+bool KvTrend::IsMaster() const {
+    return m_collection != nullptr && m_collection->GetMaster() == this;
 }
 
 void KvTrend::SetPlotBackColor(COLORREF color) {
@@ -216,17 +221,11 @@ HRESULT KvTrend::ClearData() {
 
 int KvTrend::AutoscaleDivisions() const {
     const bool xy = m_chart->GetPlotType() == kvcXYChart;
-    const bool master = m_chart->GetTrends()->GetMaster() == this;
+    const bool master = IsMaster();
     bool useY = m_chart->GetOrientation() == kvcHorizontal ? (!xy || master) : (xy && !master);
-    LONG divisions = 10;
-    KvTrendGrid* grid = m_chart->GetGrid();
-    if (grid != nullptr) {
-        if (useY)
-            grid->GetDivisionsY(&divisions);
-        else
-            grid->GetDivisionsX(&divisions);
-    }
-    return divisions;
+    LONG x = 0, y = 0;
+    m_chart->GetGridDivisions(x, y);
+    return useY ? y : x;
 }
 
 void KvTrend::ApplyAutoscale(bool on) {
@@ -245,7 +244,7 @@ void KvTrend::ApplyAutoscale(bool on) {
         m_chart->UpdateValueAxis();
     } else if (type == kvcXYChart) {
         m_chart->UpdateValueAxis();
-        if (m_chart->GetTrends()->GetMaster() == this) {
+        if (IsMaster()) {
             m_chart->SetXYRange(m_autoscaleMin, m_autoscaleMax);
             m_chart->UpdateTimeAxis();
         }
@@ -262,7 +261,7 @@ void KvTrend::OnValueScaleChanged() {
     if (type == kvcHistogramChart) {
         m_chart->UpdateTimeAxis();
     } else if (type == kvcXYChart) {
-        if (m_chart->GetTrends()->GetMaster() == this)
+        if (IsMaster())
             m_chart->SetXYRange(m_valueScale->GetStartValue(), m_valueScale->GetStopValue());
         m_chart->UpdateTimeAxis();
     }
@@ -359,7 +358,7 @@ HRESULT KvTrend::GetChartDispatch(IDispatch** chart) {
     *chart = nullptr;
     if (m_chart == nullptr)
         return E_NOINTERFACE;
-    *chart = m_chart->GetIDispatch(TRUE);
+    *chart = m_chart->GetChartDispatch();
     return *chart != nullptr ? S_OK : E_NOINTERFACE;
 }
 

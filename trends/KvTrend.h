@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-class KvPlotvia;
+class KvChartServices;
+class KvTrends;
 class KvScale;
 class KvTimeScale;
 
@@ -34,8 +35,12 @@ public:
 
     // ---- operations for the chart and the collection ------------------------------------------
     // Moves the plot objects from the old chart's plot layers to the new chart's.
-    void SetChart(KvPlotvia* chart);
-    KvPlotvia* GetChart() const { return m_chart; }
+    void SetChart(KvChartServices* chart);
+    KvChartServices* GetChart() const { return m_chart; }
+    // The collection the trend belongs to (which names the master), or null.
+    void SetCollection(KvTrends* collection) { m_collection = collection; }
+    KvTrends* GetCollection() const { return m_collection; }
+    bool IsMaster() const;
     void SetPlotBackColor(COLORREF color);
     // The Autoscale method: computes the autoscale range and, when on, applies it.
     void ApplyAutoscale(bool on);
@@ -164,7 +169,8 @@ private:
     KvTimeScale* m_timeScale = nullptr;
     KvScale* m_valueScale = nullptr;
     IKvSampleSource* m_source = nullptr;
-    KvPlotvia* m_chart = nullptr;
+    KvChartServices* m_chart = nullptr;
+    KvTrends* m_collection = nullptr;
     DWORD m_timeScaleCookie = 0;
     DWORD m_valueScaleCookie = 0;
     double m_dataMin = 1.7976931348623157e308;

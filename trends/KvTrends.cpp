@@ -1,7 +1,9 @@
 #include "trends/KvTrends.h"
 
-#include "control/KvPlotvia.h"
+#include "layout/KvChartServices.h"
+#include "layout/KvOverlayCollection.h"
 #include "platform/ole/DispTable.h"
+#include "plotvia/KvChartEnums.h"
 #include "scales/KvScale.h"
 #include "trends/KvTrend.h"
 
@@ -61,7 +63,7 @@ LONG KvTrends::NewHandle() {
     return static_cast<LONG>(next);
 }
 
-void KvTrends::SetChart(KvPlotvia* chart) {
+void KvTrends::SetChart(KvChartServices* chart) {
     if (chart == m_chart)
         return;
     for (KvTrend* trend : m_items)
@@ -105,6 +107,7 @@ KvTrend* KvTrends::AddTrend(LONG handle) {
         return nullptr;
     trend->SetHandle(handle != 0 ? handle : NewHandle());
     m_items.push_back(trend);
+    trend->SetCollection(this);
     trend->SetChart(m_chart);
     trend->SetPlotBackColor(m_plotBackColor);
     if (m_items.size() == 1)
@@ -123,6 +126,7 @@ void KvTrends::RemoveTrendAt(int index) {
     // A trend the host still holds leaves the chart with the collection: left attached, it
     // would point at the chart after the chart is gone.
     trend->SetChart(nullptr);
+    trend->SetCollection(nullptr);
     trend->ExternalRelease();
     RefreshAxes();
 }
@@ -133,6 +137,7 @@ void KvTrends::RemoveAll() {
     m_master = nullptr;
     for (KvTrend* trend : items) {
         trend->SetChart(nullptr);
+        trend->SetCollection(nullptr);
         trend->ExternalRelease();
     }
     RefreshAxes();
@@ -159,7 +164,7 @@ void KvTrends::SetMaster(KvTrend* trend) {
 HRESULT KvTrends::GetParent(IDispatch** chart) {
     if (chart == nullptr)
         return E_POINTER;
-    *chart = m_chart != nullptr ? m_chart->GetIDispatch(TRUE) : nullptr;
+    *chart = m_chart != nullptr ? m_chart->GetChartDispatch() : nullptr;
     return *chart != nullptr ? S_OK : E_FAIL;
 }
 

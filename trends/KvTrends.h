@@ -9,7 +9,7 @@
 
 #include <vector>
 
-class KvPlotvia;
+class KvChartServices;
 class KvTrend;
 
 inline constexpr CLSID CLSID_KvTrends = {
@@ -25,8 +25,8 @@ public:
     IKvTrends* GetTrendsInterface() { return &m_xTrends; }
 
     // ---- operations for the chart ---------------------------------------------------------
-    void SetChart(KvPlotvia* chart);
-    KvPlotvia* GetChart() const { return m_chart; }
+    void SetChart(KvChartServices* chart);
+    KvChartServices* GetChart() const { return m_chart; }
     void SetPlotBackColor(COLORREF color);
     void SetMaster(KvTrend* trend);
     KvTrend* GetMaster() const { return m_master; }
@@ -71,7 +71,7 @@ private:
     void RefreshAxes();
     static LONG NewHandle();
 
-    KvPlotvia* m_chart = nullptr;
+    KvChartServices* m_chart = nullptr;
     KvTrend* m_master = nullptr;
     COLORREF m_plotBackColor = 0x02FFFFFF;
     std::vector<KvTrend*> m_items;

@@ -5,7 +5,7 @@
 // in-memory source lends its records to the trend; the "Copied" load hides that from the trend,
 // which then copies every record through the bulk read, as it does for any other source.
 #include "control/KvPlotvia.h"
-#include "include/plotvia/PlotviaHost.h"
+#include "plotvia/PlotviaHost.h"
 #include "kvsamples/KvMemorySampleSource.h"
 #include "platform/win/WinUser.h"
 #include "plots/KvTrendMarkers.h"

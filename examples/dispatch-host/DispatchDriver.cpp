@@ -1,4 +1,4 @@
-#include "examples/dispatch-host/DispatchDriver.h"
+#include "DispatchDriver.h"
 
 #include <algorithm>
 #include <vector>
@@ -48,6 +48,21 @@ HRESULT DispatchDriver::Put(const std::u16string& name, const VARIANT& value) {
     return Invoke(name, DISPATCH_PROPERTYPUT, {value}, true, nullptr);
 }
 
+HRESULT DispatchDriver::GetObject(const std::u16string& name, IDispatch** object,
+                                  std::initializer_list<VARIANT> args) {
+    *object = nullptr;
+    VARIANT value{};
+    HRESULT hr = Invoke(name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, false, &value);
+    if (SUCCEEDED(hr) && (value.vt != VT_DISPATCH || value.pdispVal == nullptr))
+        hr = DISP_E_TYPEMISMATCH;
+    if (SUCCEEDED(hr)) {
+        *object = value.pdispVal; // the reference passes to the caller
+        return hr;
+    }
+    VariantClear(&value);
+    return hr;
+}
+
 VARIANT DispatchDriver::Number(double v) {
     VARIANT x{};
     x.vt = VT_R8;
@@ -73,5 +88,19 @@ VARIANT DispatchDriver::Text(BSTR v) {
     VARIANT x{};
     x.vt = VT_BSTR;
     x.bstrVal = v;
+    return x;
+}
+
+VARIANT DispatchDriver::Boolean(bool v) {
+    VARIANT x{};
+    x.vt = VT_BOOL;
+    x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+    return x;
+}
+
+VARIANT DispatchDriver::Object(IDispatch* v) {
+    VARIANT x{};
+    x.vt = VT_DISPATCH;
+    x.pdispVal = v;
     return x;
 }

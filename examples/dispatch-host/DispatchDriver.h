@@ -2,8 +2,8 @@
 // names are looked up once with GetIDsOfNames, arguments are passed last-first to Invoke.
 #pragma once
 
-#include "platform/ole/IDispatch.h"
-#include "platform/ole/OleAuto.h"
+#include <plotvia/IDispatch.h>
+#include <plotvia/OleAuto.h>
 
 #include <initializer_list>
 #include <string>
@@ -24,12 +24,18 @@ public:
     HRESULT Get(const std::u16string& name, VARIANT* result,
                 std::initializer_list<VARIANT> index = {});
     HRESULT Put(const std::u16string& name, const VARIANT& value);
+    // A property or method result that is an object: *object receives its IDispatch (one
+    // reference) or null; DISP_E_TYPEMISMATCH when the member answers something else.
+    HRESULT GetObject(const std::u16string& name, IDispatch** object,
+                      std::initializer_list<VARIANT> args = {});
 
     // Variants for arguments (the driver does not free them; texts are freed by the caller).
     static VARIANT Number(double v);
     static VARIANT Integer(LONG v);
     static VARIANT Date(DATE v);
     static VARIANT Text(BSTR v);
+    static VARIANT Boolean(bool v);
+    static VARIANT Object(IDispatch* v); // no reference taken
 
 private:
     HRESULT Invoke(const std::u16string& name, WORD flags, std::initializer_list<VARIANT> args,

@@ -1,23 +1,21 @@
-// dispatch-host: a small automation host. It registers the in-memory sample source class,
-// creates it by its programmatic identifier and drives it only by member names through
-// IDispatch, the way a script would: it loads one column of a CSV file and asks for its count,
-// range, formatted values and the value at a time.
+// dispatch-host: a small automation host that uses nothing but member names through IDispatch,
+// the way a script would. It creates the in-memory sample source by its programmatic identifier,
+// loads one column of a CSV file into it and asks for its count, range, formatted values and the
+// value at a time; then it creates a chart control and shows the column as a trend, again only
+// by member names (see TrendByName.h), and writes the picture.
 //
-// usage: dispatch-host [DATA.csv [TAG [UNIT]]]   (default: the example process data, TI101)
-// The class is registered in a registry kept in memory unless PLOTVIA_REGISTRY names a file.
-#include "examples/dispatch-host/DispatchDriver.h"
-#include "kvsamples/KvMemorySampleSource.h"
-#include "platform/ole/COleObjectFactory.h"
-#include "platform/ole/ComApi.h"
-#include "platform/sys/RegistryStore.h"
-#ifdef DISPATCH_HOST_WITH_KVTIME
-#include "kvtime/IKvTimeConverter.h"
-#include "kvtime/KvTimeModule.h"
-#endif
+// usage: dispatch-host [DATA.csv [TAG [UNIT]]] [--png FILE]
+//        (default: the example process data, TI101; the picture only with --png)
+#include "DispatchDriver.h"
+#include "TrendByName.h"
+
+#include <plotvia/PlotviaHost.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,32 +42,18 @@ std::string Formatted(DispatchDriver& source, const VARIANT& value) {
     return out;
 }
 
-// The time as local text, through the time service created by its identifier, when present.
+// The time as text (UTC), as the automation run-time writes dates.
 std::string TimeText(DATE date) {
-#ifdef DISPATCH_HOST_WITH_KVTIME
-    CLSID clsid{};
-    IKvTimeConverter* converter = nullptr;
-    if (FAILED(KvTimeModule::RegisterClassFactories()) ||
-        FAILED(CLSIDFromProgID(u"Norvane.TimeConverter.1", &clsid)) ||
-        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IKvTimeConverter,
-                                reinterpret_cast<void**>(&converter))))
-        return std::to_string(date);
-    LONGLONG fileTime = 0;
     BSTR text = nullptr;
-    std::string out = std::to_string(date);
-    if (SUCCEEDED(converter->DateToFileTime(date, &fileTime)) &&
-        SUCCEEDED(converter->FormatFileTime(fileTime, &text)))
-        out = BstrToUtf8(text);
+    if (FAILED(VarBstrFromDate(date, 0, 0, &text)))
+        return std::to_string(date);
+    std::string out = BstrToUtf8(text);
     SysFreeString(text);
-    converter->Release();
     return out;
-#else
-    return std::to_string(date);
-#endif
 }
 
 int Drive(DispatchDriver& source, const std::string& path, const std::string& tag,
-          const std::string& unit) {
+          const std::string& unit, DATE& firstTime, DATE& lastTime) {
     BSTR file = SysAllocStringUtf8(path);
     BSTR column = SysAllocStringUtf8(tag);
     VARIANT count{};
@@ -99,6 +83,8 @@ int Drive(DispatchDriver& source, const std::string& path, const std::string& ta
                 tag.c_str());
     if (count.lVal == 0)
         return 0;
+    firstTime = first.date;
+    lastTime = last.date;
     std::printf("from %s to %s\n", TimeText(first.date).c_str(), TimeText(last.date).c_str());
     std::printf("range %s .. %s\n", Formatted(source, minimum).c_str(),
                 Formatted(source, maximum).c_str());
@@ -114,20 +100,42 @@ int Drive(DispatchDriver& source, const std::string& path, const std::string& ta
     return 0;
 }
 
+// The source's samples as a trend on a chart of 800 x 600, drawn by member names, into png.
+int DrawChart(IDispatch* source, DATE first, DATE last, const std::string& png) {
+    HWND host = PlotviaCreateHostWindow(800, 600, u"dispatch-host");
+    IUnknown* control = host ? PlotviaCreateControl(host) : nullptr;
+    IDispatch* chart = nullptr;
+    if (!control || !Check(PlvQueryInterface(control, &chart), "QueryInterface(IDispatch)"))
+        return 1;
+    const bool shown = Check(ShowTrendByName(chart, source, first, last, 0x00C85A00), "the trend");
+    chart->Release();
+    PlotviaPumpMessages();
+    const bool saved = shown && PlotviaSaveWindowPng(host, png);
+    if (shown && !saved)
+        std::fprintf(stderr, "dispatch-host: cannot write %s\n", png.c_str());
+    PlotviaReleaseControl(control);
+    return saved ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string path =
-        argc > 1 ? argv[1] : std::string(PLOTVIA_SOURCE_DIR) + "/examples/data/process.csv";
-    const std::string tag = argc > 2 ? argv[2] : "TI101";
-    const std::string unit = argc > 3 ? argv[3] : "";
-    if (!std::getenv("PLOTVIA_REGISTRY"))
-        RegistryStore::Instance().UseMemory();
-    CoInitialize(nullptr);
-
-    // Self-registration writes the class's keys; creation then goes through them.
-    if (!KvMemorySampleSource::Factory().UpdateRegistry(TRUE)) {
-        std::fprintf(stderr, "dispatch-host: registering the sample source failed\n");
+    std::vector<std::string> positional;
+    std::string png;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--png") && i + 1 < argc)
+            png = argv[++i];
+        else
+            positional.push_back(argv[i]);
+    }
+    const std::string path = positional.size() > 0
+                                 ? positional[0]
+                                 : std::string(PLOTVIA_SOURCE_DIR) + "/examples/data/process.csv";
+    const std::string tag = positional.size() > 1 ? positional[1] : "TI101";
+    const std::string unit = positional.size() > 2 ? positional[2] : "";
+    std::string error;
+    if (!PlotviaStart("headless", &error)) {
+        std::fprintf(stderr, "dispatch-host: %s\n", error.c_str());
         return 1;
     }
     CLSID clsid{};
@@ -135,19 +143,19 @@ int main(int argc, char** argv) {
     if (!Check(CLSIDFromProgID(u"Norvane.SampleSource.1", &clsid), "CLSIDFromProgID") ||
         !Check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                 reinterpret_cast<void**>(&object)),
-               "CoCreateInstance"))
+               "CoCreateInstance")) {
+        PlotviaStop();
         return 1;
+    }
     int status = 0;
     {
         DispatchDriver source(object);
+        DATE first = 0, last = 0;
+        status = Drive(source, path, tag, unit, first, last);
+        if (status == 0 && !png.empty())
+            status = DrawChart(object, first, last, png);
         object->Release();
-        status = Drive(source, path, tag, unit);
     }
-    CoUninitialize();
-    if (CCmdTarget::GetLiveObjectCount() != 0) {
-        std::fprintf(stderr, "dispatch-host: %ld objects still alive\n",
-                     CCmdTarget::GetLiveObjectCount());
-        return 1;
-    }
+    PlotviaStop();
     return status;
 }

@@ -14,6 +14,22 @@ bool IsMissing(const VARIANT& v) {
     return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
 }
 
+// An unsigned 32-bit parameter (a colour, in the interfaces) also takes the same 32 bits held as
+// a signed integer: scripts pass the system colour 0x80000005 as -2147483643. Values outside
+// -2^31 .. 2^32-1 overflow.
+HRESULT ToUnsigned32(VARIANT& out, VARIANT* arg) {
+    VARIANT wide;
+    VariantInit(&wide);
+    HRESULT hr = VariantChangeType(&wide, arg, 0, VT_I8);
+    if (FAILED(hr))
+        return hr;
+    if (wide.llVal < -2147483648LL || wide.llVal > 4294967295LL)
+        return DISP_E_OVERFLOW;
+    out.vt = VT_UI4;
+    out.ulVal = static_cast<ULONG>(static_cast<ULONGLONG>(wide.llVal) & 0xFFFFFFFFu);
+    return S_OK;
+}
+
 // The default value of an optional parameter, in its declared type.
 HRESULT MakeDefault(const DispParamInfo& p, VARIANT& out) {
     VariantInit(&out);
@@ -122,6 +138,8 @@ public:
             return S_OK;
         }
         owned[k] = true;
+        if (p.vt == VT_UI4)
+            return ToUnsigned32(args[k], arg);
         return VariantChangeType(&args[k], arg, 0, p.vt);
     }
     // A default for a missing optional in parameter.

@@ -1,13 +1,4 @@
-// Whether an object's interface reports error information (S_OK) or not (S_FALSE).
+// Moved to the public headers; kept so that code in the tree can include it by this path.
 #pragma once
 
-#include "platform/ole/IUnknown.h"
-
-inline constexpr IID IID_ISupportErrorInfo = {
-    0xDF0B3D60, 0x548F, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
-
-class ISupportErrorInfo : public IUnknown {
-public:
-    virtual HRESULT InterfaceSupportsErrorInfo(REFIID riid) = 0;
-};
-PLV_DECLARE_IID(ISupportErrorInfo, IID_ISupportErrorInfo);
+#include "plotvia/ISupportErrorInfo.h"

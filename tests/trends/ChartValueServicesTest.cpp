@@ -1,7 +1,7 @@
 // The chart's value services that trends and annotations call: relative time texts, host arrays
 // mapped to pixels, and the time axis refresh from the chart time scale.
 #include "control/KvPlotvia.h"
-#include "include/plotvia/PlotviaHost.h"
+#include "plotvia/PlotviaHost.h"
 #include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
 #include "platform/sys/RegistryStore.h"

@@ -1,7 +1,7 @@
 // A trend on a real (headless) chart: what it paints, how it moves the margins, and that the
 // same chart driven by name through IDispatch paints the same pixels.
 #include "control/KvPlotvia.h"
-#include "include/plotvia/PlotviaHost.h"
+#include "plotvia/PlotviaHost.h"
 #include "kvsamples/KvMemorySampleSource.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/ole/OleAuto.h"

@@ -1,14 +1,10 @@
 #include "tools/plotvia/ChartSetup.h"
 
-#include "control/KvPlotvia.h"
-#include "include/plotvia/PlotviaHost.h"
 #include "kvsamples/KvCsvReader.h"
 #include "kvsamples/KvMemorySampleSource.h"
 #include "platform/win/WinUser.h"
-#include "plots/KvTrendMarkers.h"
-#include "scales/KvTimeScale.h"
-#include "trends/KvTrend.h"
-#include "trends/KvTrends.h"
+#include "plotvia/PlotviaHost.h"
+#include "plotvia/PlotviaPtr.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -107,37 +103,52 @@ bool ChartSetup::Load() {
     return ResolveRange(first, last);
 }
 
+// One trend of the tag's samples, through the chart's automation interfaces.
+HRESULT ChartSetup::AddTrend(IKvTrends* trends, size_t index) {
+    const FILETIME from = TicksToFileTime(m_from), to = TicksToFileTime(m_to);
+    PlotviaPtr<IKvTrend> trend;
+    PlotviaPtr<IKvChartTimeScale> time;
+    PlotviaPtr<IKvTrendMarkers> markers;
+    PlotviaPtr<IKvSampleSource> source;
+    HRESULT hr = trends->Add(0, trend.Out());
+    if (SUCCEEDED(hr) && SUCCEEDED(hr = trend->get_TimeScale(time.Out())) &&
+        SUCCEEDED(hr = time->SetFileTimeRange(from, to)) &&
+        SUCCEEDED(hr = trend->put_ForeColor(kColors[index % std::size(kColors)])) &&
+        SUCCEEDED(hr = trend->put_LineWidth(m_options.lineWidth)) &&
+        SUCCEEDED(hr = trend->put_Stepped(m_options.stepped ? VARIANT_TRUE : VARIANT_FALSE)) &&
+        SUCCEEDED(hr = trend->get_Markers(markers.Out())) &&
+        SUCCEEDED(hr = markers->put_Style(m_options.markerStyle)) &&
+        SUCCEEDED(hr = markers->put_IsVisible(m_options.markerStyle != 0 ? VARIANT_TRUE
+                                                                         : VARIANT_FALSE)) &&
+        // Without markers no marker points are kept at all.
+        (m_options.markerStyle != 0 || SUCCEEDED(hr = trend->put_MarkerFrequency(-1))) &&
+        SUCCEEDED(hr = trend->Autoscale(VARIANT_TRUE))) {
+        KeepRange(m_tags[index].samples, m_from, m_to);
+        hr = KvMemorySampleSource::Create(std::move(m_tags[index].samples), source.Out());
+        if (SUCCEEDED(hr))
+            hr = trend->InitFromSamples(source.Get());
+    }
+    return hr;
+}
+
 IUnknown* ChartSetup::CreateChart(HWND host) {
     IUnknown* control = host != nullptr ? PlotviaCreateControl(host) : nullptr;
-    auto* chart =
-        control != nullptr ? dynamic_cast<KvPlotvia*>(CCmdTarget::FromIDispatch(control)) : nullptr;
-    if (chart == nullptr) {
+    auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
+    PlotviaPtr<IKvChartTimeScale> time;
+    PlotviaPtr<IKvTrends> trends;
+    HRESULT hr = chart ? chart->get_TimeScale(time.Out()) : E_FAIL;
+    if (SUCCEEDED(hr) &&
+        SUCCEEDED(hr = time->SetFileTimeRange(TicksToFileTime(m_from), TicksToFileTime(m_to))))
+        hr = chart->get_Trends(trends.Out());
+    if (SUCCEEDED(hr) && m_options.look)
+        SendMessageW(PlotviaGetControlWindow(control), KVWM_THEMECHANGED, 0, *m_options.look);
+    for (size_t i = 0; SUCCEEDED(hr) && i < m_tags.size(); ++i)
+        hr = AddTrend(trends.Get(), i);
+    if (FAILED(hr)) {
         if (control != nullptr)
             PlotviaReleaseControl(control);
         m_error = "cannot create the chart";
         return nullptr;
-    }
-    if (m_options.look)
-        SendMessageW(PlotviaGetControlWindow(control), KVWM_THEMECHANGED, 0, *m_options.look);
-    chart->GetTimeScale()->SetFileTimeRange(m_from, m_to);
-    for (size_t i = 0; i < m_tags.size(); ++i) {
-        KvTrend* trend = chart->GetTrends()->AddTrend(0);
-        trend->GetTimeScale()->SetFileTimeRange(m_from, m_to);
-        trend->PutForeColor(kColors[i % (sizeof kColors / sizeof kColors[0])]);
-        trend->PutLineWidth(m_options.lineWidth);
-        trend->PutStepped(m_options.stepped ? VARIANT_TRUE : VARIANT_FALSE);
-        KvTrendMarkers* markers = trend->GetTimePlot().GetMarkers();
-        markers->SetStyle(m_options.markerStyle);
-        markers->SetVisible(m_options.markerStyle != 0);
-        if (m_options.markerStyle == 0)
-            trend->PutMarkerFrequency(-1); // no marker points are kept at all
-        trend->ApplyAutoscale(true);
-        KeepRange(m_tags[i].samples, m_from, m_to);
-        IKvSampleSource* source = nullptr;
-        if (SUCCEEDED(KvMemorySampleSource::Create(std::move(m_tags[i].samples), &source))) {
-            trend->InitFromSamples(source);
-            source->Release();
-        }
     }
     return control;
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
-#include "platform/ole/IUnknown.h"
+#include "plotvia/IKvTrends.h"
 #include "tools/plotvia/RenderOptions.h"
 
 #include <string>
@@ -29,6 +29,7 @@ public:
 
 private:
     bool ResolveRange(LONGLONG dataStart, LONGLONG dataEnd);
+    HRESULT AddTrend(IKvTrends* trends, size_t index);
 
     const RenderOptions& m_options;
     bool m_showProgress = false;

@@ -1,6 +1,6 @@
 #include "tools/plotvia/RenderCommand.h"
 
-#include "include/plotvia/PlotviaHost.h"
+#include "plotvia/PlotviaHost.h"
 #include "tools/plotvia/ChartSetup.h"
 
 int RenderCommand::Fail(int status, std::string message) {

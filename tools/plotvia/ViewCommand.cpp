@@ -1,6 +1,6 @@
 #include "tools/plotvia/ViewCommand.h"
 
-#include "include/plotvia/PlotviaHost.h"
+#include "plotvia/PlotviaHost.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/WinUser.h"
 #include "tools/plotvia/ChartSetup.h"

@@ -38,8 +38,7 @@ const CDispInterface kvTrendAnnotationsTable(
                     DispOptional(u"XMin", 0), DispOptional(u"XMax", 100), DispOptional(u"YMin", 0),
                     DispOptional(u"YMax", 100)}),
         DispMethod(10, u"Remove", &IKvTrendAnnotations::Remove, {u"Handle", u"Area"}),
-        DispMethod(11, u"RemoveAll", &IKvTrendAnnotations::RemoveAll,
-                   {DispOptional(u"Area", 0)}),
+        DispMethod(11, u"RemoveAll", &IKvTrendAnnotations::RemoveAll, {DispOptional(u"Area", 0)}),
     });
 
 constexpr std::u16string_view kImageCommand = u"KvAnnotations::AddImage";
@@ -63,8 +62,16 @@ bool TakePrefix(std::u16string_view& text, std::u16string_view prefix) {
     return true;
 }
 
-bool ValidPen(LONG style, LONG width) {
-    return style >= kvSolidLine && style <= kvNullLine && width >= 0;
+// The pen of a chart line or polyline: a line style of kvLineStyleEnum, a width of 0 or more.
+HRESULT MakePen(OLE_COLOR color, LONG style, LONG width, LOGPEN& pen) {
+    COLORREF device = 0;
+    HRESULT hr = OleTranslateColor(color, nullptr, &device);
+    if (FAILED(hr))
+        return hr;
+    if (style < kvSolidLine || style > kvNullLine || width < 0)
+        return E_INVALIDARG;
+    pen = LOGPEN{static_cast<UINT>(style), {width, 0}, device};
+    return S_OK;
 }
 
 // A variant with any reference taken away; false when it cannot be read.
@@ -149,13 +156,19 @@ HRESULT KvAnnotations::XTrendAnnotations::AddText(BSTR text, double XLoc, double
                             Handle);
 }
 
-HRESULT KvAnnotations::AddText(const std::u16string& text, double x, double y, LONG area,
-                               OLE_COLOR color, LONG alignment, IDispatch* picture, LONG* handle) {
+HRESULT KvAnnotations::Begin(LONG* handle) const {
     if (m_control == nullptr)
         return E_FAIL;
     if (handle == nullptr)
         return E_POINTER;
     *handle = 0;
+    return S_OK;
+}
+
+HRESULT KvAnnotations::AddText(const std::u16string& text, double x, double y, LONG area,
+                               OLE_COLOR color, LONG alignment, IDispatch* picture, LONG* handle) {
+    if (HRESULT hr = Begin(handle); FAILED(hr))
+        return hr;
     if (StartsWith(text, kImageCommand))
         return AddImage(text.substr(kImageCommand.size()), x, y, area, color, alignment, picture,
                         handle);
@@ -177,8 +190,8 @@ HRESULT KvAnnotations::AddTextAnnotation(std::u16string text, double x, double y
     p->SetOwner(ChartWindow());
     p->SetColor(device);
     p->SetText(text);
-    p->SetAlignment(static_cast<DWORD>(alignment > kBoxedAlignment ? alignment - kBoxedAlignment
-                                                                    : alignment));
+    p->SetAlignment(
+        static_cast<DWORD>(alignment > kBoxedAlignment ? alignment - kBoxedAlignment : alignment));
     p->SetX(x / 100, true);
     p->SetY(1 - y / 100, true);
     if (alignment > kBoxedAlignment) {
@@ -202,8 +215,7 @@ void KvAnnotations::FitRightMargin(std::u16string& text) {
 
 // command is the text after "KvAnnotations::AddImage".
 HRESULT KvAnnotations::AddImage(const std::u16string& command, double x, double y, LONG area,
-                                OLE_COLOR color, LONG alignment, IDispatch* picture,
-                                LONG* handle) {
+                                OLE_COLOR color, LONG alignment, IDispatch* picture, LONG* handle) {
     std::u16string_view rest = command;
     if (TakePrefix(rest, kQuery)) {
         TakePrefix(rest, kFile);
@@ -261,17 +273,12 @@ HRESULT KvAnnotations::FindOrLoadImage(const std::u16string& key, const std::u16
 
 HRESULT KvAnnotations::AddChartLine(const VARIANT& location, OLE_COLOR color, LONG style,
                                     LONG width, LONG* handle) {
-    if (m_control == nullptr)
-        return E_FAIL;
-    if (handle == nullptr)
-        return E_POINTER;
-    *handle = 0;
-    COLORREF device = 0;
-    HRESULT hr = OleTranslateColor(color, nullptr, &device);
+    HRESULT hr = Begin(handle);
+    LOGPEN pen{};
+    if (SUCCEEDED(hr))
+        hr = MakePen(color, style, width, pen);
     if (FAILED(hr))
         return hr;
-    if (!ValidPen(style, width))
-        return E_INVALIDARG;
     VARIANT where;
     if (!Dereference(location, where))
         return DISP_E_TYPEMISMATCH;
@@ -296,16 +303,15 @@ HRESULT KvAnnotations::AddChartLine(const VARIANT& location, OLE_COLOR color, LO
     }
     VariantClear(&where);
     auto* line = new KvPolylinePrimitive(NewHandle());
-    line->SetPen(LOGPEN{static_cast<UINT>(style), {width, 0}, device});
+    line->SetPen(pen);
     line->SetPoints(points);
     Place(plot, line, handle);
     return S_OK;
 }
 
 HRESULT KvAnnotations::AddPolyLine(const VARIANT& xs, const VARIANT& ys, OLE_COLOR color,
-                                   LONG style, LONG width, const VARIANT& xMin,
-                                   const VARIANT& xMax, const VARIANT& yMin, const VARIANT& yMax,
-                                   LONG* handle) {
+                                   LONG style, LONG width, const VARIANT& xMin, const VARIANT& xMax,
+                                   const VARIANT& yMin, const VARIANT& yMax, LONG* handle) {
     if (m_control == nullptr)
         return E_FAIL;
     if (handle == nullptr)
@@ -327,14 +333,11 @@ HRESULT KvAnnotations::AddPolyLine(const VARIANT& xs, const VARIANT& ys, OLE_COL
     const LONG n = px.Length();
     if (py.Length() < n)
         return E_INVALIDARG; // every x needs its y
-    COLORREF device = 0;
-    HRESULT hr = OleTranslateColor(color, nullptr, &device);
-    if (FAILED(hr))
+    LOGPEN pen{};
+    if (HRESULT hr = MakePen(color, style, width, pen); FAILED(hr))
         return hr;
-    if (!ValidPen(style, width))
-        return E_INVALIDARG;
     auto* line = new KvPolylinePrimitive(NewHandle());
-    line->SetPen(LOGPEN{static_cast<UINT>(style), {width, 0}, device});
+    line->SetPen(pen);
     KvPolylinePrimitive::Points& points = line->GetPoints();
     points.reserve(static_cast<size_t>(n));
     for (LONG i = 0; i < n; ++i)

@@ -44,9 +44,8 @@ public:
     class XTrendAnnotations : public CInterfacePart<KvAnnotations, IKvTrendAnnotations> {
     public:
         using CInterfacePart::CInterfacePart;
-        HRESULT AddText(BSTR text, double XLoc, double YLoc, kvcChartAreaEnum Area,
-                        OLE_COLOR Color, kvcAlignEnum Alignment, IDispatch* FontDispatch,
-                        LONG* Handle) override;
+        HRESULT AddText(BSTR text, double XLoc, double YLoc, kvcChartAreaEnum Area, OLE_COLOR Color,
+                        kvcAlignEnum Alignment, IDispatch* FontDispatch, LONG* Handle) override;
         HRESULT AddChartLine(VARIANT location, OLE_COLOR Color, kvLineStyleEnum LineStyle,
                              LONG LineWidth, LONG* Handle) override {
             return Outer()->AddChartLine(location, Color, LineStyle, LineWidth, Handle);
@@ -64,10 +63,12 @@ public:
     };
 
 private:
-    HRESULT AddTextAnnotation(std::u16string text, double x, double y, LONG area,
-                              OLE_COLOR color, LONG alignment, LONG* handle);
-    HRESULT AddImage(const std::u16string& command, double x, double y, LONG area,
-                     OLE_COLOR color, LONG alignment, IDispatch* picture, LONG* handle);
+    // E_FAIL while detached, E_POINTER without a handle; else the handle is set to 0.
+    HRESULT Begin(LONG* handle) const;
+    HRESULT AddTextAnnotation(std::u16string text, double x, double y, LONG area, OLE_COLOR color,
+                              LONG alignment, LONG* handle);
+    HRESULT AddImage(const std::u16string& command, double x, double y, LONG area, OLE_COLOR color,
+                     LONG alignment, IDispatch* picture, LONG* handle);
     // The cached picture under key, loading it from file (or taking picture) when not cached.
     HRESULT FindOrLoadImage(const std::u16string& key, const std::u16string* file,
                             IDispatch* picture, const ImageHolder** holder);

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 namespace {
-constexpr double kFitShare = 0.15; // texts wider than this share of the client get shortened
-constexpr size_t kShortText = 6;   // texts of at most this many characters are never shortened
+constexpr double kFitShare = 0.15;  // texts wider than this share of the client get shortened
+constexpr size_t kShortText = 6;    // texts of at most this many characters are never shortened
 constexpr int kShortTextWidth = 60; // and count as this wide
 constexpr int kPadding = 3;
 } // namespace

@@ -35,10 +35,8 @@ int KvAnchorPlacement::Anchor(double value, bool relative, LONG origin, LONG ext
 
 RECT KvAnchorPlacement::PlaceBox(DWORD alignment, const Mapping& m, POINT anchor, SIZE size) {
     RECT box{};
-    PlaceSpan(alignment, kLeft, kRight, kHCentre, m.flipX, anchor.x, size.cx, box.left,
-              box.right);
-    PlaceSpan(alignment, kTop, kBottom, kVCentre, m.flipY, anchor.y, size.cy, box.top,
-              box.bottom);
+    PlaceSpan(alignment, kLeft, kRight, kHCentre, m.flipX, anchor.x, size.cx, box.left, box.right);
+    PlaceSpan(alignment, kTop, kBottom, kVCentre, m.flipY, anchor.y, size.cy, box.top, box.bottom);
     return box;
 }
 

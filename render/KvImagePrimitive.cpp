@@ -2,8 +2,8 @@
 
 #include "platform/gdi/CDC.h"
 #include "platform/sys/RectOps.h"
-#include "platform/win/WinUser.h"
 #include "render/ImageHolder.h"
+#include "render/KvDeviceUnits.h"
 
 #include <cstdlib>
 #include <utility>
@@ -11,13 +11,6 @@
 namespace {
 
 using Place = KvAnchorPlacement;
-
-int ScreenCaps(int index) {
-    HDC screen = GetDC(nullptr);
-    int value = GetDeviceCaps(screen, index);
-    ReleaseDC(nullptr, screen);
-    return value;
-}
 
 } // namespace
 
@@ -96,8 +89,10 @@ SIZE KvImagePrimitive::LogicalSize(CDC* pDC) const {
     size.cy = std::labs(size.cy);
     pDC->DPtoLP(&size);
     if (pDC->IsPrinting()) {
-        size.cx = MulDiv(size.cx, pDC->GetDeviceCaps(LOGPIXELSX), ScreenCaps(LOGPIXELSX));
-        size.cy = MulDiv(size.cy, pDC->GetDeviceCaps(LOGPIXELSY), ScreenCaps(LOGPIXELSY));
+        size.cx =
+            MulDiv(size.cx, pDC->GetDeviceCaps(LOGPIXELSX), KvDeviceUnits::ScreenCaps(LOGPIXELSX));
+        size.cy =
+            MulDiv(size.cy, pDC->GetDeviceCaps(LOGPIXELSY), KvDeviceUnits::ScreenCaps(LOGPIXELSY));
     }
     return size;
 }

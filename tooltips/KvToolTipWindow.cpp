@@ -42,8 +42,8 @@ int OpenAt(int cursor, int size, int screen, int room) {
 // ---- construction ----------------------------------------------------------------------------
 
 KvToolTipWindow::KvToolTipWindow(HWND owner) : m_ownerWindow(owner) {
-    CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, AfxRegisterWndClass(0), u"", WS_POPUP | WS_BORDER,
-             0, 0, 1, 1, nullptr, nullptr);
+    CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, AfxRegisterWndClass(0), u"", WS_POPUP | WS_BORDER, 0,
+             0, 1, 1, nullptr, nullptr);
 }
 
 KvToolTipWindow::~KvToolTipWindow() {

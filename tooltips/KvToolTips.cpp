@@ -29,8 +29,7 @@ const CDispInterface kvToolTipsTable(
     });
 
 // Hosts create tool tips by programmatic identifier; such tool tips belong to no chart.
-KvAutomationFactory kvToolTipsFactory(CLSID_KvToolTips, u"Norvane.ToolTips.1",
-                                      u"KvToolTips Object",
+KvAutomationFactory kvToolTipsFactory(CLSID_KvToolTips, u"Norvane.ToolTips.1", u"KvToolTips Object",
                                       [] { return static_cast<CCmdTarget*>(new KvToolTips); });
 
 // A position inside the pixel range, or false for one that is not a number or beyond it.

@@ -31,7 +31,7 @@ public:
     // The next mouse move builds the hot spots again from the entries and ranges.
     virtual HRESULT Reset() = 0; // 6
     // Side of the square hot spot in pixels (default 8); values below 1 are ignored.
-    virtual HRESULT get_HotSpotSize(LONG* pVal) = 0; // 7
+    virtual HRESULT get_HotSpotSize(LONG* pVal) = 0;  // 7
     virtual HRESULT put_HotSpotSize(LONG newVal) = 0; // 7
 };
 PLV_DECLARE_IID(IKvToolTips, IID_IKvToolTips);

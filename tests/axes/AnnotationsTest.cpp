@@ -112,8 +112,8 @@ struct Annotations : ChartFixture {
         chart->GetAreaObject(area)->GetClientRect(r);
         return r;
     }
-    HRESULT Text(const char16_t* text, double x, double y, int area, OLE_COLOR color,
-                 int alignment, LONG* handle, IDispatch* picture = nullptr) {
+    HRESULT Text(const char16_t* text, double x, double y, int area, OLE_COLOR color, int alignment,
+                 LONG* handle, IDispatch* picture = nullptr) {
         BSTR b = SysAllocString(text);
         HRESULT hr = notes->AddText(b, x, y, static_cast<kvcChartAreaEnum>(area), color,
                                     static_cast<kvcAlignEnum>(alignment), picture, handle);
@@ -247,8 +247,7 @@ TEST_F(Annotations, ChartLinesRunAcrossThePlotAtAPercentOrATime) {
     SysFreeString(word);
     EXPECT_EQ(notes->AddChartLine(Number(50), kRed, static_cast<kvLineStyleEnum>(9), 0, &handle),
               E_INVALIDARG);
-    EXPECT_EQ(notes->AddChartLine(Number(50), 0x80000099u, kvSolidLine, 0, &handle),
-              E_INVALIDARG);
+    EXPECT_EQ(notes->AddChartLine(Number(50), 0x80000099u, kvSolidLine, 0, &handle), E_INVALIDARG);
     EXPECT_EQ(handle, 0);
 }
 
@@ -258,10 +257,16 @@ TEST_F(Annotations, PolylinesMapHostValuesOntoThePlot) {
         VARIANT xs, ys, xMax;
         std::vector<POINT> points;
     } cases[] = {
-        {"peak with the default limits", Array<double>({0, 50, 100}), Array<double>({0, 100, 0}),
-         Int(100), {{0, 5000}, {2500, 0}, {5000, 5000}}},
+        {"peak with the default limits",
+         Array<double>({0, 50, 100}),
+         Array<double>({0, 100, 0}),
+         Int(100),
+         {{0, 5000}, {2500, 0}, {5000, 5000}}},
         // Integer values reach both ends exactly: the first point sits on the left edge.
-        {"integers up to 3", Array<LONG>({0, 1, 2, 3}), Array<LONG>({0, 0, 0, 0}), Int(3),
+        {"integers up to 3",
+         Array<LONG>({0, 1, 2, 3}),
+         Array<LONG>({0, 0, 0, 0}),
+         Int(3),
          {{0, 5000}, {1666, 5000}, {3333, 5000}, {5000, 5000}}},
     };
     for (Case& c : cases) {
@@ -394,9 +399,9 @@ TEST_F(Annotations, MembersWorkByNameWithTheirDefaults) {
     DispatchDriver driver(reinterpret_cast<IDispatch*>(notes.Get()));
     BSTR text = SysAllocString(u"by name");
     VARIANT handle{};
-    ASSERT_EQ(driver.Call(u"AddText", {DispatchDriver::Text(text), Number(50), Number(50)},
-                          &handle),
-              S_OK);
+    ASSERT_EQ(
+        driver.Call(u"AddText", {DispatchDriver::Text(text), Number(50), Number(50)}, &handle),
+        S_OK);
     SysFreeString(text);
     auto* p = Primitive<KvPointTextPrimitive>(kvcCenter, handle.lVal);
     ASSERT_NE(p, nullptr);
@@ -422,9 +427,9 @@ TEST_F(Annotations, ACollectionWithoutItsChartFails) {
     VARIANT xs = Array<double>({0});
     EXPECT_EQ(Text(u"late", 0, 0, kvcCenter, kBlack, 17, &handle), E_FAIL);
     EXPECT_EQ(notes->AddChartLine(Number(1), kBlack, kvSolidLine, 0, &handle), E_FAIL);
-    EXPECT_EQ(notes->AddPolyLine(xs, xs, kBlack, kvSolidLine, 0, Int(0), Int(1), Int(0), Int(1),
-                                 &handle),
-              E_FAIL);
+    EXPECT_EQ(
+        notes->AddPolyLine(xs, xs, kBlack, kvSolidLine, 0, Int(0), Int(1), Int(0), Int(1), &handle),
+        E_FAIL);
     EXPECT_EQ(notes->Remove(1, kvcCenter), E_FAIL);
     EXPECT_EQ(notes->RemoveAll(static_cast<kvcChartAreaEnum>(0)), E_FAIL);
     VariantClear(&xs);
@@ -502,8 +507,9 @@ TEST_F(ImageAnnotations, AHostPictureIsSharedUnderItsKey) {
     IStream* stream = nullptr;
     ASSERT_EQ(SHCreateStreamOnFileW(Wide(green).c_str(), STGM_READ, &stream), S_OK);
     IDispatch* picture = nullptr;
-    ASSERT_EQ(OleLoadPicture(stream, 0, FALSE, IID_IPictureDisp, reinterpret_cast<void**>(&picture)),
-              S_OK);
+    ASSERT_EQ(
+        OleLoadPicture(stream, 0, FALSE, IID_IPictureDisp, reinterpret_cast<void**>(&picture)),
+        S_OK);
     stream->Release();
     LONG a = 0, b = 0;
     ASSERT_EQ(Image(u"KvAnnotations::ID:logo", &a, 0, picture), S_OK);

@@ -1,7 +1,7 @@
 // The image primitive and its picture holder: loading (and failing to load) files, the box a
 // picture is placed in for sizes, alignments, mappings and printers, and the pixels it draws.
-#include "render/ImageHolder.h"
 #include "render/KvImagePrimitive.h"
+#include "render/ImageHolder.h"
 
 #include "TestSurfaceDC.h"
 #include "platform/ole/CCmdTarget.h"
@@ -36,8 +36,7 @@ std::u16string Wide(const std::string& s) {
 class ImagePrimitive : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(holder.LoadFromFileName(Wide(WritePicture("picture-100x50.png", 100, 50))),
-                  S_OK);
+        ASSERT_EQ(holder.LoadFromFileName(Wide(WritePicture("picture-100x50.png", 100, 50))), S_OK);
         image.SetHolder(&holder);
     }
     ImageHolder holder;

@@ -109,10 +109,10 @@ TEST_F(ToolTips, HotSpotsComeFromEntriesInRange) {
         if (c.expected == 0 || c.xHigh == 0)
             continue;
         // The first entry's square, in the control's client pixels.
-        const double px = (c.entries[0].x - c.xLow) / (c.xHigh - c.xLow) * (plot.right - plot.left) +
-                          plot.left;
-        const double py = plot.bottom - (c.entries[0].y - c.yLow) / (c.yHigh - c.yLow) *
-                                            (plot.bottom - plot.top);
+        const double px =
+            (c.entries[0].x - c.xLow) / (c.xHigh - c.xLow) * (plot.right - plot.left) + plot.left;
+        const double py =
+            plot.bottom - (c.entries[0].y - c.yLow) / (c.yHigh - c.yLow) * (plot.bottom - plot.top);
         const int h = c.size / 2;
         RECT spot = Popup()->GetHotSpotRect(0);
         EXPECT_EQ(spot.left, static_cast<LONG>(px - h));

@@ -5,6 +5,7 @@
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
+#include "tools/plotvia/ChartLabels.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -100,6 +101,9 @@ bool ChartSetup::Load() {
         m_error = m_options.dataPath + ": no data rows";
         return false;
     }
+    if (!m_options.annotatePath.empty() &&
+        !AnnotationFile::Read(m_options.annotatePath, m_notes, m_error))
+        return false;
     return ResolveRange(first, last);
 }
 
@@ -144,6 +148,8 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
         SendMessageW(PlotviaGetControlWindow(control), KVWM_THEMECHANGED, 0, *m_options.look);
     for (size_t i = 0; SUCCEEDED(hr) && i < m_tags.size(); ++i)
         hr = AddTrend(trends.Get(), i);
+    if (SUCCEEDED(hr))
+        hr = Labels().Apply(chart.Get());
     if (FAILED(hr)) {
         if (control != nullptr)
             PlotviaReleaseControl(control);
@@ -151,6 +157,16 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
         return nullptr;
     }
     return control;
+}
+
+ChartLabels ChartSetup::Labels() const {
+    ChartLabels labels;
+    labels.title = m_options.title;
+    if (m_options.legend.value_or(m_tags.size() > 1))
+        for (const KvTagSamples& tag : m_tags)
+            labels.legend.push_back(tag.name);
+    labels.rows = m_notes;
+    return labels;
 }
 
 bool ChartSetup::SavePicture(HWND window, const std::string& path) {

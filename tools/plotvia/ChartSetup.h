@@ -4,10 +4,13 @@
 
 #include "kvsamples/KvSampleTypes.h"
 #include "plotvia/IKvTrends.h"
+#include "tools/plotvia/AnnotationFile.h"
 #include "tools/plotvia/RenderOptions.h"
 
 #include <string>
 #include <vector>
+
+class ChartLabels;
 
 class ChartSetup {
 public:
@@ -15,7 +18,8 @@ public:
 
     // Shows a progress bar on standard error while the file loads.
     void SetShowProgress(bool show) { m_showProgress = show; }
-    // Reads the data file and resolves --from / --to. False with Error() on bad input.
+    // Reads the data file (and the --annotate file) and resolves --from / --to. False with
+    // Error() on bad input.
     bool Load();
     // Creates a chart control filling host and gives it the loaded trends (their samples move
     // into the chart, so call it once per Load). Null when the control cannot be made; the caller
@@ -30,10 +34,13 @@ public:
 private:
     bool ResolveRange(LONGLONG dataStart, LONGLONG dataEnd);
     HRESULT AddTrend(IKvTrends* trends, size_t index);
+    // Title, legend and annotation rows as the options ask.
+    ChartLabels Labels() const;
 
     const RenderOptions& m_options;
     bool m_showProgress = false;
     std::vector<KvTagSamples> m_tags;
+    std::vector<AnnotationFile::Row> m_notes;
     LONGLONG m_from = 0;
     LONGLONG m_to = 0;
     std::string m_error;

@@ -89,6 +89,12 @@ void* KvToolTips::FindObjectInterface(REFIID) {
 
 // ---- for the chart ---------------------------------------------------------------------------
 
+void KvToolTips::SetChart(KvChartServices* chart) {
+    if (chart == nullptr)
+        m_popup.reset();
+    m_chart = chart;
+}
+
 void KvToolTips::SetPlotRect(const RECT& rect) {
     if (!EqualRect(&rect, &m_plotRect))
         m_popup.reset();

@@ -32,7 +32,8 @@ public:
     virtual void* FindObjectInterface(REFIID iid); // none
 
     // ---- for the chart --------------------------------------------------------------------
-    void SetChart(KvChartServices* chart) { m_chart = chart; }
+    // The chart or none; leaving a chart ends the popup, whose owner window goes with it.
+    void SetChart(KvChartServices* chart);
     void SetOwnerWindow(HWND window) { m_ownerWindow = window; }
     // The plot area's client rectangle in the chart window; a new one drops the hot spots.
     void SetPlotRect(const RECT& rect);

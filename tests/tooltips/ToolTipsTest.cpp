@@ -315,6 +315,23 @@ TEST_F(ToolTips, AFailedPopupIsMadeOnTheNextMove) {
     EXPECT_TRUE(Showing());
 }
 
+// A host may keep the tool tips after the chart has gone: the tip goes with the chart, and the
+// object answers as one that belongs to no chart.
+TEST_F(ToolTips, TheTipGoesWithItsChart) {
+    Add(50, 25, u"tip");
+    MoveTo(50, 25);
+    AdvanceTime(100);
+    ASSERT_TRUE(Showing());
+    PlotviaReleaseControl(unknown);
+    unknown = nullptr;
+    chart = nullptr;
+    EXPECT_FALSE(Showing());
+    AdvanceTime(3000); // and its timers with it
+    EXPECT_FALSE(Showing());
+    PlotviaPtr<IKvPlotvia> none;
+    EXPECT_EQ(tips->get_Chart(none.Out()), E_NOINTERFACE);
+}
+
 TEST_F(ToolTips, MembersWorkByNameAndKnowTheirChart) {
     DispatchDriver driver(reinterpret_cast<IDispatch*>(tips.Get()));
     BSTR text = SysAllocString(u"by name");

@@ -10,8 +10,10 @@
 
 #include <string>
 
+class IKvTimeConverter;
 class KvOverlayCollection;
 class KvStdDrawObject;
+class KvTimeScale;
 
 class KvChartServices {
 public:
@@ -25,6 +27,8 @@ public:
     virtual KvStdDrawObject* GetAreaObject(int area) = 0;
     // The chart's window, or null before it exists.
     virtual HWND GetChartWindow() const = 0;
+    // Client coordinates of the chart's last context-menu message.
+    virtual POINT GetContextMenuPoint() const = 0;
 
     // ---- repaint and axis refresh ---------------------------------------------------------------
     // Refreshes the scooters, then invalidates rect of the chart (all of it when null).
@@ -48,6 +52,8 @@ public:
     virtual void SetPlotBackColor(COLORREF color) = 0;
     // The chart's dispatch interface with one reference added.
     virtual IDispatch* GetChartDispatch() = 0;
+    // The chart's own time scale (the range of the time axis and of the scooters).
+    virtual KvTimeScale* GetChartTimeScale() = 0;
 
     // ---- margins -----------------------------------------------------------------------------
     virtual void ApplyMargins(int left, int right, int top, int bottom) = 0;
@@ -59,6 +65,8 @@ public:
     // ---- texts -------------------------------------------------------------------------------
     // A file time as the chart's time axis writes it.
     virtual void MakeTimeText(LONGLONG fileTime, std::u16string& text) = 0;
+    // The chart's time converter (dates <-> file times), or null without the time service.
+    virtual IKvTimeConverter* GetTimeConverter() = 0;
 
 protected:
     ~KvChartServices() = default;

@@ -8,6 +8,7 @@
 #include "platform/win/CWnd.h"
 #include "render/KvDeviceHelpers.h"
 #include "render/KvDeviceUnits.h"
+#include "render/KvLabelNeighbours.h"
 #include "render/KvStdFont.h"
 
 #include <algorithm>
@@ -350,6 +351,21 @@ void KvPointTextPrimitive::DrawText(CDC* pDC, const Layout& layout) {
     pDC->SetTextColor(previousText);
 }
 
-// Scooter labels are to be kept apart through the scooter manager's neighbour lookup, which joins
-// with the scooters; until then no manager can be set and the box stays where the layout put it.
-void KvPointTextPrimitive::AvoidNeighbours(Layout& /*layout*/) {}
+// A label whose box overlaps a neighbour's moves sideways until it is kNeighbourGap clear of it:
+// to the right of a neighbour that lies before its owner, else to the left. The final box is
+// reported back, so that the neighbours drawn later see it.
+void KvPointTextPrimitive::AvoidNeighbours(Layout& layout) {
+    if (m_placementManager == nullptr || m_placementRecord == nullptr)
+        return;
+    RECT& box = layout.box;
+    RECT neighbour{};
+    bool before = false;
+    if (m_placementManager->FindNeighbourLabel(box.left, box.right, m_placementRecord, neighbour,
+                                               before)) {
+        const LONG shift = before ? neighbour.right + kNeighbourGap - box.left
+                                  : neighbour.left - kNeighbourGap - box.right;
+        OffsetRect(&box, shift, 0);
+        layout.origin.x += shift;
+    }
+    m_placementManager->StoreLabelBox(m_placementRecord, box);
+}

@@ -170,11 +170,12 @@ void KvPlotvia::ZoomToRect(const RECT& rect) {
     FireEvent(kZoomChanged, &level, 1);
 }
 
+// Going out no levels leaves the time range alone: the entry at the current level is not in use.
 void KvPlotvia::UnZoomLevels(int n) {
     const bool wasZoomed = m_zoomLevel != 0;
     m_zoomLevel = n > m_zoomLevel ? 0 : m_zoomLevel - std::max(n, 0);
     ClearSelection();
-    if (m_plotType == kvcStandardChart && wasZoomed) {
+    if (m_plotType == kvcStandardChart && wasZoomed && n > 0) {
         const tagKvChartZoomInfo& saved = m_zoomStack[static_cast<size_t>(m_zoomLevel)];
         m_timeScale->SetFileTimeRange(saved.startTime, saved.stopTime);
     }
@@ -369,6 +370,9 @@ bool KvPlotvia::OnChartMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
             m_mouseDownCancelled = true;
         return true;
     }
+    // Identifiers that could not be registered are 0; no other message is taken for them.
+    if (message == 0)
+        return false;
     const LONG handle = static_cast<LONG>(static_cast<LPARAM>(wParam));
     auto* record = reinterpret_cast<KvScooterInfo*>(lParam);
     if (message == m_msgNeedScooterInfo) {

@@ -33,11 +33,7 @@ bool CreateBubbleFont(CDC* pDC, CFont& font) {
         lf.lfHeight = PixelsToDecipoints(std::abs(lf.lfHeight));
         return font.CreatePointFontIndirect(&lf, pDC) != FALSE;
     }
-    SIZE size{lf.lfWidth, lf.lfHeight};
-    pDC->DPtoLP(&size);
-    lf.lfWidth = size.cx;
-    lf.lfHeight = size.cy;
-    return font.CreateFontIndirect(&lf) != FALSE;
+    return CreateLogicalFont(pDC, lf, font);
 }
 
 } // namespace

@@ -128,6 +128,8 @@ HWND KvVertScooterMgrObject::ChartWindow() {
 }
 
 void KvVertScooterMgrObject::Send(UINT message, LONG handle) {
+    if (message == 0)
+        return; // the message could not be registered
     if (HWND hwnd = ChartWindow())
         ::SendMessageW(hwnd, message, static_cast<WPARAM>(static_cast<LPARAM>(handle)),
                        reinterpret_cast<LPARAM>(&m_record));

@@ -259,11 +259,7 @@ bool KvPointTextPrimitive::CreateFont(CDC* pDC, CFont& font) const {
         lf.lfHeight = screenY != 0 ? height * 720 / screenY : height;
         return font.CreatePointFontIndirect(&lf, pDC) != FALSE;
     }
-    SIZE size{lf.lfWidth, lf.lfHeight};
-    pDC->DPtoLP(&size);
-    lf.lfWidth = size.cx;
-    lf.lfHeight = size.cy;
-    return font.CreateFontIndirect(&lf) != FALSE;
+    return CreateLogicalFont(pDC, lf, font);
 }
 
 void KvPointTextPrimitive::Draw(CDC* pDC, const RECT& /*clip*/) {

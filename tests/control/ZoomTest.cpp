@@ -109,6 +109,12 @@ TEST_F(Zoom, UnZoomWithoutALevelUnzoomsEverything) {
     EXPECT_EQ(Now(), original);
     EXPECT_EQ(EventsOf(kZoomChanged),
               (std::vector<RecordedEvent>{{kZoomChanged, {0}}, {kZoomChanged, {0}}}));
+    VARIANT allowed{}, ref{};
+    ref.vt = VT_BYREF | VT_VARIANT;
+    ref.pvarVal = &allowed;
+    ASSERT_EQ(byName.Call(u"GetZoomAllowed", {ref}), S_OK);
+    EXPECT_EQ(allowed.vt, VT_BOOL);
+    EXPECT_EQ(allowed.boolVal, VARIANT_TRUE);
 }
 
 TEST_F(Zoom, AnAreaWithoutWidthIsRefusedWithAMessage) {

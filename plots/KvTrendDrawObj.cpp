@@ -219,10 +219,26 @@ bool KvTrendDrawObj::ValueAtX(int x, double& value) {
 }
 
 bool KvTrendDrawObj::ValueForTime(LONGLONG time, double& value) {
+    return ValueAtX(PixelAtTime(time), value);
+}
+
+LONGLONG KvTrendDrawObj::TimeAtPixel(int x) {
     RECT L;
     GetLogicalRect(L);
-    LONGLONG x = L.right - TruncToInt64(TicksBetween(time, m_endTime) * m_timeFactor);
-    return ValueAtX(static_cast<int>(std::clamp<LONGLONG>(x, INT_MIN, INT_MAX)), value);
+    return m_endTime - TruncToInt64(static_cast<double>(L.right - x) / m_timeFactor);
+}
+
+double KvTrendDrawObj::ValueAtPixel(int y) {
+    RECT L;
+    GetLogicalRect(L);
+    return m_topValue - (L.top - static_cast<double>(y)) / m_valueFactor;
+}
+
+int KvTrendDrawObj::PixelAtTime(LONGLONG time) {
+    RECT L;
+    GetLogicalRect(L);
+    const LONGLONG x = L.right - TruncToInt64(TicksBetween(time, m_endTime) * m_timeFactor);
+    return static_cast<int>(std::clamp<LONGLONG>(x, INT_MIN, INT_MAX));
 }
 
 // ---- building -----------------------------------------------------------------------------

@@ -52,6 +52,12 @@ public:
     POINT SampleToPoint(LONGLONG time, double value);
     bool ValueAtX(int x, double& value);
     bool ValueForTime(LONGLONG time, double& value);
+    // The mapping itself, read backwards and forwards (no interpolation along the line): the
+    // time at logical x, the value at logical y, and the logical x of a time (held inside the
+    // 32-bit range).
+    LONGLONG TimeAtPixel(int x);
+    double ValueAtPixel(int y);
+    int PixelAtTime(LONGLONG time);
     // A sample is good when it is valid and holds a finite 16/32-bit integer or float.
     static bool IsGoodSample(const tagSampleStruct& sample);
 

@@ -11,6 +11,7 @@
 #include "scales/IKvChartScaleEvents.h"
 #include "trends/IKvTrend.h"
 #include "trends/KvSampleCopy.h"
+#include "trends/KvTrendZoomInfo.h"
 
 #include <string>
 #include <vector>
@@ -57,6 +58,23 @@ public:
     std::u16string FormatAxisValue(double value);
     // Widens the chart's left margin so that value labels of the given width fit.
     void FitValueLabelMargin(int labelWidth);
+
+    // ---- zoom and scooter services ------------------------------------------------------------
+    // Saves the current ranges as the levels up to level (several equal ones when it jumps),
+    // then sets the scales from rect, in the plot area's logical coordinates: the time range,
+    // and the value range unless keepValueRange. Nothing while not attached.
+    void Zoom(int level, const RECT& rect, bool keepValueRange);
+    // Goes back levels saved levels (all of them when there are fewer) and restores that one.
+    void Unzoom(int levels);
+    int GetZoomDepth() const { return m_zoomDepth; }
+    // The trend's line of a scooter bubble at a time of its own time scale: the value there
+    // ("***" without a valid one), after the bubble label. False while not attached.
+    bool GetBubbleText(LONGLONG time, std::u16string& text, COLORREF& color);
+    // The line for a logical x on a chart whose x is not time; text unchanged when there is none.
+    void GetValueTextAtPixel(int x, std::u16string& text, COLORREF& color);
+    // The logical x of the sample nearest to x, whose time is written to time; x unchanged (and
+    // time left alone) off a standard chart, without a source or without samples.
+    int SnapToSample(int x, LONGLONG& time);
 
     // ---- state the chart reads --------------------------------------------------------------
     COLORREF GetColor() const { return m_color; }
@@ -149,6 +167,8 @@ private:
     void ReleaseSamples();
     void OnValueScaleChanged();
     int AutoscaleDivisions() const;
+    std::u16string FormatSample(const tagSampleStruct& sample);
+    bool ReadExtrapolated(const tagSampleStruct& sample, std::u16string& text);
 
     KvTrendDrawObj m_timePlot;
     KvSampleCopy m_samples;
@@ -178,6 +198,8 @@ private:
     double m_autoscaleMin = 0.0;
     double m_autoscaleMax = 1.0;
     std::u16string m_scooterBubbleLabel;
+    int m_zoomDepth = 0;
+    std::vector<tagKvTrendZoomInfo> m_zoomStack = std::vector<tagKvTrendZoomInfo>(10);
 
     XTrend m_xTrend{this};
     XChartScaleEvents m_xScaleEvents{this};

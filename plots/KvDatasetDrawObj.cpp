@@ -1,0 +1,316 @@
+#include "plots/KvDatasetDrawObj.h"
+
+#include "layout/KvMapRect.h"
+#include "platform/gdi/CDC.h"
+#include "plots/KvTrendMarkers.h"
+#include "render/KvPolylinePrimitive.h"
+#include "render/KvStdDCHelper.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// The device's coordinate range is never left: +-2^26 logical units at most.
+constexpr double kMaxCoord = 67108863.0;
+constexpr double kMinCoord = -67108864.0;
+
+// Truncates toward zero, limited to the coordinate range; NaN gives 0 (callers skip NaN values).
+LONG ToCoord(double v) {
+    if (std::isnan(v))
+        return 0;
+    if (v > kMaxCoord)
+        return static_cast<LONG>(kMaxCoord);
+    if (v < kMinCoord)
+        return static_cast<LONG>(kMinCoord);
+    return static_cast<LONG>(v);
+}
+
+} // namespace
+
+KvDatasetDrawObj::KvDatasetDrawObj() : m_markers(new KvTrendMarkers) {
+    m_lineColor = GetForeColor();
+}
+
+KvDatasetDrawObj::~KvDatasetDrawObj() {
+    ClearXYPlot();
+    m_markers->ExternalRelease();
+}
+
+// ---- mapping ------------------------------------------------------------------------------
+
+POINT KvDatasetDrawObj::MapPoint(double x, double y) {
+    RECT L;
+    GetLogicalRect(L);
+    return POINT{ToCoord(L.right - (m_xRightValue - x) * m_xFactor),
+                 ToCoord(L.top - (m_yTopValue - y) * m_yFactor)};
+}
+
+double KvDatasetDrawObj::XValueAt(int px) {
+    RECT L;
+    GetLogicalRect(L);
+    return m_xRightValue - (L.right - static_cast<double>(px)) / m_xFactor;
+}
+
+double KvDatasetDrawObj::YValueAt(int py) {
+    RECT L;
+    GetLogicalRect(L);
+    return m_yTopValue - (L.top - static_cast<double>(py)) / m_yFactor;
+}
+
+int KvDatasetDrawObj::NearestPoint(int x, double& xValue, double& yValue) {
+    if (m_polylines.empty())
+        return x;
+    const POINT* best = nullptr;
+    long long bestDistance = 0;
+    for (KvPolylinePrimitive* line : m_polylines) {
+        for (const POINT& p : line->GetPoints()) {
+            const long long d = std::llabs(static_cast<long long>(p.x) - x);
+            if (best == nullptr || d < bestDistance) {
+                best = &p;
+                bestDistance = d;
+            }
+            if (d == 0)
+                break;
+        }
+        if (best != nullptr && bestDistance == 0)
+            break;
+    }
+    if (best == nullptr)
+        return x;
+    xValue = XValueAt(best->x);
+    yValue = YValueAt(best->y);
+    return best->x;
+}
+
+bool KvDatasetDrawObj::ValueAtX(int x, double& yValue) {
+    for (KvPolylinePrimitive* line : m_polylines) {
+        const auto& pts = line->GetPoints();
+        if (pts.empty() || pts.front().x > x || pts.back().x < x)
+            continue;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            if (pts[i].x < x)
+                continue;
+            long long y = pts[i].y;
+            if (pts[i].x != x && i > 0) {
+                const POINT a = pts[i - 1];
+                const POINT b = pts[i];
+                y = a.y + static_cast<long long>(x - a.x) * (b.y - a.y) / (b.x - a.x);
+            }
+            yValue = YValueAt(static_cast<int>(y));
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+// ---- building -----------------------------------------------------------------------------
+
+LOGPEN KvDatasetDrawObj::LinePen() const {
+    return LOGPEN{static_cast<UINT>(m_lineStyle), POINT{m_lineWidth, 0}, m_lineColor};
+}
+
+KvPolylinePrimitive* KvDatasetDrawObj::NewPolyline() {
+    auto* line = new KvPolylinePrimitive();
+    line->SetPen(LinePen());
+    line->SetBackColor(GetBackColor());
+    return line;
+}
+
+void KvDatasetDrawObj::DeletePolylines() {
+    for (KvPolylinePrimitive* line : m_polylines)
+        delete line;
+    m_polylines.clear();
+}
+
+void KvDatasetDrawObj::ClearXYPlot() {
+    m_markers->Reset();
+    DeletePolylines();
+    m_x.clear();
+    m_y.clear();
+    m_good.clear();
+    Invalidate(true);
+}
+
+bool KvDatasetDrawObj::BuildXYPlot(std::span<const double> x, std::span<const double> y,
+                                   std::span<const std::uint8_t> good) {
+    if (x.size() != y.size() || x.size() != good.size()) {
+        ClearXYPlot();
+        return false;
+    }
+    return BuildXYPlot(std::vector<double>(x.begin(), x.end()),
+                       std::vector<double>(y.begin(), y.end()),
+                       std::vector<std::uint8_t>(good.begin(), good.end()));
+}
+
+bool KvDatasetDrawObj::BuildXYPlot(std::vector<double>&& x, std::vector<double>&& y,
+                                   std::vector<std::uint8_t>&& good) {
+    ClearXYPlot();
+    if (x.size() != y.size() || x.size() != good.size())
+        return false;
+    m_x = std::move(x);
+    m_y = std::move(y);
+    m_good = std::move(good);
+    MapAll();
+    Invalidate(true);
+    return true;
+}
+
+// A point is drawn when it is flagged good and both its values are numbers.
+bool KvDatasetDrawObj::IsDrawn(std::size_t i) const {
+    return m_good[i] != 0 && !std::isnan(m_x[i]) && !std::isnan(m_y[i]);
+}
+
+// Maps every value into the polylines and markers. The runs of drawn points decide the
+// polylines; a later call (after a range or step change) refills the same polylines in place.
+void KvDatasetDrawObj::MapAll() {
+    auto& markers = m_markers->GetPoints();
+    markers.clear();
+    markers.reserve(m_x.size());
+    RECT L;
+    GetLogicalRect(L);
+    const double right = L.right, top = L.top;
+    auto map = [&](double x, double y) {
+        return POINT{ToCoord(right - (m_xRightValue - x) * m_xFactor),
+                     ToCoord(top - (m_yTopValue - y) * m_yFactor)};
+    };
+    const std::size_t n = m_x.size();
+    std::size_t used = 0; // polylines filled so far
+    std::vector<POINT>* run = nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!IsDrawn(i)) {
+            run = nullptr;
+            continue;
+        }
+        if (run == nullptr) {
+            if (used == m_polylines.size())
+                m_polylines.push_back(NewPolyline());
+            run = &m_polylines[used++]->GetPoints();
+            run->clear();
+        }
+        const POINT p = map(m_x[i], m_y[i]);
+        run->push_back(p);
+        markers.push_back(p);
+        if (m_stepped && i + 1 < n && IsDrawn(i + 1))
+            run->push_back(map(m_x[i + 1], m_y[i]));
+    }
+    while (m_polylines.size() > used) {
+        delete m_polylines.back();
+        m_polylines.pop_back();
+    }
+}
+
+// ---- ranges -------------------------------------------------------------------------------
+
+void KvDatasetDrawObj::SetXRange(double a, double b) {
+    if (a == b || (a == m_xLeftValue && b == m_xRightValue))
+        return;
+    RECT L;
+    GetLogicalRect(L);
+    m_xLeftValue = a;
+    m_xRightValue = b;
+    m_xFactor = (L.right - L.left) / (b - a);
+    MapAll();
+    Invalidate(true);
+}
+
+void KvDatasetDrawObj::SetYRange(double a, double b) {
+    if (a == b || (a == m_yBottomValue && b == m_yTopValue))
+        return;
+    RECT L;
+    GetLogicalRect(L);
+    m_yBottomValue = a;
+    m_yTopValue = b;
+    m_yFactor = (L.top - L.bottom) / (b - a);
+    MapAll();
+    Invalidate(true);
+}
+
+void KvDatasetDrawObj::SetStepped(bool stepped) {
+    if (stepped != m_stepped) {
+        m_stepped = stepped;
+        MapAll();
+    }
+    Invalidate(true);
+}
+
+// ---- appearance ---------------------------------------------------------------------------
+
+void KvDatasetDrawObj::SetForeColor(COLORREF color, bool propagate) {
+    KvStdDrawObject::SetForeColor(color, propagate);
+    m_lineColor = color;
+    for (KvPolylinePrimitive* line : m_polylines)
+        line->SetColor(color);
+    m_markers->SetColor(color);
+    Invalidate(true);
+}
+
+void KvDatasetDrawObj::SetBackColor(COLORREF color, bool propagate) {
+    KvStdDrawObject::SetBackColor(color, propagate);
+    for (KvPolylinePrimitive* line : m_polylines)
+        line->SetBackColor(color);
+    Invalidate(true);
+}
+
+void KvDatasetDrawObj::ApplyPenToAll() {
+    const LOGPEN pen = LinePen();
+    for (KvPolylinePrimitive* line : m_polylines)
+        line->SetPen(pen);
+}
+
+bool KvDatasetDrawObj::IsLayerVisible() {
+    return IsVisible();
+}
+int KvDatasetDrawObj::GetLineStyle() {
+    return m_lineStyle;
+}
+int KvDatasetDrawObj::GetLineWidth() {
+    return m_lineWidth;
+}
+int KvDatasetDrawObj::HitTest(int, int, int) {
+    return 0;
+}
+
+void KvDatasetDrawObj::SetLineStyle(int style) {
+    if (style != m_lineStyle) {
+        m_lineStyle = style;
+        ApplyPenToAll();
+    }
+    m_lineVisible = style != PS_NULL;
+    Invalidate(true);
+}
+
+void KvDatasetDrawObj::SetLineWidth(int width) {
+    if (width != m_lineWidth) {
+        m_lineWidth = width;
+        ApplyPenToAll();
+    }
+    Invalidate(true);
+}
+
+void KvDatasetDrawObj::Draw(CDC* pDC, const RECT& clip) {
+    if (!IsVisible())
+        return;
+    KvStdDCHelper helper(pDC);
+    helper.SelectStdPalette();
+    RECT client;
+    GetClientRect(client);
+    client.right -= 1;
+    client.bottom -= 1;
+    RECT L;
+    GetLogicalRect(L);
+    KvMapRect mapping(pDC, client, L, true, MM_ANISOTROPIC, GetOrigin(), true);
+    RECT paint = clip;
+    if (paint.left != 0 || paint.top != 0 || paint.right != 0 || paint.bottom != 0)
+        mapping.ClipToLogical(paint);
+    if (m_lineVisible)
+        for (KvPolylinePrimitive* line : m_polylines)
+            line->Draw(pDC, paint);
+    m_markers->DrawMarkers(pDC, paint, L); // every marker inside the plot
+    // The owner's primitives are in the same logical coordinates as the points.
+    GetGraphic()->Draw(pDC, paint);
+    mapping.Restore();
+    helper.RestorePalette();
+}

@@ -60,7 +60,7 @@ double KvDatasetDrawObj::YValueAt(int py) {
 }
 
 int KvDatasetDrawObj::NearestPoint(int x, double& xValue, double& yValue) {
-    if (m_polylines.empty())
+    if (GetPolylines().empty())
         return x;
     const POINT* best = nullptr;
     long long bestDistance = 0;
@@ -85,7 +85,7 @@ int KvDatasetDrawObj::NearestPoint(int x, double& xValue, double& yValue) {
 }
 
 bool KvDatasetDrawObj::ValueAtX(int x, double& yValue) {
-    for (KvPolylinePrimitive* line : m_polylines) {
+    for (KvPolylinePrimitive* line : GetPolylines()) {
         const auto& pts = line->GetPoints();
         if (pts.empty() || pts.front().x > x || pts.back().x < x)
             continue;
@@ -123,6 +123,7 @@ void KvDatasetDrawObj::DeletePolylines() {
     for (KvPolylinePrimitive* line : m_polylines)
         delete line;
     m_polylines.clear();
+    m_polylinesMapped = true; // none to map
 }
 
 void KvDatasetDrawObj::ClearXYPlot() {
@@ -163,8 +164,9 @@ bool KvDatasetDrawObj::IsDrawn(std::size_t i) const {
     return m_good[i] != 0 && !std::isnan(m_x[i]) && !std::isnan(m_y[i]);
 }
 
-// Maps every value into the polylines and markers. The runs of drawn points decide the
-// polylines; a later call (after a range or step change) refills the same polylines in place.
+// Maps every value into the markers and, when the line shows, into the polylines: the runs of
+// drawn points decide the polylines, and a later call (after a range or step change) refills the
+// same polylines in place. Hidden polylines are mapped when they are next asked for.
 void KvDatasetDrawObj::MapAll() {
     auto& markers = m_markers->GetPoints();
     markers.clear();
@@ -177,6 +179,7 @@ void KvDatasetDrawObj::MapAll() {
                      ToCoord(top - (m_yTopValue - y) * m_yFactor)};
     };
     const std::size_t n = m_x.size();
+    const bool lines = m_lineVisible;
     std::size_t used = 0; // polylines filled so far
     std::vector<POINT>* run = nullptr;
     for (std::size_t i = 0; i < n; ++i) {
@@ -184,22 +187,37 @@ void KvDatasetDrawObj::MapAll() {
             run = nullptr;
             continue;
         }
+        const POINT p = map(m_x[i], m_y[i]);
+        markers.push_back(p);
+        if (!lines)
+            continue;
         if (run == nullptr) {
             if (used == m_polylines.size())
                 m_polylines.push_back(NewPolyline());
             run = &m_polylines[used++]->GetPoints();
             run->clear();
         }
-        const POINT p = map(m_x[i], m_y[i]);
         run->push_back(p);
-        markers.push_back(p);
         if (m_stepped && i + 1 < n && IsDrawn(i + 1))
             run->push_back(map(m_x[i + 1], m_y[i]));
     }
+    m_polylinesMapped = lines;
+    if (!lines)
+        return;
     while (m_polylines.size() > used) {
         delete m_polylines.back();
         m_polylines.pop_back();
     }
+}
+
+const std::vector<KvPolylinePrimitive*>& KvDatasetDrawObj::GetPolylines() {
+    if (!m_polylinesMapped) {
+        const bool visible = m_lineVisible;
+        m_lineVisible = true;
+        MapAll();
+        m_lineVisible = visible;
+    }
+    return m_polylines;
 }
 
 // ---- ranges -------------------------------------------------------------------------------
@@ -279,6 +297,8 @@ void KvDatasetDrawObj::SetLineStyle(int style) {
         ApplyPenToAll();
     }
     m_lineVisible = style != PS_NULL;
+    if (m_lineVisible)
+        GetPolylines();
     Invalidate(true);
 }
 

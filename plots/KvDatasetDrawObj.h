@@ -79,7 +79,8 @@ public:
 
     // ---- parts ----------------------------------------------------------------------------
     KvTrendMarkers* GetMarkers() const { return m_markers; }
-    const std::vector<KvPolylinePrimitive*>& GetPolylines() const { return m_polylines; }
+    // The runs of good points. While the line is hidden they are mapped only when asked for.
+    const std::vector<KvPolylinePrimitive*>& GetPolylines();
     bool IsLineVisible() const { return m_lineVisible; }
     // The values of the last build (empty after ClearXYPlot).
     const std::vector<double>& GetXValues() const { return m_x; }
@@ -118,6 +119,7 @@ private:
     COLORREF m_lineColor = 0;
     bool m_lineVisible = true;
     bool m_stepped = false;
+    bool m_polylinesMapped = true; // false: the values changed while the line was hidden
     double m_xLeftValue = 0.0;
     double m_xRightValue = 5000.0;
     double m_yBottomValue = 5000.0;

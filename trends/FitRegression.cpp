@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -14,152 +13,162 @@ constexpr double kNoSpread = 1e-26;
 // Two columns this close to proportional leave the quadratic undetermined.
 constexpr double kCollinear = 1e-12;
 
-struct Columns {
-    std::vector<double> x, y;   // the pairs a model uses, in its own coordinates (u, v)
-    std::vector<double> ox, oy; // the same pairs as given, for the residuals
+bool Finite(double x, double y) {
+    return std::isfinite(x) && std::isfinite(y);
+}
+
+bool HasSpread(double centred, double raw) {
+    return centred > 0.0 && centred > kNoSpread * raw;
+}
+
+// The sums one pass gathers over the pairs a model uses, in the model's coordinates (u, v),
+// taken about a point (ku, kv) near the means so that they keep their precision however far the
+// data lie from 0; the quadratic also sums the powers of u up to 4.
+struct Sums {
+    double ku = 0, kv = 0;
+    double m = 0, su = 0, sv = 0, suu = 0, svv = 0, suv = 0, rawU = 0, rawV = 0;
+    double suuu = 0, suuuu = 0, suuv = 0;
+
+    template <bool Quadratic> void Add(double u, double v) {
+        const double d = u - ku, e = v - kv;
+        m += 1, su += d, sv += e, suu += d * d, svv += e * e, suv += d * e;
+        rawU += u * u, rawV += v * v;
+        if constexpr (Quadratic) {
+            const double dd = d * d;
+            suuu += dd * d, suuuu += dd * dd, suuv += dd * e;
+        }
+    }
+    // Sums about the means.
+    double Uu() const { return suu - su * su / m; }
+    double Vv() const { return svv - sv * sv / m; }
+    double Uv() const { return suv - su * sv / m; }
+    double MeanU() const { return ku + su / m; }
+    double MeanV() const { return kv + sv / m; }
+    bool SpreadU() const { return m > 0 && HasSpread(Uu(), rawU); }
+    bool SpreadV() const { return m > 0 && HasSpread(Vv(), rawV); }
 };
 
-double Mean(const std::vector<double>& v) {
-    double s = 0.0;
-    for (double e : v)
-        s += e;
-    return s / static_cast<double>(v.size());
+// A point near the means of the pairs pair(i, u, v) gives (false: not used): the mean of at
+// most about a thousand of them, spread through the data.
+template <typename Pair> void CentreNear(Sums& s, std::size_t size, Pair pair) {
+    const std::size_t stride = size / 1024 + 1;
+    double su = 0, sv = 0, n = 0, u, v;
+    for (std::size_t i = 0; i < size; i += stride)
+        if (pair(i, u, v))
+            su += u, sv += v, n += 1;
+    for (std::size_t i = 0; n == 0 && i < size; ++i) // none on the stride: the first used
+        if (pair(i, u, v))
+            su = u, sv = v, n = 1;
+    if (n > 0)
+        s.ku = su / n, s.kv = sv / n;
 }
 
-// Sum of squares about the mean, and whether it is more than rounding noise.
-bool Spread(const std::vector<double>& v, double mean, double& sum) {
-    double raw = 0.0;
-    sum = 0.0;
-    for (double e : v) {
-        sum += (e - mean) * (e - mean);
-        raw += e * e;
-    }
-    return sum > kNoSpread * raw && sum > 0.0;
+template <bool Quadratic, typename Pair> Sums Accumulate(std::size_t size, Pair pair) {
+    Sums s;
+    CentreNear(s, size, pair);
+    double u, v;
+    for (std::size_t i = 0; i < size; ++i)
+        if (pair(i, u, v))
+            s.Add<Quadratic>(u, v);
+    return s;
 }
 
-struct Line {
-    bool ok = false;
-    double slope = 0.0, intercept = 0.0;
-};
-
-// Least squares v = slope * u + intercept, on values centred at their means.
-Line FitLine(const std::vector<double>& u, const std::vector<double>& v) {
-    Line line;
-    if (u.size() < 2)
-        return line;
-    const double mu = Mean(u), mv = Mean(v);
-    double suu = 0.0;
-    if (!Spread(u, mu, suu))
-        return line;
-    double suv = 0.0;
-    for (std::size_t i = 0; i < u.size(); ++i)
-        suv += (u[i] - mu) * (v[i] - mv);
-    line.slope = suv / suu;
-    line.intercept = mv - line.slope * mu;
-    line.ok = std::isfinite(line.slope) && std::isfinite(line.intercept);
-    return line;
-}
-
-struct Quadratic {
-    bool ok = false;
-    double a = 0.0, b = 0.0, c = 0.0;
-};
-
-// Least squares y = c x² + b x + a. With u = x - mean(x) and q = u² - mean(u²) the columns u
-// and q are centred, so the normal equations are two by two and keep their precision.
-Quadratic FitQuadratic(const std::vector<double>& x, const std::vector<double>& y) {
-    Quadratic fit;
-    const std::size_t m = x.size();
-    if (m < 3)
-        return fit;
-    const double mx = Mean(x), my = Mean(y);
-    double suu = 0.0;
-    if (!Spread(x, mx, suu))
-        return fit;
-    const double mu2 = suu / static_cast<double>(m);
-    double sqq = 0.0, suq = 0.0, suy = 0.0, sqy = 0.0;
-    for (std::size_t i = 0; i < m; ++i) {
-        const double u = x[i] - mx;
-        const double q = u * u - mu2;
-        const double v = y[i] - my;
-        sqq += q * q;
-        suq += u * q;
-        suy += u * v;
-        sqy += q * v;
-    }
-    const double d = suu * sqq - suq * suq;
-    if (!(d > kCollinear * suu * sqq))
-        return fit; // two distinct x values at most: no parabola is determined
-    const double b = (suy * sqq - sqy * suq) / d;
-    const double c = (sqy * suu - suy * suq) / d;
-    // y = my + b u + c (u² - mu2), written in powers of x.
-    fit.c = c;
-    fit.b = b - 2.0 * c * mx;
-    fit.a = my - c * mu2 + c * mx * mx - b * mx;
-    fit.ok = std::isfinite(fit.a) && std::isfinite(fit.b) && std::isfinite(fit.c);
-    return fit;
-}
-
-// The pairs a model uses, mapped into the coordinates where the model is a straight line.
-template <typename Use, typename MapX, typename MapY>
-Columns Collect(std::span<const double> x, std::span<const double> y, Use use, MapX mapX,
-                MapY mapY) {
-    Columns c;
-    for (std::vector<double>* v : {&c.x, &c.y, &c.ox, &c.oy})
-        v->reserve(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || !use(x[i], y[i]))
-            continue;
-        const double u = mapX(x[i]), v = mapY(y[i]);
-        if (!std::isfinite(u) || !std::isfinite(v))
-            continue;
-        c.x.push_back(u);
-        c.y.push_back(v);
-        c.ox.push_back(x[i]);
-        c.oy.push_back(y[i]);
-    }
-    return c;
-}
-
-// Pearson's r of all finite pairs; 0 when either coordinate has no spread.
-double Correlation(std::span<const double> x, std::span<const double> y) {
-    auto finite = [&](std::size_t i) { return std::isfinite(x[i]) && std::isfinite(y[i]); };
-    double sx = 0.0, sy = 0.0;
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        if (finite(i))
-            sx += x[i], sy += y[i], ++n;
-    if (n < 2)
+double Correlation(const Sums& s) {
+    if (s.m < 2 || !s.SpreadU() || !s.SpreadV())
         return 0.0;
-    const double mx = sx / static_cast<double>(n), my = sy / static_cast<double>(n);
-    double sxx = 0.0, syy = 0.0, sxy = 0.0, rawx = 0.0, rawy = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (!finite(i))
-            continue;
-        const double dx = x[i] - mx, dy = y[i] - my;
-        sxx += dx * dx, syy += dy * dy, sxy += dx * dy;
-        rawx += x[i] * x[i], rawy += y[i] * y[i];
-    }
-    if (!(sxx > kNoSpread * rawx && sxx > 0.0 && syy > kNoSpread * rawy && syy > 0.0))
-        return 0.0;
-    const double r = sxy / std::sqrt(sxx * syy);
+    const double r = s.Uv() / std::sqrt(s.Uu() * s.Vv());
     return std::isfinite(r) ? r : 0.0;
 }
 
-// 1 - SSE/SST over the pairs used, for a model given as a function of a pair's x and of its x
-// in the model's own coordinates (u); 0 when the used y values have no spread.
-template <typename Model> double Determination(const Columns& c, Model model) {
-    const double my = Mean(c.oy);
-    double sst = 0.0;
-    if (!Spread(c.oy, my, sst))
-        return 0.0;
-    double sse = 0.0;
-    for (std::size_t i = 0; i < c.ox.size(); ++i) {
-        const double e = c.oy[i] - model(c.ox[i], c.x[i]);
-        sse += e * e;
+struct Coefficients {
+    double a = 0.0, b = 0.0, c = 0.0, r2 = 0.0;
+};
+
+bool AllFinite(const Coefficients& k) {
+    return std::isfinite(k.a) && std::isfinite(k.b) && std::isfinite(k.c) && std::isfinite(k.r2);
+}
+
+// The straight line v = slope u + intercept; where v is y, r² is the squared correlation of u
+// and v.
+bool FitLine(const Sums& s, double& slope, double& intercept, double& r2) {
+    if (s.m < 2 || !s.SpreadU())
+        return false;
+    slope = s.Uv() / s.Uu();
+    intercept = s.MeanV() - slope * s.MeanU();
+    r2 = s.SpreadV() ? s.Uv() * s.Uv() / (s.Uu() * s.Vv()) : 0.0;
+    return true;
+}
+
+// Least squares y = c x² + b x + a. In d = x - ku the columns d and d² taken about their means
+// give normal equations of two by two; r² is the share of the spread of y they explain.
+bool FitQuadratic(const Sums& s, Coefficients& k) {
+    if (s.m < 3 || !s.SpreadU())
+        return false;
+    const double m = s.m, dm = s.su / m, qm = s.suu / m;
+    const double kdd = s.Uu(), kdv = s.Uv(), kvv = s.Vv();
+    const double kqq = s.suuuu - s.suu * qm;
+    const double kdq = s.suuu - s.su * qm;
+    const double kqv = s.suuv - s.suu * s.sv / m;
+    const double det = kdd * kqq - kdq * kdq;
+    if (!(det > kCollinear * kdd * kqq))
+        return false; // two distinct x values at most: no parabola is determined
+    const double b = (kdv * kqq - kqv * kdq) / det;
+    const double c = (kqv * kdd - kdv * kdq) / det;
+    // y = c d² + b d + a0 with d = x - ku, written in powers of x.
+    const double a0 = s.MeanV() - b * dm - c * qm;
+    k.c = c;
+    k.b = b - 2.0 * c * s.ku;
+    k.a = c * s.ku * s.ku - b * s.ku + a0;
+    k.r2 = s.SpreadV() ? (b * kdv + c * kqv) / kvv : 0.0;
+    return true;
+}
+
+// One pass for a model whose coordinates are not x and y themselves: its own sums and, on the
+// way, those of all finite pairs for the correlation.
+template <typename Pair>
+void AccumulateWithAll(std::span<const double> x, std::span<const double> y, Pair pair, Sums& model,
+                       Sums& all) {
+    CentreNear(model, x.size(), pair);
+    CentreNear(all, x.size(), [&](std::size_t i, double& u, double& v) {
+        u = x[i], v = y[i];
+        return Finite(u, v);
+    });
+    double u, v;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!Finite(x[i], y[i]))
+            continue;
+        all.Add<false>(x[i], y[i]);
+        if (pair(i, u, v))
+            model.Add<false>(u, v);
     }
-    const double r2 = 1.0 - sse / sst;
-    return std::isfinite(r2) ? r2 : 0.0;
+}
+
+// The exponential and power models are straight lines in logarithms, y = e^(intercept + slope
+// u); their residuals are measured in y, in a second pass over the pairs used (those where
+// use(x, y) holds; u of x is x or ln x).
+template <typename Use, typename MapU>
+bool FitInLogs(int type, std::span<const double> x, std::span<const double> y, Use use, MapU mapU,
+               const Sums& s, Coefficients& k) {
+    double slope = 0.0, intercept = 0.0, r2 = 0.0;
+    if (!FitLine(s, slope, intercept, r2))
+        return false;
+    k.a = std::exp(intercept);
+    k.b = type == kvcRegressionExponential ? std::exp(slope) : slope;
+    if (!std::isfinite(k.a) || !std::isfinite(k.b) || k.b <= 0.0)
+        return false;
+    // The spread of y about its mean, summed about a point near it: e^(mean of ln y).
+    const double ky = std::exp(s.MeanV());
+    double sse = 0.0, sy = 0.0, syy = 0.0, raw = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!Finite(x[i], y[i]) || !use(x[i], y[i]))
+            continue;
+        const double e = y[i] - std::exp(intercept + slope * mapU(x[i]));
+        const double d = y[i] - ky;
+        sse += e * e, sy += d, syy += d * d, raw += y[i] * y[i];
+    }
+    const double sst = syy - sy * sy / s.m;
+    k.r2 = HasSpread(sst, raw) ? 1.0 - sse / sst : 0.0;
+    return true;
 }
 
 std::u16string Number(double v) {
@@ -195,88 +204,74 @@ std::u16string Equation(int type, double a, double b, double c) {
     }
 }
 
-double Identity(double v) {
-    return v;
-}
-
-// Fits one model; false when its pairs do not determine it.
-bool FitModel(int type, std::span<const double> x, std::span<const double> y,
-              KvRegressionResult& out) {
-    auto all = [](double, double) { return true; };
+// Fits one model: the number of pairs it used (0 when they do not determine it) and r.
+long FitModel(int type, std::span<const double> x, std::span<const double> y, Coefficients& k,
+              double& r) {
+    auto plain = [&](std::size_t i, double& u, double& v) {
+        u = x[i], v = y[i];
+        return Finite(u, v);
+    };
+    // The pairs each other model uses, in its coordinates.
+    auto inverse = [&](std::size_t i, double& u, double& v) {
+        if (!Finite(x[i], y[i]) || x[i] == 0.0)
+            return false;
+        u = 1.0 / x[i], v = y[i];
+        return std::isfinite(u);
+    };
+    auto logarithmic = [&](std::size_t i, double& u, double& v) {
+        if (!Finite(x[i], y[i]) || !(x[i] > 0.0))
+            return false;
+        u = std::log(x[i]), v = y[i];
+        return std::isfinite(u);
+    };
+    // Logarithms of positive finite numbers are finite: these use exactly the pairs where
+    // usesExponential and usesPower hold.
+    auto usesExponential = [](double, double v) { return v > 0.0; };
+    auto usesPower = [](double u, double v) { return u > 0.0 && v > 0.0; };
     auto log = [](double v) { return std::log(v); };
-    Columns cols;
-    double a = 0.0, b = 0.0, c = 0.0, r2 = 0.0;
-    if (type == kvcRegressionQuadratic) {
-        cols = Collect(x, y, all, Identity, Identity);
-        const Quadratic q = FitQuadratic(cols.x, cols.y);
-        if (!q.ok)
+    auto same = [](double v) { return v; };
+    auto exponential = [&](std::size_t i, double& u, double& v) {
+        if (!Finite(x[i], y[i]) || !usesExponential(x[i], y[i]))
             return false;
-        a = q.a, b = q.b, c = q.c;
-        r2 = Determination(cols, [&](double v, double) { return b * v + a + c * v * v; });
-    } else {
-        Line line;
-        switch (type) {
-        case kvcRegressionLinear:
-            cols = Collect(x, y, all, Identity, Identity);
-            break;
-        case kvcRegressionInverse:
-            cols = Collect(
-                x, y, [](double u, double) { return u != 0.0; }, [](double v) { return 1.0 / v; },
-                Identity);
-            break;
-        case kvcRegressionLogarithmic:
-            cols = Collect(
-                x, y, [](double u, double) { return u > 0.0; }, log, Identity);
-            break;
-        case kvcRegressionExponential:
-            cols = Collect(
-                x, y, [](double, double v) { return v > 0.0; }, Identity, log);
-            break;
-        default: // power
-            cols = Collect(
-                x, y, [](double u, double v) { return u > 0.0 && v > 0.0; }, log, log);
-            break;
-        }
-        line = FitLine(cols.x, cols.y);
-        if (!line.ok)
+        u = x[i], v = std::log(y[i]);
+        return true;
+    };
+    auto power = [&](std::size_t i, double& u, double& v) {
+        if (!Finite(x[i], y[i]) || !usesPower(x[i], y[i]))
             return false;
-        switch (type) {
-        case kvcRegressionLinear:
-        case kvcRegressionInverse:
-        case kvcRegressionLogarithmic:
-            b = line.slope, a = line.intercept;
-            break;
-        case kvcRegressionExponential:
-            b = std::exp(line.slope), a = std::exp(line.intercept);
-            break;
-        default:
-            b = line.slope, a = std::exp(line.intercept);
-            break;
-        }
-        if (!std::isfinite(a) || !std::isfinite(b) || (type == kvcRegressionExponential && b <= 0))
-            return false;
-        // B^x and x^B through the logarithms the fit has already taken.
-        const double slope = line.slope;
-        auto model = [type, a, b, slope](double v, double u) {
-            switch (type) {
-            case kvcRegressionLinear:
-                return v * b + a;
-            case kvcRegressionInverse:
-            case kvcRegressionLogarithmic:
-                return u * b + a; // u is 1/x or ln x
-            case kvcRegressionExponential:
-                return std::exp(slope * v) * a;
-            default:
-                return std::exp(b * u) * a; // u is ln x
-            }
-        };
-        r2 = Determination(cols, model);
+        u = std::log(x[i]), v = std::log(y[i]);
+        return true;
+    };
+    Sums s, all;
+    bool made = false;
+    switch (type) {
+    case kvcRegressionLinear:
+        s = all = Accumulate<false>(x.size(), plain);
+        made = FitLine(s, k.b, k.a, k.r2);
+        break;
+    case kvcRegressionQuadratic:
+        s = all = Accumulate<true>(x.size(), plain);
+        made = FitQuadratic(s, k);
+        break;
+    case kvcRegressionInverse:
+        AccumulateWithAll(x, y, inverse, s, all);
+        made = FitLine(s, k.b, k.a, k.r2);
+        break;
+    case kvcRegressionLogarithmic:
+        AccumulateWithAll(x, y, logarithmic, s, all);
+        made = FitLine(s, k.b, k.a, k.r2);
+        break;
+    case kvcRegressionExponential:
+        AccumulateWithAll(x, y, exponential, s, all);
+        made = FitInLogs(type, x, y, usesExponential, same, s, k);
+        break;
+    default:
+        AccumulateWithAll(x, y, power, s, all);
+        made = FitInLogs(type, x, y, usesPower, log, s, k);
+        break;
     }
-    out.a = a, out.b = b, out.c = c, out.r2 = r2;
-    out.count = static_cast<long>(cols.x.size());
-    out.r = Correlation(x, y);
-    out.equation = Equation(type, a, b, c);
-    return true;
+    r = Correlation(all);
+    return made ? static_cast<long>(s.m) : 0;
 }
 
 } // namespace
@@ -288,8 +283,14 @@ KvRegressionResult FitRegression(int type, std::span<const double> x, std::span<
     result.fitted = true;
     if (x.size() != y.size())
         return result;
-    KvRegressionResult fit;
-    if (FitModel(type, x, y, fit))
-        result = fit, result.fitted = true;
+    Coefficients k;
+    double r = 0.0;
+    const long count = FitModel(type, x, y, k, r);
+    if (count == 0 || !AllFinite(k))
+        return result; // the pairs determine no fit: as a fit over none
+    result.a = k.a, result.b = k.b, result.c = k.c, result.r2 = k.r2;
+    result.count = count;
+    result.r = r;
+    result.equation = Equation(type, k.a, k.b, k.c);
     return result;
 }

@@ -12,6 +12,7 @@
 #include "trends/BuildRegressionCurve.h"
 #include "trends/KvTrends.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -23,7 +24,7 @@ constexpr int kCurveSteps = 100;
 
 // A value as a number for the pairing: empty and null values have none, nor have values that do
 // not convert to a finite number (a text that is no number would otherwise plot and fit as 0).
-bool PairValue(const VARIANT& v, double& out) {
+inline bool PairValue(const VARIANT& v, double& out) {
     switch (v.vt) {
     case VT_EMPTY:
     case VT_NULL:
@@ -77,33 +78,30 @@ LONGLONG PairingOffset(const KvTimeScale& master, const KvTimeScale& trend) {
 // ---- mean and deviation -------------------------------------------------------------------
 
 // From the trend's copy of the source's samples: the same values the source gives, read once.
+// The sums are taken about a value near the mean (that of a few samples spread through the
+// data), which keeps their precision in one pass however far the values lie from 0.
 bool KvTrend::ComputeMeanAndDeviation() {
     m_statsValid = false;
     m_mean = 0.0;
     m_stdDeviation = 0.0;
-    double sum = 0.0;
-    std::size_t m = 0;
+    const std::size_t n = m_samples.size();
+    double near = 0.0, seen = 0.0, v = 0.0;
+    for (std::size_t i = 0; i < n; i += n / 1024 + 1)
+        if (KvTrendDrawObj::IsGoodSample(m_samples[i]) && PairValue(m_samples[i].value, v))
+            near += v, seen += 1;
+    near = seen > 0 ? near / seen : 0.0;
+    double sum = 0.0, squares = 0.0, m = 0.0;
     for (const tagSampleStruct& s : m_samples)
-        if (KvTrendDrawObj::IsGoodSample(s)) {
-            double v = 0.0;
-            PairValue(s.value, v);
-            sum += v;
-            ++m;
+        if (KvTrendDrawObj::IsGoodSample(s) && PairValue(s.value, v)) {
+            const double d = v - near;
+            sum += d, squares += d * d, m += 1;
         }
     if (m == 0)
         return false;
     m_statsValid = true;
-    m_mean = sum / static_cast<double>(m);
-    if (m == 1)
-        return true;
-    double squares = 0.0;
-    for (const tagSampleStruct& s : m_samples)
-        if (KvTrendDrawObj::IsGoodSample(s)) {
-            double v = 0.0;
-            PairValue(s.value, v);
-            squares += (v - m_mean) * (v - m_mean);
-        }
-    m_stdDeviation = std::sqrt(squares / static_cast<double>(m - 1));
+    m_mean = near + sum / m;
+    if (m > 1)
+        m_stdDeviation = std::sqrt(std::max(0.0, squares - sum * sum / m) / (m - 1));
     return true;
 }
 

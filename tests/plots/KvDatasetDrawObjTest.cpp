@@ -31,7 +31,7 @@ std::string Show(const std::vector<Points>& lines) {
     return s;
 }
 
-std::vector<Points> Lines(const KvDatasetDrawObj& plot) {
+std::vector<Points> Lines(KvDatasetDrawObj& plot) {
     std::vector<Points> lines;
     for (KvPolylinePrimitive* line : plot.GetPolylines())
         lines.push_back(line->GetPoints());

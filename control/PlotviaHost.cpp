@@ -81,6 +81,10 @@ bool PlotviaSaveWindowPng(HWND window, const std::string& path) {
     return SaveWindowPng(window, path);
 }
 
+bool PlotviaSaveWindowJpeg(HWND window, const std::string& path, int quality) {
+    return SaveWindowJpeg(window, path, quality);
+}
+
 IKvSampleSource* PlotviaCreateSampleSource(const double* times, const double* values,
                                            std::size_t count, const LONG* qualities) {
     constexpr double kUnixEpochTicks = 116444736000000000.0; // 1970-01-01 as a file time

@@ -56,6 +56,8 @@ void PlotviaPumpMessages();
 void PlotviaRunFor(HWND window, int seconds);
 // Paints what is pending and writes the window (children included) as a PNG file.
 bool PlotviaSaveWindowPng(HWND window, const std::string& path);
+// The same as a JPEG file of the given quality (1..100).
+bool PlotviaSaveWindowJpeg(HWND window, const std::string& path, int quality = 90);
 
 // An in-memory sample source holding count samples, as IKvSampleSource with one reference (give
 // it back with Release). times are seconds since 1970-01-01 00:00 UTC in increasing order; a NaN

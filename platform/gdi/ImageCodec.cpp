@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -332,5 +333,55 @@ bool ImageCodec::EncodePng(const PixelSurface& pixels, std::vector<std::uint8_t>
     if (!png_image_write_to_memory(&img, out->data(), &size, 0, rgb.data(), 0, nullptr))
         return false;
     out->resize(size);
+    return true;
+}
+
+bool ImageCodec::EncodeJpeg(const PixelSurface& pixels, int quality,
+                            std::vector<std::uint8_t>* out) {
+    if (pixels.Empty() || !out)
+        return false;
+    jpeg_compress_struct info;
+    JpegError err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegFail;
+    err.mgr.emit_message = JpegQuiet;
+    // The library allocates the output with malloc; kept where a jump back cannot lose it.
+    struct Work {
+        std::vector<std::uint8_t> row;
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        ~Work() { std::free(buffer); }
+    };
+    auto work = std::make_unique<Work>();
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &work->buffer, &work->size);
+    info.image_width = static_cast<JDIMENSION>(pixels.Width());
+    info.image_height = static_cast<JDIMENSION>(pixels.Height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
+    // Full colour resolution: thin coloured lines and text stay sharp instead of smearing.
+    for (int c = 0; c < info.num_components; ++c)
+        info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    jpeg_start_compress(&info, TRUE);
+    work->row.resize(static_cast<std::size_t>(pixels.Width()) * 3);
+    while (info.next_scanline < info.image_height) {
+        const std::uint32_t* in = pixels.Row(static_cast<int>(info.next_scanline));
+        for (int x = 0; x < pixels.Width(); ++x) {
+            work->row[3 * x] = static_cast<std::uint8_t>(in[x] >> 16);
+            work->row[3 * x + 1] = static_cast<std::uint8_t>(in[x] >> 8);
+            work->row[3 * x + 2] = static_cast<std::uint8_t>(in[x]);
+        }
+        JSAMPROW rows[1] = {work->row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    out->assign(work->buffer, work->buffer + work->size);
     return true;
 }

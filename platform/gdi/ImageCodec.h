@@ -1,6 +1,6 @@
 // Reading PNG, JPEG, BMP and GIF data into pixels (with an alpha channel where the format has
-// transparency) and writing pixels as PNG. Every decoder checks sizes and survives corrupt or
-// truncated input by answering false.
+// transparency) and writing pixels as PNG or JPEG. Every decoder checks sizes and survives corrupt
+// or truncated input by answering false.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,8 @@ public:
     static bool Decode(const std::uint8_t* data, std::size_t size, PixelSurface* pixels,
                        std::vector<std::uint8_t>* alpha, Format* format);
     static bool EncodePng(const PixelSurface& pixels, std::vector<std::uint8_t>* out);
+    // Baseline JPEG of the given quality (1..100) without colour subsampling.
+    static bool EncodeJpeg(const PixelSurface& pixels, int quality, std::vector<std::uint8_t>* out);
 
 private:
     static bool DecodePng(const std::uint8_t* d, std::size_t n, PixelSurface* px,

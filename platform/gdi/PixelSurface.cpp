@@ -52,6 +52,15 @@ bool PixelSurface::SavePng(const std::string& path) const {
     return static_cast<bool>(f);
 }
 
+bool PixelSurface::SaveJpeg(const std::string& path, int quality) const {
+    std::vector<std::uint8_t> jpeg;
+    if (!ImageCodec::EncodeJpeg(*this, quality, &jpeg))
+        return false;
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    return static_cast<bool>(f);
+}
+
 bool PixelSurface::LoadImageFile(const std::string& path, PixelSurface* out) {
     std::ifstream f(path, std::ios::binary);
     if (!f || !out)

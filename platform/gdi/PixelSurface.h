@@ -1,5 +1,5 @@
 // A rectangle of 32-bit pixels, 0x00RRGGBB each, rows top-down without padding. Devices, bitmaps
-// and window back buffers draw into these; they can be written as PNG.
+// and window back buffers draw into these; they can be written as PNG or JPEG.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,8 @@ public:
     // ---- files ----
     bool SavePng(const std::string& path) const; // false when the file cannot be written
     std::vector<std::uint8_t> EncodePng() const;
+    // A JPEG of the given quality (1..100); false when the file cannot be written.
+    bool SaveJpeg(const std::string& path, int quality = 90) const;
     // Any picture format the device reads (PNG, JPEG, BMP, GIF); false leaves `out` unchanged.
     static bool LoadImageFile(const std::string& path, PixelSurface* out);
 

@@ -142,20 +142,30 @@ void PlatformSetScreenSize(int width, int height) {
     WindowSystem::HeadlessScreenSize() = SIZE{width, height};
 }
 
-bool SaveWindowPng(HWND hwnd, const std::string& path) {
+bool CaptureWindow(HWND hwnd, PixelSurface* out) {
     WindowSystem& ws = WindowSystem::Get();
-    if (!ws.Find(hwnd) || hwnd == ws.desktop)
+    if (!out || !ws.Find(hwnd) || hwnd == ws.desktop)
         return false;
     ws.PaintAllPending();
     WindowRecord* top = ws.Find(ws.TopLevelOf(hwnd));
     RECT r = ws.WindowRectOnScreen(hwnd);
     POINT off = ws.SurfaceOffset(hwnd);
     OffsetRect(&r, off.x, off.y);
-    PixelSurface out(r.right - r.left, r.bottom - r.top, 0);
-    for (int y = 0; y < out.Height(); ++y)
-        for (int x = 0; x < out.Width(); ++x)
-            out.SetPixel(x, y, top->buffer->Pixel(r.left + x, r.top + y));
-    return out.SavePng(path);
+    out->Resize(r.right - r.left, r.bottom - r.top, 0);
+    for (int y = 0; y < out->Height(); ++y)
+        for (int x = 0; x < out->Width(); ++x)
+            out->SetPixel(x, y, top->buffer->Pixel(r.left + x, r.top + y));
+    return true;
+}
+
+bool SaveWindowPng(HWND hwnd, const std::string& path) {
+    PixelSurface picture;
+    return CaptureWindow(hwnd, &picture) && picture.SavePng(path);
+}
+
+bool SaveWindowJpeg(HWND hwnd, const std::string& path, int quality) {
+    PixelSurface picture;
+    return CaptureWindow(hwnd, &picture) && picture.SaveJpeg(path, quality);
 }
 
 bool SaveScreenPng(const std::string& path) {

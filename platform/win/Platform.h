@@ -47,6 +47,10 @@ void PlatformSetScreenSize(int width, int height);
 // desktop colour; x11: what the display shows) as a PNG file. False when the window is unknown or
 // the file cannot be written.
 bool SaveWindowPng(HWND hwnd, const std::string& path);
+// The same as a JPEG of the given quality (1..100).
+bool SaveWindowJpeg(HWND hwnd, const std::string& path, int quality = 90);
+// The window's pixels as SaveWindowPng writes them; false for an unknown window.
+bool CaptureWindow(HWND hwnd, PixelSurface* out);
 bool SaveScreenPng(const std::string& path);
 // The colour (0x00RRGGBB) of one screen pixel, after painting what is pending; for tests.
 DWORD GetScreenPixel(int x, int y);

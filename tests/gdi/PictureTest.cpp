@@ -12,6 +12,7 @@
 
 #include "Canvas.h"
 #include "platform/gdi/GdiPicture.h"
+#include "platform/gdi/ImageCodec.h"
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
@@ -126,6 +127,28 @@ TEST(Pictures, EachFormatLoadsWithItsPixels) {
     EXPECT_TRUE(g->HasAlpha());
     EXPECT_EQ(g->AlphaAt(1, 0), 0);
     EXPECT_EQ(g->AlphaAt(0, 1), 255);
+}
+
+// Written JPEGs read back as the same picture; a one-pixel coloured line keeps its colour, since
+// the colour is not subsampled.
+TEST(Pictures, JpegWrittenReadsBack) {
+    PixelSurface s(40, 16, 0xFFFFFF);
+    for (int x = 0; x < 40; ++x)
+        s.SetPixel(x, 7, 0xD55E00);
+    Bytes jpg;
+    ASSERT_TRUE(ImageCodec::EncodeJpeg(s, 90, &jpg));
+    auto pic = GdiPicture::LoadFromMemory(jpg.data(), jpg.size());
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->GetFormat(), GdiPicture::Format::Jpeg);
+    ASSERT_EQ(pic->WidthPixels(), 40);
+    for (int x : {0, 20, 39}) {
+        const std::uint32_t line = pic->Pixels().Pixel(x, 7);
+        EXPECT_NEAR(int(line >> 16), 0xD5, 24) << x;
+        EXPECT_NEAR(int((line >> 8) & 0xFF), 0x5E, 24) << x;
+        EXPECT_NEAR(int(line & 0xFF), 0x00, 24) << x;
+        EXPECT_GT(int(pic->Pixels().Pixel(x, 2) & 0xFF), 240) << "white stays white";
+    }
+    EXPECT_FALSE(ImageCodec::EncodeJpeg(PixelSurface(), 90, &jpg));
 }
 
 TEST(Pictures, DamagedDataGivesNoPicture) {

@@ -67,6 +67,37 @@ TEST_F(RenderCommandTest, WritesThePictureAndNothingElse) {
     EXPECT_EQ(FilesInDir(), 2u) << "the data and the picture; no temporary file left";
 }
 
+// A JPEG is the same chart as the PNG, within what the compression changes.
+TEST_F(RenderCommandTest, JpegShowsTheSameChartAsPng) {
+    const std::string data = Write("good.csv", kGood);
+    const std::string png = (dir / "chart.png").string();
+    const std::string jpeg = (dir / "chart.jpg").string();
+    ASSERT_EQ(Render({data, "-o", png, "--size", "320x200"}), RenderCommand::kOk);
+    ASSERT_EQ(Render({data, "-o", jpeg, "--size", "320x200"}), RenderCommand::kOk);
+    std::ifstream f(jpeg, std::ios::binary);
+    char magic[3] = {};
+    f.read(magic, 3);
+    EXPECT_EQ(std::string(magic, 3), "\xFF\xD8\xFF");
+    PixelSurface a;
+    PixelSurface b;
+    ASSERT_TRUE(PixelSurface::LoadImageFile(png, &a));
+    ASSERT_TRUE(PixelSurface::LoadImageFile(jpeg, &b));
+    ASSERT_EQ(a.Width(), b.Width());
+    ASSERT_EQ(a.Height(), b.Height());
+    double sum = 0;
+    int worst = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const int d = std::abs(static_cast<int>((a.Pixel(x, y) >> shift) & 0xFF) -
+                                       static_cast<int>((b.Pixel(x, y) >> shift) & 0xFF));
+                sum += d;
+                worst = std::max(worst, d);
+            }
+    EXPECT_LT(sum / (3.0 * a.Width() * a.Height()), 2.0) << "mean difference per channel";
+    EXPECT_GT(worst, 0) << "really compressed, not a PNG under another name";
+}
+
 struct BadInput {
     const char* name;
     const char* csv; // null: no data file at all

@@ -60,11 +60,67 @@ TEST(RenderOptions, RejectsBadArgumentsWithAMessage) {
     }
 }
 
+TEST(RenderOptions, ValuesTakeEveryUsualSpelling) {
+    const std::vector<std::vector<std::string>> spellings = {
+        {"d.csv", "-o", "c.png"},
+        {"d.csv", "-oc.png"},
+        {"d.csv", "--output", "c.png"},
+        {"d.csv", "--output=c.png"},
+        {"-o", "x.png", "d.csv", "--output=c.png"}, // the last one given wins
+    };
+    for (const auto& args : spellings) {
+        RenderOptions o;
+        std::string error;
+        ASSERT_TRUE(o.Parse(args, error)) << args.back() << ": " << error;
+        EXPECT_EQ(o.outputPath, "c.png") << args.back();
+        EXPECT_EQ(o.dataPath, "d.csv") << args.back();
+    }
+}
+
+TEST(RenderOptions, ErrorsSayWhatIsWrong) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"d.csv", "-o", "c.png", "--bogus"}, "unknown option --bogus"},
+        {{"--bogus=3", "d.csv", "-o", "c.png"}, "unknown option --bogus"},
+        {{"d.csv", "-o", "c.png", "-q"}, "unknown option -q"},
+        {{"d.csv", "-o"}, "option --output needs a value"},
+        {{"d.csv", "e.csv", "-o", "c.png"}, "more than one data file given ('d.csv' and 'e.csv')"},
+        // The picture type is checked before anything is read or drawn.
+        {{"missing.csv", "-o", "chart.gif"},
+         "--output: 'chart.gif' is not a picture name the chart can be written as (use .png, "
+         ".jpg or .jpeg)"},
+        {{"d.csv", "-o", "chart"}, "--output: 'chart' is not a picture name"},
+    };
+    for (const Case& c : cases) {
+        RenderOptions o;
+        std::string error;
+        EXPECT_FALSE(o.Parse(c.args, error)) << c.message;
+        EXPECT_EQ(error.substr(0, std::string(c.message).size()), c.message);
+    }
+}
+
+TEST(RenderOptions, PictureTypesByExtension) {
+    for (const char* name : {"c.png", "C.PNG", "dir.v2/c.jpg", "c.JPEG"}) {
+        RenderOptions o;
+        std::string error;
+        EXPECT_TRUE(o.Parse({"d.csv", "-o", name}, error)) << name << ": " << error;
+    }
+    EXPECT_TRUE(RenderOptions::IsJpegName("a.Jpg"));
+    EXPECT_FALSE(RenderOptions::IsJpegName("a.png"));
+    EXPECT_FALSE(RenderOptions::IsJpegName("jpg"));
+}
+
 TEST(RenderOptions, HelpNeedsNoFiles) {
     RenderOptions o;
     std::string error;
     ASSERT_TRUE(o.Parse({"--help"}, error));
     EXPECT_TRUE(o.help);
+    RenderOptions v;
+    ASSERT_TRUE(v.Parse({"--version"}, error));
+    EXPECT_TRUE(v.version);
 }
 
 TEST(RenderOptions, MarkerStylesByNameAndNumber) {

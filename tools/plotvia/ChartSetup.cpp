@@ -31,7 +31,7 @@ void DrawProgress(double fraction) {
 
 // A file next to the output that a rename can move into place.
 std::string TemporaryPath(const std::string& output) {
-    return output + ".tmp-" + std::to_string(getpid()) + ".png";
+    return output + ".tmp-" + std::to_string(getpid());
 }
 
 // Keeps the samples inside [from, to] and the nearest one on each side (so the lines reach the
@@ -156,7 +156,9 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
 bool ChartSetup::SavePicture(HWND window, const std::string& path) {
     const std::string temporary = TemporaryPath(path);
     std::error_code ec;
-    if (PlotviaSaveWindowPng(window, temporary)) {
+    const bool written = RenderOptions::IsJpegName(path) ? PlotviaSaveWindowJpeg(window, temporary)
+                                                         : PlotviaSaveWindowPng(window, temporary);
+    if (written) {
         std::filesystem::rename(temporary, path, ec);
         if (!ec)
             return true;

@@ -23,8 +23,8 @@ public:
     IUnknown* CreateChart(HWND host);
     const std::string& Error() const { return m_error; }
 
-    // Writes the window as a PNG through a temporary file beside path, so a failure never leaves
-    // a half-written file.
+    // Writes the window as a PNG, or a JPEG when path ends in .jpg or .jpeg, through a temporary
+    // file beside path, so a failure never leaves a half-written file.
     static bool SavePicture(HWND window, const std::string& path);
 
 private:

@@ -1,5 +1,5 @@
 // `plotvia render`: reads process data from a CSV file, draws one trend per value column on a
-// headless chart control and writes the picture as a PNG. The PNG is written to a temporary file
+// headless chart control and writes the picture (PNG or JPEG). It is written to a temporary file
 // beside the output and renamed into place, so a failure never leaves a half-written file.
 #pragma once
 

@@ -1,6 +1,11 @@
 #include "tools/plotvia/RenderOptions.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 
 namespace {
 
@@ -78,15 +83,17 @@ int RenderOptions::LookFromName(const std::string& name) {
     "  --line-width N        line width in pixels (default 0: thinnest)\n"                         \
     "  --look LOOK           colour look: classic, blue or system (default: the\n"                 \
     "                        user's setting)\n"                                                    \
-    "  -h, --help            show this text\n"
+    "  -h, --help            show this text\n"                                                     \
+    "  --version             show the version\n"
 
 const char* RenderOptions::UsageText() {
     return "usage: plotvia render DATA.csv -o CHART.png [options]\n"
            "\n"
-           "Draws one trend per value column of DATA.csv and writes the chart as a PNG.\n"
+           "Draws one trend per value column of DATA.csv and writes the chart as a\n"
+           "picture: PNG, or JPEG when CHART ends in .jpg or .jpeg.\n"
            "\n"
            "options:\n"
-           "  -o, --output FILE     the PNG to write (required)\n"
+           "  -o, --output FILE     the picture to write (required; .png, .jpg, .jpeg)\n"
            "  --size WxH            picture size in pixels (default "
            "800x600)\n" PLOTVIA_CHART_OPTIONS;
 }
@@ -95,25 +102,41 @@ const char* RenderOptions::ViewUsageText() {
     return "usage: plotvia view DATA.csv [options]\n"
            "\n"
            "Shows one trend per value column of DATA.csv in a window on the X display\n"
-           "(DISPLAY; PLOTVIA_BACKEND chooses another window system). Close the window,\n"
-           "or press q or Escape, to quit.\n"
+           "named by DISPLAY. Close the window, or press q or Escape, to quit.\n"
            "\n"
            "options:\n"
            "  --size WxH            window client size in pixels (default 800x600)\n"
-           "  --snapshot FILE       write the window's first complete picture as a PNG\n"
-           "                        and exit\n" PLOTVIA_CHART_OPTIONS;
+           "  --snapshot FILE       write the window's first complete picture (.png,\n"
+           "                        .jpg or .jpeg) and exit\n" PLOTVIA_CHART_OPTIONS;
 }
 
 #undef PLOTVIA_CHART_OPTIONS
 
-bool RenderOptions::TakeValue(const std::vector<std::string>& args, size_t& i, std::string& value,
-                              std::string& error) {
-    if (i + 1 >= args.size()) {
-        error = "option " + args[i] + " needs a value";
-        return false;
-    }
-    value = args[++i];
-    return true;
+const char* RenderOptions::VersionText() {
+    return "plotvia " PLOTVIA_VERSION "\n";
+}
+
+bool RenderOptions::IsJpegName(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".jpg" || ext == ".jpeg";
+}
+
+bool RenderOptions::IsPictureName(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".png" || IsJpegName(path);
+}
+
+bool RenderOptions::CheckPicture(const char* option, const std::string& path,
+                                 std::string& error) const {
+    if (path.empty() || IsPictureName(path))
+        return true;
+    error = std::string(option) + ": '" + path +
+            "' is not a picture name the chart can be written as (use .png, .jpg or .jpeg)";
+    return false;
 }
 
 bool RenderOptions::ParseSize(const std::string& text, std::string& error) {
@@ -130,80 +153,94 @@ bool RenderOptions::ParseSize(const std::string& text, std::string& error) {
     return true;
 }
 
-bool RenderOptions::ParseOne(const std::vector<std::string>& args, size_t& i, std::string& error) {
-    const std::string& arg = args[i];
-    std::string value;
-    if (arg == "-h" || arg == "--help") {
-        help = true;
-        return true;
-    }
-    if (arg == "--stepped") {
-        stepped = true;
-        return true;
-    }
-    if (arg.size() > 1 && arg[0] == '-' && !TakeValue(args, i, value, error))
+// Turns the values as given into the options, in the order of the usage text.
+bool RenderOptions::Check(const Given& given, std::string& error) {
+    if (!given.size.empty() && !ParseSize(given.size, error))
         return false;
-    if ((arg == "-o" || arg == "--output") && !m_view) {
-        outputPath = value;
-    } else if (arg == "--snapshot" && m_view) {
-        snapshotPath = value;
-    } else if (arg == "--size") {
-        return ParseSize(value, error);
-    } else if (arg == "--tags") {
-        tags = SplitList(value);
+    if (given.tagsGiven) {
+        tags = SplitList(given.tags);
         if (tags.empty()) {
             error = "--tags wants a comma-separated list of column names";
             return false;
         }
-    } else if (arg == "--from") {
-        from = value;
-    } else if (arg == "--to") {
-        to = value;
-    } else if (arg == "--markers") {
-        markerStyle = MarkerStyleFromName(value);
-        if (markerStyle < 0) {
-            error = "unknown marker style '" + value + "'";
-            return false;
-        }
-    } else if (arg == "--line-width") {
-        if (!ToInt(value, lineWidth) || lineWidth < 0 || lineWidth > 50) {
-            error = "--line-width wants a number of pixels from 0 to 50, not '" + value + "'";
-            return false;
-        }
-    } else if (arg == "--look") {
-        int id = LookFromName(value);
+    }
+    if (!given.markers.empty() && (markerStyle = MarkerStyleFromName(given.markers)) < 0) {
+        error = "unknown marker style '" + given.markers + "'";
+        return false;
+    }
+    if (!given.lineWidth.empty() &&
+        (!ToInt(given.lineWidth, lineWidth) || lineWidth < 0 || lineWidth > 50)) {
+        error = "--line-width wants a number of pixels from 0 to 50, not '" + given.lineWidth + "'";
+        return false;
+    }
+    if (!given.look.empty()) {
+        const int id = LookFromName(given.look);
         if (id < 0) {
-            error = "unknown look '" + value + "' (classic, blue or system)";
+            error = "unknown look '" + given.look + "' (classic, blue or system)";
             return false;
         }
         look = id;
-    } else {
-        error = "unknown option " + arg;
-        return false;
     }
-    return true;
+    return CheckPicture("--output", outputPath, error) &&
+           CheckPicture("--snapshot", snapshotPath, error);
 }
 
-bool RenderOptions::ParseView(const std::vector<std::string>& args, std::string& error) {
-    m_view = true;
-    return Parse(args, error);
+namespace {
+
+// The library's message for an option without its value names the option before a colon.
+std::string MismatchMessage(const CLI::ParseError& e) {
+    const std::string what = e.what();
+    const size_t colon = what.find(':');
+    if (colon != std::string::npos && what.find("missing") != std::string::npos)
+        return "option " + what.substr(0, colon) + " needs a value";
+    return what;
 }
+
+} // namespace
 
 bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.size() > 1 && arg[0] == '-') {
-            if (!ParseOne(args, i, error))
-                return false;
-        } else if (dataPath.empty()) {
-            dataPath = arg;
-        } else {
-            error = "more than one data file given ('" + dataPath + "' and '" + arg + "')";
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras(); // unknown arguments are reported below, in our words
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    Given given;
+    app.add_option("data", dataPath);
+    if (m_view)
+        app.add_option("--snapshot", snapshotPath);
+    else
+        app.add_option("-o,--output", outputPath);
+    app.add_option("--size", given.size);
+    CLI::Option* tagList = app.add_option("--tags", given.tags);
+    app.add_option("--from", from);
+    app.add_option("--to", to);
+    app.add_flag("--stepped", stepped);
+    app.add_option("--markers", given.markers);
+    app.add_option("--line-width", given.lineWidth);
+    app.add_option("--look", given.look);
+    app.add_flag("-h,--help", help);
+    app.add_flag("--version", version);
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        error = MismatchMessage(e);
+        return false;
+    }
+    for (const std::string& extra : app.remaining())
+        if (extra.size() > 1 && extra[0] == '-') {
+            error = "unknown option " + extra.substr(0, extra.find('='));
             return false;
         }
+    if (!app.remaining().empty()) {
+        error =
+            "more than one data file given ('" + dataPath + "' and '" + app.remaining()[0] + "')";
+        return false;
     }
-    if (help)
+    if (help || version)
         return true;
+    given.tagsGiven = tagList->count() > 0;
+    if (!Check(given, error))
+        return false;
     if (dataPath.empty()) {
         error = "no data file given";
         return false;
@@ -213,4 +250,9 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
         return false;
     }
     return true;
+}
+
+bool RenderOptions::ParseView(const std::vector<std::string>& args, std::string& error) {
+    m_view = true;
+    return Parse(args, error);
 }

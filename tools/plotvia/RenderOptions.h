@@ -20,6 +20,7 @@ public:
     std::optional<int> look;
     std::string snapshotPath; // view: write the first complete picture here and exit
     bool help = false;
+    bool version = false;
 
     // Parses the arguments that follow the word "render". Returns false and a message on error.
     bool Parse(const std::vector<std::string>& args, std::string& error);
@@ -30,14 +31,27 @@ public:
     static int MarkerStyleFromName(const std::string& name);
     // The look for a name ("classic", "blue", "system") or its number; -1 if unknown.
     static int LookFromName(const std::string& name);
+    // True when the picture file's extension is one the commands write (.png, .jpg, .jpeg).
+    static bool IsPictureName(const std::string& path);
+    // True for .jpg and .jpeg (any letter case).
+    static bool IsJpegName(const std::string& path);
     static const char* UsageText();
     static const char* ViewUsageText();
+    static const char* VersionText();
 
 private:
-    bool ParseOne(const std::vector<std::string>& args, size_t& i, std::string& error);
-    bool TakeValue(const std::vector<std::string>& args, size_t& i, std::string& value,
-                   std::string& error);
+    // The values as given, checked and converted by Check once every argument is read.
+    struct Given {
+        std::string size;
+        std::string tags;
+        bool tagsGiven = false; // an empty list is refused, not taken as "every column"
+        std::string markers;
+        std::string lineWidth;
+        std::string look;
+    };
+    bool Check(const Given& given, std::string& error);
     bool ParseSize(const std::string& text, std::string& error);
+    bool CheckPicture(const char* option, const std::string& path, std::string& error) const;
 
     bool m_view = false;
 };

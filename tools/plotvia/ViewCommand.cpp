@@ -1,20 +1,13 @@
 #include "tools/plotvia/ViewCommand.h"
 
-#include "plotvia/PlotviaHost.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/WinUser.h"
+#include "plotvia/PlotviaHost.h"
 #include "tools/plotvia/ChartSetup.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
-
-// The window system to use: PLOTVIA_BACKEND when set, otherwise a real display.
-std::string BackendName() {
-    const char* name = std::getenv("PLOTVIA_BACKEND");
-    return name != nullptr && *name != '\0' ? name : "x11";
-}
 
 bool IsQuitKey(const MSG& msg) {
     return msg.message == WM_KEYDOWN && (msg.wParam == 'Q' || msg.wParam == VK_ESCAPE);
@@ -43,7 +36,9 @@ int ViewCommand::Open() {
     if (!setup.Load())
         return Fail(kBadInput, setup.Error());
     std::string error;
-    if (!PlotviaStart(BackendName(), &error)) {
+    // Only a real display shows a window: the headless window system would leave view running
+    // with nothing to see, so PLOTVIA_BACKEND plays no part here.
+    if (!PlotviaStart("x11", &error)) {
         PlotviaStop(); // the window system fell back to headless; leave nothing behind
         return Fail(kFailed, "cannot open a window: " + error);
     }

@@ -1,7 +1,7 @@
 // `plotvia view`: shows the process data of a CSV file as a chart in a real top-level window
-// (the x11 window system unless PLOTVIA_BACKEND names another) until the window is closed or
-// q / Escape is pressed. The chart follows the window's size. With a snapshot path the window's
-// first complete picture is written as a PNG instead and the command ends.
+// on the X display (whatever PLOTVIA_BACKEND says) until the window is closed or q / Escape is
+// pressed. The chart follows the window's size. With a snapshot path the window's
+// first complete picture is written (PNG or JPEG) instead and the command ends.
 #pragma once
 
 #include "platform/ole/IUnknown.h"
@@ -31,7 +31,7 @@ public:
     int Open();
     // Dispatches messages until the window is gone (closed, or q / Escape pressed).
     void RunLoop();
-    // Paints what is pending and writes the chart (the whole client area) as a PNG.
+    // Paints what is pending and writes the chart (the whole client area) as a picture file.
     int Snapshot(const std::string& path);
     // Releases the chart and stops the window system; nothing when not open.
     void Close();

@@ -1,5 +1,5 @@
 // plotvia: the command a user runs. `plotvia render DATA.csv -o CHART.png` draws process data,
-// `plotvia view DATA.csv` shows it in a window.
+// `plotvia view DATA.csv` shows it in a window, `plotvia --version` names the version.
 #include "tools/plotvia/RenderCommand.h"
 #include "tools/plotvia/RenderOptions.h"
 #include "tools/plotvia/ViewCommand.h"
@@ -22,6 +22,10 @@ template <class Command> int RunCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s: %s\n", name, error.c_str());
         return Command::kBadInput;
     }
+    if (options.version) {
+        std::fputs(RenderOptions::VersionText(), stdout);
+        return Command::kOk;
+    }
     if (options.help) {
         std::fputs(view ? RenderOptions::ViewUsageText() : RenderOptions::UsageText(), stdout);
         return Command::kOk;
@@ -38,6 +42,10 @@ template <class Command> int RunCommand(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "--version") {
+        std::fputs(RenderOptions::VersionText(), stdout);
+        return RenderCommand::kOk;
+    }
     if (args.empty() || args[0] == "-h" || args[0] == "--help") {
         std::FILE* out = args.empty() ? stderr : stdout;
         std::fputs(RenderOptions::UsageText(), out);

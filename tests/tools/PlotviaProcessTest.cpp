@@ -1,0 +1,117 @@
+// The `plotvia` command run as a user runs it: a process in a directory holding a small data
+// file, with its exit status, its output and the files it leaves.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class PlotviaProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("plotvia-process-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "good.csv") << "time,TI101,PI201\n"
+                                           "2026-03-02T00:00:00,180.5,12.1\n"
+                                           "2026-03-02T00:00:10,181.0,12.2\n"
+                                           "2026-03-02T00:00:20,181.5,12.3\n";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs `env <environment> plotvia <arguments>` in dir, with the settings kept in memory;
+    // the exit status, or -1.
+    int Run(const std::string& environment, const std::string& arguments) {
+        // env takes its options (-u NAME) before the assignments.
+        const std::string command = "cd '" + dir.string() + "' && env " + environment +
+                                    " PLOTVIA_REGISTRY=memory '" + PLOTVIA_EXE + "' " + arguments +
+                                    " >stdout.txt 2>stderr.txt";
+        const int status = std::system(command.c_str());
+        out = ReadFile(dir / "stdout.txt");
+        err = ReadFile(dir / "stderr.txt");
+        fs::remove(dir / "stdout.txt");
+        fs::remove(dir / "stderr.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path dir;
+    std::string out;
+    std::string err;
+};
+
+TEST_F(PlotviaProcessTest, StatusOutputAndFiles) {
+    struct Case {
+        const char* environment;
+        const char* arguments;
+        int status;
+        const char* stdoutText; // the whole of standard output
+        const char* stderrText; // the whole of standard error
+        const char* file;       // a file the run leaves beside the data, or null
+        const char* magic;      // its first bytes
+    };
+    const Case cases[] = {
+        {"", "--version", 0, "plotvia " PLOTVIA_VERSION "\n", "", nullptr, nullptr},
+        {"", "render --version", 0, "plotvia " PLOTVIA_VERSION "\n", "", nullptr, nullptr},
+        {"", "render good.csv -o c.png --bogus", 2, "", "plotvia render: unknown option --bogus\n",
+         nullptr, nullptr},
+        {"", "render good.csv -o c.bmp", 2, "",
+         "plotvia render: --output: 'c.bmp' is not a picture name the chart can be written as "
+         "(use .png, .jpg or .jpeg)\n",
+         nullptr, nullptr},
+        {"", "render good.csv --output=c.png --from 2026-03-02T00:00:10", 0, "", "", "c.png",
+         "\x89PNG"},
+        {"", "render good.csv --to 2026-03-02T00:00:10 -oc.jpg", 0, "", "", "c.jpg",
+         "\xFF\xD8\xFF"},
+        {"", "render good.csv -o c.JPEG", 0, "", "", "c.JPEG", "\xFF\xD8\xFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(Run(c.environment, c.arguments), c.status);
+        EXPECT_EQ(out, c.stdoutText);
+        EXPECT_EQ(err, c.stderrText);
+        size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (entry.path().filename() == "good.csv")
+                continue;
+            ++files;
+            ASSERT_NE(c.file, nullptr) << "unexpected " << entry.path();
+            EXPECT_EQ(entry.path().filename(), c.file);
+            EXPECT_EQ(ReadFile(entry.path()).substr(0, std::string(c.magic).size()), c.magic);
+            fs::remove(entry.path());
+        }
+        EXPECT_EQ(files, c.file != nullptr ? 1u : 0u) << "the picture and nothing else";
+    }
+}
+
+// Without a display, view fails at once with one line, whichever window system the environment
+// names, and leaves no snapshot.
+TEST_F(PlotviaProcessTest, ViewWithoutADisplayFailsWithOneLine) {
+    for (const char* backend :
+         {"", "PLOTVIA_BACKEND=headless", "PLOTVIA_BACKEND=x11", "PLOTVIA_BACKEND=bogus"}) {
+        SCOPED_TRACE(backend);
+        const std::string environment = std::string("-u DISPLAY ") + backend;
+        EXPECT_EQ(Run(environment, "view good.csv"), 1);
+        EXPECT_EQ(Run(environment, "view good.csv --snapshot v.png"), 1);
+        EXPECT_EQ(err.rfind("plotvia view: cannot open a window: ", 0), 0u) << err;
+        EXPECT_NE(err.find("display"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_FALSE(fs::exists(dir / "v.png"));
+    }
+}
+
+} // namespace

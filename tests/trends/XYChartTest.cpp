@@ -3,8 +3,10 @@
 // regression curve that follow the scales, and the painted chart.
 #include "DispatchDriver.h"
 #include "control/KvPlotvia.h"
+#include "tests/control/GoldenImage.h"
 
 #include "platform/gdi/PixelSurface.h"
+#include "platform/sys/Locale.h"
 #include "platform/sys/RegistryStore.h"
 #include "plots/KvTrendMarkers.h"
 #include "plotvia/IKvTrendStatistics.h"
@@ -55,6 +57,7 @@ tagSampleStruct Empty(int s) {
 class XYChart : public ::testing::Test {
 protected:
     void SetUp() override {
+        SetLocaleOverride("en_US.UTF-8"); // the same axis labels everywhere
         RegistryStore::Instance().UseMemory();
         ASSERT_TRUE(PlotviaStart("headless"));
         host = PlotviaCreateHostWindow(480, 360);
@@ -386,6 +389,9 @@ TEST_F(XYChart, PaintsMarkersTheCurveAndAGapAtABadPoint) {
     EXPECT_GT(red, 400) << "markers, line and curve in the trend's colour";
     EXPECT_EQ(trend->GetXYPlot().GetPolylines().size(), 2u) << "split at the bad point";
     EXPECT_EQ(trend->GetXYPlot().GetMarkers()->GetPoints().size(), 19u);
+    // Text is anti-aliased, so glyph edges may differ slightly between font builds.
+    const GoldenResult golden = CompareWithGolden(picture, "xy-chart", 48, 400);
+    EXPECT_TRUE(golden.passed) << golden.message;
 }
 
 } // namespace

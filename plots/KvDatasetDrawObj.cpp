@@ -1,10 +1,8 @@
 #include "plots/KvDatasetDrawObj.h"
 
-#include "layout/KvMapRect.h"
 #include "platform/gdi/CDC.h"
 #include "plots/KvTrendMarkers.h"
 #include "render/KvPolylinePrimitive.h"
-#include "render/KvStdDCHelper.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -29,9 +27,7 @@ LONG ToCoord(double v) {
 
 } // namespace
 
-KvDatasetDrawObj::KvDatasetDrawObj() : m_markers(new KvTrendMarkers) {
-    m_lineColor = GetForeColor();
-}
+KvDatasetDrawObj::KvDatasetDrawObj() : m_markers(new KvTrendMarkers) {}
 
 KvDatasetDrawObj::~KvDatasetDrawObj() {
     ClearXYPlot();
@@ -85,50 +81,24 @@ int KvDatasetDrawObj::NearestPoint(int x, double& xValue, double& yValue) {
 }
 
 bool KvDatasetDrawObj::ValueAtX(int x, double& yValue) {
-    for (KvPolylinePrimitive* line : GetPolylines()) {
-        const auto& pts = line->GetPoints();
-        if (pts.empty() || pts.front().x > x || pts.back().x < x)
-            continue;
-        for (size_t i = 0; i < pts.size(); ++i) {
-            if (pts[i].x < x)
-                continue;
-            long long y = pts[i].y;
-            if (pts[i].x != x && i > 0) {
-                const POINT a = pts[i - 1];
-                const POINT b = pts[i];
-                y = a.y + static_cast<long long>(x - a.x) * (b.y - a.y) / (b.x - a.x);
-            }
-            yValue = YValueAt(static_cast<int>(y));
-            return true;
-        }
+    GetPolylines();
+    long long y = 0;
+    if (!LineYAtX(x, y))
         return false;
-    }
-    return false;
+    yValue = YValueAt(static_cast<int>(y));
+    return true;
 }
 
 // ---- building -----------------------------------------------------------------------------
 
-LOGPEN KvDatasetDrawObj::LinePen() const {
-    return LOGPEN{static_cast<UINT>(m_lineStyle), POINT{m_lineWidth, 0}, m_lineColor};
-}
-
-KvPolylinePrimitive* KvDatasetDrawObj::NewPolyline() {
-    auto* line = new KvPolylinePrimitive();
-    line->SetPen(LinePen());
-    line->SetBackColor(GetBackColor());
-    return line;
-}
-
-void KvDatasetDrawObj::DeletePolylines() {
-    for (KvPolylinePrimitive* line : m_polylines)
-        delete line;
-    m_polylines.clear();
+void KvDatasetDrawObj::ForgetPolylines() {
+    DeletePolylines();
     m_polylinesMapped = true; // none to map
 }
 
 void KvDatasetDrawObj::ClearXYPlot() {
     m_markers->Reset();
-    DeletePolylines();
+    ForgetPolylines();
     m_x.clear();
     m_y.clear();
     m_good.clear();
@@ -222,8 +192,13 @@ const std::vector<KvPolylinePrimitive*>& KvDatasetDrawObj::GetPolylines() {
 
 // ---- ranges -------------------------------------------------------------------------------
 
+// A range needs two different finite ends; any other leaves the mapping as it is.
+bool KvDatasetDrawObj::IsRange(double a, double b) {
+    return a != b && std::isfinite(a) && std::isfinite(b) && std::isfinite(b - a);
+}
+
 void KvDatasetDrawObj::SetXRange(double a, double b) {
-    if (a == b || (a == m_xLeftValue && b == m_xRightValue))
+    if (!IsRange(a, b) || (a == m_xLeftValue && b == m_xRightValue))
         return;
     RECT L;
     GetLogicalRect(L);
@@ -235,7 +210,7 @@ void KvDatasetDrawObj::SetXRange(double a, double b) {
 }
 
 void KvDatasetDrawObj::SetYRange(double a, double b) {
-    if (a == b || (a == m_yBottomValue && b == m_yTopValue))
+    if (!IsRange(a, b) || (a == m_yBottomValue && b == m_yTopValue))
         return;
     RECT L;
     GetLogicalRect(L);
@@ -257,80 +232,27 @@ void KvDatasetDrawObj::SetStepped(bool stepped) {
 // ---- appearance ---------------------------------------------------------------------------
 
 void KvDatasetDrawObj::SetForeColor(COLORREF color, bool propagate) {
-    KvStdDrawObject::SetForeColor(color, propagate);
-    m_lineColor = color;
-    for (KvPolylinePrimitive* line : m_polylines)
-        line->SetColor(color);
+    KvPolylineLayer::SetForeColor(color, propagate);
     m_markers->SetColor(color);
     Invalidate(true);
 }
 
-void KvDatasetDrawObj::SetBackColor(COLORREF color, bool propagate) {
-    KvStdDrawObject::SetBackColor(color, propagate);
-    for (KvPolylinePrimitive* line : m_polylines)
-        line->SetBackColor(color);
-    Invalidate(true);
-}
-
-void KvDatasetDrawObj::ApplyPenToAll() {
-    const LOGPEN pen = LinePen();
-    for (KvPolylinePrimitive* line : m_polylines)
-        line->SetPen(pen);
-}
-
-bool KvDatasetDrawObj::IsLayerVisible() {
-    return IsVisible();
-}
-int KvDatasetDrawObj::GetLineStyle() {
-    return m_lineStyle;
-}
-int KvDatasetDrawObj::GetLineWidth() {
-    return m_lineWidth;
-}
-int KvDatasetDrawObj::HitTest(int, int, int) {
-    return 0;
-}
-
 void KvDatasetDrawObj::SetLineStyle(int style) {
-    if (style != m_lineStyle) {
-        m_lineStyle = style;
-        ApplyPenToAll();
-    }
     m_lineVisible = style != PS_NULL;
     if (m_lineVisible)
         GetPolylines();
-    Invalidate(true);
-}
-
-void KvDatasetDrawObj::SetLineWidth(int width) {
-    if (width != m_lineWidth) {
-        m_lineWidth = width;
-        ApplyPenToAll();
-    }
-    Invalidate(true);
+    KvPolylineLayer::SetLineStyle(style);
 }
 
 void KvDatasetDrawObj::Draw(CDC* pDC, const RECT& clip) {
     if (!IsVisible())
         return;
-    KvStdDCHelper helper(pDC);
-    helper.SelectStdPalette();
-    RECT client;
-    GetClientRect(client);
-    client.right -= 1;
-    client.bottom -= 1;
-    RECT L;
-    GetLogicalRect(L);
-    KvMapRect mapping(pDC, client, L, true, MM_ANISOTROPIC, GetOrigin(), true);
-    RECT paint = clip;
-    if (paint.left != 0 || paint.top != 0 || paint.right != 0 || paint.bottom != 0)
-        mapping.ClipToLogical(paint);
-    if (m_lineVisible)
-        for (KvPolylinePrimitive* line : m_polylines)
-            line->Draw(pDC, paint);
-    m_markers->DrawMarkers(pDC, paint, L); // every marker inside the plot
-    // The owner's primitives are in the same logical coordinates as the points.
-    GetGraphic()->Draw(pDC, paint);
-    mapping.Restore();
-    helper.RestorePalette();
+    DrawMapped(pDC, clip, [&](const RECT& paint, const RECT& L) {
+        if (m_lineVisible)
+            for (KvPolylinePrimitive* line : m_polylines)
+                line->Draw(pDC, paint);
+        m_markers->DrawMarkers(pDC, paint, L); // every marker inside the plot
+        // The owner's primitives are in the same logical coordinates as the points.
+        GetGraphic()->Draw(pDC, paint);
+    });
 }

@@ -12,8 +12,8 @@
 // a gap, like a point flagged bad.
 #pragma once
 
-#include "layout/KvStdDrawObject.h"
 #include "platform/gdi/GdiDefs.h"
+#include "plots/KvPolylineLayer.h"
 
 #include <cstdint>
 #include <span>
@@ -24,7 +24,7 @@ class KvPolylinePrimitive;
 class KvTrend;
 class KvTrendMarkers;
 
-class KvDatasetDrawObj : public KvStdDrawObject {
+class KvDatasetDrawObj : public KvPolylineLayer {
 public:
     // ---- construction -------------------------------------------------------------------
     KvDatasetDrawObj();
@@ -48,8 +48,8 @@ public:
     void ClearXYPlot();
 
     // ---- ranges (re-map the stored points in place) ----------------------------------------
-    // x value a at L.left and b at L.right; nothing happens when a equals b or the range is
-    // already set.
+    // x value a at L.left and b at L.right; nothing happens when a equals b, either is not a
+    // finite number, or the range is already set.
     void SetXRange(double a, double b);
     // y value a at L.bottom and b at L.top; the same rules.
     void SetYRange(double a, double b);
@@ -88,35 +88,24 @@ public:
     const std::vector<std::uint8_t>& GetGoodFlags() const { return m_good; }
 
     // ---- draw object slots (overrides call the base) ------------------------------------
+    // The line's colour and the markers'.
     void SetForeColor(COLORREF color, bool propagate) override;
-    void SetBackColor(COLORREF color, bool propagate) override;
     // The polylines (when the line is visible), the markers, then the object's graphic.
     void Draw(CDC* pDC, const RECT& clip) override;
 
     // ---- plot layer slots ---------------------------------------------------------------
-    virtual bool IsLayerVisible();
-    virtual int GetLineStyle();
     // Style 5 (null) hides the polylines and keeps the markers; any other style shows them.
-    virtual void SetLineStyle(int style);
-    virtual int GetLineWidth();
-    virtual void SetLineWidth(int width);
-    virtual int HitTest(int x, int y, int tolerance); // always 0
+    void SetLineStyle(int style) override;
 
 private:
+    static bool IsRange(double a, double b);
     bool IsDrawn(std::size_t i) const;
     void MapAll();
-    KvPolylinePrimitive* NewPolyline();
-    LOGPEN LinePen() const;
-    void ApplyPenToAll();
-    void DeletePolylines();
+    void ForgetPolylines();
 
     KvDataset* m_datasetOwner = nullptr;
     KvTrend* m_trendOwner = nullptr;
     KvTrendMarkers* m_markers = nullptr;
-    std::vector<KvPolylinePrimitive*> m_polylines;
-    int m_lineStyle = 0;
-    int m_lineWidth = 0;
-    COLORREF m_lineColor = 0;
     bool m_lineVisible = true;
     bool m_stepped = false;
     bool m_polylinesMapped = true; // false: the values changed while the line was hidden

@@ -177,7 +177,7 @@ TEST(KvDatasetDrawObj, RemappedPointsMatchAFreshBuild) {
     }
 }
 
-TEST(KvDatasetDrawObj, TheRangeAlreadySetOrAnEmptyRangeChangesNothing) {
+TEST(KvDatasetDrawObj, TheRangeAlreadySetOrNoRangeChangesNothing) {
     KvDatasetDrawObj plot;
     UseTenByHundred(plot);
     ASSERT_TRUE(plot.BuildXYPlot(std::vector<double>{5}, std::vector<double>{50}, {1}));
@@ -186,10 +186,14 @@ TEST(KvDatasetDrawObj, TheRangeAlreadySetOrAnEmptyRangeChangesNothing) {
     plot.SetYRange(0, 100);
     plot.SetXRange(3, 3);
     plot.SetYRange(7, 7);
+    plot.SetXRange(kNaN, 10);
+    plot.SetYRange(0, kInf);
+    plot.SetXRange(-1e308, 1e308); // a span beyond the doubles
     EXPECT_EQ(plot.GetXFactor(), xFactor);
     EXPECT_EQ(plot.GetYFactor(), yFactor);
     EXPECT_EQ(plot.GetXLeftValue(), 0.0);
     EXPECT_EQ(plot.GetYTopValue(), 100.0);
+    EXPECT_EQ(plot.GetMarkers()->GetPoints()[0].x, 2500);
 }
 
 TEST(KvDatasetDrawObj, NearestPointAndValueAtX) {

@@ -110,10 +110,19 @@ void KvPlotvia::UpdateValueAxis() {
         m_scooters->RefreshAll();
 }
 
-// The XY plot objects of the trends join with the XY chart; until then there is nothing to
-// rebuild or to give the range to.
-void KvPlotvia::RebuildXYPlots() {}
-void KvPlotvia::SetXYRange(double, double) {}
+void KvPlotvia::RebuildXYPlots() {
+    if (m_plotType != kvcXYChart || m_trends == nullptr)
+        return;
+    for (int i = 0; i < m_trends->GetCount(); ++i)
+        m_trends->GetAt(i)->BuildXYPairs();
+}
+
+void KvPlotvia::SetXYRange(double minimum, double maximum) {
+    if (m_plotType != kvcXYChart || m_trends == nullptr)
+        return;
+    for (int i = 0; i < m_trends->GetCount(); ++i)
+        m_trends->GetAt(i)->SetXYRange(minimum, maximum);
+}
 
 // ---- time texts -----------------------------------------------------------------------------
 

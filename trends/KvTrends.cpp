@@ -114,6 +114,12 @@ KvTrend* KvTrends::AddTrend(LONG handle) {
     trend->SetPlotBackColor(m_plotBackColor);
     if (m_items.size() == 1)
         SetMaster(trend);
+    if (m_chart != nullptr && m_chart->GetPlotType() == kvcXYChart && m_master != nullptr) {
+        const double start = m_master->GetValueScale()->GetStartValue();
+        const double stop = m_master->GetValueScale()->GetStopValue();
+        if (start != stop)
+            trend->SetXYRange(start, stop);
+    }
     RefreshAxes();
     return trend;
 }

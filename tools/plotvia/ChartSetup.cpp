@@ -177,7 +177,7 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
         m_trendNames.push_back(m_tags[order[i]].name);
     }
     if (SUCCEEDED(hr))
-        hr = Labels().Apply(chart.Get());
+        hr = Labels(trends.Get()).Apply(chart.Get());
     if (FAILED(hr)) {
         if (control != nullptr)
             PlotviaReleaseControl(control);
@@ -187,12 +187,14 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
     return control;
 }
 
-ChartLabels ChartSetup::Labels() const {
+ChartLabels ChartSetup::Labels(IKvTrends* trends) const {
     ChartLabels labels;
     labels.title = m_options.title;
-    if (m_options.legend.value_or(m_tags.size() > 1))
-        for (const KvTagSamples& tag : m_tags)
-            labels.legend.push_back(tag.name);
+    if (m_options.xyChart)
+        labels.legend = XYChartSetup::LegendEntries(trends, m_trendNames);
+    else if (m_options.legend.value_or(m_trendNames.size() > 1))
+        for (size_t i = 0; i < m_trendNames.size(); ++i)
+            labels.legend.push_back({m_trendNames[i], static_cast<LONG>(i + 1)});
     labels.rows = m_notes;
     return labels;
 }

@@ -37,7 +37,8 @@ private:
     bool ResolveRange(LONGLONG dataStart, LONGLONG dataEnd);
     HRESULT AddTrend(IKvTrends* trends, size_t index);
     // Title, legend and annotation rows as the options ask.
-    ChartLabels Labels() const;
+    // The title, the legend (names in the order of the chart's trends) and the notes.
+    ChartLabels Labels(IKvTrends* trends) const;
 
     const RenderOptions& m_options;
     bool m_showProgress = false;

@@ -14,6 +14,27 @@ bool IsMissing(const VARIANT& v) {
     return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
 }
 
+// A plain number held in the variant itself (no reference, array or pointer to follow).
+bool IsPlainNumber(VARTYPE vt) {
+    switch (vt) {
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_R8:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // An unsigned 32-bit parameter (a colour, in the interfaces) also takes the same 32 bits held as
 // a signed integer: scripts pass the system colour 0x80000005 as -2147483643. Values outside
 // -2^31 .. 2^32-1 overflow.
@@ -160,6 +181,12 @@ public:
             args[k] = *arg;
             return S_OK;
         }
+        if (p.vt == VT_RECORD) {
+            // The method writes a record of its own; the caller's variant receives a copy.
+            owned[k] = true;
+            viaVariant[k] = arg->pvarVal;
+            return S_OK;
+        }
         VARIANT& cell = cells[k];
         bool plain = p.vt != VT_BSTR && p.vt != VT_DISPATCH && p.vt != VT_UNKNOWN;
         if (!plain || FAILED(VariantChangeType(&cell, arg->pvarVal, 0, p.vt))) {
@@ -170,8 +197,8 @@ public:
         viaVariant[k] = arg->pvarVal;
         return S_OK;
     }
-    // The return value: a cell of the declared type.
-    void Retval(size_t k, VARTYPE vt) {
+    // The return value: a cell of the declared type, holding seed's number when one is given.
+    void Retval(size_t k, VARTYPE vt, const VARIANT* seed) {
         if (vt == VT_RECORD) {
             owned[k] = true; // the adapter fills args[k] itself; freed unless handed over
             return;
@@ -183,15 +210,23 @@ public:
             args[k].pvarVal = &cells[k];
             return;
         }
+        if (seed != nullptr && IsPlainNumber(seed->vt) && IsPlainNumber(vt)) {
+            VARIANT number;
+            VariantInit(&number);
+            if (SUCCEEDED(VariantChangeType(&number, seed, 0, vt)))
+                cells[k] = number;
+        }
         Point(k, vt);
     }
     // After a successful call: out values into the caller's variants, the result into *result.
     void Finish(size_t retval, bool hasRetval, VARTYPE vt, VARIANT* result) {
         for (size_t k = 0; k < args.size(); ++k) {
             if (viaVariant[k] != nullptr) {
+                // A record out parameter was filled in args[k] (see Out), anything else in its cell.
+                VARIANT& value = args[k].vt == VT_RECORD ? args[k] : cells[k];
                 VariantClear(viaVariant[k]);
-                *viaVariant[k] = cells[k];
-                VariantInit(&cells[k]);
+                *viaVariant[k] = value;
+                VariantInit(&value);
             }
         }
         if (!hasRetval)
@@ -305,7 +340,7 @@ HRESULT CDispTypeInfo::Invoke(void* pvInstance, MEMBERID memid, WORD wFlags,
         }
     }
     if (m->hasRetval)
-        frame.Retval(np, m->retvalVt);
+        frame.Retval(np, m->retvalVt, m->seedsResult ? pVarResult : nullptr);
     hr = CallMember(*m, pvInstance, frame);
     if (SUCCEEDED(hr))
         frame.Finish(np, m->hasRetval, m->retvalVt, pVarResult);
@@ -342,7 +377,7 @@ HRESULT CDispTypeInfo::GetContainingTypeLib(ITypeLib** ppTLib, UINT* pIndex) {
     CTypeLibrary* lib = CTypeLibrary::FindContaining(m_table);
     if (lib == nullptr)
         return TYPE_E_ELEMENTNOTFOUND;
-    const auto& list = lib->GetInterfaces();
+    const auto list = lib->GetInterfaces();
     for (size_t k = 0; k < list.size(); ++k)
         if (list[k] == m_table && pIndex != nullptr)
             *pIndex = static_cast<UINT>(k);

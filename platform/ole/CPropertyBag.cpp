@@ -16,7 +16,9 @@ namespace {
 constexpr const char* kHeader = "# plotvia properties 1";
 constexpr size_t kMaxFileSize = 16u << 20;
 
-const char* TypeName(VARTYPE vt) {
+} // namespace
+
+const char* CPropertyBag::TypeTag(VARTYPE vt) {
     switch (vt) {
     case VT_I2:
         return "I2";
@@ -34,6 +36,8 @@ const char* TypeName(VARTYPE vt) {
         return nullptr;
     }
 }
+
+namespace {
 
 std::string Quote(const std::string& s) {
     std::string out = "\"";
@@ -160,7 +164,7 @@ bool ParseValue(const std::string& type, const std::string& text, COleVariant& o
 // Stored values are kept in one of the types of the text form.
 HRESULT Normalise(const VARIANT& value, COleVariant& out) {
     VARTYPE vt = value.vt & ~VT_BYREF;
-    VARTYPE target = TypeName(vt) != nullptr ? vt : VARTYPE{VT_EMPTY};
+    VARTYPE target = CPropertyBag::TypeTag(vt) != nullptr ? vt : VARTYPE{VT_EMPTY};
     if (target == VT_EMPTY) {
         switch (vt) {
         case VT_UI1:
@@ -219,7 +223,7 @@ bool CPropertyBag::Remove(std::u16string_view name) {
 std::string CPropertyBag::SaveToText() const {
     std::string out = std::string(kHeader) + "\n";
     for (const auto& [name, value] : m_items)
-        out += Utf8FromWide(name) + "=" + TypeName(value.vt) + ":" + FormatValue(value) + "\n";
+        out += Utf8FromWide(name) + "=" + CPropertyBag::TypeTag(value.vt) + ":" + FormatValue(value) + "\n";
     return out;
 }
 

@@ -168,10 +168,11 @@ public:
         owned[k] = true;
         return MakeDefault(p, args[k]);
     }
-    // A by-reference out parameter: the caller's storage of the declared type, or a variant
-    // the caller passed by reference, which receives the value after the call.
+    // A by-reference out parameter: the caller's storage of the declared type (for a record
+    // also the caller's record held by value), or a variant the caller passed by reference,
+    // which receives the value after the call.
     HRESULT Out(size_t k, const DispParamInfo& p, VARIANT* arg) {
-        if (arg->vt == (VT_BYREF | p.vt)) {
+        if (arg->vt == (VT_BYREF | p.vt) || (p.vt == VT_RECORD && arg->vt == VT_RECORD)) {
             args[k] = *arg;
             return S_OK;
         }

@@ -130,8 +130,10 @@ bool ResourceModuleFile::Parse(std::string_view text, std::string* why) {
                 return fail("string " + std::to_string(id) + " appears twice in one language");
         parsed.AddString(language, id, WideFromUtf8(value));
     }
-    if (number == 0)
+    if (number == 0) {
+        number = 1;
         return fail("empty file");
+    }
     if (parsed.m_strings.empty())
         return fail("no strings");
     m_strings = std::move(parsed.m_strings);

@@ -188,6 +188,31 @@ void KvMemorySampleSource::Assign(std::vector<KvSample> samples) {
     }
 }
 
+bool KvMemorySampleSource::AssignRecords(std::size_t count,
+                                         const std::function<bool(tagSampleStruct*)>& fill) {
+    auto* block = new KvSampleBlock;
+    try {
+        KvSampleRecords& records = block->Records();
+        records.resize(count); // fill writes each element
+        if (!fill(records.data())) {
+            block->ExternalRelease();
+            return false;
+        }
+        const auto earlier = [](const tagSampleStruct& a, const tagSampleStruct& b) {
+            return a.time < b.time;
+        };
+        if (!std::is_sorted(records.begin(), records.end(), earlier))
+            std::stable_sort(records.begin(), records.end(), earlier);
+    } catch (...) {
+        block->ExternalRelease(); // the samples held stay as they were
+        throw;
+    }
+    Replace(block);
+    for (const tagSampleStruct& record : block->Records())
+        Widen(FromRecord(record));
+    return true;
+}
+
 // ---- reading -----------------------------------------------------------------------------------
 bool KvMemorySampleSource::SampleForTime(LONGLONG time, bool interpolate, KvSample& out) const {
     out = KvSample{time, 0.0, KV_QUALITY_BAD, false};

@@ -142,10 +142,10 @@ void PlatformSetScreenSize(int width, int height) {
     WindowSystem::HeadlessScreenSize() = SIZE{width, height};
 }
 
-bool SaveWindowPng(HWND hwnd, const std::string& path) {
+PixelSurface CaptureWindow(HWND hwnd) {
     WindowSystem& ws = WindowSystem::Get();
     if (!ws.Find(hwnd) || hwnd == ws.desktop)
-        return false;
+        return PixelSurface();
     ws.PaintAllPending();
     WindowRecord* top = ws.Find(ws.TopLevelOf(hwnd));
     RECT r = ws.WindowRectOnScreen(hwnd);
@@ -155,7 +155,14 @@ bool SaveWindowPng(HWND hwnd, const std::string& path) {
     for (int y = 0; y < out.Height(); ++y)
         for (int x = 0; x < out.Width(); ++x)
             out.SetPixel(x, y, top->buffer->Pixel(r.left + x, r.top + y));
-    return out.SavePng(path);
+    return out;
+}
+
+bool SaveWindowPng(HWND hwnd, const std::string& path) {
+    WindowSystem& ws = WindowSystem::Get();
+    if (!ws.Find(hwnd) || hwnd == ws.desktop)
+        return false;
+    return CaptureWindow(hwnd).SavePng(path);
 }
 
 bool SaveScreenPng(const std::string& path) {

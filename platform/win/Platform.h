@@ -47,6 +47,8 @@ void PlatformSetScreenSize(int width, int height);
 // desktop colour; x11: what the display shows) as a PNG file. False when the window is unknown or
 // the file cannot be written.
 bool SaveWindowPng(HWND hwnd, const std::string& path);
+// The same picture of the window as pixels; an empty surface when the window is unknown.
+PixelSurface CaptureWindow(HWND hwnd);
 bool SaveScreenPng(const std::string& path);
 // The colour (0x00RRGGBB) of one screen pixel, after painting what is pending; for tests.
 DWORD GetScreenPixel(int x, int y);

@@ -12,7 +12,6 @@ A thin layer over the automation objects; ``chart.control`` is the control itsel
 """
 
 import os
-import tempfile
 
 from . import _plotvia
 
@@ -161,9 +160,7 @@ class Chart:
         """Writes the picture as a PNG file, through a temporary file beside it, so that a
         failure never leaves a half-written file."""
         path = os.fspath(path)
-        folder = os.path.dirname(os.path.abspath(path))
-        handle, temporary = tempfile.mkstemp(suffix=".png", prefix=".plotvia-", dir=folder)
-        os.close(handle)
+        temporary = f"{path}.tmp-{os.getpid()}.png"
         try:
             self._window.save_png(temporary)
             os.replace(temporary, path)

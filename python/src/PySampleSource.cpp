@@ -53,12 +53,13 @@ struct Problem {
     bool quality = false; // else the time
 };
 
-// Writes every record; stops at the first time or quality it cannot take.
+// Writes the n records of the samples from first on; stops at the first time or quality it
+// cannot take.
 template <class Reader>
-bool FillRecords(tagSampleStruct* records, size_t count, const Reader& times, const double* values,
-                 const LONGLONG* qualities, Problem& problem) {
-    for (size_t i = 0; i < count; ++i) {
-        tagSampleStruct& r = records[i];
+bool FillRecords(tagSampleStruct* run, size_t first, size_t n, const Reader& times,
+                 const double* values, const LONGLONG* qualities, Problem& problem) {
+    for (size_t i = first; i < first + n; ++i) {
+        tagSampleStruct& r = run[i - first];
         r = tagSampleStruct{};
         if (!times(i, r.time)) {
             problem.index = i;
@@ -187,15 +188,16 @@ std::unique_ptr<PySampleSource> PySampleSource::FromNumpy(py::object times, py::
         bool filled = false;
         {
             py::gil_scoped_release free; // plain memory from here on
-            filled = target->AssignRecords(count, [&](tagSampleStruct* records) {
-                if (seconds)
-                    return FillRecords(records, count,
-                                       SecondsReader{static_cast<const double*>(timePointer)},
+            filled = target->AssignRecords(
+                count, [&](tagSampleStruct* run, std::size_t first, std::size_t n) {
+                    if (seconds)
+                        return FillRecords(run, first, n,
+                                           SecondsReader{static_cast<const double*>(timePointer)},
+                                           valueData, qualityData, problem);
+                    return FillRecords(run, first, n,
+                                       CountReader{static_cast<const LONGLONG*>(timePointer), unit},
                                        valueData, qualityData, problem);
-                return FillRecords(records, count,
-                                   CountReader{static_cast<const LONGLONG*>(timePointer), unit},
-                                   valueData, qualityData, problem);
-            });
+                });
         }
         if (!filled) {
             const std::string at = "[" + std::to_string(problem.index) + "]";

@@ -154,19 +154,6 @@ bool PyTime::UnitOf(const std::string& dtypeText, Unit& unit) {
     return false;
 }
 
-bool PyTime::TicksFromCount(LONGLONG count, const Unit& unit, LONGLONG& ticks) {
-    if (unit.divide != 1) {
-        ticks = kUnixEpochTicks + FloorDiv(count, unit.divide) * unit.multiply;
-        return InRange(ticks);
-    }
-    // Checked in counts of the unit first, so that the product cannot overflow.
-    if (count < -kUnixEpochTicks / unit.multiply - 1 ||
-        count > (kMaxTicks - kUnixEpochTicks) / unit.multiply + 1)
-        return false;
-    ticks = kUnixEpochTicks + count * unit.multiply;
-    return InRange(ticks);
-}
-
 LONGLONG PyTime::UnixMicrosecondsFromTicks(LONGLONG ticks) {
     return FloorDiv(ticks - kUnixEpochTicks, 10);
 }

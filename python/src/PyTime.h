@@ -44,8 +44,21 @@ public:
         LONGLONG divide = 1;
     };
     static bool UnitOf(const std::string& dtypeText, Unit& unit);
-    // count in unit as a file time; false when out of the range the chart shows.
-    static bool TicksFromCount(LONGLONG count, const Unit& unit, LONGLONG& ticks);
+    // count in unit as a file time; false when out of the range the chart shows. Inline: it
+    // runs once per sample of a column.
+    static bool TicksFromCount(LONGLONG count, const Unit& unit, LONGLONG& ticks) {
+        if (unit.divide != 1) {
+            const LONGLONG q = count / unit.divide;
+            ticks = kUnixEpochTicks + (count % unit.divide < 0 ? q - 1 : q) * unit.multiply;
+            return InRange(ticks);
+        }
+        // Checked in counts of the unit first, so that the product cannot overflow.
+        if (count < -kUnixEpochTicks / unit.multiply - 1 ||
+            count > (kMaxTicks - kUnixEpochTicks) / unit.multiply + 1)
+            return false;
+        ticks = kUnixEpochTicks + count * unit.multiply;
+        return InRange(ticks);
+    }
 
     // Microseconds since 1970 as a file time and back (rounding down).
     static LONGLONG TicksFromUnixMicroseconds(LONGLONG us) { return kUnixEpochTicks + us * 10; }

@@ -7,6 +7,7 @@
 #include "PySampleSource.h"
 
 #include "kvsamples/KvMemorySampleSource.h"
+#include "platform/ole/VarTypeSize.h"
 #include "platform/sys/WideText.h"
 #include "plotvia/ComApi.h"
 
@@ -31,19 +32,9 @@ IUnknown* IdentityOf(IDispatch* object) {
     return identity;
 }
 
+// How a signature names a declared type.
 std::string TypeText(VARTYPE vt) {
     switch (vt) {
-    case VT_I1:
-    case VT_I2:
-    case VT_I4:
-    case VT_I8:
-    case VT_UI1:
-    case VT_UI2:
-    case VT_UI4:
-    case VT_UI8:
-    case VT_INT:
-    case VT_UINT:
-        return "int";
     case VT_R4:
     case VT_R8:
         return "float";
@@ -60,8 +51,10 @@ std::string TypeText(VARTYPE vt) {
         return "FileTime";
     case VT_CY:
         return "Decimal";
-    default:
+    case VT_VARIANT:
         return "value";
+    default: // the other plain types are the integers
+        return VarTypeScalarSize(vt) > 0 ? "int" : "value";
     }
 }
 

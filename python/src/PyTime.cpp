@@ -19,26 +19,13 @@ void ImportDatetime() {
     }
 }
 
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian calendar).
-LONGLONG DaysFromCivil(LONGLONG y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const LONGLONG era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<LONGLONG>(doe) - 719468;
-}
-
-void CivilFromDays(LONGLONG z, int& y, int& m, int& d) {
-    z += 719468;
-    const LONGLONG era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(static_cast<LONGLONG>(yoe) + era * 400 + (m <= 2));
+// 1970-01-01 00:00 UTC as an aware datetime, made once (kept to the process's end).
+PyObject* Epoch() {
+    static PyObject* epoch = PyDateTimeAPI->DateTime_FromDateAndTime(
+        1970, 1, 1, 0, 0, 0, 0, PyDateTime_TimeZone_UTC, PyDateTimeAPI->DateTimeType);
+    if (epoch == nullptr)
+        throw py::error_already_set();
+    return epoch;
 }
 
 LONGLONG FloorDiv(LONGLONG a, LONGLONG b) {
@@ -70,29 +57,26 @@ LONGLONG PyTime::UnixMillisecondsFromDate(DATE date) {
 bool PyTime::UnixMicrosecondsFromPython(py::handle value, LONGLONG& us) {
     ImportDatetime();
     PyObject* o = value.ptr();
+    py::object instant;
     if (PyDateTime_Check(o)) {
-        const LONGLONG days =
-            DaysFromCivil(PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o), PyDateTime_GET_DAY(o));
-        us = days * kUsPerDay +
-             ((PyDateTime_DATE_GET_HOUR(o) * 60LL + PyDateTime_DATE_GET_MINUTE(o)) * 60 +
-              PyDateTime_DATE_GET_SECOND(o)) *
-                 1000000 +
-             PyDateTime_DATE_GET_MICROSECOND(o);
-        py::object offset = value.attr("utcoffset")();
-        if (!offset.is_none()) {
-            PyObject* d = offset.ptr();
-            us -= (PyDateTime_DELTA_GET_DAYS(d) * 86400LL + PyDateTime_DELTA_GET_SECONDS(d)) *
-                      1000000 +
-                  PyDateTime_DELTA_GET_MICROSECONDS(d);
-        }
-        return true;
+        instant = py::reinterpret_borrow<py::object>(value);
+        if (value.attr("utcoffset")().is_none()) // naive: UTC
+            instant =
+                instant.attr("replace")(py::arg("tzinfo") = py::handle(PyDateTime_TimeZone_UTC));
+    } else if (PyDate_Check(o)) {
+        instant = py::reinterpret_steal<py::object>(PyDateTimeAPI->DateTime_FromDateAndTime(
+            PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o), PyDateTime_GET_DAY(o), 0, 0, 0, 0,
+            PyDateTime_TimeZone_UTC, PyDateTimeAPI->DateTimeType));
+        if (!instant)
+            throw py::error_already_set();
+    } else {
+        return false;
     }
-    if (PyDate_Check(o)) {
-        us = DaysFromCivil(PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o), PyDateTime_GET_DAY(o)) *
-             kUsPerDay;
-        return true;
-    }
-    return false;
+    py::object since = instant - py::handle(Epoch());
+    PyObject* d = since.ptr();
+    us = (PyDateTime_DELTA_GET_DAYS(d) * 86400LL + PyDateTime_DELTA_GET_SECONDS(d)) * 1000000 +
+         PyDateTime_DELTA_GET_MICROSECONDS(d);
+    return true;
 }
 
 bool PyTime::TicksFromNumpyScalar(py::handle value, LONGLONG& ticks) {
@@ -112,19 +96,15 @@ bool PyTime::TicksFromNumpyScalar(py::handle value, LONGLONG& ticks) {
 py::object PyTime::DatetimeFromUnixMicroseconds(LONGLONG us) {
     ImportDatetime();
     const LONGLONG day = FloorDiv(us, kUsPerDay);
-    LONGLONG within = us - day * kUsPerDay;
-    int y = 0, m = 0, d = 0;
-    CivilFromDays(day, y, m, d);
-    if (y < 1 || y > 9999)
+    const LONGLONG within = us - day * kUsPerDay;
+    if (day < -719162 || day > 2932896) // 0001-01-01 and 9999-12-31
         throw py::value_error("the time is outside the years 1 to 9999");
-    const int micro = static_cast<int>(within % 1000000);
-    within /= 1000000;
-    PyObject* result = PyDateTimeAPI->DateTime_FromDateAndTime(
-        y, m, d, static_cast<int>(within / 3600), static_cast<int>(within / 60 % 60),
-        static_cast<int>(within % 60), micro, PyDateTime_TimeZone_UTC, PyDateTimeAPI->DateTimeType);
-    if (result == nullptr)
+    py::object since = py::reinterpret_steal<py::object>(
+        PyDelta_FromDSU(static_cast<int>(day), static_cast<int>(within / 1000000),
+                        static_cast<int>(within % 1000000)));
+    if (!since)
         throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(result);
+    return py::handle(Epoch()) + since;
 }
 
 bool PyTime::UnitOf(const std::string& dtypeText, Unit& unit) {

@@ -186,18 +186,13 @@ void PyVariant::FromPython(py::handle value, VARIANT& out, VARTYPE declared) {
         out.scode = DISP_E_PARAMNOTFOUND;
         return;
     }
-    if (py::isinstance<PyDispatch>(value)) {
-        IDispatch* object = value.cast<PyDispatch&>().Get();
+    const bool dispatch = py::isinstance<PyDispatch>(value);
+    if (dispatch || py::isinstance<PyUnknown>(value)) {
+        IUnknown* object =
+            dispatch ? value.cast<PyDispatch&>().Get() : value.cast<PyUnknown&>().Get();
         object->AddRef();
-        out.vt = VT_DISPATCH;
-        out.pdispVal = object;
-        return;
-    }
-    if (py::isinstance<PyUnknown>(value)) {
-        IUnknown* object = value.cast<PyUnknown&>().Get();
-        object->AddRef();
-        out.vt = VT_UNKNOWN;
-        out.punkVal = object;
+        out.vt = dispatch ? VT_DISPATCH : VT_UNKNOWN;
+        out.punkVal = object; // the same place as pdispVal
         return;
     }
     if (py::isinstance<PyFileTime>(value)) {

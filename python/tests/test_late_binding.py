@@ -153,6 +153,18 @@ def test_names_come_from_the_type_information(objects):
     assert repr(objects["trends"].Add) == "<plotvia member IKvTrends.Add(Handle=0) -> object>"
 
 
+def test_without_type_information_the_object_tells_properties_from_methods(testing):
+    untyped = testing.untyped_object()
+    assert repr(untyped) == "<plotvia.Dispatch IDispatch>"
+    untyped.value = "seven"  # names are the object's own business, case and all
+    assert untyped.Value == "seven"
+    twice = untyped.Twice  # no property of that name: a method to call
+    assert twice(21) == 42.0
+    with pytest.raises(plotvia.ComError, match="DISP_E_BADPARAMCOUNT"):
+        twice(1, 2)
+    assert not hasattr(untyped, "Thrice")
+
+
 def test_objects_come_back_wrapped_with_their_identity(objects):
     chart, trends, trend = objects["chart"], objects["trends"], objects["trend"]
     assert trend.Chart == chart == trends.Parent

@@ -7,6 +7,7 @@
 #include "platform/gdi/PixelSurface.h"
 #include "platform/ole/COleControl.h"
 #include "platform/ole/COleVariant.h"
+#include "platform/ole/DispTable.h"
 #include "platform/win/WinUser.h"
 
 #include <pybind11/numpy.h>
@@ -58,6 +59,69 @@ void FireDoubleClicks(PyDispatch& chart) {
         auto previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
             control->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DoubleClickGlue)));
         Subclassed()[control->m_hWnd] = {previous, control};
+    });
+}
+
+// An object without type information, as a foreign server may be: "Value" is a property (get
+// and put), "Twice" a method of one number.
+class UntypedObject final : public IDispatch {
+public:
+    UntypedObject() { VariantInit(&m_value); }
+    ~UntypedObject() { VariantClear(&m_value); }
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (riid != IID_IUnknown && riid != IID_IDispatch)
+            return *ppv = nullptr, E_NOINTERFACE;
+        *ppv = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        const ULONG left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT GetTypeInfoCount(UINT* count) override { return *count = 0, S_OK; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+        return *info = nullptr, E_NOTIMPL;
+    }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override {
+        const std::u16string name(names[0]);
+        *ids = DispNamesEqual(name, u"Value") ? 1 : DispNamesEqual(name, u"Twice") ? 2 : -1;
+        return *ids > 0 ? S_OK : DISP_E_UNKNOWNNAME;
+    }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO*, UINT*) override {
+        if (id == 1 && flags == DISPATCH_PROPERTYGET)
+            return VariantCopy(result, &m_value);
+        if (id == 1 && flags == DISPATCH_PROPERTYPUT)
+            return VariantCopy(&m_value, &params->rgvarg[0]);
+        if (id != 2 || (flags & DISPATCH_METHOD) == 0)
+            return DISP_E_MEMBERNOTFOUND;
+        if (params->cArgs != 1)
+            return DISP_E_BADPARAMCOUNT;
+        VARIANT number;
+        VariantInit(&number);
+        if (FAILED(VariantChangeType(&number, &params->rgvarg[0], 0, VT_R8)))
+            return DISP_E_TYPEMISMATCH;
+        VariantClear(result);
+        result->vt = VT_R8;
+        result->dblVal = 2 * number.dblVal;
+        return S_OK;
+    }
+
+private:
+    ULONG m_refs = 1;
+    VARIANT m_value;
+};
+
+py::object MakeUntypedObject() {
+    return InApartment([] {
+        auto* object = new UntypedObject;
+        py::object wrapped = PyDispatch::Wrap(object);
+        object->Release();
+        return wrapped;
     });
 }
 
@@ -121,6 +185,8 @@ void PlotviaAddTestGlue(py::module_& m) {
     py::module_ t = m.def_submodule("_testing", "Helpers for the tests of the module.");
     t.def("fire_double_clicks", &FireDoubleClicks, py::arg("control"),
           "Makes the chart control fire DblClk on double-click messages.");
+    t.def("untyped_object", &MakeUntypedObject,
+          "An automation object without type information (Value, Twice(x)).");
     t.def("roundtrip", &RoundTrip, "A Python value to a variant and back.");
     t.def("variant_type", &VariantType, "The variant type a Python value becomes.");
     t.def("read_png", &ReadPng, "A PNG file as height x width x 4 (RGBA) bytes.");

@@ -134,24 +134,25 @@ class Chart:
             raise ValueError("the time range is empty: stop must come after start")
         self._range = (start, stop)
         self._fixed_range = True
-        self._apply_range(None)
-        for trend in self.trends.values():
-            self._apply_range(trend)
+        self._show_range()
 
     def _extend_range(self, first, last):
         if self._range is not None:
-            first = min(first, self._range[0], key=lambda t: t.ticks)
-            last = max(last, self._range[1], key=lambda t: t.ticks)
-        if self._range is not None and (first, last) == self._range:
-            return
+            first, last = min(first, self._range[0]), max(last, self._range[1])
+            if (first, last) == self._range:
+                return
         self._range = (first, last)
+        self._show_range()
+
+    def _show_range(self):
+        """The range on the time axis and on every trend."""
         self._apply_range(None)
         for trend in self.trends.values():
             self._apply_range(trend)
 
     def _apply_range(self, trend):
         if self._range is None or not self._range[0] < self._range[1]:
-            return
+            return  # no span yet (a single time): the scales keep theirs
         scale = self.control.TimeScale if trend is None else trend.TimeScale
         scale.SetFileTimeRange(*self._range)
 

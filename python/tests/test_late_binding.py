@@ -3,6 +3,7 @@ GetIDsOfNames and Invoke, arguments converted, failures as ComError with their s
 
 import datetime as dt
 import decimal
+import rlcompleter
 
 import numpy as np
 import pytest
@@ -147,6 +148,9 @@ def test_names_come_from_the_type_information(objects):
     chart.GetLastRtMouseTime(when)  # the member writes into the record it is given
     assert when.ticks == 0  # no right click yet
     assert "InitFromSamples" in dir(trend) and "Autoscale" in dir(trend)
+    completer = rlcompleter.Completer({"trend": trend})  # what the interactive prompt offers
+    offered = {completer.complete("trend.Mar", k) for k in range(3)} - {None}
+    assert offered == {"trend.Markers(", "trend.MarkerFrequency"}  # objects are callable
     assert repr(trend.ComputeAutoscaleRange) == (
         "<plotvia member IKvTrend.ComputeAutoscaleRange(valMin, valMax, nGridDivs)"
         " -> (pPlotMin, pPlotMax)>")

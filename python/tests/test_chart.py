@@ -3,7 +3,6 @@ picture as pixels and as a PNG file, and its real window."""
 
 import csv
 import os
-import pathlib
 import subprocess
 import sys
 import textwrap

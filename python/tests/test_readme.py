@@ -5,8 +5,6 @@ import re
 import subprocess
 import sys
 
-import numpy as np
-
 from conftest import SOURCE_DIR
 
 

@@ -188,6 +188,48 @@ void KvMemorySampleSource::Assign(std::vector<KvSample> samples) {
     }
 }
 
+bool KvMemorySampleSource::AssignRecords(std::size_t count, const RecordFill& fill) {
+    // Filled and checked a run at a time, so that the check reads records still in the cache:
+    // at 10^7 records a second pass over memory costs as much as the filling.
+    constexpr std::size_t kRun = 8192;
+    auto* block = new KvSampleBlock;
+    double lo = DBL_MAX;
+    double hi = -DBL_MAX;
+    try {
+        KvSampleRecords& records = block->Records();
+        records.resize(count); // fill writes each element
+        bool sorted = true;
+        for (std::size_t first = 0; first < count; first += kRun) {
+            const std::size_t n = std::min(kRun, count - first);
+            tagSampleStruct* run = records.data() + first;
+            if (!fill(run, first, n)) {
+                block->ExternalRelease();
+                return false;
+            }
+            LONGLONG previous = first > 0 ? run[-1].time : run[0].time;
+            for (std::size_t i = 0; i < n; ++i) {
+                sorted = sorted && previous <= run[i].time;
+                previous = run[i].time;
+                if (run[i].isValid != VARIANT_FALSE) {
+                    lo = std::min(lo, run[i].value.dblVal);
+                    hi = std::max(hi, run[i].value.dblVal);
+                }
+            }
+        }
+        if (!sorted)
+            std::stable_sort(
+                records.begin(), records.end(),
+                [](const tagSampleStruct& a, const tagSampleStruct& b) { return a.time < b.time; });
+    } catch (...) {
+        block->ExternalRelease(); // the samples held stay as they were
+        throw;
+    }
+    Replace(block);
+    m_minValue = lo;
+    m_maxValue = hi;
+    return true;
+}
+
 // ---- reading -----------------------------------------------------------------------------------
 bool KvMemorySampleSource::SampleForTime(LONGLONG time, bool interpolate, KvSample& out) const {
     out = KvSample{time, 0.0, KV_QUALITY_BAD, false};

@@ -11,6 +11,7 @@
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CInterfacePart.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,15 @@ public:
     void Append(const KvSample& sample);
     // Replaces the samples; sorted by time (stable) when they are not in order.
     void Assign(std::vector<KvSample> samples);
+    // Replaces the samples by count records that fill writes in place, every field of each (a
+    // value is VT_R8 or VT_EMPTY), for hosts that hold samples as columns and would otherwise
+    // build them one by one. fill(records, first, n) writes the n records from index first on,
+    // records pointing at the first of them; it is called for consecutive runs. Records out of
+    // time order are sorted (stable). When fill answers false or throws, the samples held stay
+    // as they were (false, or the exception). Throws std::bad_alloc likewise.
+    using RecordFill =
+        std::function<bool(tagSampleStruct* records, std::size_t first, std::size_t n)>;
+    bool AssignRecords(std::size_t count, const RecordFill& fill);
     void ClearSamples();
 
     // ---- reading -----------------------------------------------------------------------------

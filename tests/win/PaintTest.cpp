@@ -122,6 +122,15 @@ TEST_F(WinTest, SavesAWindowAsPng) {
     EXPECT_EQ(read.Width(), 20);
     EXPECT_EQ(read.Height(), 10);
     EXPECT_EQ(read.Pixel(0, 0) & 0xFFFFFF, kBluePixel);
+    // The captured pixels are the picture the file holds.
+    PixelSurface captured;
+    ASSERT_TRUE(CaptureWindow(child.m_hWnd, &captured));
+    ASSERT_EQ(captured.Width(), 20);
+    ASSERT_EQ(captured.Height(), 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(captured.Pixel(x, y), read.Pixel(x, y) & 0xFFFFFF) << x << "," << y;
     std::remove(path.c_str());
     EXPECT_FALSE(SaveWindowPng(nullptr, path));
+    EXPECT_FALSE(CaptureWindow(nullptr, &captured));
 }

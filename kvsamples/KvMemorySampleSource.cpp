@@ -6,6 +6,7 @@
 #include "platform/ole/DispTable.h"
 #include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
+#include "platform/sys/WideText.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -133,8 +134,22 @@ HRESULT KvMemorySampleSource::Create(std::vector<KvSample> samples, IKvSampleSou
     return S_OK;
 }
 
-HRESULT KvMemorySampleSource::Create(const KvTagSamples& tag, IKvSampleSource** ppSource) {
-    return Create(tag.samples, ppSource);
+HRESULT KvMemorySampleSource::CreateForTag(KvTagSamples&& tag, IKvSampleSource** ppSource) {
+    if (!ppSource)
+        return E_POINTER;
+    *ppSource = nullptr;
+    auto* source = new (std::nothrow) KvMemorySampleSource;
+    if (!source)
+        return E_OUTOFMEMORY;
+    try {
+        source->SetUnit(WideFromUtf8(tag.unit));
+        source->Adopt(std::move(tag));
+    } catch (const std::bad_alloc&) {
+        source->ExternalRelease();
+        return E_OUTOFMEMORY;
+    }
+    *ppSource = source->SampleSource(); // the creator's reference passes to the caller
+    return S_OK;
 }
 
 COleObjectFactory& KvMemorySampleSource::Factory() {
@@ -186,6 +201,14 @@ void KvMemorySampleSource::Assign(std::vector<KvSample> samples) {
         ToRecord(samples[i], records[i]);
         Widen(samples[i]);
     }
+}
+
+void KvMemorySampleSource::Adopt(KvTagSamples&& tag) {
+    auto* block = new KvSampleBlock;
+    block->Records().swap(tag.records);
+    Replace(block);
+    m_minValue = tag.minValue;
+    m_maxValue = tag.maxValue;
 }
 
 // ---- reading -----------------------------------------------------------------------------------
@@ -471,11 +494,12 @@ HRESULT KvMemorySampleSource::XMemorySource::LoadCsv(BSTR path, BSTR tag, LONG* 
     try {
         if (!reader.ReadFile(BstrToUtf8(path), tags)) {
             Outer()->m_lastError = reader.LastError().ToString();
-            const bool unknown = reader.LastError().message.rfind("unknown column", 0) == 0;
-            return unknown ? E_INVALIDARG : E_FAIL;
+            return reader.LastError().unknownTag ? E_INVALIDARG : E_FAIL;
         }
         Outer()->m_lastError.clear();
-        Outer()->Assign(std::move(tags[0].samples));
+        if (!tags[0].unit.empty())
+            Outer()->SetUnit(WideFromUtf8(tags[0].unit));
+        Outer()->Adopt(std::move(tags[0]));
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

@@ -21,8 +21,10 @@ public:
     // ---- construction (the new object holds its creator's reference) -------------------------
     KvMemorySampleSource();
     ~KvMemorySampleSource() override;
-    // A source holding the tag's samples, as IKvSampleSource with one reference.
-    static HRESULT Create(const KvTagSamples& tag, IKvSampleSource** ppSource);
+    // A source holding the tag's records and unit (as the CSV reader gives them: in time
+    // order, with their value range), as IKvSampleSource with one reference. The records move
+    // into the source without a copy.
+    static HRESULT CreateForTag(KvTagSamples&& tag, IKvSampleSource** ppSource);
     static HRESULT Create(std::vector<KvSample> samples, IKvSampleSource** ppSource);
     // The class factory of "Norvane.SampleSource.1", known to the process from the first call on.
     static COleObjectFactory& Factory();
@@ -34,6 +36,8 @@ public:
     void Append(const KvSample& sample);
     // Replaces the samples; sorted by time (stable) when they are not in order.
     void Assign(std::vector<KvSample> samples);
+    // Replaces the samples by the tag's records (in time order, with their value range).
+    void Adopt(KvTagSamples&& tag);
     void ClearSamples();
 
     // ---- reading -----------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 // The sample record a sample source hands out, and the file-time helpers around it.
 #pragma once
 
+#include "kvsamples/KvBulkAllocator.h"
 #include "platform/ole/OleTypes.h"
 
+#include <cfloat>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -53,8 +55,17 @@ struct KvSample {
     bool valid = false;
 };
 
-// The samples of one tag, ordered by time.
+// Sample records in one block of memory, as a source shares them with its readers.
+using KvSampleRecords = std::vector<tagSampleStruct, KvBulkAllocator<tagSampleStruct>>;
+
+// The samples of one tag as read from a file: records ordered by time, ready to be shared
+// without a copy. A record's value is a number (VT_R8) or empty; isValid says whether the chart
+// may use it (a number of good quality).
 struct KvTagSamples {
     std::string name;
-    std::vector<KvSample> samples;
+    std::string unit; // empty when the file names none
+    KvSampleRecords records;
+    // Smallest and largest value of the valid records; DBL_MAX and -DBL_MAX without one.
+    double minValue = DBL_MAX;
+    double maxValue = -DBL_MAX;
 };

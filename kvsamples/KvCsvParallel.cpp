@@ -1,0 +1,131 @@
+#include "kvsamples/KvCsvParallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <sched.h>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kWindow = std::size_t{1} << 20;
+
+} // namespace
+
+std::size_t KvCsvParallel::Threads(int wanted) {
+    if (wanted > 0)
+        return static_cast<std::size_t>(wanted);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::size_t processors = std::thread::hardware_concurrency();
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        processors = static_cast<std::size_t>(CPU_COUNT(&set));
+    return std::clamp<std::size_t>(processors, 1, kMaxThreads);
+}
+
+void KvCsvParallel::Run(std::size_t count, const std::function<void(std::size_t)>& work,
+                        const std::function<void()>& poll) {
+    std::vector<std::exception_ptr> errors(count);
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t running = 0;
+    auto guarded = [&](std::size_t i) {
+        try {
+            work(i);
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    std::size_t inlineFrom = count;
+    for (std::size_t i = 1; i < count; ++i) {
+        try {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++running;
+            }
+            threads.emplace_back([&, i] {
+                guarded(i);
+                std::lock_guard<std::mutex> lock(mutex);
+                --running;
+                finished.notify_one();
+            });
+        } catch (const std::system_error&) {
+            std::lock_guard<std::mutex> lock(mutex);
+            --running;
+            inlineFrom = i;
+            break;
+        }
+    }
+    if (count > 0)
+        guarded(0);
+    for (std::size_t i = inlineFrom; i < count; ++i)
+        guarded(i);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (running > 0) {
+            if (poll) {
+                lock.unlock();
+                poll();
+                lock.lock();
+            }
+            finished.wait_for(lock, std::chrono::milliseconds(50));
+        }
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+KvCsvParallel::Counts KvCsvParallel::Count(const KvCsvInput& input, std::size_t begin,
+                                           std::size_t end) {
+    Counts counts;
+    std::string buffer, error;
+    while (begin < end) {
+        std::string_view window;
+        if (!input.Read(begin, std::min(kWindow, end - begin), buffer, window, error) ||
+            window.empty())
+            break; // the parse that follows reads the same bytes and reports the failure
+        std::size_t lines = 0, quotes = 0;
+        for (const char c : window) {
+            lines += c == '\n';
+            quotes += c == '"';
+        }
+        counts.lines += lines;
+        counts.quotes += quotes;
+        begin += window.size();
+    }
+    return counts;
+}
+
+std::size_t KvCsvParallel::NextRowStart(const KvCsvInput& input, std::size_t from, bool inQuotes,
+                                        std::size_t& skipped) {
+    skipped = 0;
+    std::string buffer, error;
+    std::size_t length = 4096;
+    while (from < input.Size()) {
+        std::string_view window;
+        if (!input.Read(from, length, buffer, window, error) || window.empty())
+            break;
+        for (std::size_t i = 0; i < window.size(); ++i) {
+            if (window[i] == '"')
+                inQuotes = !inQuotes;
+            else if (window[i] == '\n') {
+                ++skipped;
+                if (!inQuotes)
+                    return from + i + 1;
+            }
+        }
+        from += window.size();
+        length = kWindow;
+    }
+    return input.Size();
+}

@@ -1,0 +1,36 @@
+// What the CSV reader needs to parse parts of a file at once: how many threads to use, running
+// work on them, and the counts that place the parts at row boundaries.
+#pragma once
+
+#include "kvsamples/KvCsvInput.h"
+
+#include <cstddef>
+#include <functional>
+
+class KvCsvParallel {
+public:
+    struct Counts {
+        std::size_t lines = 0;  // line ends
+        std::size_t quotes = 0; // double quotes
+    };
+
+    // Threads to use: wanted when positive, else the processors this process may run on (at
+    // most kMaxThreads).
+    static std::size_t Threads(int wanted);
+    // Runs work(i) for every i below count: work(0) on the calling thread, the others on
+    // threads of their own (or on the calling thread when no thread can be started). While it
+    // waits for them, the calling thread calls poll (when set) now and then. Returns when all
+    // are done; an exception from work is thrown again here.
+    static void Run(std::size_t count, const std::function<void(std::size_t)>& work,
+                    const std::function<void()>& poll = {});
+
+    // Line ends and quotes in [begin, end).
+    static Counts Count(const KvCsvInput& input, std::size_t begin, std::size_t end);
+    // Where the first row starting at or after from begins: just past the first line end that
+    // is not inside quotes (inQuotes: from is inside quotes), or the input's end. skipped is
+    // the number of line ends passed.
+    static std::size_t NextRowStart(const KvCsvInput& input, std::size_t from, bool inQuotes,
+                                    std::size_t& skipped);
+
+    static constexpr std::size_t kMaxThreads = 8;
+};

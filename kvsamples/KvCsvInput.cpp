@@ -5,20 +5,22 @@
 #include <cstring>
 #include <unistd.h>
 
-bool KvCsvInput::Read(std::size_t offset, std::size_t length, std::string& buffer,
-                      std::string_view& out, std::string& error) const {
+bool KvCsvInput::Read(std::size_t offset, std::size_t length, Buffer& buffer, std::string_view& out,
+                      std::string& error) const {
     offset = std::min(offset, m_size);
     length = std::min(length, m_size - offset);
     if (m_fd < 0) {
         out = m_text.substr(offset, length);
         return true;
     }
-    if (buffer.size() < length)
-        buffer.resize(length);
+    if (buffer.size < length) {
+        buffer.data.reset(new char[length]); // not cleared: read into next
+        buffer.size = length;
+    }
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t n =
-            ::pread(m_fd, buffer.data() + done, length - done, static_cast<off_t>(offset + done));
+        const ssize_t n = ::pread(m_fd, buffer.data.get() + done, length - done,
+                                  static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -28,6 +30,6 @@ bool KvCsvInput::Read(std::size_t offset, std::size_t length, std::string& buffe
         }
         done += static_cast<std::size_t>(n);
     }
-    out = std::string_view(buffer.data(), length);
+    out = std::string_view(buffer.data.get(), length);
     return true;
 }

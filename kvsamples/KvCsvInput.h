@@ -3,11 +3,18 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class KvCsvInput {
 public:
+    // Memory a thread reads the file into, kept from one window to the next.
+    struct Buffer {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+    };
+
     explicit KvCsvInput(std::string_view text) : m_text(text), m_size(text.size()) {}
     // A regular file of the given size, open for reading (the caller closes it).
     KvCsvInput(int fd, std::size_t size) : m_fd(fd), m_size(size) {}
@@ -16,7 +23,7 @@ public:
     // The bytes from offset on, at most length of them: a view of the text, or of buffer filled
     // from the file. False with a message when the file cannot be read. Safe to call from
     // several threads with buffers of their own.
-    bool Read(std::size_t offset, std::size_t length, std::string& buffer, std::string_view& out,
+    bool Read(std::size_t offset, std::size_t length, Buffer& buffer, std::string_view& out,
               std::string& error) const;
 
 private:

@@ -28,6 +28,10 @@ public:
     // message).
     KvCsvRows::Status Read(std::string_view window, bool final, const KvCsvReader::Options& options,
                            KvCsvReader::Error& error);
+    // True when ChooseDecimal needs to see the first rows (else it may be given none).
+    bool DecimalFromRows(KvCsvReader::Decimal wanted) const {
+        return wanted == KvCsvReader::Decimal::Automatic && m_delimiter != ',';
+    }
     // Settles the decimal separator from the values at the start of the rows (window starts at
     // BodyOffset()); the same window always gives the same answer.
     void ChooseDecimal(std::string_view window, bool final, KvCsvReader::Decimal wanted);

@@ -12,9 +12,44 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-constexpr std::size_t kWindow = std::size_t{1} << 20;
+// Line ends and quotes of a window, sixteen bytes at a time where the processor allows: the
+// matches add up in byte lanes, summed before a lane can overflow.
+KvCsvParallel::Counts CountWindow(std::string_view text) {
+    KvCsvParallel::Counts counts;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i zero = _mm_setzero_si128();
+    auto sum = [&](__m128i lanes) {
+        const __m128i wide = _mm_sad_epu8(lanes, zero);
+        return static_cast<std::size_t>(_mm_cvtsi128_si32(wide)) +
+               static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(wide, wide)));
+    };
+    while (i + 16 <= text.size()) {
+        __m128i lines = zero, quotes = zero;
+        for (int n = 0; n < 255 && i + 16 <= text.size(); ++n, i += 16) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            lines = _mm_sub_epi8(lines, _mm_cmpeq_epi8(bytes, newline));
+            quotes = _mm_sub_epi8(quotes, _mm_cmpeq_epi8(bytes, quote));
+        }
+        counts.lines += sum(lines);
+        counts.quotes += sum(quotes);
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        counts.lines += text[i] == '\n';
+        counts.quotes += text[i] == '"';
+    }
+    return counts;
+}
 
 } // namespace
 
@@ -86,21 +121,17 @@ void KvCsvParallel::Run(std::size_t count, const std::function<void(std::size_t)
 }
 
 KvCsvParallel::Counts KvCsvParallel::Count(const KvCsvInput& input, std::size_t begin,
-                                           std::size_t end) {
+                                           std::size_t end, KvCsvInput::Buffer& buffer) {
     Counts counts;
-    std::string buffer, error;
+    std::string error;
     while (begin < end) {
         std::string_view window;
         if (!input.Read(begin, std::min(kWindow, end - begin), buffer, window, error) ||
             window.empty())
             break; // the parse that follows reads the same bytes and reports the failure
-        std::size_t lines = 0, quotes = 0;
-        for (const char c : window) {
-            lines += c == '\n';
-            quotes += c == '"';
-        }
-        counts.lines += lines;
-        counts.quotes += quotes;
+        const Counts part = CountWindow(window);
+        counts.lines += part.lines;
+        counts.quotes += part.quotes;
         begin += window.size();
     }
     return counts;
@@ -109,7 +140,8 @@ KvCsvParallel::Counts KvCsvParallel::Count(const KvCsvInput& input, std::size_t 
 std::size_t KvCsvParallel::NextRowStart(const KvCsvInput& input, std::size_t from, bool inQuotes,
                                         std::size_t& skipped) {
     skipped = 0;
-    std::string buffer, error;
+    KvCsvInput::Buffer buffer;
+    std::string error;
     std::size_t length = 4096;
     while (from < input.Size()) {
         std::string_view window;

@@ -24,8 +24,9 @@ public:
     static void Run(std::size_t count, const std::function<void(std::size_t)>& work,
                     const std::function<void()>& poll = {});
 
-    // Line ends and quotes in [begin, end).
-    static Counts Count(const KvCsvInput& input, std::size_t begin, std::size_t end);
+    // Line ends and quotes in [begin, end), read through buffer.
+    static Counts Count(const KvCsvInput& input, std::size_t begin, std::size_t end,
+                        KvCsvInput::Buffer& buffer);
     // Where the first row starting at or after from begins: just past the first line end that
     // is not inside quotes (inQuotes: from is inside quotes), or the input's end. skipped is
     // the number of line ends passed.
@@ -33,4 +34,6 @@ public:
                                     std::size_t& skipped);
 
     static constexpr std::size_t kMaxThreads = 8;
+    // Bytes read at a time: the window and its parse fit the processor's second-level cache.
+    static constexpr std::size_t kWindow = std::size_t{256} << 10;
 };

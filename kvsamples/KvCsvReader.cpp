@@ -22,7 +22,7 @@
 namespace {
 
 constexpr std::size_t kWindow = std::size_t{1} << 20;       // bytes parsed at a time
-constexpr std::size_t kFirstWindow = std::size_t{64} << 10; // bytes read for the header
+constexpr std::size_t kFirstWindow = std::size_t{16} << 10; // bytes read for the header
 constexpr std::size_t kPartMin = std::size_t{4} << 20;      // the least worth a thread
 
 // One part of the rows, parsed on its own: [begin, end) of the input, starting on line.
@@ -33,6 +33,7 @@ struct Part {
     std::size_t lines = 0; // line ends within the part
     std::size_t base = 0;  // index of its first record
     std::unique_ptr<KvCsvWideParser> parser;
+    KvCsvInput::Buffer buffer; // the part's thread reads into it, when counting and parsing
     std::string ioError;
 };
 
@@ -60,9 +61,11 @@ private:
     bool ReadLong(std::vector<KvTagSamples>& tags);
     bool ReadWide(std::vector<KvTagSamples>& tags);
     void PlanParts(std::size_t count);
+    std::size_t RowBound(std::size_t bytes) const;
+    bool SizeBoundFits() const;
     template <class Parser>
     bool ParseRange(Parser& parser, std::size_t begin, std::size_t end, long line,
-                    std::string& ioError, bool report);
+                    KvCsvInput::Buffer& buffer, std::string& ioError, bool report);
     bool ParsePart(Part& part, std::vector<KvTagSamples>& tags, LONGLONG previous,
                    long previousLine, bool report);
     bool Join(std::vector<KvTagSamples>& tags);
@@ -77,7 +80,8 @@ private:
 };
 
 bool CsvRead::ReadLayout() {
-    std::string buffer, ioError;
+    KvCsvInput::Buffer buffer;
+    std::string ioError;
     std::size_t length = kFirstWindow;
     while (true) {
         std::string_view window;
@@ -88,7 +92,8 @@ bool CsvRead::ReadLayout() {
         switch (m_layout.Read(window, final, m_options, error)) {
         case KvCsvRows::Status::Row: {
             std::string_view body;
-            if (!m_input.Read(m_layout.BodyOffset(), kWindow, buffer, body, ioError))
+            if (m_layout.DecimalFromRows(m_options.decimal) &&
+                !m_input.Read(m_layout.BodyOffset(), kWindow, buffer, body, ioError))
                 return Fail(0, 0, ioError);
             m_layout.ChooseDecimal(body, m_layout.BodyOffset() + body.size() == m_input.Size(),
                                    m_options.decimal);
@@ -106,8 +111,7 @@ bool CsvRead::ReadLayout() {
 // Parses [begin, end) window by window; a row longer than a window gets a larger one.
 template <class Parser>
 bool CsvRead::ParseRange(Parser& parser, std::size_t begin, std::size_t end, long line,
-                         std::string& ioError, bool report) {
-    std::string buffer;
+                         KvCsvInput::Buffer& buffer, std::string& ioError, bool report) {
     std::size_t length = kWindow;
     while (begin < end) {
         std::string_view window;
@@ -133,28 +137,38 @@ bool CsvRead::ParseRange(Parser& parser, std::size_t begin, std::size_t end, lon
 
 bool CsvRead::ReadLong(std::vector<KvTagSamples>& tags) {
     KvCsvLongParser parser(m_layout, m_times, m_options.localTime, m_options.tags);
+    KvCsvInput::Buffer buffer;
     std::string ioError;
-    if (!ParseRange(parser, m_layout.BodyOffset(), m_input.Size(), m_layout.BodyLine(), ioError,
-                    true))
+    if (!ParseRange(parser, m_layout.BodyOffset(), m_input.Size(), m_layout.BodyLine(), buffer,
+                    ioError, true))
         return ioError.empty() ? FailWith(parser.Error()) : Fail(0, 0, ioError);
     return parser.Finish(tags) || FailWith(parser.Error());
 }
 
 // Divides the rows into count parts at line ends outside quotes, and counts the line ends of
-// each, which bounds its rows.
+// each, which bounds its rows. A single part is not counted when a bound from its size will do.
 void CsvRead::PlanParts(std::size_t count) {
     const std::size_t begin = m_layout.BodyOffset();
     const std::size_t size = m_input.Size();
+    if (count == 1 && SizeBoundFits()) {
+        m_parts.clear();
+        m_parts.resize(1);
+        m_parts[0].begin = begin;
+        m_parts[0].end = size;
+        m_parts[0].line = m_layout.BodyLine();
+        m_parts[0].lines = RowBound(size - begin);
+        return;
+    }
     std::vector<KvCsvParallel::Counts> counts(count);
     std::vector<std::size_t> starts(count + 1);
     for (std::size_t i = 0; i <= count; ++i)
         starts[i] = begin + (size - begin) / count * i;
     starts[count] = size;
-    KvCsvParallel::Run(count, [&](std::size_t i) {
-        counts[i] = KvCsvParallel::Count(m_input, starts[i], starts[i + 1]);
-    });
     m_parts.clear();
     m_parts.resize(count);
+    KvCsvParallel::Run(count, [&](std::size_t i) {
+        counts[i] = KvCsvParallel::Count(m_input, starts[i], starts[i + 1], m_parts[i].buffer);
+    });
     std::size_t linesBefore = 0, quotesBefore = 0;
     std::vector<std::size_t> lineEnds(count + 1);
     m_parts[0].begin = begin;
@@ -178,6 +192,23 @@ void CsvRead::PlanParts(std::size_t count) {
     }
 }
 
+// The most rows that many bytes can hold: a row has a delimiter per column after the first, a
+// line end and at least one character of time.
+std::size_t CsvRead::RowBound(std::size_t bytes) const {
+    return bytes / (m_layout.Columns().size() + 1) + 1;
+}
+
+// Whether records for that bound may be reserved: the memory beyond the rows written is never
+// touched, but it must not exceed what the system would map.
+bool CsvRead::SizeBoundFits() const {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const double memory = static_cast<double>(pages) * static_cast<double>(pageSize);
+    const double bound = static_cast<double>(RowBound(m_input.Size() - m_layout.BodyOffset())) *
+                         static_cast<double>(sizeof(tagSampleStruct) * m_layout.Tags().size());
+    return pages > 0 && pageSize > 0 && bound <= memory / 4;
+}
+
 bool CsvRead::ParsePart(Part& part, std::vector<KvTagSamples>& tags, LONGLONG previous,
                         long previousLine, bool report) {
     std::vector<tagSampleStruct*> out;
@@ -186,7 +217,8 @@ bool CsvRead::ParsePart(Part& part, std::vector<KvTagSamples>& tags, LONGLONG pr
     part.parser = std::make_unique<KvCsvWideParser>(
         m_layout, m_times, m_options.localTime, std::move(out), part.lines, previous, previousLine);
     part.ioError.clear();
-    return ParseRange(*part.parser, part.begin, part.end, part.line, part.ioError, report);
+    return ParseRange(*part.parser, part.begin, part.end, part.line, part.buffer, part.ioError,
+                      report);
 }
 
 bool CsvRead::ReadWide(std::vector<KvTagSamples>& tags) {
@@ -196,7 +228,10 @@ bool CsvRead::ReadWide(std::vector<KvTagSamples>& tags) {
     PlanParts(count);
     const std::size_t capacity = m_parts.back().base + m_parts.back().lines;
     for (const KvCsvLayout::Tag& tag : m_layout.Tags()) {
-        tags.push_back(KvTagSamples{tag.name, tag.unit, {}, DBL_MAX, -DBL_MAX});
+        // The records' memory is faulted in by the parts' threads as they write, in huge pages.
+        tags.push_back(KvTagSamples{tag.name, tag.unit,
+                                    KvSampleRecords(KvBulkAllocator<tagSampleStruct>(false)),
+                                    DBL_MAX, -DBL_MAX});
         tags.back().records.resize(capacity); // each record used is written by a parser
     }
     KvCsvParallel::Run(

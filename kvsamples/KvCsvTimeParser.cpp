@@ -56,47 +56,6 @@ bool SomeDigits(const char*& p, const char* end, int max, int& out) {
     return n > 0;
 }
 
-// Digits of a fraction of a second, as 100 ns ticks (digits beyond the seventh are dropped).
-bool Fraction(const char*& p, const char* end, LONGLONG& ticks) {
-    ticks = 0;
-    int taken = 0;
-    const char* start = p;
-    for (; p != end && IsDigit(*p); ++p)
-        if (taken < 7) {
-            ticks = ticks * 10 + (*p - '0');
-            ++taken;
-        }
-    for (; taken < 7; ++taken)
-        ticks *= 10;
-    return p != start;
-}
-
-// Z, or +hh, +hhmm, +hh:mm (and -).
-bool Offset(const char*& p, const char* end, LONGLONG& seconds) {
-    if (p == end)
-        return false;
-    if (*p == 'Z' || *p == 'z') {
-        ++p;
-        seconds = 0;
-        return true;
-    }
-    if (*p != '+' && *p != '-')
-        return false;
-    const int sign = *p == '-' ? -1 : 1;
-    ++p;
-    int h = 0, m = 0;
-    if (!Digits(p, end, 2, h) || h > 23)
-        return false;
-    if (p != end && (*p == ':' || IsDigit(*p))) {
-        if (*p == ':')
-            ++p;
-        if (!Digits(p, end, 2, m) || m > 59)
-            return false;
-    }
-    seconds = sign * (h * 3600LL + m * 60LL);
-    return true;
-}
-
 bool MonthName(const char*& p, const char* end, int& month) {
     static const char* const names[] = {"january",   "february", "march",    "april",
                                         "may",       "june",     "july",     "august",
@@ -206,8 +165,62 @@ bool KvCsvTimeParser::Parse(std::string_view text, bool decimalComma, Time& out)
     return ParseIso(p, end, out) || ParseSerial(text, decimalComma, out);
 }
 
+// Digits of a fraction of a second, as 100 ns ticks (digits beyond the seventh are dropped).
+bool KvCsvTimeParser::Fraction(const char*& p, const char* end, LONGLONG& ticks) {
+    ticks = 0;
+    int taken = 0;
+    const char* start = p;
+    for (; p != end && IsDigit(*p); ++p)
+        if (taken < 7) {
+            ticks = ticks * 10 + (*p - '0');
+            ++taken;
+        }
+    for (; taken < 7; ++taken)
+        ticks *= 10;
+    return p != start;
+}
+
+// Z, or +hh, +hhmm, +hh:mm (and -).
+bool KvCsvTimeParser::Offset(const char*& p, const char* end, LONGLONG& seconds) {
+    if (p == end)
+        return false;
+    if (*p == 'Z' || *p == 'z') {
+        ++p;
+        seconds = 0;
+        return true;
+    }
+    if (*p != '+' && *p != '-')
+        return false;
+    const int sign = *p == '-' ? -1 : 1;
+    ++p;
+    int h = 0, m = 0;
+    if (!Digits(p, end, 2, h) || h > 23)
+        return false;
+    if (p != end && (*p == ':' || IsDigit(*p))) {
+        if (*p == ':')
+            ++p;
+        if (!Digits(p, end, 2, m) || m > 59)
+            return false;
+    }
+    seconds = sign * (h * 3600LL + m * 60LL);
+    return true;
+}
+
 LONGLONG KvCsvTimeParser::DayTicks(int year, int month, int day) {
     return kUnixEpochTicks + DaysFromCivil(year, month, day) * KV_TICKS_PER_DAY;
+}
+
+bool KvCsvTimeParser::ParseDate(const char* p, LONGLONG& ticks) {
+    const char* date = p;
+    const char* end = p + 10;
+    int y = 0, mo = 0, d = 0;
+    if (!Digits(p, end, 4, y) || *p++ != '-' || !Digits(p, end, 2, mo) || *p++ != '-' ||
+        !Digits(p, end, 2, d) || !ValidTime(y, mo, d, 0, 0, 0))
+        return false;
+    ticks = DayTicks(y, mo, d);
+    std::memcpy(m_lastDate, date, 10);
+    m_lastDateTicks = ticks;
+    return true;
 }
 
 // YYYY-MM-DD[(T| )hh:mm[:ss[.f]]][Z|+hh[:mm]]
@@ -215,19 +228,10 @@ bool KvCsvTimeParser::ParseIso(const char* p, const char* end, Time& out) {
     if (end - p < 10)
         return false;
     LONGLONG ticks = 0;
-    if (std::memcmp(p, m_lastDate, 10) == 0) {
-        ticks = m_lastDateTicks;
-        p += 10;
-    } else {
-        const char* date = p;
-        int y = 0, mo = 0, d = 0;
-        if (!Digits(p, end, 4, y) || *p++ != '-' || !Digits(p, end, 2, mo) || *p++ != '-' ||
-            !Digits(p, end, 2, d) || !ValidTime(y, mo, d, 0, 0, 0))
-            return false;
-        ticks = DayTicks(y, mo, d);
-        std::memcpy(m_lastDate, date, 10);
-        m_lastDateTicks = ticks;
-    }
+    if (std::memcmp(p, m_lastDate, 10) != 0 && !ParseDate(p, ticks))
+        return false;
+    ticks = m_lastDateTicks;
+    p += 10;
     out.utc = false;
     if (p != end) {
         if (*p != 'T' && *p != 't' && *p != ' ')

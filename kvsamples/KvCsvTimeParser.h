@@ -12,6 +12,7 @@
 
 #include "platform/ole/OleTypes.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -34,7 +35,57 @@ public:
     // have a decimal comma.
     bool Parse(std::string_view text, bool decimalComma, Time& out);
 
+    // The common case, for the fast path: "YYYY-MM-DD(T| )hh:mm:ss[.f][Z|+hh:mm]" at p, ending
+    // at delimiter or end. Returns the end of the time, or null when the text needs Parse; when
+    // the caller finds the cell ends there, the result is the one Parse gives.
+    [[gnu::always_inline]] const char* ParsePlainIso(const char* p, const char* end, char delimiter,
+                                                     Time& out) {
+        if (!m_format.empty() || end - p < 19)
+            return nullptr;
+        LONGLONG ticks = 0;
+        if (std::memcmp(p, m_lastDate, 10) == 0)
+            ticks = m_lastDateTicks;
+        else if (!ParseDate(p, ticks))
+            return nullptr;
+        const auto digit = [p](int i) { return static_cast<unsigned>(p[i] - '0'); };
+        if ((p[10] != 'T' && p[10] != ' ' && p[10] != 't') || p[13] != ':' || p[16] != ':')
+            return nullptr;
+        const unsigned d[6] = {digit(11), digit(12), digit(14), digit(15), digit(17), digit(18)};
+        if ((d[0] > 9) | (d[1] > 9) | (d[2] > 9) | (d[3] > 9) | (d[4] > 9) | (d[5] > 9))
+            return nullptr; // a byte below '0' wraps round to a large number too
+        const unsigned h = d[0] * 10 + d[1], mi = d[2] * 10 + d[3], s = d[4] * 10 + d[5];
+        if (h > 23 || mi > 59 || s > 59)
+            return nullptr;
+        ticks += static_cast<LONGLONG>(h * 3600 + mi * 60 + s) * 10000000;
+        p += 19;
+        out.utc = false;
+        if (p != end && *p != delimiter) {
+            if (*p == '.' || *p == ',') {
+                LONGLONG fraction = 0;
+                if (!Fraction(++p, end, fraction))
+                    return nullptr;
+                ticks += fraction;
+            }
+            if (p != end && (*p == 'Z' || *p == 'z')) {
+                ++p;
+                out.utc = true;
+            } else if (p != end && *p != delimiter) {
+                LONGLONG offset = 0;
+                if (!Offset(p, end, offset))
+                    return nullptr;
+                ticks -= offset * 10000000;
+                out.utc = true;
+            }
+        }
+        out.ticks = ticks;
+        return p;
+    }
+
 private:
+    // YYYY-MM-DD at p (ten characters there) as the ticks of its midnight; remembered.
+    bool ParseDate(const char* p, LONGLONG& ticks);
+    static bool Fraction(const char*& p, const char* end, LONGLONG& ticks);
+    static bool Offset(const char*& p, const char* end, LONGLONG& seconds);
     bool ParseIso(const char* p, const char* end, Time& out);
     bool ParsePattern(const char* p, const char* end, Time& out) const;
     static bool ParseSerial(std::string_view text, bool decimalComma, Time& out);

@@ -86,11 +86,10 @@ bool KvCsvWideParser::Accept(LONGLONG time, std::string_view text, long line, bo
     return true;
 }
 
-// Stamps the row's records with its time, applies its quality cells, and counts it.
-void KvCsvWideParser::Commit(LONGLONG time) {
+// Applies the row's quality cells, takes its values into the range, and counts it.
+void KvCsvWideParser::Commit() {
     for (std::size_t t = 0; t < m_out.size(); ++t) {
         tagSampleStruct& r = m_out[t][m_count];
-        r.time = time;
         if (m_hasQuality[t]) {
             m_hasQuality[t] = 0;
             r.quality = m_quality[t];
@@ -107,17 +106,28 @@ void KvCsvWideParser::Commit(LONGLONG time) {
 
 namespace {
 
-void SetNumber(tagSampleStruct& r, double value) {
-    r = tagSampleStruct{};
-    r.value.vt = VT_R8;
+// Writes every byte of a record straight into place (no copy through the stack).
+void Store(tagSampleStruct& r, LONGLONG time, VARTYPE vt, double value, LONG quality,
+           VARIANT_BOOL valid) {
+    r.time = time;
+    r.value.vt = vt;
+    r.value.wReserved1 = 0;
+    r.value.wReserved2 = 0;
+    r.value.wReserved3 = 0;
     r.value.dblVal = value;
-    r.quality = KV_QUALITY_GOOD;
-    r.isValid = VARIANT_TRUE;
+    r.reserved1 = 0;
+    r.quality = quality;
+    r.isValid = valid;
+    r.reserved2 = 0;
+    r.reserved3 = 0;
 }
 
-void SetNoValue(tagSampleStruct& r) {
-    r = tagSampleStruct{};
-    r.quality = KV_QUALITY_BAD;
+void SetNumber(tagSampleStruct& r, LONGLONG time, double value) {
+    Store(r, time, VT_R8, value, KV_QUALITY_GOOD, VARIANT_TRUE);
+}
+
+void SetNoValue(tagSampleStruct& r, LONGLONG time) {
+    Store(r, time, VT_EMPTY, 0.0, KV_QUALITY_BAD, VARIANT_FALSE);
 }
 
 // A quality of plain digits: [+-]digits, at most nine of them.
@@ -144,27 +154,40 @@ bool KvCsvWideParser::FastRow(const char* p, const char* end, bool final, long l
                               const char*& next) {
     if (m_count >= m_capacity)
         return false;
-    if (!m_layout.Plain())
+    const bool plain = m_layout.Plain();
+    if (!plain)
         std::fill(m_hasQuality.begin(), m_hasQuality.end(), 0);
-    const char* q = p;
-    while (q != end && *q != m_delimiter) {
-        if (*q == '\n' || *q == '"' || *q == '\r')
+    KvCsvTimeParser::Time read;
+    const char* q = m_times.ParsePlainIso(p, end, m_delimiter, read);
+    if (q == nullptr) { // another form of time: find the cell's end, then parse it whole
+        q = p;
+        while (q != end && *q != m_delimiter) {
+            if (*q == '\n' || *q == '"' || *q == '\r')
+                return false;
+            ++q;
+        }
+        if (q == p || !m_times.Parse(std::string_view(p, static_cast<std::size_t>(q - p)),
+                                     m_decimal == ',', read))
             return false;
-        ++q;
     }
-    if (q == end || q == p)
+    if (q == end || *q != m_delimiter)
         return false;
     const std::string_view timeText(p, static_cast<std::size_t>(q - p));
-    LONGLONG time = 0;
+    LONGLONG time = read.ticks;
     bool repeated = false;
-    if (!ToTime(timeText, time, repeated) || time < m_lastTime)
+    if (!read.utc && m_localTime) {
+        time = m_zone.ToUtc(read.ticks, m_lastTime);
+        repeated = m_unknownStart && !m_seenRow && m_zone.IsRepeated(read.ticks);
+    }
+    if (time < m_lastTime)
         return false;
     p = q;
-    const std::vector<KvCsvLayout::Column>& columns = m_layout.Columns();
+    const KvCsvLayout::Column* columns = m_layout.Columns().data();
+    const std::size_t count = m_layout.Columns().size();
     const auto rowEnd = [&](const char* c) {
         return c == end || *c == m_delimiter || *c == '\n' || *c == '\r';
     };
-    for (std::size_t i = 1; i < columns.size(); ++i) {
+    for (std::size_t i = 1; i < count; ++i) {
         if (p == end || *p != m_delimiter)
             return false;
         ++p;
@@ -172,14 +195,18 @@ bool KvCsvWideParser::FastRow(const char* p, const char* end, bool final, long l
         if (column.role == KvCsvLayout::Role::Value) {
             tagSampleStruct& r = m_out[column.tag][m_count];
             if (rowEnd(p)) {
-                SetNoValue(r);
+                SetNoValue(r, time);
                 continue;
             }
             double value = 0;
             p = KvCsvNumber::ParsePlain(p, end, m_decimal, value);
             if (p == nullptr)
                 return false;
-            SetNumber(r, value);
+            SetNumber(r, time, value);
+            if (plain) { // no quality cell can make it invalid
+                m_min[column.tag] = std::min(m_min[column.tag], value);
+                m_max[column.tag] = std::max(m_max[column.tag], value);
+            }
         } else if (column.role == KvCsvLayout::Role::Quality) {
             if (rowEnd(p))
                 continue;
@@ -203,8 +230,16 @@ bool KvCsvWideParser::FastRow(const char* p, const char* end, bool final, long l
         next = p + 2;
     else
         return false;
-    Accept(time, timeText, line, repeated);
-    Commit(time);
+    if (!m_seenRow) {
+        Accept(time, timeText, line, repeated);
+    } else {
+        m_lastTime = time;
+        m_lastLine = line;
+    }
+    if (plain)
+        ++m_count;
+    else
+        Commit();
     return true;
 }
 
@@ -235,10 +270,10 @@ bool KvCsvWideParser::SlowRow(const KvCsvRows& rows) {
         double value = 0;
         switch (KvCsvNumber::Parse(text, m_decimal, value)) {
         case KvCsvNumber::Kind::Number:
-            SetNumber(r, value);
+            SetNumber(r, time, value);
             break;
         case KvCsvNumber::Kind::Text:
-            SetNoValue(r);
+            SetNoValue(r, time);
             break;
         case KvCsvNumber::Kind::Malformed:
             return Fail(line, static_cast<long>(i + 1), KvCsvText::NotANumber(text, m_decimal));
@@ -253,6 +288,6 @@ bool KvCsvWideParser::SlowRow(const KvCsvRows& rows) {
             return Fail(line, static_cast<long>(i + 1), KvCsvText::NotAQuality(text));
         m_hasQuality[tag] = 1;
     }
-    Commit(time);
+    Commit();
     return true;
 }

@@ -50,7 +50,7 @@ private:
     bool SlowRow(const KvCsvRows& rows);
     bool ToTime(std::string_view text, LONGLONG& time, bool& repeated);
     bool Accept(LONGLONG time, std::string_view text, long line, bool repeated);
-    void Commit(LONGLONG time);
+    void Commit();
     bool Fail(long line, long column, std::string message);
 
     const KvCsvLayout& m_layout;

@@ -64,60 +64,111 @@ std::size_t KvCsvParallel::Threads(int wanted) {
     return std::clamp<std::size_t>(processors, 1, kMaxThreads);
 }
 
-void KvCsvParallel::Run(std::size_t count, const std::function<void(std::size_t)>& work,
-                        const std::function<void()>& poll) {
-    std::vector<std::exception_ptr> errors(count);
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::size_t running = 0;
-    auto guarded = [&](std::size_t i) {
+namespace {
+
+// What the threads of one Run share: the steps finished, whether the second steps may start,
+// and the first exception.
+class Steps {
+public:
+    explicit Steps(std::size_t count) : m_count(count) {}
+
+    // Runs a step unless an earlier one failed; keeps the first exception.
+    void Guard(const std::function<void()>& step) {
+        if (Failed())
+            return;
         try {
-            work(i);
+            step();
         } catch (...) {
-            errors[i] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> threads;
-    std::size_t inlineFrom = count;
-    for (std::size_t i = 1; i < count; ++i) {
-        try {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++running;
-            }
-            threads.emplace_back([&, i] {
-                guarded(i);
-                std::lock_guard<std::mutex> lock(mutex);
-                --running;
-                finished.notify_one();
-            });
-        } catch (const std::system_error&) {
-            std::lock_guard<std::mutex> lock(mutex);
-            --running;
-            inlineFrom = i;
-            break;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_error)
+                m_error = std::current_exception();
         }
     }
-    if (count > 0)
-        guarded(0);
-    for (std::size_t i = inlineFrom; i < count; ++i)
-        guarded(i);
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (running > 0) {
+    void Finished(int step) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_finished[step];
+        m_changed.notify_all();
+    }
+    // Waits until every first step is done (or, for step 1, all of both steps), calling poll
+    // now and then when set.
+    void WaitAll(int step, const std::function<void()>& poll) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (m_finished[step] < m_count) {
             if (poll) {
                 lock.unlock();
                 poll();
                 lock.lock();
             }
-            finished.wait_for(lock, std::chrono::milliseconds(50));
+            m_changed.wait_for(lock, std::chrono::milliseconds(50));
         }
     }
+    void Open() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void WaitOpen() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+    bool Failed() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_error != nullptr;
+    }
+    void Rethrow() {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    std::size_t m_count;
+    std::size_t m_finished[2] = {0, 0};
+    bool m_open = false;
+    std::exception_ptr m_error;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+} // namespace
+
+void KvCsvParallel::Run(std::size_t count, const std::function<void(std::size_t)>& first,
+                        const std::function<void()>& between,
+                        const std::function<void(std::size_t)>& second,
+                        const std::function<void()>& poll) {
+    Steps steps(count);
+    auto both = [&](std::size_t i) {
+        steps.Guard([&] { first(i); });
+        steps.Finished(0);
+        steps.WaitOpen();
+        steps.Guard([&] { second(i); });
+        steps.Finished(1);
+    };
+    std::vector<std::thread> threads;
+    std::size_t started = 1;
+    for (; started < count; ++started) {
+        try {
+            threads.emplace_back(both, started);
+        } catch (const std::system_error&) {
+            break; // the rest run on this thread
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (i == 0 || i >= started) {
+            steps.Guard([&] { first(i); });
+            steps.Finished(0);
+        }
+    steps.WaitAll(0, {});
+    steps.Guard(between);
+    steps.Open();
+    for (std::size_t i = 0; i < count; ++i)
+        if (i == 0 || i >= started) {
+            steps.Guard([&] { second(i); });
+            steps.Finished(1);
+        }
+    steps.WaitAll(1, poll);
     for (std::thread& t : threads)
         t.join();
-    for (const std::exception_ptr& e : errors)
-        if (e)
-            std::rethrow_exception(e);
+    steps.Rethrow();
 }
 
 KvCsvParallel::Counts KvCsvParallel::Count(const KvCsvInput& input, std::size_t begin,

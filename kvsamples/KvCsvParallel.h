@@ -17,11 +17,15 @@ public:
     // Threads to use: wanted when positive, else the processors this process may run on (at
     // most kMaxThreads).
     static std::size_t Threads(int wanted);
-    // Runs work(i) for every i below count: work(0) on the calling thread, the others on
-    // threads of their own (or on the calling thread when no thread can be started). While it
-    // waits for them, the calling thread calls poll (when set) now and then. Returns when all
-    // are done; an exception from work is thrown again here.
-    static void Run(std::size_t count, const std::function<void(std::size_t)>& work,
+    // Runs first(i) for every i below count, then between() on the calling thread, then
+    // second(i) for every i: step i of each on the same thread, 0 on the calling thread and the
+    // others on threads of their own (or on the calling thread when no thread can be started).
+    // While it waits for the second steps, the calling thread calls poll (when set) now and
+    // then. Returns when all are done; the first exception thrown is thrown again here (after
+    // one, no further step starts).
+    static void Run(std::size_t count, const std::function<void(std::size_t)>& first,
+                    const std::function<void()>& between,
+                    const std::function<void(std::size_t)>& second,
                     const std::function<void()>& poll = {});
 
     // Line ends and quotes in [begin, end), read through buffer.

@@ -60,7 +60,11 @@ private:
     bool ReadLayout();
     bool ReadLong(std::vector<KvTagSamples>& tags);
     bool ReadWide(std::vector<KvTagSamples>& tags);
-    void PlanParts(std::size_t count);
+    void PlanOnePart();
+    void StartParts(std::size_t count);
+    void CountPart(std::size_t i);
+    void PlaceParts();
+    void Allocate(std::vector<KvTagSamples>& tags);
     std::size_t RowBound(std::size_t bytes) const;
     bool SizeBoundFits() const;
     template <class Parser>
@@ -76,6 +80,8 @@ private:
     KvCsvLayout m_layout;
     KvCsvTimeParser m_times;
     std::vector<Part> m_parts;
+    std::vector<std::size_t> m_starts; // where each part's counting starts
+    std::vector<KvCsvParallel::Counts> m_counts;
     std::atomic<std::size_t> m_done{0}; // bytes parsed, for the progress
 };
 
@@ -145,50 +151,70 @@ bool CsvRead::ReadLong(std::vector<KvTagSamples>& tags) {
     return parser.Finish(tags) || FailWith(parser.Error());
 }
 
-// Divides the rows into count parts at line ends outside quotes, and counts the line ends of
-// each, which bounds its rows. A single part is not counted when a bound from its size will do.
-void CsvRead::PlanParts(std::size_t count) {
+// One part for all rows, which needs no count: a bound from its size will do.
+void CsvRead::PlanOnePart() {
+    m_parts.clear();
+    m_parts.resize(1);
+    Part& part = m_parts[0];
+    part.begin = m_layout.BodyOffset();
+    part.end = m_input.Size();
+    part.line = m_layout.BodyLine();
+    part.lines = RowBound(part.end - part.begin);
+}
+
+// Divides the rows into count stretches of about the same size, whose line ends and quotes
+// are counted next (a thread each).
+void CsvRead::StartParts(std::size_t count) {
     const std::size_t begin = m_layout.BodyOffset();
     const std::size_t size = m_input.Size();
-    if (count == 1 && SizeBoundFits()) {
-        m_parts.clear();
-        m_parts.resize(1);
-        m_parts[0].begin = begin;
-        m_parts[0].end = size;
-        m_parts[0].line = m_layout.BodyLine();
-        m_parts[0].lines = RowBound(size - begin);
-        return;
-    }
-    std::vector<KvCsvParallel::Counts> counts(count);
-    std::vector<std::size_t> starts(count + 1);
-    for (std::size_t i = 0; i <= count; ++i)
-        starts[i] = begin + (size - begin) / count * i;
-    starts[count] = size;
     m_parts.clear();
     m_parts.resize(count);
-    KvCsvParallel::Run(count, [&](std::size_t i) {
-        counts[i] = KvCsvParallel::Count(m_input, starts[i], starts[i + 1], m_parts[i].buffer);
-    });
+    m_counts.assign(count, KvCsvParallel::Counts{});
+    m_starts.assign(count + 1, size);
+    for (std::size_t i = 0; i < count; ++i)
+        m_starts[i] = begin + (size - begin) / count * i;
+}
+
+void CsvRead::CountPart(std::size_t i) {
+    m_counts[i] = KvCsvParallel::Count(m_input, m_starts[i], m_starts[i + 1], m_parts[i].buffer);
+}
+
+// With the counts, moves each part's start to the next line end outside quotes and places its
+// records after those of the parts before, leaving room for a row per line.
+void CsvRead::PlaceParts() {
+    const std::size_t count = m_parts.size();
     std::size_t linesBefore = 0, quotesBefore = 0;
     std::vector<std::size_t> lineEnds(count + 1);
-    m_parts[0].begin = begin;
+    m_parts[0].begin = m_layout.BodyOffset();
     for (std::size_t i = 1; i < count; ++i) {
-        linesBefore += counts[i - 1].lines;
-        quotesBefore += counts[i - 1].quotes;
+        linesBefore += m_counts[i - 1].lines;
+        quotesBefore += m_counts[i - 1].quotes;
         std::size_t skipped = 0;
         m_parts[i].begin =
-            KvCsvParallel::NextRowStart(m_input, starts[i], quotesBefore % 2 != 0, skipped);
+            KvCsvParallel::NextRowStart(m_input, m_starts[i], quotesBefore % 2 != 0, skipped);
         lineEnds[i] = linesBefore + skipped;
     }
-    lineEnds[count] = linesBefore + counts[count - 1].lines;
+    lineEnds[count] = linesBefore + m_counts[count - 1].lines;
     std::size_t base = 0;
     for (std::size_t i = 0; i < count; ++i) {
         Part& part = m_parts[i];
-        part.end = i + 1 < count ? m_parts[i + 1].begin : size;
+        part.end = i + 1 < count ? m_parts[i + 1].begin : m_input.Size();
         part.line = m_layout.BodyLine() + static_cast<long>(lineEnds[i]);
         part.lines = lineEnds[i + 1] - lineEnds[i] + (i + 1 == count ? 1 : 0);
         part.base = base;
         base += part.lines;
+    }
+}
+
+// Records for every part, per tag. Their memory is faulted in by the parts' threads as they
+// write, in huge pages.
+void CsvRead::Allocate(std::vector<KvTagSamples>& tags) {
+    const std::size_t capacity = m_parts.back().base + m_parts.back().lines;
+    for (const KvCsvLayout::Tag& tag : m_layout.Tags()) {
+        tags.push_back(KvTagSamples{tag.name, tag.unit,
+                                    KvSampleRecords(KvBulkAllocator<tagSampleStruct>(false)),
+                                    DBL_MAX, -DBL_MAX});
+        tags.back().records.resize(capacity); // each record used is written by a parser
     }
 }
 
@@ -225,18 +251,23 @@ bool CsvRead::ReadWide(std::vector<KvTagSamples>& tags) {
     const std::size_t rows = m_input.Size() - m_layout.BodyOffset();
     const std::size_t count = std::max<std::size_t>(
         1, std::min(KvCsvParallel::Threads(m_options.threads), rows / kPartMin));
-    PlanParts(count);
-    const std::size_t capacity = m_parts.back().base + m_parts.back().lines;
-    for (const KvCsvLayout::Tag& tag : m_layout.Tags()) {
-        // The records' memory is faulted in by the parts' threads as they write, in huge pages.
-        tags.push_back(KvTagSamples{tag.name, tag.unit,
-                                    KvSampleRecords(KvBulkAllocator<tagSampleStruct>(false)),
-                                    DBL_MAX, -DBL_MAX});
-        tags.back().records.resize(capacity); // each record used is written by a parser
+    const auto parse = [&](std::size_t i) {
+        ParsePart(m_parts[i], tags, LLONG_MIN, i == 0 ? 0 : -1, i == 0);
+    };
+    if (count == 1 && SizeBoundFits()) {
+        PlanOnePart();
+        Allocate(tags);
+        parse(0);
+        return Join(tags);
     }
+    StartParts(count);
     KvCsvParallel::Run(
-        count,
-        [&](std::size_t i) { ParsePart(m_parts[i], tags, LLONG_MIN, i == 0 ? 0 : -1, i == 0); },
+        count, [&](std::size_t i) { CountPart(i); },
+        [&] {
+            PlaceParts();
+            Allocate(tags);
+        },
+        parse,
         [&] {
             if (m_options.progress)
                 m_options.progress(static_cast<double>(m_done.load()) /

@@ -66,7 +66,14 @@ void ReadFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 // 1: one thread; 0: as many as the reader chooses.
-BENCHMARK(ReadFile)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A warm-up read first: the file was just written, and its pages are still being flushed.
+BENCHMARK(ReadFile)
+    ->Arg(1)
+    ->Arg(0)
+    ->MinWarmUpTime(1.0)
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 enum Shape { kIso, kSerial, kQuoted, kGrouped, kFormat, kLong };
 

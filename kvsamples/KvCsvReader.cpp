@@ -65,6 +65,7 @@ private:
     void CountPart(std::size_t i);
     void PlaceParts();
     void Allocate(std::vector<KvTagSamples>& tags);
+    void Progress();
     std::size_t RowBound(std::size_t bytes) const;
     bool SizeBoundFits() const;
     template <class Parser>
@@ -83,6 +84,7 @@ private:
     std::vector<std::size_t> m_starts; // where each part's counting starts
     std::vector<KvCsvParallel::Counts> m_counts;
     std::atomic<std::size_t> m_done{0}; // bytes parsed, for the progress
+    double m_reported = 0.0;            // the fraction the progress callback was last told
 };
 
 bool CsvRead::ReadLayout() {
@@ -130,15 +132,27 @@ bool CsvRead::ParseRange(Parser& parser, std::size_t begin, std::size_t end, lon
             return false;
         begin += consumed;
         m_done.fetch_add(consumed);
-        if (report && m_options.progress)
-            m_options.progress(static_cast<double>(m_done.load()) /
-                               static_cast<double>(m_input.Size()));
+        if (report)
+            Progress();
         if (status == KvCsvRows::Status::More && consumed == 0)
             length *= 2;
         if (status == KvCsvRows::Status::End)
             break;
     }
     return true;
+}
+
+// Tells the progress callback the part read so far, when it has grown by a step since it last
+// did (calling thread only).
+void CsvRead::Progress() {
+    if (!m_options.progress)
+        return;
+    const double fraction = static_cast<double>(m_done.load()) /
+                            static_cast<double>(std::max<std::size_t>(1, m_input.Size()));
+    if (fraction < m_reported + 0.005)
+        return;
+    m_reported = fraction;
+    m_options.progress(std::min(fraction, 1.0));
 }
 
 bool CsvRead::ReadLong(std::vector<KvTagSamples>& tags) {
@@ -267,12 +281,7 @@ bool CsvRead::ReadWide(std::vector<KvTagSamples>& tags) {
             PlaceParts();
             Allocate(tags);
         },
-        parse,
-        [&] {
-            if (m_options.progress)
-                m_options.progress(static_cast<double>(m_done.load()) /
-                                   static_cast<double>(m_input.Size()));
-        });
+        parse, [&] { Progress(); });
     return Join(tags);
 }
 
@@ -331,10 +340,12 @@ bool CsvRead::Run(std::vector<KvTagSamples>& tags) {
 
 } // namespace
 
-bool KvCsvReader::ParseTime(std::string_view text, bool localTime, LONGLONG& fileTime) {
+bool KvCsvReader::ParseTime(std::string_view text, bool localTime, LONGLONG& fileTime,
+                            const std::string& format) {
     KvCsvTimeParser parser;
     KvCsvTimeParser::Time read;
-    if (!parser.Parse(KvCsvText::Trim(text), false, read))
+    std::string error;
+    if (!parser.SetFormat(format, error) || !parser.Parse(KvCsvText::Trim(text), false, read))
         return false;
     KvLocalZone zone;
     fileTime = read.utc || !localTime ? read.ticks : zone.ToUtc(read.ticks, LLONG_MIN);

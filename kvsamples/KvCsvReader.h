@@ -82,9 +82,11 @@ public:
 
     const Error& LastError() const { return m_error; }
 
-    // Parses one time as the time column does (ISO 8601 or serial day number; without an offset,
-    // local time when localTime is set, else UTC). False when the text is not a time.
-    static bool ParseTime(std::string_view text, bool localTime, LONGLONG& fileTime);
+    // Parses one time as the time column does (ISO 8601 or serial day number, or only times of
+    // format when one is given; without an offset, local time when localTime is set, else UTC).
+    // False when the text is not such a time or the format cannot be used.
+    static bool ParseTime(std::string_view text, bool localTime, LONGLONG& fileTime,
+                          const std::string& format = {});
 
 private:
     Options m_options;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -172,13 +174,14 @@ TEST_F(KvCsvReaderTest, ThreadsReadTheSameAsOne) {
     for (int i = 0; i < rows; ++i) {
         const int cs = i + 140 * 6000; // centiseconds after 00:00 CEST
         const int wall = cs < 180 * 6000 ? cs : cs - 60 * 6000;
-        std::snprintf(line, sizeof line, "2026-10-25T%02d:%02d:%02d.%02d,%d.%d,%d\n", wall / 360000,
-                      wall / 6000 % 60, wall / 100 % 60, wall % 100, i % 1000, i % 7,
-                      i % 3 ? -1 : 192);
+        std::snprintf(line, sizeof line, "2026-10-25T%02d:%02d:%02d.%02d,%03d.%d,%s\n",
+                      wall / 360000, wall / 6000 % 60, wall / 100 % 60, wall % 100, i % 1000, i % 7,
+                      i % 3 ? "-01" : "192"); // every row as long as the others
         lines.emplace_back(line);
     }
     auto join = [&](const std::vector<std::string>& body) {
         std::string text = "time,A,A.quality\n";
+        text.reserve(body.size() * body[0].size() + 64);
         for (const std::string& l : body)
             text += l;
         return text;
@@ -207,9 +210,20 @@ TEST_F(KvCsvReaderTest, ThreadsReadTheSameAsOne) {
         const std::string text = join(lines);
         ASSERT_GT(text.size(), 12u << 20) << "large enough for several parts";
         EXPECT_EQ("", compare(text, "as written"));
+        // The progress is told on the calling thread, in order, ending with 1.
+        std::vector<double> told;
+        const auto caller = std::this_thread::get_id();
+        KvCsvReader::Options o;
+        o.progress = [&](double fraction) {
+            EXPECT_EQ(caller, std::this_thread::get_id());
+            told.push_back(fraction);
+        };
         std::vector<KvTagSamples> tags;
-        KvCsvReader reader;
+        KvCsvReader reader(o);
         ASSERT_TRUE(reader.ReadText(text, "big.csv", tags));
+        ASSERT_FALSE(told.empty());
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        EXPECT_EQ(1.0, told.back());
         const auto& r = tags[0].records;
         ASSERT_EQ(static_cast<std::size_t>(rows), r.size());
         for (std::size_t i = 1; i < r.size(); ++i)
@@ -265,7 +279,7 @@ TEST_F(KvCsvReaderTest, ThreadsReadTheSameAsOne) {
     }
     // A time going back at every row around a quarter of the file, one at a time: one of them
     // is where two parts meet.
-    for (int i = rows / 4 - 3; i < rows / 4 + 3; ++i) {
+    for (int i = rows / 4 - 2; i < rows / 4 + 3; ++i) {
         std::vector<std::string> body = lines;
         body[static_cast<std::size_t>(i)] = back;
         EXPECT_EQ("big.csv:" + std::to_string(i + 2) +

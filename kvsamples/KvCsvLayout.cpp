@@ -19,9 +19,7 @@ bool IsQualityName(const std::string& name) {
 }
 
 KvCsvRows::Status Fail(KvCsvReader::Error& error, long line, long column, std::string message) {
-    error.line = line;
-    error.column = column;
-    error.message = std::move(message);
+    error.Set(line, column, std::move(message));
     return KvCsvRows::Status::Error;
 }
 

@@ -16,7 +16,7 @@ KvCsvLongParser::KvCsvLongParser(const KvCsvLayout& layout, const KvCsvTimeParse
     : m_layout(layout), m_times(times), m_localTime(localTime), m_selected(!wanted.empty()) {
     for (const std::string& name : wanted) {
         if (m_index.count(name)) {
-            Fail(0, 0, "tag " + KvCsvText::Quote(name) + " asked for twice");
+            m_error.Set(0, 0, "tag " + KvCsvText::Quote(name) + " asked for twice");
             return;
         }
         m_index[name] = m_tags.size();
@@ -25,37 +25,17 @@ KvCsvLongParser::KvCsvLongParser(const KvCsvLayout& layout, const KvCsvTimeParse
     }
 }
 
-bool KvCsvLongParser::Fail(long line, long column, std::string message) {
-    m_error.line = line;
-    m_error.column = column;
-    m_error.message = std::move(message);
-    return false;
-}
-
 KvCsvRows::Status KvCsvLongParser::Parse(std::string_view window, bool final, long firstLine,
                                          std::size_t& consumed, long& nextLine) {
     if (!m_error.message.empty())
         return KvCsvRows::Status::Error;
     KvCsvRows rows(window, final, m_layout.Delimiter(), firstLine);
-    while (true) {
-        switch (rows.Next()) {
-        case KvCsvRows::Status::Row:
-            if (!Row(rows))
-                return KvCsvRows::Status::Error;
-            break;
-        case KvCsvRows::Status::End:
-            consumed = window.size();
-            nextLine = rows.NextLine();
-            return KvCsvRows::Status::End;
-        case KvCsvRows::Status::More:
-            consumed = rows.RowStart();
-            nextLine = rows.NextLine();
-            return KvCsvRows::Status::More;
-        case KvCsvRows::Status::Error:
-            Fail(rows.Line(), rows.ErrorColumn(), rows.ErrorMessage());
-            return KvCsvRows::Status::Error;
-        }
-    }
+    const KvCsvRows::Status status =
+        rows.ForEachRow([](const char*, long, const char*&) { return false; },
+                        [this](const KvCsvRows& r) { return Row(r); }, consumed, nextLine);
+    if (status == KvCsvRows::Status::Error && m_error.message.empty())
+        m_error.Set(rows.Line(), rows.ErrorColumn(), rows.ErrorMessage());
+    return status;
 }
 
 // The state of the tag a cell names; null when the tag is not kept.
@@ -82,12 +62,12 @@ bool KvCsvLongParser::Row(const KvCsvRows& rows) {
     const long line = rows.Line();
     const std::size_t columns = m_layout.Columns().size();
     if (fields.size() != columns)
-        return Fail(line, static_cast<long>(std::min(fields.size(), columns) + 1),
-                    "row has " + std::to_string(fields.size()) + " fields, the header has " +
-                        std::to_string(columns));
+        return m_error.Set(line, static_cast<long>(std::min(fields.size(), columns) + 1),
+                           "row has " + std::to_string(fields.size()) + " fields, the header has " +
+                               std::to_string(columns));
     const std::string_view cell = KvCsvText::Trim(fields[m_layout.TagColumn()]);
     if (cell.empty())
-        return Fail(line, static_cast<long>(m_layout.TagColumn() + 1), "empty tag name");
+        return m_error.Set(line, static_cast<long>(m_layout.TagColumn() + 1), "empty tag name");
     State* tag = Find(cell);
     if (tag == nullptr)
         return true;
@@ -96,14 +76,15 @@ bool KvCsvLongParser::Row(const KvCsvRows& rows) {
     const char decimal = m_layout.DecimalSeparator();
     KvCsvTimeParser::Time read;
     if (!m_times.Parse(timeText, decimal == ',', read))
-        return Fail(line, timeColumn, KvCsvText::NotATime(timeText, m_times.Format()));
+        return m_error.Set(line, timeColumn, KvCsvText::NotATime(timeText, m_times.Format()));
     const LONGLONG time =
         read.utc || !m_localTime ? read.ticks : m_zone.ToUtc(read.ticks, tag->lastTime);
     if (time < tag->lastTime)
-        return Fail(line, timeColumn,
-                    "time " + KvCsvText::Quote(timeText) + " of tag " +
-                        KvCsvText::Quote(tag->samples.name) + " is earlier than its time on line " +
-                        std::to_string(tag->lastLine));
+        return m_error.Set(line, timeColumn,
+                           "time " + KvCsvText::Quote(timeText) + " of tag " +
+                               KvCsvText::Quote(tag->samples.name) +
+                               " is earlier than its time on line " +
+                               std::to_string(tag->lastLine));
     tagSampleStruct r{};
     r.time = time;
     r.quality = KV_QUALITY_BAD;
@@ -119,15 +100,15 @@ bool KvCsvLongParser::Row(const KvCsvRows& rows) {
     case KvCsvNumber::Kind::Text:
         break;
     case KvCsvNumber::Kind::Malformed:
-        return Fail(line, static_cast<long>(m_layout.ValueColumn() + 1),
-                    KvCsvText::NotANumber(valueText, decimal));
+        return m_error.Set(line, static_cast<long>(m_layout.ValueColumn() + 1),
+                           KvCsvText::NotANumber(valueText, decimal));
     }
     if (m_layout.QualityColumn() < columns) {
         const std::string_view text = KvCsvText::Trim(fields[m_layout.QualityColumn()]);
         if (!text.empty()) {
             if (!KvCsvNumber::ParseQuality(text, r.quality))
-                return Fail(line, static_cast<long>(m_layout.QualityColumn() + 1),
-                            KvCsvText::NotAQuality(text));
+                return m_error.Set(line, static_cast<long>(m_layout.QualityColumn() + 1),
+                                   KvCsvText::NotAQuality(text));
             if (r.quality != KV_QUALITY_GOOD)
                 r.isValid = VARIANT_FALSE;
         }
@@ -149,7 +130,7 @@ bool KvCsvLongParser::Finish(std::vector<KvTagSamples>& tags) {
         return false;
     for (const State& state : m_tags)
         if (!state.seen) {
-            Fail(0, 0, "unknown tag " + KvCsvText::Quote(state.samples.name));
+            m_error.Set(0, 0, "unknown tag " + KvCsvText::Quote(state.samples.name));
             m_error.unknownTag = true;
             return false;
         }

@@ -37,7 +37,6 @@ private:
     };
     bool Row(const KvCsvRows& rows);
     State* Find(std::string_view cell);
-    bool Fail(long line, long column, std::string message);
 
     const KvCsvLayout& m_layout;
     KvCsvTimeParser m_times;

@@ -46,10 +46,7 @@ public:
 
 private:
     bool Fail(long line, long column, std::string message) {
-        m_error.line = line;
-        m_error.column = column;
-        m_error.message = std::move(message);
-        return false;
+        return m_error.Set(line, column, std::move(message));
     }
     bool FailWith(const KvCsvReader::Error& error) {
         const std::string file = m_error.file;

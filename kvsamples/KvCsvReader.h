@@ -66,6 +66,13 @@ public:
         long column = 0;
         std::string message;
         bool unknownTag = false; // the options asked for a tag the file does not have
+        // Describes a problem at line and column (0: none); false, for "return error.Set(...)".
+        bool Set(long atLine, long atColumn, std::string text) {
+            line = atLine;
+            column = atColumn;
+            message = std::move(text);
+            return false;
+        }
         // "file:line:column: message", without ":column" when column is 0 and without
         // ":line" when line is 0 (the file as a whole, e.g. "x.csv: cannot open: ...").
         std::string ToString() const;

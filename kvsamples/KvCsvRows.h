@@ -40,6 +40,31 @@ public:
         ++m_nextLine;
     }
 
+    // Reads the window's rows. fast(p, line, next) may take the row at p on line by other means:
+    // true with next set to where it ends. take(rows) takes each row split here: false on an
+    // error of its own. Returns End when the window is done, More when its last row runs past
+    // it, Error when take failed or a row is malformed (ErrorMessage() set); consumed is where
+    // the next window starts and nextLine its line.
+    template <class Fast, class Take>
+    Status ForEachRow(Fast&& fast, Take&& take, std::size_t& consumed, long& nextLine) {
+        while (true) {
+            const char* next = nullptr;
+            if (m_pos < m_text.size() && fast(m_text.data() + m_pos, m_nextLine, next)) {
+                Skip(static_cast<std::size_t>(next - m_text.data()));
+                continue;
+            }
+            const Status status = Next();
+            if (status == Status::Row) {
+                if (!take(*this))
+                    return Status::Error;
+                continue;
+            }
+            consumed = status == Status::More ? m_rowStart : m_text.size();
+            nextLine = m_nextLine;
+            return status;
+        }
+    }
+
 private:
     Status Quoted();
     Status Fail(long column, const char* message);

@@ -14,43 +14,17 @@ KvCsvWideParser::KvCsvWideParser(const KvCsvLayout& layout, const KvCsvTimeParse
       m_min(m_out.size(), DBL_MAX), m_max(m_out.size(), -DBL_MAX), m_lastTime(previous),
       m_lastLine(previousLine), m_unknownStart(previousLine < 0) {}
 
-bool KvCsvWideParser::Fail(long line, long column, std::string message) {
-    m_error.line = line;
-    m_error.column = column;
-    m_error.message = std::move(message);
-    return false;
-}
-
 KvCsvRows::Status KvCsvWideParser::Parse(std::string_view window, bool final, long firstLine,
                                          std::size_t& consumed, long& nextLine) {
     KvCsvRows rows(window, final, m_delimiter, firstLine);
-    const char* base = window.data();
-    const char* end = base + window.size();
-    while (true) {
-        const std::size_t pos = rows.Position();
-        const char* next = nullptr;
-        if (pos < window.size() && FastRow(base + pos, end, final, rows.NextLine(), next)) {
-            rows.Skip(static_cast<std::size_t>(next - base));
-            continue;
-        }
-        switch (rows.Next()) {
-        case KvCsvRows::Status::Row:
-            if (!SlowRow(rows))
-                return KvCsvRows::Status::Error;
-            break;
-        case KvCsvRows::Status::End:
-            consumed = window.size();
-            nextLine = rows.NextLine();
-            return KvCsvRows::Status::End;
-        case KvCsvRows::Status::More:
-            consumed = rows.RowStart();
-            nextLine = rows.NextLine();
-            return KvCsvRows::Status::More;
-        case KvCsvRows::Status::Error:
-            Fail(rows.Line(), rows.ErrorColumn(), rows.ErrorMessage());
-            return KvCsvRows::Status::Error;
-        }
-    }
+    const char* end = window.data() + window.size();
+    const KvCsvRows::Status status =
+        rows.ForEachRow([&](const char* p, long line,
+                            const char*& next) { return FastRow(p, end, final, line, next); },
+                        [this](const KvCsvRows& r) { return SlowRow(r); }, consumed, nextLine);
+    if (status == KvCsvRows::Status::Error && !Failed())
+        m_error.Set(rows.Line(), rows.ErrorColumn(), rows.ErrorMessage());
+    return status;
 }
 
 bool KvCsvWideParser::ToTime(std::string_view text, LONGLONG& time, bool& repeated) {
@@ -70,9 +44,9 @@ bool KvCsvWideParser::ToTime(std::string_view text, LONGLONG& time, bool& repeat
 // Takes the row's time: it must not be earlier than the row before.
 bool KvCsvWideParser::Accept(LONGLONG time, std::string_view text, long line, bool repeated) {
     if (time < m_lastTime)
-        return Fail(line, 1,
-                    "time " + KvCsvText::Quote(text) + " is earlier than the time on line " +
-                        std::to_string(m_lastLine));
+        return m_error.Set(line, 1,
+                           "time " + KvCsvText::Quote(text) + " is earlier than the time on line " +
+                               std::to_string(m_lastLine));
     if (m_unknownStart && !m_seenRow) {
         m_hasFirstTime = true;
         m_firstTime = time;
@@ -249,16 +223,16 @@ bool KvCsvWideParser::SlowRow(const KvCsvRows& rows) {
     const long line = rows.Line();
     std::fill(m_hasQuality.begin(), m_hasQuality.end(), 0);
     if (m_count >= m_capacity)
-        return Fail(line, 0, "more rows than lines");
+        return m_error.Set(line, 0, "more rows than lines");
     if (fields.size() != columns.size())
-        return Fail(line, static_cast<long>(std::min(fields.size(), columns.size()) + 1),
-                    "row has " + std::to_string(fields.size()) + " fields, the header has " +
-                        std::to_string(columns.size()));
+        return m_error.Set(line, static_cast<long>(std::min(fields.size(), columns.size()) + 1),
+                           "row has " + std::to_string(fields.size()) + " fields, the header has " +
+                               std::to_string(columns.size()));
     const std::string_view timeText = KvCsvText::Trim(fields[0]);
     LONGLONG time = 0;
     bool repeated = false;
     if (!ToTime(timeText, time, repeated))
-        return Fail(line, 1, KvCsvText::NotATime(timeText, m_times.Format()));
+        return m_error.Set(line, 1, KvCsvText::NotATime(timeText, m_times.Format()));
     if (!Accept(time, timeText, line, repeated))
         return false;
     // Values first, then qualities: a quality cell replaces the quality a value implies.
@@ -276,7 +250,8 @@ bool KvCsvWideParser::SlowRow(const KvCsvRows& rows) {
             SetNoValue(r, time);
             break;
         case KvCsvNumber::Kind::Malformed:
-            return Fail(line, static_cast<long>(i + 1), KvCsvText::NotANumber(text, m_decimal));
+            return m_error.Set(line, static_cast<long>(i + 1),
+                               KvCsvText::NotANumber(text, m_decimal));
         }
     }
     for (std::size_t i = 1; i < fields.size(); ++i) {
@@ -285,7 +260,7 @@ bool KvCsvWideParser::SlowRow(const KvCsvRows& rows) {
             continue;
         const std::size_t tag = columns[i].tag;
         if (!KvCsvNumber::ParseQuality(text, m_quality[tag]))
-            return Fail(line, static_cast<long>(i + 1), KvCsvText::NotAQuality(text));
+            return m_error.Set(line, static_cast<long>(i + 1), KvCsvText::NotAQuality(text));
         m_hasQuality[tag] = 1;
     }
     Commit();

@@ -51,7 +51,6 @@ private:
     bool ToTime(std::string_view text, LONGLONG& time, bool& repeated);
     bool Accept(LONGLONG time, std::string_view text, long line, bool repeated);
     void Commit();
-    bool Fail(long line, long column, std::string message);
 
     const KvCsvLayout& m_layout;
     KvCsvTimeParser m_times;

@@ -117,7 +117,8 @@ KvMemorySampleSource::~KvMemorySampleSource() {
     AfxOleUnlockApp();
 }
 
-HRESULT KvMemorySampleSource::Create(std::vector<KvSample> samples, IKvSampleSource** ppSource) {
+HRESULT KvMemorySampleSource::CreateFilled(const std::function<void(KvMemorySampleSource&)>& fill,
+                                           IKvSampleSource** ppSource) {
     if (!ppSource)
         return E_POINTER;
     *ppSource = nullptr;
@@ -125,7 +126,7 @@ HRESULT KvMemorySampleSource::Create(std::vector<KvSample> samples, IKvSampleSou
     if (!source)
         return E_OUTOFMEMORY;
     try {
-        source->Assign(std::move(samples));
+        fill(*source);
     } catch (const std::bad_alloc&) {
         source->ExternalRelease();
         return E_OUTOFMEMORY;
@@ -134,22 +135,17 @@ HRESULT KvMemorySampleSource::Create(std::vector<KvSample> samples, IKvSampleSou
     return S_OK;
 }
 
+HRESULT KvMemorySampleSource::Create(std::vector<KvSample> samples, IKvSampleSource** ppSource) {
+    return CreateFilled([&](KvMemorySampleSource& s) { s.Assign(std::move(samples)); }, ppSource);
+}
+
 HRESULT KvMemorySampleSource::CreateForTag(KvTagSamples&& tag, IKvSampleSource** ppSource) {
-    if (!ppSource)
-        return E_POINTER;
-    *ppSource = nullptr;
-    auto* source = new (std::nothrow) KvMemorySampleSource;
-    if (!source)
-        return E_OUTOFMEMORY;
-    try {
-        source->SetUnit(WideFromUtf8(tag.unit));
-        source->Adopt(std::move(tag));
-    } catch (const std::bad_alloc&) {
-        source->ExternalRelease();
-        return E_OUTOFMEMORY;
-    }
-    *ppSource = source->SampleSource(); // the creator's reference passes to the caller
-    return S_OK;
+    return CreateFilled(
+        [&](KvMemorySampleSource& s) {
+            s.SetUnit(WideFromUtf8(tag.unit));
+            s.Adopt(std::move(tag));
+        },
+        ppSource);
 }
 
 COleObjectFactory& KvMemorySampleSource::Factory() {

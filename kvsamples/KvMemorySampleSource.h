@@ -11,6 +11,7 @@
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CInterfacePart.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ public:
     IKvMemorySampleSource* MemorySource() { return &m_xMemorySource; }
 
 private:
+    // A new source filled by fill, as IKvSampleSource with one reference; E_OUTOFMEMORY when
+    // fill runs out of memory.
+    static HRESULT CreateFilled(const std::function<void(KvMemorySampleSource&)>& fill,
+                                IKvSampleSource** ppSource);
     static void ToRecord(const KvSample& sample, tagSampleStruct& record);
     static KvSample FromRecord(const tagSampleStruct& record);
     // The records to change: the block of their own when readers still hold the current one.

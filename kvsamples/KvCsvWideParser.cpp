@@ -174,8 +174,8 @@ bool KvCsvWideParser::FastRow(const char* p, const char* end, bool final, long l
             }
             double value = 0;
             p = KvCsvNumber::ParsePlain(p, end, m_decimal, value);
-            if (p == nullptr)
-                return false;
+            if (p == nullptr || !rowEnd(p))
+                return false; // the cell goes on: the general path reads it
             SetNumber(r, time, value);
             if (plain) { // no quality cell can make it invalid
                 m_min[column.tag] = std::min(m_min[column.tag], value);
@@ -185,7 +185,7 @@ bool KvCsvWideParser::FastRow(const char* p, const char* end, bool final, long l
             if (rowEnd(p))
                 continue;
             p = ParsePlainQuality(p, end, m_quality[column.tag]);
-            if (p == nullptr)
+            if (p == nullptr || !rowEnd(p))
                 return false;
             m_hasQuality[column.tag] = 1;
         } else {

@@ -41,7 +41,18 @@ protected:
         KvCsvReader reader(o);
         std::vector<KvTagSamples> tags;
         EXPECT_TRUE(reader.ReadText(text, "t.csv", tags)) << reader.LastError().ToString();
+        for (const KvTagSamples& tag : tags) // the range is that of the valid records
+            EXPECT_EQ(Range(tag.records), std::make_pair(tag.minValue, tag.maxValue)) << text;
         return tags;
+    }
+    static std::pair<double, double> Range(const KvSampleRecords& records) {
+        std::pair<double, double> range(DBL_MAX, -DBL_MAX);
+        for (const tagSampleStruct& r : records)
+            if (r.isValid) {
+                range.first = std::min(range.first, r.value.dblVal);
+                range.second = std::max(range.second, r.value.dblVal);
+            }
+        return range;
     }
     static std::string ErrorOf(const std::string& text, KvCsvReader::Options o = {}) {
         KvCsvReader reader(o);
@@ -82,14 +93,7 @@ TEST_F(KvCsvReaderTest, ReadsTheExampleProcessFile) {
     EXPECT_EQ(VT_EMPTY, gap.value.vt);
     EXPECT_EQ(KV_QUALITY_BAD, gap.quality);
     EXPECT_TRUE(tags[0].records[5 * 3600 + 1200 + 240].isValid);
-    double lo = DBL_MAX, hi = -DBL_MAX;
-    for (const tagSampleStruct& r : tags[0].records)
-        if (r.isValid) {
-            lo = std::min(lo, r.value.dblVal);
-            hi = std::max(hi, r.value.dblVal);
-        }
-    EXPECT_EQ(lo, tags[0].minValue);
-    EXPECT_EQ(hi, tags[0].maxValue);
+    EXPECT_EQ(Range(tags[0].records), std::make_pair(tags[0].minValue, tags[0].maxValue));
 }
 
 TEST_F(KvCsvReaderTest, TimeForms) {
@@ -367,6 +371,67 @@ TEST_F(KvCsvReaderTest, DelimitersAndDecimalSeparators) {
         EXPECT_DOUBLE_EQ(c.expected, Value(tags[0].records.back())) << c.text;
     }
     EXPECT_EQ(12 * 3600 * kSecond, Read("Zeit;A\n46083,5;1\n")[0].records[0].time - kMarch2);
+}
+
+// The fast path takes plain cells only; blanks around every cell send each row down the
+// general path, which must read the same records.
+TEST_F(KvCsvReaderTest, TheFastPathReadsWhatTheGeneralPathReads) {
+    const std::vector<std::string> pointCells = {
+        "1",       "-2.5",  "+3.25",     "1e3",   ".5", "7.",
+        "",        "nan",   "bad",       "0.1",   "-0", "12345678901234567890",
+        "1,000.5", "1,000", "99.999999", "-999kg"}; // text that starts like a number: no value, and
+                                                    // no part of the range
+    const std::vector<std::string> qualities = {"", "-1", "0", "192", "+7", "1234567890"};
+    for (const bool quality : {false, true})
+        for (const char delimiter : {',', ';', '\t'})
+            for (const char decimal : {'.', ','}) {
+                // The same cells in this decimal style; commas in comma-separated files are quoted.
+                std::vector<std::string> cells;
+                for (std::string cell : pointCells) {
+                    if (decimal == ',')
+                        for (char& c : cell)
+                            c = c == '.' ? ',' : c == ',' ? '.' : c;
+                    if (delimiter == ',' && cell.find(',') != std::string::npos)
+                        cell = "\"" + cell + "\"";
+                    cells.push_back(cell);
+                }
+                auto pad =
+                    [](const std::string& cell) { // quoted cells take the general path anyway
+                        return cell.empty() || cell[0] != '"' ? " " + cell + " " : cell;
+                    };
+                const std::string d(1, delimiter);
+                std::string plain =
+                    "time" + d + "A" + d + "B" + (quality ? d + "B.quality" : "") + "\n";
+                std::string padded = plain;
+                int row = 0;
+                for (const std::string& a : cells)
+                    for (const std::string& b : cells) {
+                        char time[40];
+                        std::snprintf(time, sizeof time, "2026-03-02T%02d:%02d:%02dZ", row / 3600,
+                                      row / 60 % 60, row % 60);
+                        const std::string& q = qualities[static_cast<std::size_t>(row++) % 6];
+                        plain += time + d + a + d + b + (quality ? d + q : "") + "\n";
+                        padded += pad(time) + d + pad(a) + d + pad(b) +
+                                  (quality ? d + pad(q) : "") + "\n";
+                    }
+                KvCsvReader::Options o;
+                o.decimal =
+                    decimal == ',' ? KvCsvReader::Decimal::Comma : KvCsvReader::Decimal::Point;
+                o.localTime = false;
+                KvCsvReader fast(o), general(o);
+                std::vector<KvTagSamples> x, y;
+                ASSERT_TRUE(fast.ReadText(plain, "f.csv", x)) << fast.LastError().ToString();
+                ASSERT_TRUE(general.ReadText(padded, "f.csv", y)) << general.LastError().ToString();
+                for (std::size_t t = 0; t < 2; ++t) {
+                    SCOPED_TRACE(std::string("delimiter ") + delimiter + ", decimal " + decimal);
+                    ASSERT_EQ(cells.size() * cells.size(), x[t].records.size());
+                    ASSERT_EQ(x[t].records.size(), y[t].records.size());
+                    EXPECT_EQ(0, std::memcmp(x[t].records.data(), y[t].records.data(),
+                                             x[t].records.size() * sizeof(tagSampleStruct)));
+                    EXPECT_EQ(x[t].minValue, y[t].minValue);
+                    EXPECT_EQ(x[t].maxValue, y[t].maxValue);
+                }
+            }
 }
 
 TEST_F(KvCsvReaderTest, UnitsFromTheHeaderOrAUnitsLine) {

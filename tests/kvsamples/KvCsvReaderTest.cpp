@@ -406,9 +406,18 @@ TEST_F(KvCsvReaderTest, TheFastPathReadsWhatTheGeneralPathReads) {
                 int row = 0;
                 for (const std::string& a : cells)
                     for (const std::string& b : cells) {
+                        // The row's second in one of the forms a time cell takes.
                         char time[40];
-                        std::snprintf(time, sizeof time, "2026-03-02T%02d:%02d:%02dZ", row / 3600,
-                                      row / 60 % 60, row % 60);
+                        const int h = row / 3600, m = row / 60 % 60, sec = row % 60;
+                        const char* forms[] = {
+                            "2026-03-02T%02d:%02d:%02dZ", "2026-03-02 %02d:%02d:%02d",
+                            "2026-03-02T%02d:%02d:%02d.000", "2026-03-02T%02d:%02d:%02d+00:00"};
+                        if (row % 5 == 4)
+                            std::snprintf(time, sizeof time, "46083%c%06d",
+                                          delimiter == ',' ? '.' : decimal,
+                                          row * 1000000 / 86400 + (row * 1000000 % 86400 ? 1 : 0));
+                        else
+                            std::snprintf(time, sizeof time, forms[row % 5], h, m, sec);
                         const std::string& q = qualities[static_cast<std::size_t>(row++) % 6];
                         plain += time + d + a + d + b + (quality ? d + q : "") + "\n";
                         padded += pad(time) + d + pad(a) + d + pad(b) +

@@ -3,7 +3,7 @@
 // their pages populated in one system call: filling 10^7 samples would otherwise take a page
 // fault every 4 KB. An allocator made with populate false leaves the pages to be faulted in as
 // they are first written, in huge pages where the system has them, so that several threads
-// filling parts of a block share that work. Every instance frees what any other allocated: they
+// filling a block share that work. Every instance frees what any other allocated: they
 // compare equal.
 #pragma once
 

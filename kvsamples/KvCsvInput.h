@@ -1,5 +1,5 @@
 // The bytes a CSV reader parses: text already in memory, or a file read in windows at given
-// offsets, so a large file is never held whole and threads can read parts of it at once.
+// offsets, so a large file is never held whole and threads can read chunks of it at once.
 #pragma once
 
 #include <cstddef>

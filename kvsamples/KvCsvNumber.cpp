@@ -25,7 +25,7 @@ bool LooksLikeNumber(std::string_view s) {
     return digit && separator;
 }
 
-// Removes thousands separators from the integer part, which must be groups of three digits
+// Removes thousands separators from the integer digits, which must be groups of three digits
 // after a first group of one to three; false when they are misplaced.
 bool Ungroup(std::string_view s, char group, char decimal, std::string& out) {
     out.clear();

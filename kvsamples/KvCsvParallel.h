@@ -1,5 +1,5 @@
-// What the CSV reader needs to parse parts of a file at once: how many threads to use, running
-// work on them, and the counts that place the parts at row boundaries.
+// What the CSV reader needs to parse chunks of a file at once: how many threads to use, running
+// work on them, and the counts that place the chunks at row boundaries.
 #pragma once
 
 #include "kvsamples/KvCsvInput.h"

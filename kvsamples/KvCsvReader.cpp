@@ -23,17 +23,17 @@ namespace {
 
 constexpr std::size_t kWindow = std::size_t{1} << 20;       // bytes parsed at a time
 constexpr std::size_t kFirstWindow = std::size_t{16} << 10; // bytes read for the header
-constexpr std::size_t kPartMin = std::size_t{4} << 20;      // the least worth a thread
+constexpr std::size_t kChunkMin = std::size_t{4} << 20;     // the least worth a thread
 
-// One part of the rows, parsed on its own: [begin, end) of the input, starting on line.
-struct Part {
+// One chunk of the rows, parsed on its own: [begin, end) of the input, starting on line.
+struct Chunk {
     std::size_t begin = 0;
     std::size_t end = 0;
     long line = 0;
-    std::size_t lines = 0; // line ends within the part
+    std::size_t lines = 0; // line ends within the chunk
     std::size_t base = 0;  // index of its first record
     std::unique_ptr<KvCsvWideParser> parser;
-    KvCsvInput::Buffer buffer; // the part's thread reads into it, when counting and parsing
+    KvCsvInput::Buffer buffer; // the chunk's thread reads into it, when counting and parsing
     std::string ioError;
 };
 
@@ -57,10 +57,10 @@ private:
     bool ReadLayout();
     bool ReadLong(std::vector<KvTagSamples>& tags);
     bool ReadWide(std::vector<KvTagSamples>& tags);
-    void PlanOnePart();
-    void StartParts(std::size_t count);
-    void CountPart(std::size_t i);
-    void PlaceParts();
+    void PlanOneChunk();
+    void StartChunks(std::size_t count);
+    void CountChunk(std::size_t i);
+    void PlaceChunks();
     void Allocate(std::vector<KvTagSamples>& tags);
     void Progress();
     std::size_t RowBound(std::size_t bytes) const;
@@ -68,8 +68,8 @@ private:
     template <class Parser>
     bool ParseRange(Parser& parser, std::size_t begin, std::size_t end, long line,
                     KvCsvInput::Buffer& buffer, std::string& ioError, bool report);
-    bool ParsePart(Part& part, std::vector<KvTagSamples>& tags, LONGLONG previous,
-                   long previousLine, bool report);
+    bool ParseChunk(Chunk& chunk, std::vector<KvTagSamples>& tags, LONGLONG previous,
+                    long previousLine, bool report);
     bool Join(std::vector<KvTagSamples>& tags);
 
     const KvCsvInput& m_input;
@@ -77,8 +77,8 @@ private:
     KvCsvReader::Error& m_error;
     KvCsvLayout m_layout;
     KvCsvTimeParser m_times;
-    std::vector<Part> m_parts;
-    std::vector<std::size_t> m_starts; // where each part's counting starts
+    std::vector<Chunk> m_chunks;
+    std::vector<std::size_t> m_starts; // where each chunk's counting starts
     std::vector<KvCsvParallel::Counts> m_counts;
     std::atomic<std::size_t> m_done{0}; // bytes parsed, for the progress
     double m_reported = 0.0;            // the fraction the progress callback was last told
@@ -139,8 +139,8 @@ bool CsvRead::ParseRange(Parser& parser, std::size_t begin, std::size_t end, lon
     return true;
 }
 
-// Tells the progress callback the part read so far, when it has grown by a step since it last
-// did (calling thread only).
+// Tells the progress callback the share of the file read so far, when it has grown by a step since
+// it last did (calling thread only).
 void CsvRead::Progress() {
     if (!m_options.progress)
         return;
@@ -162,65 +162,65 @@ bool CsvRead::ReadLong(std::vector<KvTagSamples>& tags) {
     return parser.Finish(tags) || FailWith(parser.Error());
 }
 
-// One part for all rows, which needs no count: a bound from its size will do.
-void CsvRead::PlanOnePart() {
-    m_parts.clear();
-    m_parts.resize(1);
-    Part& part = m_parts[0];
-    part.begin = m_layout.BodyOffset();
-    part.end = m_input.Size();
-    part.line = m_layout.BodyLine();
-    part.lines = RowBound(part.end - part.begin);
+// One chunk for all rows, which needs no count: a bound from its size will do.
+void CsvRead::PlanOneChunk() {
+    m_chunks.clear();
+    m_chunks.resize(1);
+    Chunk& chunk = m_chunks[0];
+    chunk.begin = m_layout.BodyOffset();
+    chunk.end = m_input.Size();
+    chunk.line = m_layout.BodyLine();
+    chunk.lines = RowBound(chunk.end - chunk.begin);
 }
 
 // Divides the rows into count stretches of about the same size, whose line ends and quotes
 // are counted next (a thread each).
-void CsvRead::StartParts(std::size_t count) {
+void CsvRead::StartChunks(std::size_t count) {
     const std::size_t begin = m_layout.BodyOffset();
     const std::size_t size = m_input.Size();
-    m_parts.clear();
-    m_parts.resize(count);
+    m_chunks.clear();
+    m_chunks.resize(count);
     m_counts.assign(count, KvCsvParallel::Counts{});
     m_starts.assign(count + 1, size);
     for (std::size_t i = 0; i < count; ++i)
         m_starts[i] = begin + (size - begin) / count * i;
 }
 
-void CsvRead::CountPart(std::size_t i) {
-    m_counts[i] = KvCsvParallel::Count(m_input, m_starts[i], m_starts[i + 1], m_parts[i].buffer);
+void CsvRead::CountChunk(std::size_t i) {
+    m_counts[i] = KvCsvParallel::Count(m_input, m_starts[i], m_starts[i + 1], m_chunks[i].buffer);
 }
 
-// With the counts, moves each part's start to the next line end outside quotes and places its
-// records after those of the parts before, leaving room for a row per line.
-void CsvRead::PlaceParts() {
-    const std::size_t count = m_parts.size();
+// With the counts, moves each chunk's start to the next line end outside quotes and places its
+// records after those of the chunks before, leaving room for a row per line.
+void CsvRead::PlaceChunks() {
+    const std::size_t count = m_chunks.size();
     std::size_t linesBefore = 0, quotesBefore = 0;
     std::vector<std::size_t> lineEnds(count + 1);
-    m_parts[0].begin = m_layout.BodyOffset();
+    m_chunks[0].begin = m_layout.BodyOffset();
     for (std::size_t i = 1; i < count; ++i) {
         linesBefore += m_counts[i - 1].lines;
         quotesBefore += m_counts[i - 1].quotes;
         std::size_t skipped = 0;
-        m_parts[i].begin =
+        m_chunks[i].begin =
             KvCsvParallel::NextRowStart(m_input, m_starts[i], quotesBefore % 2 != 0, skipped);
         lineEnds[i] = linesBefore + skipped;
     }
     lineEnds[count] = linesBefore + m_counts[count - 1].lines;
     std::size_t base = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        Part& part = m_parts[i];
-        part.end = i + 1 < count ? m_parts[i + 1].begin : m_input.Size();
-        part.line = m_layout.BodyLine() + static_cast<long>(lineEnds[i]);
-        part.lines = lineEnds[i + 1] - lineEnds[i] + (i + 1 == count ? 1 : 0);
-        part.base = base;
-        base += part.lines;
+        Chunk& chunk = m_chunks[i];
+        chunk.end = i + 1 < count ? m_chunks[i + 1].begin : m_input.Size();
+        chunk.line = m_layout.BodyLine() + static_cast<long>(lineEnds[i]);
+        chunk.lines = lineEnds[i + 1] - lineEnds[i] + (i + 1 == count ? 1 : 0);
+        chunk.base = base;
+        base += chunk.lines;
     }
 }
 
-// Records for every part, per tag. Their memory is faulted in by the parts' threads as they
+// Records for every chunk, per tag. Their memory is faulted in by the chunks' threads as they
 // write, in huge pages.
 void CsvRead::Allocate(std::vector<KvTagSamples>& tags) {
-    const std::size_t capacity = m_parts.back().base + m_parts.back().lines;
+    const std::size_t capacity = m_chunks.back().base + m_chunks.back().lines;
     for (const KvCsvLayout::Tag& tag : m_layout.Tags()) {
         tags.push_back(KvTagSamples{tag.name, tag.unit,
                                     KvSampleRecords(KvBulkAllocator<tagSampleStruct>(false)),
@@ -246,67 +246,68 @@ bool CsvRead::SizeBoundFits() const {
     return pages > 0 && pageSize > 0 && bound <= memory / 4;
 }
 
-bool CsvRead::ParsePart(Part& part, std::vector<KvTagSamples>& tags, LONGLONG previous,
-                        long previousLine, bool report) {
+bool CsvRead::ParseChunk(Chunk& chunk, std::vector<KvTagSamples>& tags, LONGLONG previous,
+                         long previousLine, bool report) {
     std::vector<tagSampleStruct*> out;
     for (KvTagSamples& tag : tags)
-        out.push_back(tag.records.data() + part.base);
-    part.parser = std::make_unique<KvCsvWideParser>(
-        m_layout, m_times, m_options.localTime, std::move(out), part.lines, previous, previousLine);
-    part.ioError.clear();
-    return ParseRange(*part.parser, part.begin, part.end, part.line, part.buffer, part.ioError,
-                      report);
+        out.push_back(tag.records.data() + chunk.base);
+    chunk.parser =
+        std::make_unique<KvCsvWideParser>(m_layout, m_times, m_options.localTime, std::move(out),
+                                          chunk.lines, previous, previousLine);
+    chunk.ioError.clear();
+    return ParseRange(*chunk.parser, chunk.begin, chunk.end, chunk.line, chunk.buffer,
+                      chunk.ioError, report);
 }
 
 bool CsvRead::ReadWide(std::vector<KvTagSamples>& tags) {
     const std::size_t rows = m_input.Size() - m_layout.BodyOffset();
     const std::size_t count = std::max<std::size_t>(
-        1, std::min(KvCsvParallel::Threads(m_options.threads), rows / kPartMin));
+        1, std::min(KvCsvParallel::Threads(m_options.threads), rows / kChunkMin));
     const auto parse = [&](std::size_t i) {
-        ParsePart(m_parts[i], tags, LLONG_MIN, i == 0 ? 0 : -1, i == 0);
+        ParseChunk(m_chunks[i], tags, LLONG_MIN, i == 0 ? 0 : -1, i == 0);
     };
     if (count == 1 && SizeBoundFits()) {
-        PlanOnePart();
+        PlanOneChunk();
         Allocate(tags);
         parse(0);
         return Join(tags);
     }
-    StartParts(count);
+    StartChunks(count);
     KvCsvParallel::Run(
-        count, [&](std::size_t i) { CountPart(i); },
+        count, [&](std::size_t i) { CountChunk(i); },
         [&] {
-            PlaceParts();
+            PlaceChunks();
             Allocate(tags);
         },
         parse, [&] { Progress(); });
     return Join(tags);
 }
 
-// Joins the parts in file order: checks the time order where they meet, parses again a part
+// Joins the chunks in file order: checks the time order where they meet, parses again a chunk
 // that begins on a wall-clock time occurring twice, reports the first error, and closes the
 // gaps left by blank lines.
 bool CsvRead::Join(std::vector<KvTagSamples>& tags) {
     std::size_t total = 0;
     LONGLONG last = LLONG_MIN;
     long lastLine = 0;
-    for (std::size_t i = 0; i < m_parts.size(); ++i) {
-        Part& part = m_parts[i];
-        if (i > 0 && part.parser->StartsOnRepeatedTime())
-            ParsePart(part, tags, last, lastLine, false);
-        const KvCsvWideParser& parser = *part.parser;
+    for (std::size_t i = 0; i < m_chunks.size(); ++i) {
+        Chunk& chunk = m_chunks[i];
+        if (i > 0 && chunk.parser->StartsOnRepeatedTime())
+            ParseChunk(chunk, tags, last, lastLine, false);
+        const KvCsvWideParser& parser = *chunk.parser;
         if (i > 0 && parser.HasFirstTime() && parser.FirstTime() < last)
             return Fail(parser.FirstLine(), 1,
                         "time " + KvCsvText::Quote(parser.FirstTimeText()) +
                             " is earlier than the time on line " + std::to_string(lastLine));
         if (parser.Failed())
             return FailWith(parser.Error());
-        if (!part.ioError.empty())
-            return Fail(0, 0, part.ioError);
+        if (!chunk.ioError.empty())
+            return Fail(0, 0, chunk.ioError);
         const std::size_t n = parser.Count();
         for (std::size_t t = 0; t < tags.size(); ++t) {
             KvTagSamples& tag = tags[t];
-            if (total != part.base && n > 0)
-                std::memmove(tag.records.data() + total, tag.records.data() + part.base,
+            if (total != chunk.base && n > 0)
+                std::memmove(tag.records.data() + total, tag.records.data() + chunk.base,
                              n * sizeof(tagSampleStruct));
             tag.minValue = std::min(tag.minValue, parser.MinValue(t));
             tag.maxValue = std::max(tag.maxValue, parser.MaxValue(t));

@@ -53,11 +53,11 @@ public:
         // or serial day numbers. See KvCsvTimeParser.
         std::string timeFormat;
         Decimal decimal = Decimal::Automatic;
-        // Threads that parse parts of a large file at once: 0 chooses by the processors
+        // Threads that parse chunks of a large file at once: 0 chooses by the processors
         // available, 1 reads on the calling thread only. The result is the same either way.
         int threads = 0;
-        // Called on the calling thread now and then while reading with the part read so far,
-        // and once with 1.0 at the end of a successful read. Empty: no calls.
+        // Called on the calling thread now and then while reading with the share of the file read
+        // so far, and once with 1.0 at the end of a successful read. Empty: no calls.
         std::function<void(double fraction)> progress;
     };
     struct Error {

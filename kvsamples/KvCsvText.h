@@ -1,4 +1,4 @@
-// Small text helpers the CSV reader's parts share: trimming cells and wording errors.
+// Small text helpers the CSV reader's classes share: trimming cells and wording errors.
 #pragma once
 
 #include <string>

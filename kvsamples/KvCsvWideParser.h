@@ -1,7 +1,7 @@
-// Parses the rows of one part of a wide CSV file (a time column, a column per tag) into sample
-// records written in place: record r of tag t goes to out[t][r]. Parts of a file can be parsed
-// by several parsers at once; what one part cannot know alone (the time before its first row)
-// is left for the caller to check when it joins the parts in order.
+// Parses the rows of one chunk of a wide CSV file (a time column, a column per tag) into sample
+// records written in place: record r of tag t goes to out[t][r]. Chunks of a file can be parsed
+// by several parsers at once; what one chunk cannot know alone (the time before its first row)
+// is left for the caller to check when it joins the chunks in order.
 #pragma once
 
 #include "kvsamples/KvCsvLayout.h"
@@ -16,8 +16,8 @@
 class KvCsvWideParser {
 public:
     // out holds a record array per tag with room for capacity rows. previous is the time of the
-    // row before this part and previousLine its line: LLONG_MIN and 0 at the start of the
-    // rows, LLONG_MIN and -1 when the part starts further on and the row before is not known.
+    // row before this chunk and previousLine its line: LLONG_MIN and 0 at the start of the
+    // rows, LLONG_MIN and -1 when the chunk starts further on and the row before is not known.
     KvCsvWideParser(const KvCsvLayout& layout, const KvCsvTimeParser& times, bool localTime,
                     std::vector<tagSampleStruct*> out, std::size_t capacity, LONGLONG previous,
                     long previousLine);
@@ -38,7 +38,7 @@ public:
 
     // The first row, when the time before it was unknown: its time (when it has one), the
     // time's text and its line; and whether that time occurs twice on the wall clock, so the
-    // part must be parsed again once the time before it is known.
+    // chunk must be parsed again once the time before it is known.
     bool HasFirstTime() const { return m_hasFirstTime; }
     LONGLONG FirstTime() const { return m_firstTime; }
     const std::string& FirstTimeText() const { return m_firstTimeText; }

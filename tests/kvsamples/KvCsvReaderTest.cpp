@@ -165,11 +165,11 @@ TEST_F(KvCsvReaderTest, LocalTimesFollowTheZoneAcrossDaylightSaving) {
     EXPECT_EQ(expected, autumn);
 }
 
-// Parts of a large file are parsed by several threads: the result, the records and the first
-// error must be those of one thread, wherever the parts meet.
+// Chunks of a large file are parsed by several threads: the result, the records and the first
+// error must be those of one thread, wherever the chunks meet.
 TEST_F(KvCsvReaderTest, ThreadsReadTheSameAsOne) {
     SetZone("Europe/Berlin");
-    // 100 minutes at 10 ms from 02:20 CEST: the repeated hour fills most of the file, so parts
+    // 100 minutes at 10 ms from 02:20 CEST: the repeated hour fills most of the file, so chunks
     // begin on wall-clock times that occur twice.
     const int rows = 600000;
     std::vector<std::string> lines;
@@ -212,7 +212,7 @@ TEST_F(KvCsvReaderTest, ThreadsReadTheSameAsOne) {
     };
     {
         const std::string text = join(lines);
-        ASSERT_GT(text.size(), 12u << 20) << "large enough for several parts";
+        ASSERT_GT(text.size(), 12u << 20) << "large enough for several chunks";
         EXPECT_EQ("", compare(text, "as written"));
         // The progress is told on the calling thread, in order, ending with 1.
         std::vector<double> told;
@@ -282,7 +282,7 @@ TEST_F(KvCsvReaderTest, ThreadsReadTheSameAsOne) {
         EXPECT_EQ(c.error, compare(join(body), c.what));
     }
     // A time going back at every row around a quarter of the file, one at a time: one of them
-    // is where two parts meet.
+    // is where two chunks meet.
     for (int i = rows / 4 - 2; i < rows / 4 + 3; ++i) {
         std::vector<std::string> body = lines;
         body[static_cast<std::size_t>(i)] = back;
@@ -380,7 +380,7 @@ TEST_F(KvCsvReaderTest, TheFastPathReadsWhatTheGeneralPathReads) {
         "1",       "-2.5",  "+3.25",     "1e3",   ".5", "7.",
         "",        "nan",   "bad",       "0.1",   "-0", "12345678901234567890",
         "1,000.5", "1,000", "99.999999", "-999kg"}; // text that starts like a number: no value, and
-                                                    // no part of the range
+                                                    // not in the range
     const std::vector<std::string> qualities = {"", "-1", "0", "192", "+7", "1234567890"};
     for (const bool quality : {false, true})
         for (const char delimiter : {',', ';', '\t'})

@@ -180,9 +180,9 @@ KvCsvParallel::Counts KvCsvParallel::Count(const KvCsvInput& input, std::size_t 
         if (!input.Read(begin, std::min(kWindow, end - begin), buffer, window, error) ||
             window.empty())
             break; // the parse that follows reads the same bytes and reports the failure
-        const Counts chunk = CountWindow(window);
-        counts.lines += chunk.lines;
-        counts.quotes += chunk.quotes;
+        const Counts inWindow = CountWindow(window);
+        counts.lines += inWindow.lines;
+        counts.quotes += inWindow.quotes;
         begin += window.size();
     }
     return counts;

@@ -1,7 +1,10 @@
 // An allocator for the large arrays of a trend (its copy of the samples). Elements are not zeroed
 // before they are written, and blocks of 4 MB or more are mapped on huge-page boundaries with
 // their pages populated in one system call: filling 10^7 samples would otherwise take a page
-// fault every 4 KB.
+// fault every 4 KB. An allocator made with populate false leaves the pages to be faulted in as
+// they are first written, in huge pages where the system has them, so that several threads
+// filling a block share that work. Every instance frees what any other allocated: they
+// compare equal.
 #pragma once
 
 #include <cstddef>
@@ -17,11 +20,18 @@ public:
     using value_type = T;
 
     KvBulkAllocator() = default;
-    template <class U> KvBulkAllocator(const KvBulkAllocator<U>&) noexcept {}
+    explicit KvBulkAllocator(bool populate) noexcept : m_populate(populate) {}
+    template <class U>
+    KvBulkAllocator(const KvBulkAllocator<U>& other) noexcept : m_populate(other.Populates()) {}
+    // A copy of a container populates its memory itself.
+    KvBulkAllocator select_on_container_copy_construction() const { return KvBulkAllocator(); }
+
+    bool Populates() const { return m_populate; }
 
     T* allocate(std::size_t n) {
         const std::size_t bytes = n * sizeof(T);
-        void* p = bytes >= kLarge ? MapLarge(bytes) : std::malloc(bytes == 0 ? 1 : bytes);
+        void* p =
+            bytes >= kLarge ? MapLarge(bytes, m_populate) : std::malloc(bytes == 0 ? 1 : bytes);
         if (p == nullptr)
             throw std::bad_alloc();
         return static_cast<T*>(p);
@@ -51,8 +61,10 @@ private:
     // A block aligned to the huge-page size with its pages populated at once. Blocks up to
     // kHugeMax ask for huge pages, which the system usually has free in that amount; larger ones
     // would make it compact memory while the call waits, which costs more than the 4 KB faults
-    // it saves.
-    static void* MapLarge(std::size_t bytes) {
+    // it saves. A block left to be faulted in asks for them whatever its size: its writers fault
+    // them in as they go, on several threads, where huge pages made the CSV reader 1.6 times as
+    // fast as 4 KB faults.
+    static void* MapLarge(std::size_t bytes, bool populate) {
         const std::size_t size = RoundUp(bytes);
         if (size > PhysicalMemory())
             return nullptr; // populating it could only end with the process killed
@@ -68,9 +80,9 @@ private:
         if (tail > 0)
             munmap(reinterpret_cast<void*>(aligned + size), tail);
         auto* p = reinterpret_cast<unsigned char*>(aligned);
-        if (size <= kHugeMax)
+        if (size <= kHugeMax || !populate)
             madvise(p, size, MADV_HUGEPAGE);
-        if (madvise(p, size, MADV_POPULATE_WRITE) != 0) {
+        if (populate && madvise(p, size, MADV_POPULATE_WRITE) != 0) {
             volatile unsigned char* touch = p; // older systems: one byte a page
             for (std::size_t i = 0; i < size; i += 4096)
                 touch[i] = 0;
@@ -79,6 +91,8 @@ private:
     }
 
     static constexpr std::size_t kHugeMax = std::size_t{64} << 20;
+
+    bool m_populate = true;
 
     static std::size_t PhysicalMemory() {
         const long pages = sysconf(_SC_PHYS_PAGES);

@@ -6,6 +6,7 @@
 #include "platform/ole/DispTable.h"
 #include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
+#include "platform/sys/WideText.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -116,7 +117,8 @@ KvMemorySampleSource::~KvMemorySampleSource() {
     AfxOleUnlockApp();
 }
 
-HRESULT KvMemorySampleSource::Create(std::vector<KvSample> samples, IKvSampleSource** ppSource) {
+HRESULT KvMemorySampleSource::CreateFilled(const std::function<void(KvMemorySampleSource&)>& fill,
+                                           IKvSampleSource** ppSource) {
     if (!ppSource)
         return E_POINTER;
     *ppSource = nullptr;
@@ -124,7 +126,7 @@ HRESULT KvMemorySampleSource::Create(std::vector<KvSample> samples, IKvSampleSou
     if (!source)
         return E_OUTOFMEMORY;
     try {
-        source->Assign(std::move(samples));
+        fill(*source);
     } catch (const std::bad_alloc&) {
         source->ExternalRelease();
         return E_OUTOFMEMORY;
@@ -133,8 +135,17 @@ HRESULT KvMemorySampleSource::Create(std::vector<KvSample> samples, IKvSampleSou
     return S_OK;
 }
 
-HRESULT KvMemorySampleSource::Create(const KvTagSamples& tag, IKvSampleSource** ppSource) {
-    return Create(tag.samples, ppSource);
+HRESULT KvMemorySampleSource::Create(std::vector<KvSample> samples, IKvSampleSource** ppSource) {
+    return CreateFilled([&](KvMemorySampleSource& s) { s.Assign(std::move(samples)); }, ppSource);
+}
+
+HRESULT KvMemorySampleSource::CreateForTag(KvTagSamples&& tag, IKvSampleSource** ppSource) {
+    return CreateFilled(
+        [&](KvMemorySampleSource& s) {
+            s.SetUnit(WideFromUtf8(tag.unit));
+            s.Adopt(std::move(tag));
+        },
+        ppSource);
 }
 
 COleObjectFactory& KvMemorySampleSource::Factory() {
@@ -228,6 +239,14 @@ bool KvMemorySampleSource::AssignRecords(std::size_t count, const RecordFill& fi
     m_minValue = lo;
     m_maxValue = hi;
     return true;
+}
+
+void KvMemorySampleSource::Adopt(KvTagSamples&& tag) {
+    auto* block = new KvSampleBlock;
+    block->Records().swap(tag.records);
+    Replace(block);
+    m_minValue = tag.minValue;
+    m_maxValue = tag.maxValue;
 }
 
 // ---- reading -----------------------------------------------------------------------------------
@@ -513,11 +532,12 @@ HRESULT KvMemorySampleSource::XMemorySource::LoadCsv(BSTR path, BSTR tag, LONG* 
     try {
         if (!reader.ReadFile(BstrToUtf8(path), tags)) {
             Outer()->m_lastError = reader.LastError().ToString();
-            const bool unknown = reader.LastError().message.rfind("unknown column", 0) == 0;
-            return unknown ? E_INVALIDARG : E_FAIL;
+            return reader.LastError().unknownTag ? E_INVALIDARG : E_FAIL;
         }
         Outer()->m_lastError.clear();
-        Outer()->Assign(std::move(tags[0].samples));
+        if (!tags[0].unit.empty())
+            Outer()->SetUnit(WideFromUtf8(tags[0].unit));
+        Outer()->Adopt(std::move(tags[0]));
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

@@ -22,8 +22,10 @@ public:
     // ---- construction (the new object holds its creator's reference) -------------------------
     KvMemorySampleSource();
     ~KvMemorySampleSource() override;
-    // A source holding the tag's samples, as IKvSampleSource with one reference.
-    static HRESULT Create(const KvTagSamples& tag, IKvSampleSource** ppSource);
+    // A source holding the tag's records and unit (as the CSV reader gives them: in time
+    // order, with their value range), as IKvSampleSource with one reference. The records move
+    // into the source without a copy.
+    static HRESULT CreateForTag(KvTagSamples&& tag, IKvSampleSource** ppSource);
     static HRESULT Create(std::vector<KvSample> samples, IKvSampleSource** ppSource);
     // The class factory of "Norvane.SampleSource.1", known to the process from the first call on.
     static COleObjectFactory& Factory();
@@ -44,6 +46,8 @@ public:
     using RecordFill =
         std::function<bool(tagSampleStruct* records, std::size_t first, std::size_t n)>;
     bool AssignRecords(std::size_t count, const RecordFill& fill);
+    // Replaces the samples by the tag's records (in time order, with their value range).
+    void Adopt(KvTagSamples&& tag);
     void ClearSamples();
 
     // ---- reading -----------------------------------------------------------------------------
@@ -67,6 +71,10 @@ public:
     IKvMemorySampleSource* MemorySource() { return &m_xMemorySource; }
 
 private:
+    // A new source filled by fill, as IKvSampleSource with one reference; E_OUTOFMEMORY when
+    // fill runs out of memory.
+    static HRESULT CreateFilled(const std::function<void(KvMemorySampleSource&)>& fill,
+                                IKvSampleSource** ppSource);
     static void ToRecord(const KvSample& sample, tagSampleStruct& record);
     static KvSample FromRecord(const tagSampleStruct& record);
     // The records to change: the block of their own when readers still hold the current one.

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libgif-dev zlib1g-dev
           libx11-dev libxtst-dev libcli11-dev xvfb xauth fonts-liberation2 fonts-dejavu-core
-          dpkg-dev file
+          dpkg-dev file tzdata
           # The Python module: built with pybind11 for Debian's python3, installed with pip from
           # the tree without downloads, tested with pytest (pandas: its optional column input).
           pybind11-dev python3-dev python3-numpy python3-pytest python3-setuptools python3-wheel

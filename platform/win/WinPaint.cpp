@@ -23,17 +23,17 @@ RECT SurfaceBounds(const PixelSurface& s) {
 }
 
 std::vector<DWORD> CopyPixels(const PixelSurface& s, const RECT& r) {
-    std::vector<DWORD> out;
+    const auto width = static_cast<std::size_t>(r.right - r.left);
+    std::vector<DWORD> out(width * static_cast<std::size_t>(r.bottom - r.top));
     for (int y = r.top; y < r.bottom; ++y)
-        out.insert(out.end(), s.Row(y) + r.left, s.Row(y) + r.right);
+        std::copy_n(s.Row(y) + r.left, width, out.data() + (y - r.top) * width);
     return out;
 }
 
 void PutPixels(PixelSurface& s, const RECT& r, const std::vector<DWORD>& pixels) {
-    size_t i = 0;
+    const auto width = static_cast<std::size_t>(r.right - r.left);
     for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            s.Row(y)[x] = pixels[i++];
+        std::copy_n(pixels.data() + (y - r.top) * width, width, s.Row(y) + r.left);
 }
 } // namespace
 

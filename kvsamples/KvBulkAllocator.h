@@ -1,11 +1,16 @@
 // An allocator for the large arrays of a trend (its copy of the samples). Elements are not zeroed
-// before they are written, and blocks of 4 MB or more are mapped on huge-page boundaries with
-// their pages populated in one system call: filling 10^7 samples would otherwise take a page
-// fault every 4 KB.
+// before they are written, and blocks of 4 MB or more are mapped with their pages populated in
+// one system call: filling 10^7 samples would otherwise take a page fault every 4 KB.
+//
+// Huge pages are not asked for. Measured on this machine (a virtual one), whole `plotvia render`
+// runs: for 5 tags x 10^6 rows the five 40 MB blocks took 26 to 245 ms with huge pages (the
+// whole run 0.68 to 1.07 s) and 98 to 104 ms without (0.73 to 0.79 s); for 10^7 rows the 400 MB
+// block took 270 to 463 ms with huge pages and 188 to 257 ms without. Now and then the first
+// touch of huge pages waits many times longer (most likely for the host to back them), which
+// small pages, taken from those just freed, do not.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <sys/mman.h>
@@ -43,42 +48,25 @@ public:
 
 private:
     static constexpr std::size_t kLarge = std::size_t{4} << 20;
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    static constexpr std::size_t kPage = 4096;
 
-    static std::size_t RoundUp(std::size_t bytes) {
-        return (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    }
-    // A block aligned to the huge-page size with its pages populated at once. Blocks up to
-    // kHugeMax ask for huge pages, which the system usually has free in that amount; larger ones
-    // would make it compact memory while the call waits, which costs more than the 4 KB faults
-    // it saves.
+    static std::size_t RoundUp(std::size_t bytes) { return (bytes + kPage - 1) & ~(kPage - 1); }
+    // A block with its pages populated at once.
     static void* MapLarge(std::size_t bytes) {
         const std::size_t size = RoundUp(bytes);
         if (size > PhysicalMemory())
             return nullptr; // populating it could only end with the process killed
-        void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* raw = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED)
             return nullptr;
-        const auto start = reinterpret_cast<std::uintptr_t>(raw);
-        const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-        if (aligned > start)
-            munmap(raw, aligned - start);
-        const std::size_t tail = start + size + kHugePage - (aligned + size);
-        if (tail > 0)
-            munmap(reinterpret_cast<void*>(aligned + size), tail);
-        auto* p = reinterpret_cast<unsigned char*>(aligned);
-        if (size <= kHugeMax)
-            madvise(p, size, MADV_HUGEPAGE);
+        auto* p = static_cast<unsigned char*>(raw);
         if (madvise(p, size, MADV_POPULATE_WRITE) != 0) {
             volatile unsigned char* touch = p; // older systems: one byte a page
-            for (std::size_t i = 0; i < size; i += 4096)
+            for (std::size_t i = 0; i < size; i += kPage)
                 touch[i] = 0;
         }
         return p;
     }
-
-    static constexpr std::size_t kHugeMax = std::size_t{64} << 20;
 
     static std::size_t PhysicalMemory() {
         const long pages = sysconf(_SC_PHYS_PAGES);

@@ -174,6 +174,21 @@ void WindowSystem::PaintAllPending() {
     }
 }
 
+// With WS_CLIPCHILDREN a paint inside one child's rectangle shows nothing: the child's pixels
+// are put back afterwards. Such a paint gets an empty clip (a host window under a control that
+// fills it paints nothing and saves no pixels).
+bool WindowSystem::CoveredByChild(const WindowRecord& w, const RECT& clip, POINT offset) {
+    if (!(w.style & WS_CLIPCHILDREN))
+        return false;
+    for (HWND child : w.children) {
+        RECT r = Offset(WindowRectOnScreen(child), offset);
+        if (IsShown(child) && r.left <= clip.left && r.top <= clip.top && r.right >= clip.right &&
+            r.bottom >= clip.bottom)
+            return true;
+    }
+    return false;
+}
+
 HDC WindowSystem::OpenDc(HWND hwnd, bool paint, const RECT* paintRect, bool wholeWindow) {
     if (!hwnd || hwnd == desktop) {
         SIZE s = ScreenSize();
@@ -205,7 +220,7 @@ HDC WindowSystem::OpenDc(HWND hwnd, bool paint, const RECT* paintRect, bool whol
         RECT r = Offset(*paintRect, origin);
         IntersectRect(&clip, &clip, &r);
     }
-    if (!IsShown(hwnd) || IsRectEmpty(&clip))
+    if (!IsShown(hwnd) || IsRectEmpty(&clip) || (paint && CoveredByChild(*w, clip, off)))
         clip = RECT{origin.x, origin.y, origin.x, origin.y};
     RECT deviceClip = Offset(clip, POINT{-origin.x, -origin.y});
     HDC hdc = CreateSurfaceDC(top->buffer.get(), hwnd, origin, &deviceClip);

@@ -216,28 +216,30 @@ std::size_t PolylineRuns::Extend(const DevicePoint* pts, std::size_t i, std::siz
 // for Flush; the order-free modes enter each segment at once.
 template <PolylineRuns::Mode M, int L>
 std::size_t PolylineRuns::Take(const DevicePoint* pts, std::size_t i, std::size_t count) {
-    const bool column = line_ == Line::Column;
-    const i64 length = L > 0 ? L : length_;
+    // The members the loop reads, held apart from the marks it writes.
+    const bool column = line_ == Line::Column, inside = inside_;
+    const i64 length = L > 0 ? L : length_, fixed = fixed_, lo = lo_, hi = hi_;
+    std::uint64_t* masks = masks_.data();
     i64 style = style_, least = least_, most = most_, last = last_;
     for (; i < count; ++i) {
         const i64 along = column ? pts[i].y : pts[i].x;
-        if ((column ? pts[i].x : pts[i].y) != fixed_ || (!column && along == last))
+        if ((column ? pts[i].x : pts[i].y) != fixed || (!column && along == last))
             break;
         const i64 n = Abs(along - last);
         if constexpr (M == Mode::Copy) {
             run_.push_back(along);
-        } else if (inside_ && n > 0) {
+        } else if (inside && n > 0) {
             // From last up to along - 1, or down to along + 1, without a branch on the way:
             // directions alternate at random in a noisy trend.
-            const i64 p = std::max(lo_, std::min(last, along + 1));
-            const i64 q = std::min(hi_, std::max(last, along - 1));
+            const i64 p = std::max(lo, std::min(last, along + 1));
+            const i64 q = std::min(hi, std::max(last, along - 1));
             if (p <= q) {
                 if constexpr (M == Mode::Toggle) {
                     const i64 down = along < last; // 0 or 1, used as a number
                     const i64 phase = Mod(style + (2 * down - 1) * last, length);
                     const std::uint64_t bit = std::uint64_t{1} << (kDown * down + phase);
-                    masks_[static_cast<std::size_t>(p - lo_)] ^= bit;
-                    masks_[static_cast<std::size_t>(q - lo_ + 1)] ^= bit;
+                    masks[p - lo] ^= bit;
+                    masks[q - lo + 1] ^= bit;
                 } else {
                     CountStretches(last, along, style, p, q);
                 }

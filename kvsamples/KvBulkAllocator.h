@@ -5,6 +5,14 @@
 // they are first written, in huge pages where the system has them, so that several threads
 // filling a block share that work. Every instance frees what any other allocated: they
 // compare equal.
+//
+// Blocks populated at once do not ask for huge pages. Measured on this machine (a virtual one),
+// whole `plotvia render` runs: for 5 tags x 10^6 rows the five 40 MB blocks took 26 to 245 ms
+// with huge pages and 98 to 104 ms without; for 10^7 rows the 400 MB block took 270 to 463 ms
+// with huge pages and 188 to 257 ms without. Now and then the first touch of huge pages waits
+// many times longer (most likely for the host to back them), which small pages do not. Blocks
+// faulted in by several writing threads do ask for them: there they made the CSV reader 1.6
+// times as fast as 4 KB faults.
 #pragma once
 
 #include <cstddef>
@@ -58,12 +66,8 @@ private:
     static std::size_t RoundUp(std::size_t bytes) {
         return (bytes + kHugePage - 1) & ~(kHugePage - 1);
     }
-    // A block aligned to the huge-page size with its pages populated at once. Blocks up to
-    // kHugeMax ask for huge pages, which the system usually has free in that amount; larger ones
-    // would make it compact memory while the call waits, which costs more than the 4 KB faults
-    // it saves. A block left to be faulted in asks for them whatever its size: its writers fault
-    // them in as they go, on several threads, where huge pages made the CSV reader 1.6 times as
-    // fast as 4 KB faults.
+    // A block aligned to the huge-page size, its pages populated at once or (populate false) left
+    // to its writers in huge pages.
     static void* MapLarge(std::size_t bytes, bool populate) {
         const std::size_t size = RoundUp(bytes);
         if (size > PhysicalMemory())
@@ -80,7 +84,7 @@ private:
         if (tail > 0)
             munmap(reinterpret_cast<void*>(aligned + size), tail);
         auto* p = reinterpret_cast<unsigned char*>(aligned);
-        if (size <= kHugeMax || !populate)
+        if (!populate)
             madvise(p, size, MADV_HUGEPAGE);
         if (populate && madvise(p, size, MADV_POPULATE_WRITE) != 0) {
             volatile unsigned char* touch = p; // older systems: one byte a page
@@ -89,8 +93,6 @@ private:
         }
         return p;
     }
-
-    static constexpr std::size_t kHugeMax = std::size_t{64} << 20;
 
     bool m_populate = true;
 

@@ -182,8 +182,6 @@ void KvMemorySampleSource::Append(const KvSample& sample) {
 }
 
 void KvMemorySampleSource::Assign(std::vector<KvSample> samples) {
-    if (!std::is_sorted(samples.begin(), samples.end(), Earlier))
-        std::stable_sort(samples.begin(), samples.end(), Earlier);
     auto* block = new KvSampleBlock;
     try {
         block->Records().resize(samples.size()); // each element is written below
@@ -192,11 +190,25 @@ void KvMemorySampleSource::Assign(std::vector<KvSample> samples) {
         throw;
     }
     Replace(block);
-    KvSampleRecords& records = block->Records();
+    // Samples almost always come in time order: the order is checked while they are copied, in
+    // one pass over them, and only out-of-order ones are sorted and copied again.
+    if (!CopyInOrder(samples, block->Records())) {
+        std::stable_sort(samples.begin(), samples.end(), Earlier);
+        m_minValue = DBL_MAX;
+        m_maxValue = -DBL_MAX;
+        CopyInOrder(samples, block->Records());
+    }
+}
+
+bool KvMemorySampleSource::CopyInOrder(const std::vector<KvSample>& samples,
+                                       KvSampleRecords& records) {
+    bool ordered = true;
     for (std::size_t i = 0; i < samples.size(); ++i) {
+        ordered &= i == 0 || samples[i - 1].time <= samples[i].time;
         ToRecord(samples[i], records[i]);
         Widen(samples[i]);
     }
+    return ordered;
 }
 
 bool KvMemorySampleSource::AssignRecords(std::size_t count, const RecordFill& fill) {

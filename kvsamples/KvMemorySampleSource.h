@@ -81,6 +81,9 @@ private:
     KvSampleRecords& Writable();
     void Replace(KvSampleBlock* block);
     void Widen(const KvSample& sample);
+    // Copies the samples into records and widens the value range; false when they are out of
+    // time order.
+    bool CopyInOrder(const std::vector<KvSample>& samples, KvSampleRecords& records);
 
     class XSampleSource : public CInterfacePart<KvMemorySampleSource, IKvSampleSource> {
     public:

@@ -108,6 +108,14 @@ TEST_F(WinTest, ChildrenPaintIntoTheirPartOfTheTopLevelBuffer) {
         // with clipping the child's pixels are kept and it is not asked to paint.
         EXPECT_EQ(child.paints.size(), clip ? 0u : 1u);
         EXPECT_EQ(GetScreenPixel(15, 15), kBluePixel) << clip;
+        // A parent's paint inside the child's rectangle leaves the child as it is.
+        const RECT inside{12, 12, 25, 25};
+        child.paints.clear();
+        parent.InvalidateRect(&inside, FALSE);
+        PumpMessages();
+        EXPECT_EQ(child.paints.size(), clip ? 0u : 1u);
+        EXPECT_EQ(GetScreenPixel(12, 12), kBluePixel) << clip;
+        EXPECT_EQ(GetScreenPixel(9, 9), kRedPixel) << clip;
     }
 }
 

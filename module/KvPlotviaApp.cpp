@@ -37,6 +37,8 @@ KvPlotviaApp& KvPlotviaApp::Get() {
 }
 
 BOOL KvPlotviaApp::InitInstance() {
+    if (m_resourceModule != nullptr) // started again without a stop
+        ExitInstance();
     const BOOL started = COleControlModule::InitInstance();
     KvAddModuleStrings(m_hInstance);
     KvResourceLocator locator;

@@ -161,6 +161,13 @@ HRESULT ChartSetup::AddTrend(IKvTrends* trends, size_t index) {
 
 IUnknown* ChartSetup::CreateChart(HWND host) {
     IUnknown* control = host != nullptr ? PlotviaCreateControl(host) : nullptr;
+    m_badInput = false;
+    if (control != nullptr && !m_options.propertiesPath.empty() &&
+        FAILED(PlotviaLoadControlProperties(control, m_options.propertiesPath, &m_error))) {
+        PlotviaReleaseControl(control);
+        m_badInput = true;
+        return nullptr;
+    }
     auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
     PlotviaPtr<IKvChartTimeScale> time;
     PlotviaPtr<IKvTrends> trends;

@@ -21,11 +21,13 @@ public:
     // Reads the data file (and the --annotate file) and resolves --from / --to. False with
     // Error() on bad input.
     bool Load();
-    // Creates a chart control filling host and gives it the loaded trends (their samples move
-    // into the chart, so call it once per Load). Null when the control cannot be made; the caller
-    // gives the control back with PlotviaReleaseControl.
+    // Creates a chart control filling host, loads --properties into it and gives it the loaded
+    // trends (their samples move into the chart, so call it once per Load). Null when the control
+    // cannot be made or the property file is wrong (BadInput); the caller gives the control back
+    // with PlotviaReleaseControl.
     IUnknown* CreateChart(HWND host);
     const std::string& Error() const { return m_error; }
+    bool BadInput() const { return m_badInput; }
     // The figures of each trend of an xy chart made by CreateChart (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const;
 
@@ -48,4 +50,5 @@ private:
     LONGLONG m_from = 0;
     LONGLONG m_to = 0;
     std::string m_error;
+    bool m_badInput = false;
 };

@@ -39,8 +39,8 @@ public:
 
     // The longest form of text that fits length: the text itself, else ever shorter beginnings
     // of it followed by "...", else empty. width measures a candidate along its line.
-    template <class Measure> static std::u16string Shorten(const std::u16string& text, int length,
-                                                           Measure width);
+    template <class Measure>
+    static std::u16string Shorten(const std::u16string& text, int length, Measure width);
 
 private:
     // The start point of a text of size along x cross within extent (the bottom end for an
@@ -54,8 +54,7 @@ private:
 };
 
 template <class Measure>
-std::u16string KvStaticTextObject::Shorten(const std::u16string& text, int length,
-                                           Measure width) {
+std::u16string KvStaticTextObject::Shorten(const std::u16string& text, int length, Measure width) {
     std::u16string shown = text;
     for (size_t dropped = 1; width(shown) > length; ++dropped) {
         if (dropped >= text.size())

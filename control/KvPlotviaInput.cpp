@@ -43,7 +43,6 @@ constexpr int kMaxZoomLevel = 10;
 // A rubber band no larger than this (pixels) is a click.
 constexpr int kClickSize = 10;
 
-
 bool Contains(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }

@@ -55,8 +55,8 @@ std::vector<std::string> KvResourceLocator::DefaultDirectories() {
     return directories;
 }
 
-std::vector<std::u16string> KvResourceLocator::GetCandidateNames(
-    std::u16string_view baseName) const {
+std::vector<std::u16string>
+KvResourceLocator::GetCandidateNames(std::u16string_view baseName) const {
     WCHAR name[16] = {};
     if (GetLocaleInfoW(m_locale, LOCALE_SABBREVLANGNAME, name, 16) == 0)
         return {};
@@ -115,8 +115,8 @@ bool KvResourceLocator::ReadLocaleSetting(std::u16string& text) {
     WCHAR buffer[kMaxLocaleChars + 1] = {};
     DWORD type = 0;
     DWORD size = sizeof buffer;
-    const LSTATUS status = RegQueryValueExW(key, u"Locale", nullptr, &type,
-                                            reinterpret_cast<LPBYTE>(buffer), &size);
+    const LSTATUS status =
+        RegQueryValueExW(key, u"Locale", nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
     RegCloseKey(key);
     if (status != ERROR_SUCCESS || type != REG_SZ)
         return false;

@@ -25,7 +25,7 @@ const CDispInterface kvTrendMarkersTable(
 // The class is creatable on its own ("Norvane.Markers.1"); the chart makes its own.
 KvAutomationFactory kvTrendMarkersFactory(CLSID_KvTrendMarkers, u"Norvane.Markers.1",
                                           u"KvTrendMarkers Object",
-                                          [] { return static_cast<CCmdTarget*>(new KvTrendMarkers); });
+                                          []() -> CCmdTarget* { return new KvTrendMarkers; });
 
 } // namespace
 

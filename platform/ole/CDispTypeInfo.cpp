@@ -5,6 +5,7 @@
 #include "platform/ole/CTypeLibrary.h"
 #include "platform/ole/DispTable.h"
 #include "platform/ole/OleAuto.h"
+#include "platform/ole/VarTypeSize.h"
 
 #include <vector>
 
@@ -14,25 +15,10 @@ bool IsMissing(const VARIANT& v) {
     return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
 }
 
-// A plain number held in the variant itself (no reference, array or pointer to follow).
+// A plain value held in the variant itself (a number, boolean, currency or date: no reference,
+// array or pointer to follow).
 bool IsPlainNumber(VARTYPE vt) {
-    switch (vt) {
-    case VT_I1:
-    case VT_I2:
-    case VT_I4:
-    case VT_I8:
-    case VT_UI1:
-    case VT_UI2:
-    case VT_UI4:
-    case VT_UI8:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_R8:
-        return true;
-    default:
-        return false;
-    }
+    return VarTypeScalarSize(vt) != 0 && vt != VT_ERROR;
 }
 
 // An unsigned 32-bit parameter (a colour, in the interfaces) also takes the same 32 bits held as
@@ -223,7 +209,8 @@ public:
     void Finish(size_t retval, bool hasRetval, VARTYPE vt, VARIANT* result) {
         for (size_t k = 0; k < args.size(); ++k) {
             if (viaVariant[k] != nullptr) {
-                // A record out parameter was filled in args[k] (see Out), anything else in its cell.
+                // A record out parameter was filled in args[k] (see Out), anything else in its
+                // cell.
                 VARIANT& value = args[k].vt == VT_RECORD ? args[k] : cells[k];
                 VariantClear(viaVariant[k]);
                 *viaVariant[k] = value;

@@ -1,10 +1,10 @@
 // String tables of a module, and the text form of a resource module file.
 #include "platform/win/ResourceModuleFile.h"
 
+#include "platform/sys/SmallFile.h"
 #include "platform/sys/WideText.h"
 
 #include <charconv>
-#include <fstream>
 
 namespace {
 
@@ -141,21 +141,13 @@ bool ResourceModuleFile::Parse(std::string_view text, std::string* why) {
 }
 
 bool ResourceModuleFile::LoadFile(const std::string& path, std::string* why) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (why != nullptr)
-            *why = path + ": cannot open";
-        return false;
-    }
     std::string text;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<size_t>(in.gcount()));
-        if (text.size() > kMaxFileSize) {
-            if (why != nullptr)
-                *why = path + ": too large for a resource module";
-            return false;
-        }
+    const SmallFileRead read = ReadSmallFile(path, kMaxFileSize, text);
+    if (read != SmallFileRead::Ok) {
+        if (why != nullptr)
+            *why = path + (read == SmallFileRead::CannotOpen ? ": cannot open"
+                                                             : ": too large for a resource module");
+        return false;
     }
     std::string whyNot;
     if (!Parse(text, &whyNot)) {

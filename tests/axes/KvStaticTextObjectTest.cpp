@@ -68,9 +68,12 @@ TEST(KvStaticTextShorten, DropsCharactersUntilTheTextAndItsDotsFit) {
         int length;
         const char16_t* shown;
     } cases[] = {
-        {u"Temperature", 110, u"Temperature"}, {u"Temperature", 109, u"Tempera..."},
-        {u"Temperature", 100, u"Tempera..."},  {u"Temperature", 40, u"T..."},
-        {u"Temperature", 39, u""},             {u"", 0, u""},
+        {u"Temperature", 110, u"Temperature"},
+        {u"Temperature", 109, u"Tempera..."},
+        {u"Temperature", 100, u"Tempera..."},
+        {u"Temperature", 40, u"T..."},
+        {u"Temperature", 39, u""},
+        {u"", 0, u""},
         {u"ab", 15, u""},
     };
     for (const Case& c : cases)
@@ -84,15 +87,15 @@ TEST_F(TextOnSurface, AlignmentPlacesTheTextInsideItsExtent) {
     const LONG w = kPlace.right - kPlace.left, h = kPlace.bottom - kPlace.top;
     const LONG left = kPlace.left, centreX = kPlace.left + w / 2 - e.cx / 2,
                right = kPlace.right - e.cx;
-    const LONG top = kPlace.top, middle = kPlace.top + h / 2 - e.cy / 2, bottom = kPlace.bottom - e.cy;
+    const LONG top = kPlace.top, middle = kPlace.top + h / 2 - e.cy / 2,
+               bottom = kPlace.bottom - e.cy;
     struct Case {
         DWORD flags;
         LONG x, y;
     } cases[] = {
-        {0x09, left, top},         {0x00, left, top},       {0x12, centreX, middle},
-        {0x24, right, bottom},     {0x11, centreX, top},    {0x0A, left, middle},
-        {0x38, centreX, top},      {0x28, right, top},      {0x07, left, middle},
-        {0x05, left, bottom},
+        {0x09, left, top},    {0x00, left, top},    {0x12, centreX, middle}, {0x24, right, bottom},
+        {0x11, centreX, top}, {0x0A, left, middle}, {0x38, centreX, top},    {0x28, right, top},
+        {0x07, left, middle}, {0x05, left, bottom},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -100,8 +103,8 @@ TEST_F(TextOnSurface, AlignmentPlacesTheTextInsideItsExtent) {
         Paint();
         const RECT cell{c.x, c.y, c.x + e.cx, c.y + e.cy};
         const RECT ink = Ink();
-        EXPECT_TRUE(Inside(ink, cell)) << ink.left << "," << ink.top << " " << ink.right << ","
-                                       << ink.bottom;
+        EXPECT_TRUE(Inside(ink, cell))
+            << ink.left << "," << ink.top << " " << ink.right << "," << ink.bottom;
         EXPECT_LT(ink.left - cell.left, 4); // the ink starts at the cell, not merely inside it
     }
 }
@@ -129,8 +132,8 @@ TEST_F(TextOnSurface, UpwardAndTurnedTextsStayInTheirCell) {
         Paint();
         const RECT ink = Ink();
         ASSERT_GT(ink.right, ink.left);
-        EXPECT_TRUE(Inside(ink, c.cell)) << ink.left << "," << ink.top << " " << ink.right << ","
-                                         << ink.bottom;
+        EXPECT_TRUE(Inside(ink, c.cell))
+            << ink.left << "," << ink.top << " " << ink.right << "," << ink.bottom;
         // Upward text is taller than wide.
         EXPECT_EQ(ink.bottom - ink.top > ink.right - ink.left, c.horizontal == 0);
     }

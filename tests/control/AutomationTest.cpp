@@ -317,9 +317,9 @@ TEST_F(Automation, EveryMemberAnswersByName) {
         {u"GetLastRtMouseRelativeY", DISPATCH_METHOD, {RefTo(&out[3])}, S_OK, VT_EMPTY},
         {u"AboutBox", DISPATCH_METHOD, {}, E_NOTIMPL, VT_EMPTY},
     };
-    std::set<std::u16string> covered = {u"BackColor",      u"BorderStyle",   u"PlotType",
-                                         u"Orientation",    u"AllowSelection", u"AllowScooters",
-                                         u"ShowScales"}; // PropertiesRoundTripByName
+    std::set<std::u16string> covered = {u"BackColor",   u"BorderStyle",    u"PlotType",
+                                        u"Orientation", u"AllowSelection", u"AllowScooters",
+                                        u"ShowScales"}; // PropertiesRoundTripByName
     for (Case& c : cases) {
         SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
         covered.insert(c.name);

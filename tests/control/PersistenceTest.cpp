@@ -149,8 +149,8 @@ TEST_F(Persistence, ALoadedChartPaintsAsTheSettersWouldHaveMadeIt) {
     EXPECT_EQ(Differing(Picture(loadedLater.Get()), expected), 0);
 
     ASSERT_EQ(PlotviaResetControlProperties(loadedLater.Get()), S_OK);
-    ASSERT_EQ(PlotviaPtr<IKvPlotvia>::Query(loadedLater.Get())->put_BackColor(
-                  ::GetSysColor(COLOR_BTNFACE)),
+    ASSERT_EQ(PlotviaPtr<IKvPlotvia>::Query(loadedLater.Get())
+                  ->put_BackColor(::GetSysColor(COLOR_BTNFACE)),
               S_OK); // reset makes it white; the first picture had the button face
     EXPECT_EQ(Differing(Picture(loadedLater.Get()), plain), 0);
 }

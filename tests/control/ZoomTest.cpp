@@ -157,8 +157,7 @@ TEST_F(ChartFixture, TheAreaTooSmallMessageSpeaksTheChosenLanguage) {
                                       0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
                       ERROR_SUCCESS);
             const std::u16string value = c.setting;
-            RegSetValueExW(key, u"Locale", 0, REG_SZ,
-                           reinterpret_cast<const BYTE*>(value.c_str()),
+            RegSetValueExW(key, u"Locale", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                            static_cast<DWORD>((value.size() + 1) * 2));
             RegCloseKey(key);
         }
@@ -263,10 +262,10 @@ TEST_F(Zoom, CtrlSpansThePlotAndTheZoomKeepsTheValueRanges) {
     };
     for (Case& c : cases) {
         DISPPARAMS none{nullptr, nullptr, 0, 0};
-        ASSERT_EQ(PlotviaPtr<IDispatch>::Query(control.Get())
-                      ->Invoke(6, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &c.preset, nullptr,
-                               nullptr),
-                  S_OK);
+        ASSERT_EQ(
+            PlotviaPtr<IDispatch>::Query(control.Get())
+                ->Invoke(6, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &c.preset, nullptr, nullptr),
+            S_OK);
         EXPECT_EQ(c.preset.vt, VT_I4);
         EXPECT_EQ(c.preset.lVal, c.answer);
     }

@@ -94,9 +94,9 @@ TEST_F(Module, RegistrationWritesEveryClassOfTheModuleAndRemovesThemAgain) {
     ASSERT_EQ(DllRegisterServer(), S_OK);
 
     const std::u16string apartment = u"Apartment";
-    for (LPCOLESTR progID : {u"Norvane.Plotvia.1", u"Norvane.ChartScale.1",
-                             u"Norvane.ChartTimeScale.1", u"Norvane.Trend.1",
-                             u"Norvane.Markers.1", u"Norvane.ToolTips.1"}) {
+    for (LPCOLESTR progID :
+         {u"Norvane.Plotvia.1", u"Norvane.ChartScale.1", u"Norvane.ChartTimeScale.1",
+          u"Norvane.Trend.1", u"Norvane.Markers.1", u"Norvane.ToolTips.1"}) {
         SCOPED_TRACE(std::string(progID, progID + std::char_traits<char16_t>::length(progID)));
         const std::u16string clsid = ClassesText(std::u16string(progID) + u"\\CLSID");
         ASSERT_NE(clsid, u"-");

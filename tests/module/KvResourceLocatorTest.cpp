@@ -20,7 +20,8 @@ struct Locator : ::testing::Test {
     void SetUp() override {
         RegistryStore::Instance().UseMemory();
         SetLocaleOverride("en_US");
-        base = std::filesystem::temp_directory_path() / ("plotvia-locator-" + std::to_string(getpid()));
+        base = std::filesystem::temp_directory_path() /
+               ("plotvia-locator-" + std::to_string(getpid()));
         std::filesystem::create_directories(base / "a");
         std::filesystem::create_directories(base / "b");
     }
@@ -36,8 +37,8 @@ struct Locator : ::testing::Test {
         const DWORD number = 0x407;
         const BYTE* data = type == REG_DWORD ? reinterpret_cast<const BYTE*>(&number)
                                              : reinterpret_cast<const BYTE*>(text.c_str());
-        const DWORD size = type == REG_DWORD ? sizeof number
-                                             : static_cast<DWORD>((text.size() + 1) * 2);
+        const DWORD size =
+            type == REG_DWORD ? sizeof number : static_cast<DWORD>((text.size() + 1) * 2);
         ASSERT_EQ(RegSetValueExW(key, u"Locale", 0, type, data, size), ERROR_SUCCESS);
         RegCloseKey(key);
     }
@@ -65,10 +66,17 @@ TEST(KvResourceLocator, TheLocaleSettingIsReadAsHexadecimal) {
         const char16_t* text;
         LCID locale;
     } cases[] = {
-        {u"407", 0x407},       {u"0407", 0x407},         {u"c0a", 0xC0A},
-        {u"C0A", 0xC0A},       {u"FFFFFFFF", 0xFFFFFFFF}, {u"", 0},
-        {u"4x7", 0},           {u"0x407", 0},            {u" 407", 0},
-        {u"-407", 0},          {u"100000000", 0}, // above 32 bits: no locale at all
+        {u"407", 0x407},
+        {u"0407", 0x407},
+        {u"c0a", 0xC0A},
+        {u"C0A", 0xC0A},
+        {u"FFFFFFFF", 0xFFFFFFFF},
+        {u"", 0},
+        {u"4x7", 0},
+        {u"0x407", 0},
+        {u" 407", 0},
+        {u"-407", 0},
+        {u"100000000", 0}, // above 32 bits: no locale at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8FromWide(c.text));

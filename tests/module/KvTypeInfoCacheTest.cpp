@@ -1,12 +1,12 @@
 // The per-thread type information cache over the module's registered type library.
 #include "module/KvTypeInfoCache.h"
 
-#include "plotvia/IKvMemorySampleSource.h"
 #include "module/KvPlotviaTypeLib.h"
 #include "platform/ole/DispTable.h"
 #include "platform/ole/OleAuto.h"
 #include "platform/sys/RegistryStore.h"
 #include "platform/win/Platform.h"
+#include "plotvia/IKvMemorySampleSource.h"
 #include "plotvia/IKvTrends.h"
 
 #include <gtest/gtest.h>

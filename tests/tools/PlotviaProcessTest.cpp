@@ -126,14 +126,14 @@ TEST_F(PlotviaProcessTest, PropertiesAreSavedAndLoaded) {
               0)
         << err;
     EXPECT_EQ(ReadFile(dir / "out.properties"), "# plotvia properties 1\n"
-                                                 "_Version=I4:65536\n"
-                                                 "BackColor=UI4:50331647\n"
-                                                 "BorderStyle=I2:0\n"
-                                                 "PlotType=I4:0\n"
-                                                 "PlotOrientation=I4:0\n"
-                                                 "AllowSelection=BOOL:0\n"
-                                                 "AllowScooters=BOOL:-1\n"
-                                                 "ShowScales=BOOL:0\n");
+                                                "_Version=I4:65536\n"
+                                                "BackColor=UI4:50331647\n"
+                                                "BorderStyle=I2:0\n"
+                                                "PlotType=I4:0\n"
+                                                "PlotOrientation=I4:0\n"
+                                                "AllowSelection=BOOL:0\n"
+                                                "AllowScooters=BOOL:-1\n"
+                                                "ShowScales=BOOL:0\n");
     EXPECT_TRUE(fs::exists(dir / "c.png"));
     fs::remove(dir / "c.png");
 

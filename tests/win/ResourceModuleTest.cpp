@@ -60,7 +60,8 @@ TEST(ResourceModuleFile, MalformedTextsAreRefusedWithTheirLine) {
         {std::string(kHeader) + "LANGUAGE 0407\nSTRING 1 \"open\n", "line 3: the text has no"},
         {std::string(kHeader) + "LANGUAGE 0407\nSTRING 1 \"a\" b\n", "line 3: unexpected"},
         {std::string(kHeader) + "LANGUAGE 0407\nSTRING 1 \"\\q\"\n", "line 3: unknown escape"},
-        {std::string(kHeader) + "LANGUAGE 0407\nSTRING 1 \"\xC3\x28\"\n", "line 3: the text is not"},
+        {std::string(kHeader) + "LANGUAGE 0407\nSTRING 1 \"\xC3\x28\"\n",
+         "line 3: the text is not"},
         {std::string(kHeader) + "LANGUAGE 0407\nSTRING 1 \"a\"\nSTRING 1 \"b\"\n",
          "line 4: string 1 appears twice"},
         {std::string(kHeader) + "LANGUAGE 0407\nBITMAP 1\n", "line 3: expected LANGUAGE or"},
@@ -94,7 +95,7 @@ TEST(ResourceModuleFile, EachStringComesFromTheEntryTheLanguageChooses) {
         {1, 0x0C07, u"Deutsch\n\t\"\\"}, // German (Austria): the same primary language
         {1, 0x080A, u"Español"},
         {1, 0x0809, u"English"},
-        {1, 0x040C, u"English"}, // no French and no neutral entry: English (United States)
+        {1, 0x040C, u"English"},     // no French and no neutral entry: English (United States)
         {2, 0x0409, u"nur Deutsch"}, // the only entry
         {3, 0x0409, nullptr},
     };

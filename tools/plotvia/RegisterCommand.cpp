@@ -56,8 +56,8 @@ int RegisterCommand::Run(const std::vector<std::string>& args) {
         return Fail(kFailed, m_registering
                                  ? "the type library KvPlotvias 1.0 could not be written to " +
                                        where + " (" + Hex(hr) + ")"
-                                 : "the type library KvPlotvias 1.0 is not registered in " +
-                                       where + " (" + Hex(hr) + ")");
+                                 : "the type library KvPlotvias 1.0 is not registered in " + where +
+                                       " (" + Hex(hr) + ")");
     if (FAILED(hr))
         return Fail(kFailed, std::string("a class could not be ") +
                                  (m_registering ? "registered in " : "removed from ") + where +

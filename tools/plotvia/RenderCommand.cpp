@@ -27,10 +27,9 @@ int RenderCommand::Run() {
     bool saved = ChartSetup::SavePicture(PlotviaGetControlWindow(control), m_options.outputPath);
     m_statistics = m_options.stats && saved ? setup.StatisticsText(control) : std::string();
     std::string propertiesError;
-    const bool propertiesSaved =
-        !saved || m_options.savePropertiesPath.empty() ||
-        SUCCEEDED(PlotviaSaveControlProperties(control, m_options.savePropertiesPath,
-                                               &propertiesError));
+    const bool propertiesSaved = !saved || m_options.savePropertiesPath.empty() ||
+                                 SUCCEEDED(PlotviaSaveControlProperties(
+                                     control, m_options.savePropertiesPath, &propertiesError));
     PlotviaReleaseControl(control);
     PlotviaStop();
     if (!saved)

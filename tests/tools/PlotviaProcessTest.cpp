@@ -37,8 +37,8 @@ protected:
     // Runs `env <environment> plotvia <arguments>` in dir, with the settings kept in memory;
     // the exit status, or -1.
     int Run(const std::string& environment, const std::string& arguments) {
-        const std::string command = "cd '" + dir.string() + "' && env PLOTVIA_REGISTRY=memory " +
-                                    environment + " '" + PLOTVIA_EXE + "' " + arguments +
+        const std::string command = "cd '" + dir.string() + "' && env " + environment +
+                                    " PLOTVIA_REGISTRY=memory '" + PLOTVIA_EXE + "' " + arguments +
                                     " >stdout.txt 2>stderr.txt";
         const int status = std::system(command.c_str());
         out = ReadFile(dir / "stdout.txt");

@@ -1,11 +1,16 @@
 // What `plotvia render` and `plotvia view` share: reading the process data named by the options,
-// working out the time range, and filling a chart control with one trend per value column.
+// laying out the time axis on the clock (TimeAxisPlan), and filling a chart control with one
+// trend per value column. The time service's text format and zone are the process's, so they
+// stay set for the chart after CreateChart.
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
+#include "plotvia/IKvPlotvia.h"
 #include "plotvia/IKvTrends.h"
 #include "tools/plotvia/RenderOptions.h"
+#include "tools/plotvia/TimeAxisPlan.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,12 +34,15 @@ public:
 
 private:
     bool ResolveRange(LONGLONG dataStart, LONGLONG dataEnd);
-    HRESULT AddTrend(IKvTrends* trends, size_t index);
+    bool ParseOptionTime(const char* option, const std::string& text, const char* example,
+                         std::optional<LONGLONG>& time);
+    HRESULT ApplyTimeAxis(IKvPlotvia* chart);
 
     const RenderOptions& m_options;
     bool m_showProgress = false;
     std::vector<KvTagSamples> m_tags;
     LONGLONG m_from = 0;
     LONGLONG m_to = 0;
+    TimeAxisPlan m_plan;
     std::string m_error;
 };

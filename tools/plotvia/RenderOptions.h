@@ -1,6 +1,8 @@
 // Command-line options of `plotvia render` and `plotvia view`, parsed from the argument list.
 #pragma once
 
+#include "tools/plotvia/ValueAxisPlan.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@ public:
     std::vector<std::string> tags; // empty: every value column
     std::string from;              // empty: from the first sample
     std::string to;                // empty: to the last sample
+    std::string zone;              // the clock times are read and shown in: "" local, "UTC", ...
+    ValueAxisPlan::Mode axes = ValueAxisPlan::Mode::Automatic;
     bool stepped = false;
     int markerStyle = 0; // 0: no markers
     int lineWidth = 0;
@@ -48,6 +52,10 @@ private:
         std::string markers;
         std::string lineWidth;
         std::string look;
+        std::string zone;
+        std::string axes;
+        bool utc = false;
+        bool zoneGiven = false;
     };
     bool Check(const Given& given, std::string& error);
     bool ParseSize(const std::string& text, std::string& error);

@@ -1,0 +1,118 @@
+#include "tools/plotvia/ChartTrends.h"
+
+#include "kvsamples/KvMemorySampleSource.h"
+#include "plotvia/IKvMemorySampleSource.h"
+#include "tools/plotvia/TagPalette.h"
+#include "tools/plotvia/ValueAxisPlan.h"
+
+#include <algorithm>
+
+namespace {
+
+// The no-data pair of a sample source without valid values.
+constexpr double kNoDataMin = 1.7976931348623157e308;
+constexpr double kNoDataMax = -1.7976931348623157e308;
+
+// Keeps the samples inside [from, to] and the nearest one on each side.
+void KeepRange(std::vector<KvSample>& samples, LONGLONG from, LONGLONG to) {
+    auto first = std::lower_bound(samples.begin(), samples.end(), from,
+                                  [](const KvSample& s, LONGLONG t) { return s.time < t; });
+    auto last = std::upper_bound(samples.begin(), samples.end(), to,
+                                 [](LONGLONG t, const KvSample& s) { return t < s.time; });
+    if (first != samples.begin())
+        --first;
+    if (last != samples.end())
+        ++last;
+    samples.erase(last, samples.end());
+    samples.erase(samples.begin(), first);
+}
+
+VARIANT Number(double value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_R8;
+    v.dblVal = value;
+    return v;
+}
+
+} // namespace
+
+HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags) {
+    m_tags.clear();
+    m_tags.resize(tags.size());
+    std::vector<std::string> units;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        Tag& tag = m_tags[i];
+        KeepRange(tags[i].samples, m_from, m_to);
+        HRESULT hr = KvMemorySampleSource::Create(std::move(tags[i].samples), tag.source.Out());
+        if (FAILED(hr) || FAILED(hr = tag.source->GetMinValue(&tag.min)) ||
+            FAILED(hr = tag.source->GetMaxValue(&tag.max)))
+            return hr;
+        tag.hasData = tag.min <= tag.max;
+        units.push_back(tag.unit);
+    }
+    m_heads = ValueAxisPlan::Groups(m_options.axes, units);
+    return S_OK;
+}
+
+HRESULT ChartTrends::GroupRange(IKvTrend* trend, std::size_t head, LONG divisions, double& start,
+                                double& stop) const {
+    double min = kNoDataMin, max = kNoDataMax;
+    for (std::size_t i = 0; i < m_tags.size(); ++i)
+        if (m_heads[i] == head && m_tags[i].hasData) {
+            min = std::min(min, m_tags[i].min);
+            max = std::max(max, m_tags[i].max);
+        }
+    return trend->ComputeAutoscaleRange(min, max, divisions, &start, &stop);
+}
+
+// One trend of the tag's samples. Its value range is its group's, and only the group's first
+// tag shows the axis.
+HRESULT ChartTrends::AddTrend(IKvTrends* trends, std::size_t index, std::size_t head,
+                              LONG divisions) {
+    const FILETIME from = TicksToFileTime(m_from), to = TicksToFileTime(m_to);
+    PlotviaPtr<IKvTrend> trend;
+    PlotviaPtr<IKvChartTimeScale> time;
+    PlotviaPtr<IKvChartScale> values;
+    PlotviaPtr<IKvTrendMarkers> markers;
+    double start = 0, stop = 0;
+    HRESULT hr = trends->Add(0, trend.Out());
+    if (FAILED(hr) || FAILED(hr = trend->get_TimeScale(time.Out())) ||
+        FAILED(hr = time->SetFileTimeRange(from, to)) ||
+        FAILED(hr = trend->put_ForeColor(TagPalette::Color(index))) ||
+        FAILED(hr = trend->put_LineStyle(TagPalette::LineStyle(index))) ||
+        FAILED(hr = trend->put_LineWidth(m_options.lineWidth)) ||
+        FAILED(hr = trend->put_Stepped(m_options.stepped ? VARIANT_TRUE : VARIANT_FALSE)) ||
+        FAILED(hr = trend->get_Markers(markers.Out())) ||
+        FAILED(hr = markers->put_Style(m_options.markerStyle)) ||
+        FAILED(hr = markers->put_IsVisible(m_options.markerStyle != 0 ? VARIANT_TRUE
+                                                                      : VARIANT_FALSE)) ||
+        // Without markers no marker points are kept at all.
+        (m_options.markerStyle == 0 && FAILED(hr = trend->put_MarkerFrequency(-1))) ||
+        FAILED(hr = GroupRange(trend.Get(), head, divisions, start, stop)) ||
+        FAILED(hr = trend->get_ValueScale(values.Out())) ||
+        FAILED(hr = values->put_IsVisible(index == head ? VARIANT_TRUE : VARIANT_FALSE)))
+        return hr;
+    // Labels sit at every division of the range: write each with the decimals its step needs.
+    auto memory = PlotviaPtr<IKvMemorySampleSource>::Query(m_tags[index].source.Get());
+    if (memory &&
+        FAILED(hr = memory->put_Decimals(ValueAxisPlan::DecimalsFor((stop - start) / divisions))))
+        return hr;
+    // The range comes after the samples: the axis then writes its labels through their source.
+    if (FAILED(hr = trend->InitFromSamples(m_tags[index].source.Get())))
+        return hr;
+    return values->SetRange(Number(start), Number(stop));
+}
+
+HRESULT ChartTrends::Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags) {
+    PlotviaPtr<IKvTrends> trends;
+    PlotviaPtr<IKvTrendGrid> grid;
+    LONG divisions = 0;
+    HRESULT hr = MakeSources(tags);
+    if (FAILED(hr) || FAILED(hr = chart->get_Trends(trends.Out())) ||
+        FAILED(hr = chart->get_Grid(grid.Out())) || FAILED(hr = grid->get_DivisionsY(&divisions)))
+        return hr;
+    for (std::size_t i = 0; SUCCEEDED(hr) && i < m_tags.size(); ++i)
+        hr = AddTrend(trends.Get(), i, m_heads[i], std::max<LONG>(divisions, 1));
+    return hr;
+}

@@ -99,7 +99,7 @@ TEST_F(ValueAxesTest, AxesPerTagSharedOrByUnit) {
 }
 
 // Twelve tags get twelve colours, far enough apart to tell their lines from each other and
-// from the grey grid; all of them appear in the picture.
+// from the grey grid; all of them appear in the picture. Scooter bubbles name each tag.
 TEST_F(ValueAxesTest, TwelveTagsTwelveColours) {
     ASSERT_NE(Open("twelve", Tags(12, 0, 1, 3)), nullptr) << error;
     const PixelSurface picture = Picture();
@@ -111,6 +111,12 @@ TEST_F(ValueAxesTest, TwelveTagsTwelveColours) {
         ASSERT_EQ(trends->Item(i, trend.Out()), S_OK);
         OLE_COLOR colour = 0;
         trend->get_ForeColor(&colour);
+        BSTR label = nullptr;
+        trend->get_ScooterBubbleLabel(&label);
+        EXPECT_EQ(std::u16string(label, SysStringLen(label)),
+                  u"T" + WideFromUtf8(std::to_string(i)) + u": ")
+            << "bubbles name the tag";
+        SysFreeString(label);
         colours.push_back(PixelSurface::FromColorref(colour & 0xFFFFFF));
     }
     auto distance = [](std::uint32_t a, std::uint32_t b) {

@@ -1,6 +1,7 @@
 #include "tools/plotvia/ChartTrends.h"
 
 #include "kvsamples/KvMemorySampleSource.h"
+#include "platform/sys/WideText.h"
 #include "plotvia/IKvMemorySampleSource.h"
 #include "tools/plotvia/TagPalette.h"
 #include "tools/plotvia/ValueAxisPlan.h"
@@ -43,6 +44,7 @@ HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags) {
     std::vector<std::string> units;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         Tag& tag = m_tags[i];
+        tag.name = tags[i].name;
         KeepRange(tags[i].samples, m_from, m_to);
         HRESULT hr = KvMemorySampleSource::Create(std::move(tags[i].samples), tag.source.Out());
         if (FAILED(hr) || FAILED(hr = tag.source->GetMinValue(&tag.min)) ||
@@ -97,6 +99,12 @@ HRESULT ChartTrends::AddTrend(IKvTrends* trends, std::size_t index, std::size_t 
     auto memory = PlotviaPtr<IKvMemorySampleSource>::Query(m_tags[index].source.Get());
     if (memory &&
         FAILED(hr = memory->put_Decimals(ValueAxisPlan::DecimalsFor((stop - start) / divisions))))
+        return hr;
+    // Scooter bubbles name the tag before its value.
+    BSTR label = SysAllocStringU16(WideFromUtf8(m_tags[index].name + ": "));
+    hr = trend->put_ScooterBubbleLabel(label);
+    SysFreeString(label);
+    if (FAILED(hr))
         return hr;
     // The range comes after the samples: the axis then writes its labels through their source.
     if (FAILED(hr = trend->InitFromSamples(m_tags[index].source.Get())))

@@ -26,6 +26,7 @@ public:
 private:
     struct Tag {
         PlotviaPtr<IKvSampleSource> source;
+        std::string name;
         double min = 0; // of the values shown
         double max = 0;
         std::string unit;

@@ -130,6 +130,16 @@ TEST_F(TimeAxisTest, EveryLabelFitsAtAnyWidth) {
         }
 }
 
+// The README's example: a day at one-second resolution, gridlines and labels every three hours.
+TEST_F(TimeAxisTest, TheExampleDayReadsOnWholeHours) {
+    std::ifstream file(std::string(PLOTVIA_SOURCE_DIR) + "/examples/data/process.csv");
+    std::stringstream csv;
+    csv << file.rdbuf();
+    EXPECT_EQ(Labels({"example", csv.str(), {}, {}}),
+              (std::vector<std::string>{"00:00", "03:00", "06:00", "09:00", "12:00", "15:00",
+                                        "18:00", "21:00", "00:00"}));
+}
+
 TEST_F(TimeAxisTest, AGivenEndOutsideTheDataIsReported) {
     const std::string day = File(0, 3600, 60);
     EXPECT_EQ(Labels({"late", day, {"--from", "2026-03-02T05:00:00"}, {}}),

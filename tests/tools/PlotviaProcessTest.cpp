@@ -37,6 +37,7 @@ protected:
     // Runs `env <environment> plotvia <arguments>` in dir, with the settings kept in memory;
     // the exit status, or -1.
     int Run(const std::string& environment, const std::string& arguments) {
+        // env takes its options (-u NAME) before the assignments.
         const std::string command = "cd '" + dir.string() + "' && env " + environment +
                                     " PLOTVIA_REGISTRY=memory '" + PLOTVIA_EXE + "' " + arguments +
                                     " >stdout.txt 2>stderr.txt";

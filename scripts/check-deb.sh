@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Makes the Debian package from a built tree (cpack -G DEB) and checks that installing it with
+# apt-get gives a working `plotvia render`; the package is removed again afterwards. Installing
+# needs root; without it only the package is made and listed.
+# Usage: scripts/check-deb.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+root=$(pwd)
+(cd "$build" && rm -f plotvia_*.deb && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/plotvia_*.deb)
+dpkg-deb -f "$deb" Package Version Depends
+if [ "$(id -u)" -ne 0 ]; then
+  echo "check-deb: not root, $deb made but not installed"
+  exit 0
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"; dpkg -r plotvia >/dev/null 2>&1 || true' EXIT
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$root/$deb" >/dev/null
+/usr/bin/plotvia render examples/data/process.csv -o "$work/chart.png"
+test -s "$work/chart.png"
+echo "check-deb: $(basename "$deb") installed with apt-get; /usr/bin/plotvia rendered the example"

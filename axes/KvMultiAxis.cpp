@@ -1,5 +1,7 @@
 #include "axes/KvMultiAxis.h"
 
+#include "axes/KvMeasuringDevice.h"
+
 #include "platform/gdi/CDC.h"
 #include "platform/win/CWnd.h"
 #include "render/KvStdDCHelper.h"
@@ -8,11 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr double kFitShare = 0.15;   // labels wider than this share of the client get shortened
-constexpr size_t kShortLabel = 6;    // labels of at most this many characters are never shortened
-constexpr int kShortLabelWidth = 60; // and count as this wide
-constexpr int kLabelPadding = 3;
 
 int Width(const RECT& r) {
     return r.right - r.left;
@@ -24,31 +21,7 @@ int Clamp(int v, int lo, int hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-// A device of the desktop window with the standard font selected, for measuring label texts.
-class MeasuringDevice {
-public:
-    MeasuringDevice() : m_window(CWnd::GetDesktopWindow()), m_dc(m_window->GetDC()) {
-        if (m_dc) {
-            m_helper = new KvStdDCHelper(m_dc);
-            m_helper->SelectStdFont();
-        }
-    }
-    ~MeasuringDevice() {
-        delete m_helper;
-        if (m_dc)
-            m_window->ReleaseDC(m_dc);
-    }
-    MeasuringDevice(const MeasuringDevice&) = delete;
-    MeasuringDevice& operator=(const MeasuringDevice&) = delete;
-    SIZE Extent(const std::u16string& text) const {
-        return m_dc ? m_dc->GetTextExtent(text) : SIZE{0, 0};
-    }
-
-private:
-    CWnd* m_window;
-    CDC* m_dc;
-    KvStdDCHelper* m_helper = nullptr;
-};
+using MeasuringDevice = KvMeasuringDevice;
 
 } // namespace
 
@@ -452,25 +425,11 @@ void KvMultiAxis::DrawLabels(CDC* pDC) {
 // ---- fitting the label width -----------------------------------------------------------------
 
 void KvMultiAxis::FitLabelWidth(int left, int right, std::u16string& label, int& width) {
-    MeasuringDevice device;
-    float span = static_cast<float>(right - left);
-    int e = static_cast<int>(device.Extent(label).cx) + kLabelPadding;
-    bool unchanged = e == width && span != 0 && width / span == m_fitRatio;
-    if (!unchanged && span > 0 && e / span > kFitShare && label.size() > kShortLabel) {
-        while (label.size() > kShortLabel &&
-               (device.Extent(label).cx + kLabelPadding) / span > kFitShare)
-            label.pop_back();
-        label += u"...";
-    }
-    width = label.size() > kShortLabel ? static_cast<int>(device.Extent(label).cx) + kLabelPadding
-                                       : kShortLabelWidth;
-    m_fitWidths.push_back(width);
-    width = *std::max_element(m_fitWidths.begin(), m_fitWidths.end());
-    m_fitRatio = span != 0 ? width / span : 0;
+    m_labelFit.Fit(left, right, label, width);
 }
 
 void KvMultiAxis::MeasureLabelWidth(int& width, const RECT& client) {
-    m_fitWidths.clear();
+    m_labelFit.Clear();
     int rows = std::min(m_visibleAxes, GetAxisCount());
     for (int g = 0; g < rows; ++g) {
         int count = LabelCountOf(g);

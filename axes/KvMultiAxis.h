@@ -6,9 +6,9 @@
 #pragma once
 
 #include "axes/KvAxisLabels.h"
+#include "axes/KvLabelWidthFit.h"
 #include "layout/KvStdDrawObject.h"
 
-#include <list>
 #include <string>
 #include <vector>
 
@@ -112,6 +112,5 @@ private:
     int m_axisKind = kNoAxes;
     std::vector<KvAxisLabels<__int64>*> m_timeAxes;
     std::vector<KvAxisLabels<double>*> m_valueAxes;
-    float m_fitRatio = 0;
-    std::list<int> m_fitWidths;
+    KvLabelWidthFit m_labelFit;
 };

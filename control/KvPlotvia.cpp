@@ -1,5 +1,6 @@
 #include "control/KvPlotvia.h"
 
+#include "axes/KvAnnotations.h"
 #include "axes/KvTrendGrid.h"
 #include "control/KvControlPainter.h"
 #include "kvtime/KvTimeShared.h"
@@ -8,6 +9,7 @@
 #include "platform/win/CWnd.h"
 #include "render/KvStdFont.h"
 #include "scales/KvTimeScale.h"
+#include "tooltips/KvToolTips.h"
 #include "trends/KvTrends.h"
 
 namespace {
@@ -44,15 +46,18 @@ KvPlotvia::KvPlotvia() : m_backColorProperty(::GetSysColor(COLOR_BTNFACE)) {
     m_msgAlertScooterMoved = ::RegisterWindowMessageW(u"KVWM_ALERTSCOOTERMOVED");
     m_trends->SetPlotBackColor(m_plotBackColor);
     m_trends->SetChart(this);
+    m_toolTips->SetChart(this);
 }
 
 // Model objects in their order: trends, bars, datasets, time scale, scooters, grid settings,
-// annotations, tool tips. Each later collection is created here and attached to the control
-// (their SetChart / AttachToControl) when it joins.
+// annotations, tool tips. Bars, datasets and scooters are created here and attached to the
+// control (their SetChart) when they join.
 void KvPlotvia::CreateModelObjects() {
     m_trends = new KvTrends;
     m_timeScale = new KvTimeScale;
     m_grid = new KvTrendGrid;
+    m_annotations = new KvAnnotations;
+    m_toolTips = new KvToolTips;
 }
 
 void KvPlotvia::ConnectToTimeScale() {
@@ -92,7 +97,7 @@ void KvPlotvia::AttachToTree() {
     m_grid->AttachToControl(this); // the grid object becomes the plot area's first layer
     m_plotArea.AddLayer(&m_plotLayers);
     m_plotArea.AddLayer(&m_centreArea);
-    // The annotation collection attaches to the control here.
+    m_annotations->AttachToControl(this);
     m_leftBand.AddLayer(&m_valueAxis);
     m_leftBand.AddLayer(&m_leftArea);
     m_bottomBand.AddLayer(&m_xAxis);
@@ -249,11 +254,23 @@ KvStdDrawObject* KvPlotvia::GetAreaObject(int area) {
     return areas[area - 1];
 }
 
-// The image holders of the annotations are released here too once images join.
 void KvPlotvia::ClearAnnotations() {
     for (int area = 1; area <= 9; ++area)
         GetAreaObject(area)->GetGraphic()->DeleteAll();
+    m_imageCache.clear(); // no primitive shows a cached picture any more
     InvalidateChart();
+}
+
+ImageHolder* KvPlotvia::FindImage(const std::u16string& key) {
+    auto it = m_imageCache.find(key);
+    return it == m_imageCache.end() ? nullptr : it->second.get();
+}
+
+ImageHolder* KvPlotvia::KeepImage(const std::u16string& key, std::unique_ptr<ImageHolder> holder) {
+    std::unique_ptr<ImageHolder>& slot = m_imageCache[key];
+    if (!slot)
+        slot = std::move(holder);
+    return slot.get();
 }
 
 void KvPlotvia::SetXDivisions(int count) {
@@ -273,6 +290,16 @@ LRESULT KvPlotvia::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     return KvExtCOleControl::WindowProc(message, wParam, lParam);
+}
+
+void KvPlotvia::OnMouseMove(UINT flags, CPoint point) {
+    if (m_toolTips) {
+        RECT plot{};
+        m_plotArea.GetClientRect(plot);
+        m_toolTips->SetPlotRect(plot);
+        m_toolTips->TrackMouse(m_hWnd);
+    }
+    KvExtCOleControl::OnMouseMove(flags, point);
 }
 
 void KvPlotvia::OnThemeChanged(LPARAM look) {
@@ -330,13 +357,17 @@ void KvPlotvia::DismantleTree() {
     m_bottomBand.RemoveLayer(&m_xAxis);
 }
 
-// Trends, datasets, bars, scooters, annotations and tool tips are detached from the control here
-// (SetChart / AttachToControl with none) once they join.
+// Datasets, bars and scooters are detached from the control here (SetChart with none) once they
+// join.
 void KvPlotvia::DetachModelObjects() {
     if (m_trends)
         m_trends->SetChart(nullptr);
     if (m_grid)
         m_grid->AttachToControl(nullptr);
+    if (m_annotations)
+        m_annotations->AttachToControl(nullptr);
+    if (m_toolTips)
+        m_toolTips->SetChart(nullptr);
 }
 
 void KvPlotvia::ReleaseModelObjects() {
@@ -358,6 +389,12 @@ void KvPlotvia::ReleaseModelObjects() {
     if (m_trends)
         m_trends->ExternalRelease();
     m_trends = nullptr;
+    if (m_annotations)
+        m_annotations->ExternalRelease();
+    m_annotations = nullptr;
+    if (m_toolTips)
+        m_toolTips->ExternalRelease();
+    m_toolTips = nullptr;
 }
 
 KvPlotvia::~KvPlotvia() {

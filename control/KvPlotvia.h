@@ -25,14 +25,19 @@
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/KvChartEnums.h"
 #include "plotvia/KvChartMessages.h"
+#include "render/ImageHolder.h"
 #include "render/KvRectanglePrimitive.h"
 #include "render/KvXORRectanglePrimitive.h"
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+class KvAnnotations;
 class KvTimeScale;
 class IKvChartTimeScale;
+class KvToolTips;
 class KvTrends;
 class KvTrendGrid;
 
@@ -67,8 +72,11 @@ public:
     // 1 top-left, 2 top, 3 top-right, 4 left, 5 centre, 6 right, 7 bottom-left, 8 bottom,
     // 9 bottom-right; null for any other value.
     KvStdDrawObject* GetAreaObject(int area) override;
-    // Removes and deletes every annotation primitive of the nine areas, then invalidates.
-    void ClearAnnotations();
+    // Removes and deletes every annotation primitive of the nine areas (top-left to bottom-right)
+    // and every cached image, then invalidates.
+    void ClearAnnotations() override;
+    ImageHolder* FindImage(const std::u16string& key) override;
+    ImageHolder* KeepImage(const std::u16string& key, std::unique_ptr<ImageHolder> holder) override;
     KvMarginCollection& GetLayoutRoot() { return m_layoutRoot; }
     KvOverlayCollection* GetPlotArea() override { return &m_plotArea; }
     KvMultiAxis& GetXAxis() { return m_xAxis; }
@@ -86,7 +94,8 @@ public:
     void SetXYRange(double minimum, double maximum) override;
     void MakeTimeText(LONGLONG fileTime, std::u16string& text) override;
     SAFEARRAY* MapValuesToPixels(const VARIANT& values, const VARIANT& minimum,
-                                 const VARIANT& maximum, int pixelAtMin, int pixelAtMax);
+                                 const VARIANT& maximum, int pixelAtMin, int pixelAtMax) override;
+    int DateToX(DATE date) override;
 
     // ---- state read by the model objects
     // ----------------------------------------------------------
@@ -104,6 +113,8 @@ public:
     KvTimeScale* GetTimeScale() { return m_timeScale; }
     KvTrends* GetTrends() { return m_trends; }
     KvTrendGrid* GetGrid() { return m_grid; }
+    KvAnnotations* GetAnnotations() { return m_annotations; }
+    KvToolTips* GetToolTips() { return m_toolTips; }
     IKvTimeConverter* GetTimeConverter() { return m_timeConverter; }
     IKvTimeSettings* GetTimeSettings() { return m_timeSettings; }
     int GetZoomLevel() const { return m_zoomLevel; }
@@ -119,6 +130,8 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The tool tips follow the mouse over the plot area; then the tree gets the move.
+    void OnMouseMove(UINT flags, CPoint point) override;
     int OnCreate(LPCREATESTRUCTW cs) override;
     void OnDestroy() override;
     void OnFinalRelease() override;
@@ -200,8 +213,11 @@ private:
     IKvTimeConverter* m_timeConverter = nullptr;
     IKvTimeSettings* m_timeSettings = nullptr;
     bool m_mouseDownCancelled = false;
+    // The pictures of the image annotations by key; the holders are owned here.
+    std::unordered_map<std::u16string, std::unique_ptr<ImageHolder>> m_imageCache;
     bool m_pendingMarginFit = false;
     KvMarginCollection m_layoutRoot;
+    KvAnnotations* m_annotations = nullptr;
     KvTrendGrid* m_grid = nullptr;
     KvOverlayCollection m_leftBand;
     KvOverlayCollection m_bottomBand;
@@ -218,6 +234,7 @@ private:
     KvStdDrawObject m_scooterBand;
     KvRectanglePrimitive m_backgroundRect;
     KvRectanglePrimitive m_plotBackgroundRect;
+    KvToolTips* m_toolTips = nullptr;
     BOOL m_allowSelection = FALSE;
     BOOL m_allowScooters = TRUE;
     BOOL m_selectionSpansPlot = FALSE;

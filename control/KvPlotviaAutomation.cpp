@@ -3,10 +3,12 @@
 // implements the interface.
 #include "control/KvPlotvia.h"
 
+#include "axes/KvAnnotations.h"
 #include "axes/KvTrendGrid.h"
 #include "platform/ole/DispTable.h"
 #include "plotvia/KvSampleRecord.h"
 #include "scales/KvTimeScale.h"
+#include "tooltips/KvToolTips.h"
 #include "trends/KvTrends.h"
 
 namespace {
@@ -32,6 +34,7 @@ const CDispInterface kvPlotviaTable(
         DispGet(6, u"ZoomLevel", &IKvPlotvia::get_ZoomLevel),
         DispGet(10, u"Grid", &IKvPlotvia::get_Grid),
         DispGet(11, u"Trends", &IKvPlotvia::get_Trends),
+        DispGet(14, u"Annotations", &IKvPlotvia::get_Annotations),
         DispGet(16, u"TimeScale", &IKvPlotvia::get_TimeScale),
         DispMethod(20, u"GetMargins", &IKvPlotvia::GetMargins,
                    {u"Left", u"Right", u"Top", u"Bottom"}),
@@ -41,6 +44,7 @@ const CDispInterface kvPlotviaTable(
         DispMethod(27, u"GetLastRtMouseRelativeX", &IKvPlotvia::GetLastRtMouseRelativeX, {u"pX"}),
         DispMethod(28, u"GetLastRtMouseRelativeY", &IKvPlotvia::GetLastRtMouseRelativeY, {u"pY"}),
         DispMethod(-552, u"AboutBox", &IKvPlotvia::AboutBox),
+        DispGet(29, u"ToolTips", &IKvPlotvia::get_ToolTips),
     });
 
 const CDispInterface kvPlotviaEventsTable(
@@ -231,7 +235,8 @@ HRESULT KvPlotvia::XPlotvia::get_Bars(IKvChartBars** pVal) {
     return Without(pVal, E_NOTIMPL);
 }
 HRESULT KvPlotvia::XPlotvia::get_Annotations(IKvTrendAnnotations** pVal) {
-    return Without(pVal, E_NOTIMPL);
+    KvAnnotations* annotations = Outer()->m_annotations;
+    return Hand(annotations ? annotations->GetAnnotationsInterface() : nullptr, pVal);
 }
 HRESULT KvPlotvia::XPlotvia::get_Scooters(IKvScooters** pVal) {
     return Without(pVal, E_NOTIMPL);
@@ -279,5 +284,11 @@ HRESULT KvPlotvia::XPlotvia::AboutBox() {
     return E_NOTIMPL;
 }
 HRESULT KvPlotvia::XPlotvia::get_ToolTips(IKvToolTips** pVal) {
-    return Without(pVal, E_UNEXPECTED);
+    KvToolTips* toolTips = Outer()->m_toolTips;
+    if (pVal == nullptr)
+        return E_POINTER;
+    if (toolTips == nullptr)
+        return Without(pVal, E_UNEXPECTED);
+    toolTips->SetOwnerWindow(Outer()->m_hWnd);
+    return Hand(toolTips->GetToolTipsInterface(), pVal);
 }

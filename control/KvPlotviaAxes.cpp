@@ -167,3 +167,22 @@ SAFEARRAY* KvPlotvia::MapValuesToPixels(const VARIANT& values, const VARIANT& mi
     SafeArrayUnaccessData(source);
     return result;
 }
+
+// ---- times to plot positions -----------------------------------------------------------------
+
+// The same mapping the scooters use: the chart time scale's range across the plot's logical x.
+int KvPlotvia::DateToX(DATE date) {
+    RECT plot{};
+    m_centreArea.GetLogicalRect(plot);
+    LONGLONG t = 0;
+    if (m_timeConverter == nullptr || FAILED(m_timeConverter->DateToFileTime(date, &t)))
+        return plot.left;
+    const LONGLONG start = m_timeScale->GetStartFileTime();
+    const LONGLONG stop = m_timeScale->GetStopFileTime();
+    if (t <= start)
+        return plot.left;
+    if (t >= stop)
+        return plot.right;
+    const double perTick = static_cast<double>(plot.right - plot.left) / (stop - start);
+    return plot.right - static_cast<int>(perTick * static_cast<double>(stop - t));
+}

@@ -8,8 +8,10 @@
 
 #include "plotvia/OleTypes.h"
 
+#include <memory>
 #include <string>
 
+class ImageHolder;
 class KvOverlayCollection;
 class KvStdDrawObject;
 
@@ -59,6 +61,25 @@ public:
     // ---- texts -------------------------------------------------------------------------------
     // A file time as the chart's time axis writes it.
     virtual void MakeTimeText(LONGLONG fileTime, std::u16string& text) = 0;
+
+    // ---- values to plot positions -------------------------------------------------------------
+    // A new array of 32-bit positions for a host array of numbers: the minimum at pixelAtMin, the
+    // maximum at pixelAtMax; zeros for elements that are no numbers; null when the array cannot be
+    // read. The caller destroys it.
+    virtual SAFEARRAY* MapValuesToPixels(const VARIANT& values, const VARIANT& minimum,
+                                         const VARIANT& maximum, int pixelAtMin,
+                                         int pixelAtMax) = 0;
+    // The plot's logical x of a time on the chart time scale (held to the plot's edges).
+    virtual int DateToX(DATE date) = 0;
+
+    // ---- annotations ---------------------------------------------------------------------------
+    // Deletes every annotation of the nine areas and every cached image, then repaints.
+    virtual void ClearAnnotations() = 0;
+    // The cached picture under key, or null.
+    virtual ImageHolder* FindImage(const std::u16string& key) = 0;
+    // Keeps holder under key (the cache owns it) and answers it.
+    virtual ImageHolder* KeepImage(const std::u16string& key,
+                                   std::unique_ptr<ImageHolder> holder) = 0;
 
 protected:
     ~KvChartServices() = default;

@@ -1,6 +1,7 @@
 #include "render/KvDeviceUnits.h"
 
 #include "platform/gdi/CDC.h"
+#include "platform/win/WinUser.h"
 
 SIZE KvDeviceUnits::OnePixel(CDC* pDC) {
     SIZE d{1, 1};
@@ -40,4 +41,11 @@ int KvDeviceUnits::HundredthsToPixelsX(CDC* pDC, int hundredths) {
 
 int KvDeviceUnits::HundredthsToPixelsY(CDC* pDC, int hundredths) {
     return hundredths * pDC->GetDeviceCaps(LOGPIXELSY) / 100;
+}
+
+int KvDeviceUnits::ScreenCaps(int index) {
+    HDC screen = GetDC(nullptr);
+    int value = GetDeviceCaps(screen, index);
+    ReleaseDC(nullptr, screen);
+    return value;
 }

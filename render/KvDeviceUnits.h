@@ -21,4 +21,6 @@ public:
     // Hundredths of an inch to device pixels along x / y (LOGPIXELSX / LOGPIXELSY).
     static int HundredthsToPixelsX(CDC* pDC, int hundredths);
     static int HundredthsToPixelsY(CDC* pDC, int hundredths);
+    // A capability of the screen (LOGPIXELSX, LOGPIXELSY ...), for scaling to a printer.
+    static int ScreenCaps(int index);
 };

@@ -7,7 +7,6 @@
 #include "platform/sys/RectOps.h"
 #include "platform/win/CWnd.h"
 #include "render/KvDeviceHelpers.h"
-#include "render/KvDeviceUnits.h"
 #include "render/KvStdFont.h"
 
 #include <algorithm>
@@ -18,41 +17,15 @@ namespace {
 
 constexpr char16_t kSwatchText[] = u"[III]";
 
-using Mapping = KvPointTextPrimitive::Mapping;
-
-Mapping ReadMapping(CDC* pDC) {
-    Mapping m{pDC->GetWindowExt(), pDC->GetWindowOrg(), KvDeviceUnits::IsFlippedX(pDC),
-              KvDeviceUnits::IsFlippedY(pDC)};
-    return m;
-}
+using Mapping = KvAnchorPlacement::Mapping;
+using Place = KvAnchorPlacement;
 
 double Ratio(LONG a, LONG b) {
     return b == 0 ? 1.0 : static_cast<double>(a) / b;
 }
 
-// Positions and sizes come from the host as doubles; anything beyond the coordinate range (or not
-// a number) is held inside it before it becomes an integer.
 int ToCoordinate(double v) {
-    constexpr double kLimit = 1e9;
-    if (!(v == v))
-        return 0;
-    return static_cast<int>(std::clamp(v, -kLimit, kLimit));
-}
-
-// Places a span of length `size` on `anchor` along one axis. `nearBit`, `farBit` and `centreBit`
-// name the on-screen near edge (top or left), far edge and centre; when the axis is flipped the
-// on-screen near edge is the larger logical coordinate. Later bits of the order near, far, centre
-// win. Without any bit the span starts at the anchor.
-void PlaceSpan(DWORD bits, DWORD nearBit, DWORD farBit, DWORD centreBit, bool flipped, int anchor,
-               int size, LONG& low, LONG& high) {
-    low = anchor;
-    if (bits & nearBit)
-        low = flipped ? anchor - size : anchor;
-    if (bits & farBit)
-        low = flipped ? anchor : anchor - size;
-    if (bits & centreBit)
-        low = anchor - size / 2;
-    high = low + size;
+    return Place::ToCoordinate(v);
 }
 
 // Shifts [low, high] back inside [lo, hi]: first off the far end, then off the near end, so a
@@ -95,7 +68,7 @@ void KvPointTextPrimitive::Reset() {
     m_x = m_y = 0;
     m_xRelative = m_yRelative = false;
     m_text.clear();
-    m_alignment = kVCentre | kHCentre;
+    m_alignment = Place::kVCentre | Place::kHCentre;
     m_transparent = true;
     m_horizontal = 1;
     m_boxed = false;
@@ -199,15 +172,12 @@ KvPointTextPrimitive::Sizes KvPointTextPrimitive::MeasureSizes(CDC* pDC, SIZE le
 
 KvPointTextPrimitive::Layout KvPointTextPrimitive::ComputeLayout(CDC* pDC, SIZE letterM) const {
     Sizes size = MeasureSizes(pDC, letterM);
-    Mapping m = ReadMapping(pDC);
-    int ax = m_xRelative ? m.windowOrg.x + ToCoordinate(m.windowExt.cx * m_x) : ToCoordinate(m_x);
-    int ay = m_yRelative ? m.windowOrg.y + ToCoordinate(m.windowExt.cy * m_y) : ToCoordinate(m_y);
+    Mapping m = Place::ReadMapping(pDC);
+    POINT anchor{Place::Anchor(m_x, m_xRelative, m.windowOrg.x, m.windowExt.cx),
+                 Place::Anchor(m_y, m_yRelative, m.windowOrg.y, m.windowExt.cy)};
     Layout out;
+    out.box = Place::PlaceBox(m_alignment, m, anchor, SIZE{size.boxWidth, size.boxHeight});
     RECT& box = out.box;
-    PlaceSpan(m_alignment, kLeft, kRight, kHCentre, m.flipX, ax, size.boxWidth, box.left,
-              box.right);
-    PlaceSpan(m_alignment, kTop, kBottom, kVCentre, m.flipY, ay, size.boxHeight, box.top,
-              box.bottom);
     SIZE pad{2, 1};
     pDC->DPtoLP(&pad);
     InflateRect(&box, pad.cx, pad.cy);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/gdi/GdiDefs.h"
+#include "render/KvAnchorPlacement.h"
 #include "render/KvDrawPrimitive.h"
 
 #include <string>
@@ -17,14 +18,7 @@ class KvScooterPrimitive;
 class KvPointTextPrimitive : public KvDrawPrimitive {
 public:
     // Alignment bits: which on-screen edge or centre of the text box lies on the anchor.
-    enum Align : DWORD {
-        kTop = 0x01,
-        kVCentre = 0x02,
-        kBottom = 0x04,
-        kLeft = 0x10,
-        kHCentre = 0x20,
-        kRight = 0x40,
-    };
+    using Align = KvAnchorPlacement::Align;
     // Gap kept between a label and the neighbour it was moved away from, in logical units.
     static constexpr int kNeighbourGap = 20;
 
@@ -35,13 +29,7 @@ public:
         POINT origin{};
     };
 
-    // The device's window and which of its axes run against the screen's.
-    struct Mapping {
-        SIZE windowExt;
-        POINT windowOrg;
-        bool flipX;
-        bool flipY;
-    };
+    using Mapping = KvAnchorPlacement::Mapping;
 
     // ---- construction -------------------------------------------------------------------
     KvPointTextPrimitive();
@@ -109,7 +97,7 @@ private:
     double m_y = 0;
     bool m_yRelative = false;
     std::u16string m_text;
-    DWORD m_alignment = kVCentre | kHCentre;
+    DWORD m_alignment = KvAnchorPlacement::kVCentre | KvAnchorPlacement::kHCentre;
     bool m_transparent = true;
     int m_horizontal = 1;
     bool m_boxed = false;

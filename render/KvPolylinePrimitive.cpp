@@ -12,14 +12,6 @@ bool InsideInclusive(const RECT& r, POINT p) {
     return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
 }
 
-// The screen's horizontal resolution, for scaling pen widths on a printer.
-int ScreenPixelsX() {
-    HDC screen = GetDC(nullptr);
-    int value = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-    return value;
-}
-
 } // namespace
 
 KvPolylinePrimitive::KvPolylinePrimitive() = default;
@@ -68,7 +60,7 @@ int KvPolylinePrimitive::ConvertedPenWidth(CDC* pDC) const {
         if (width <= 1)
             return width;
         int printer = pDC->GetDeviceCaps(LOGPIXELSX);
-        int screen = ScreenPixelsX();
+        int screen = KvDeviceUnits::ScreenCaps(LOGPIXELSX);
         if (printer != screen && screen != 0)
             width = MulDiv(width, printer, screen);
     }

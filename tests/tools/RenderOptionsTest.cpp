@@ -7,9 +7,29 @@ namespace {
 TEST(RenderOptions, ReadsEveryOption) {
     RenderOptions o;
     std::string error;
-    ASSERT_TRUE(o.Parse({"data.csv", "-o", "c.png", "--size", "1024x300", "--tags", "TI101,,PI201",
-                         "--from", "2026-03-02T06:00:00", "--to", "2026-03-02", "--stepped",
-                         "--markers", "empty-circle", "--line-width", "2", "--look", "system"},
+    ASSERT_TRUE(o.Parse({"data.csv",
+                         "-o",
+                         "c.png",
+                         "--size",
+                         "1024x300",
+                         "--tags",
+                         "TI101,,PI201",
+                         "--from",
+                         "2026-03-02T06:00:00",
+                         "--to",
+                         "2026-03-02",
+                         "--stepped",
+                         "--markers",
+                         "empty-circle",
+                         "--line-width",
+                         "2",
+                         "--look",
+                         "system",
+                         "--title",
+                         "Unit 3",
+                         "--no-legend",
+                         "--annotate",
+                         "notes.csv"},
                         error))
         << error;
     EXPECT_EQ(o.dataPath, "data.csv");
@@ -23,6 +43,9 @@ TEST(RenderOptions, ReadsEveryOption) {
     EXPECT_EQ(o.markerStyle, 10);
     EXPECT_EQ(o.lineWidth, 2);
     EXPECT_EQ(o.look, 3402);
+    EXPECT_EQ(o.title, "Unit 3");
+    EXPECT_EQ(o.legend, false);
+    EXPECT_EQ(o.annotatePath, "notes.csv");
 }
 
 TEST(RenderOptions, DefaultsDrawNoMarkersAt800x600) {
@@ -34,6 +57,8 @@ TEST(RenderOptions, DefaultsDrawNoMarkersAt800x600) {
     EXPECT_EQ(o.markerStyle, 0);
     EXPECT_FALSE(o.look.has_value());
     EXPECT_TRUE(o.tags.empty());
+    EXPECT_FALSE(o.legend.has_value()) << "the chart decides by the number of tags";
+    EXPECT_TRUE(o.title.empty());
 }
 
 TEST(RenderOptions, RejectsBadArgumentsWithAMessage) {
@@ -99,6 +124,8 @@ TEST(RenderOptions, ErrorsSayWhatIsWrong) {
         {{"d.csv", "-o", "c.png", "--tz", "../../etc/passwd"}, "--tz: unknown time zone"},
         {{"d.csv", "-o", "c.png", "--tz="}, "option --tz needs a value"},
         {{"d.csv", "-o", "c.png", "--utc", "--tz", "UTC"}, "--utc and --tz each choose"},
+        {{"d.csv", "-o", "c.png", "--legend", "--no-legend"},
+         "--legend and --no-legend cannot both be given"},
     };
     for (const Case& c : cases) {
         RenderOptions o;

@@ -2,6 +2,9 @@
 // gridlines the chart then has. Every label is drawn (none is dropped for lack of room).
 #include "CliChart.h"
 
+#include "render/KvGraphic.h"
+#include "render/KvPointTextPrimitive.h"
+
 #include <sstream>
 
 namespace {
@@ -128,6 +131,43 @@ TEST_F(TimeAxisTest, EveryLabelFitsAtAnyWidth) {
             const std::vector<std::string> labels = Labels({"size", csv, {"--size", size}, {}});
             EXPECT_GE(labels.size(), 2u) << size << ": " << labels.front();
         }
+}
+
+// The texts of one of the chart's nine areas.
+std::vector<std::string> AreaTexts(KvPlotvia* chart, int area) {
+    std::vector<std::string> texts;
+    KvGraphic* graphic = chart->GetAreaObject(area)->GetGraphic();
+    for (int i = 0; i < graphic->GetCount(); ++i)
+        if (auto* text = dynamic_cast<KvPointTextPrimitive*>(graphic->GetAt(i)))
+            texts.push_back(Utf8FromWide(text->GetText()));
+    return texts;
+}
+
+// The part of the date the labels leave out is shown once, in the corner under the value axes.
+TEST_F(TimeAxisTest, TheDateIsShownOnceUnderTheValueAxes) {
+    const double hour = 3600;
+    const Case cases[] = {
+        {"day", File(0, 24 * hour - 60, 60), {}, {"2026-03-02"}},
+        {"zone", File(0, 6 * hour, 60, "Z"), {"--tz", "Asia/Kolkata"}, {"2026-03-02"}},
+        {"late zone", File(20 * hour, 23 * hour, 60, "Z"), {"--tz", "Asia/Tokyo"}, {"2026-03-03"}},
+        {"across midnight", File(20 * hour, 28 * hour, 60), {"--utc"}, {"2026"}},
+        {"days", File(6 * hour, 74 * hour, 600), {"--utc"}, {"2026"}},
+    };
+    for (const Case& c : cases) {
+        KvPlotvia* chart = Open(c.name, c.csv, c.options);
+        ASSERT_NE(chart, nullptr) << error;
+        EXPECT_EQ(AreaTexts(chart, kvcBottomLeft), c.labels) << c.name;
+    }
+    // In the picture: dark text in the corner left of the first time label.
+    ASSERT_NE(Open("day", File(0, 3600, 60)), nullptr);
+    LONG left = 0, right = 0, top = 0, bottom = 0;
+    Chart()->GetMargins(&left, &right, &top, &bottom);
+    const PixelSurface picture = Picture();
+    int dark = 0;
+    for (int y = picture.Height() - bottom; y < picture.Height(); ++y)
+        for (int x = 0; x < left; ++x)
+            dark += (picture.Pixel(x, y) & 0xFF) < 0x60 ? 1 : 0;
+    EXPECT_GT(dark, 40);
 }
 
 // The README's example: a day at one-second resolution, gridlines and labels every three hours.

@@ -4,11 +4,13 @@
 
 #include "kvsamples/KvCsvReader.h"
 #include "kvtime/IKvTimeSettings.h"
+#include "kvtime/KvTimeFormat.h"
 #include "kvtime/KvTimeZone.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
+#include "tools/plotvia/ChartLabels.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -106,6 +108,9 @@ bool ChartSetup::Load() {
         m_error = m_options.dataPath + ": no data rows";
         return false;
     }
+    if (!m_options.annotatePath.empty() &&
+        !AnnotationFile::Read(m_options.annotatePath, m_notes, m_error))
+        return false;
     return ResolveRange(first, last);
 }
 
@@ -143,6 +148,8 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
         SendMessageW(PlotviaGetControlWindow(control), KVWM_THEMECHANGED, 0, *m_options.look);
     if (SUCCEEDED(hr))
         hr = ChartTrends(m_options, m_from, m_to).Add(chart.Get(), m_tags);
+    if (SUCCEEDED(hr))
+        hr = Labels().Apply(chart.Get());
     if (FAILED(hr)) {
         if (control != nullptr)
             PlotviaReleaseControl(control);
@@ -150,6 +157,20 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
         return nullptr;
     }
     return control;
+}
+
+ChartLabels ChartSetup::Labels() const {
+    ChartLabels labels;
+    labels.title = m_options.title;
+    std::u16string date;
+    if (!m_plan.dateFormat.empty() &&
+        KvTimeFormat::Write(m_from, m_plan.dateFormat, m_options.zone, date))
+        labels.date = Utf8FromWide(date);
+    if (m_options.legend.value_or(m_tags.size() > 1))
+        for (const KvTagSamples& tag : m_tags)
+            labels.legend.push_back(tag.name);
+    labels.rows = m_notes;
+    return labels;
 }
 
 bool ChartSetup::SavePicture(HWND window, const std::string& path) {

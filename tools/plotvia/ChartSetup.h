@@ -7,6 +7,7 @@
 #include "kvsamples/KvSampleTypes.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/IKvTrends.h"
+#include "tools/plotvia/AnnotationFile.h"
 #include "tools/plotvia/RenderOptions.h"
 #include "tools/plotvia/TimeAxisPlan.h"
 
@@ -14,13 +15,16 @@
 #include <string>
 #include <vector>
 
+class ChartLabels;
+
 class ChartSetup {
 public:
     explicit ChartSetup(const RenderOptions& options) : m_options(options) {}
 
     // Shows a progress bar on standard error while the file loads.
     void SetShowProgress(bool show) { m_showProgress = show; }
-    // Reads the data file and resolves --from / --to. False with Error() on bad input.
+    // Reads the data file (and the --annotate file) and resolves --from / --to. False with
+    // Error() on bad input.
     bool Load();
     // Creates a chart control filling host and gives it the loaded trends (their samples move
     // into the chart, so call it once per Load). Null when the control cannot be made; the caller
@@ -37,10 +41,13 @@ private:
     bool ParseOptionTime(const char* option, const std::string& text, const char* example,
                          std::optional<LONGLONG>& time);
     HRESULT ApplyTimeAxis(IKvPlotvia* chart);
+    // Title, legend and annotation rows as the options ask.
+    ChartLabels Labels() const;
 
     const RenderOptions& m_options;
     bool m_showProgress = false;
     std::vector<KvTagSamples> m_tags;
+    std::vector<AnnotationFile::Row> m_notes;
     LONGLONG m_from = 0;
     LONGLONG m_to = 0;
     TimeAxisPlan m_plan;

@@ -93,6 +93,11 @@ int RenderOptions::LookFromName(const std::string& name) {
     "  --line-width N        line width in pixels (default 0: thinnest)\n"                         \
     "  --look LOOK           colour look: classic, blue or system (default: the\n"                 \
     "                        user's setting)\n"                                                    \
+    "  --title TEXT          a title above the plot\n"                                             \
+    "  --legend, --no-legend name every tag in its colour right of the plot, or\n"                 \
+    "                        not (default: a legend for more than one tag)\n"                      \
+    "  --annotate FILE       texts to put on the chart, one area,x,y,text per line\n"              \
+    "                        (see README)\n"                                                       \
     "  -h, --help            show this text\n"                                                     \
     "  --version             show the version\n"
 
@@ -244,6 +249,11 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     app.add_option("--axes", given.axes);
     app.add_flag("--utc", given.utc);
     CLI::Option* zoneOption = app.add_option("--tz", given.zone);
+    app.add_option("--title", title);
+    bool withLegend = false, withoutLegend = false;
+    app.add_flag("--legend", withLegend);
+    app.add_flag("--no-legend", withoutLegend);
+    app.add_option("--annotate", annotatePath);
     app.add_flag("-h,--help", help);
     app.add_flag("--version", version);
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -265,6 +275,12 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     }
     if (help || version)
         return true;
+    if (withLegend && withoutLegend) {
+        error = "--legend and --no-legend cannot both be given";
+        return false;
+    }
+    if (withLegend || withoutLegend)
+        legend = withLegend;
     given.tagsGiven = tagList->count() > 0;
     given.zoneGiven = zoneOption->count() > 0;
     if (!Check(given, error))

@@ -22,7 +22,10 @@ public:
     int markerStyle = 0; // 0: no markers
     int lineWidth = 0;
     std::optional<int> look;
-    std::string snapshotPath; // view: write the first complete picture here and exit
+    std::string title;          // a title above the plot; none when empty
+    std::optional<bool> legend; // unset: a legend when there is more than one tag
+    std::string annotatePath;   // texts to put on the chart (area,x,y,text rows)
+    std::string snapshotPath;   // view: write the first complete picture here and exit
     bool help = false;
     bool version = false;
 

@@ -63,6 +63,7 @@ Calendar DayOf(LONGLONG t, const std::string& zone) {
 // The label format for a range and how many divisions of it the plot has room for.
 struct Fit {
     std::u16string format;
+    std::u16string dateFormat;
     int maxDivisions = 1;
 };
 
@@ -70,9 +71,11 @@ Fit FitFor(LONGLONG step, LONGLONG from, LONGLONG to, const TimeAxisPlan::Reques
     // The end of a range that stops at midnight belongs to the day before.
     const Calendar first = DayOf(from, request.zone);
     const Calendar last = DayOf(to - 1, request.zone);
+    const bool oneDay = first.year == last.year && first.yday == last.yday;
+    const bool oneYear = first.year == last.year;
     Fit fit;
-    fit.format = TimeAxisPlan::FormatFor(step, first.year == last.year && first.yday == last.yday,
-                                         first.year == last.year);
+    fit.format = TimeAxisPlan::FormatFor(step, oneDay, oneYear);
+    fit.dateFormat = oneDay ? u"%Y-%m-%d" : oneYear ? u"%Y" : u"";
     std::u16string sample;
     KvTimeFormat::Write(std::max<LONGLONG>(from, 0), fit.format, request.zone, sample);
     // The axis gives every label the width of the widest and half of that again plus "00"
@@ -99,6 +102,7 @@ bool Accept(LONGLONG step, LONGLONG from, LONGLONG to, const TimeAxisPlan::Reque
     plan.to = to;
     plan.divisions = n;
     plan.labelFormat = fit.format;
+    plan.dateFormat = fit.dateFormat;
     return true;
 }
 
@@ -117,6 +121,7 @@ void ChooseBetween(const TimeAxisPlan::Request& request, TimeAxisPlan& plan) {
     plan.to = to;
     plan.divisions = std::min(8, fit.maxDivisions);
     plan.labelFormat = fit.format;
+    plan.dateFormat = fit.dateFormat;
 }
 
 } // namespace
@@ -170,5 +175,6 @@ bool TimeAxisPlan::Choose(const Request& request, TimeAxisPlan& plan) {
     plan.to = last;
     plan.divisions = 8;
     plan.labelFormat = FormatFor(Steps().back(), false, false);
+    plan.dateFormat.clear();
     return true;
 }

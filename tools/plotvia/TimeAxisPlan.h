@@ -24,6 +24,9 @@ public:
     LONGLONG to = 0;
     int divisions = 8;          // grid divisions along the time axis, one label at each end
     std::u16string labelFormat; // for the time service (KvTimeFormat)
+    // The part of the date the labels leave out, to be shown once beside the axis: the date
+    // within one day, the year across days of one year; empty when the labels hold it all.
+    std::u16string dateFormat;
 
     // The plan for the request. Without a given end the data's range is widened to whole steps;
     // a given end is kept, and the steps are counted from it. False when the range would be

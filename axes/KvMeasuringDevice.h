@@ -1,0 +1,27 @@
+// A device of the desktop window with the standard font selected, for measuring label and
+// annotation texts before anything is drawn.
+#pragma once
+
+#include "platform/sys/WinTypes.h"
+
+#include <string>
+
+class CDC;
+class CWnd;
+class KvStdDCHelper;
+
+class KvMeasuringDevice {
+public:
+    KvMeasuringDevice();
+    ~KvMeasuringDevice();
+    KvMeasuringDevice(const KvMeasuringDevice&) = delete;
+    KvMeasuringDevice& operator=(const KvMeasuringDevice&) = delete;
+
+    // 0 x 0 when no device could be had.
+    SIZE Extent(const std::u16string& text) const;
+
+private:
+    CWnd* m_window;
+    CDC* m_dc;
+    KvStdDCHelper* m_helper = nullptr;
+};

@@ -1,0 +1,108 @@
+#include "tools/plotvia/ChartLabels.h"
+
+#include "platform/sys/WideText.h"
+#include "plotvia/OleAuto.h"
+#include "plotvia/PlotviaPtr.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr OLE_COLOR kButtonText = 0x80000012; // the texts' colour unless a trend's is meant
+constexpr int kPerRow = 8;                    // legend names side by side
+constexpr int kRowGap = 4;                    // between legend rows, and below them
+constexpr int kTitleGap = 8;                  // above and below the title together
+
+HRESULT AddText(IKvTrendAnnotations* notes, const std::string& text, double x, double y,
+                kvcChartAreaEnum area, OLE_COLOR color, kvcAlignEnum alignment) {
+    BSTR b = SysAllocString(WideFromUtf8(text).c_str());
+    LONG handle = 0;
+    HRESULT hr = notes->AddText(b, x, y, area, color, alignment, nullptr, &handle);
+    SysFreeString(b);
+    return hr;
+}
+
+} // namespace
+
+// The band above the plot grows to hold the title and the legend rows: percent positions in a
+// band of fixed pixels keep them in place whatever size the chart takes later.
+HRESULT ChartLabels::Apply(IKvPlotvia* chart) const {
+    PlotviaPtr<IKvTrendAnnotations> notes;
+    LONG left = 0, right = 0, top = 0, bottom = 0;
+    HRESULT hr = chart->get_Annotations(notes.Out());
+    if (SUCCEEDED(hr))
+        hr = chart->GetMargins(&left, &right, &top, &bottom);
+    if (FAILED(hr))
+        return hr;
+    Band band;
+    band.line = bottom - 4; // the margins hold one line of text and 4 pixels
+    band.rows = static_cast<int>((legend.size() + kPerRow - 1) / kPerRow);
+    band.height =
+        4 + (title.empty() ? 0 : band.line + kTitleGap) + band.rows * (band.line + kRowGap);
+    if (band.height > top)
+        hr = chart->SetMargins(left, right, band.height, bottom);
+    else
+        band.height = top;
+    if (SUCCEEDED(hr))
+        hr = AddTitle(notes.Get(), band);
+    if (SUCCEEDED(hr))
+        hr = AddLegend(chart, notes.Get(), band);
+    if (SUCCEEDED(hr))
+        hr = AddDate(notes.Get());
+    if (SUCCEEDED(hr))
+        hr = AddRows(notes.Get());
+    return hr;
+}
+
+HRESULT ChartLabels::AddTitle(IKvTrendAnnotations* notes, const Band& band) const {
+    if (title.empty())
+        return S_OK;
+    const double y = 100.0 * (band.height - kTitleGap / 2 - band.line / 2.0) / band.height;
+    return AddText(notes, title, 50, y, kvcTop, kButtonText, kvcAlignCenterCenter);
+}
+
+// Rows of up to eight names just above the plot, each centred in its share of the plot's width
+// and drawn in its trend's colour behind a dash that stands for the line.
+HRESULT ChartLabels::AddLegend(IKvPlotvia* chart, IKvTrendAnnotations* notes,
+                               const Band& band) const {
+    if (legend.empty())
+        return S_OK;
+    PlotviaPtr<IKvTrends> trends;
+    HRESULT hr = chart->get_Trends(trends.Out());
+    const int count = static_cast<int>(legend.size());
+    const int perRow = std::min(count, kPerRow);
+    const double pitch = band.line + kRowGap;
+    for (int i = 0; i < count && SUCCEEDED(hr); ++i) {
+        PlotviaPtr<IKvTrend> trend;
+        OLE_COLOR color = kButtonText;
+        hr = trends->Item(i + 1, trend.Out());
+        if (SUCCEEDED(hr))
+            hr = trend->get_ForeColor(&color);
+        const int row = i / kPerRow, column = i % kPerRow;
+        const double x = (column + 0.5) * 100 / perRow;
+        const double y = 100 * (kRowGap / 2.0 + (band.rows - row - 0.5) * pitch) / band.height;
+        if (SUCCEEDED(hr))
+            hr = AddText(notes, "\u2014 " + legend[static_cast<size_t>(i)], x, y, kvcTop, color,
+                         kvcAlignCenterCenter);
+    }
+    return hr;
+}
+
+// Each row's text centred on its point.
+HRESULT ChartLabels::AddRows(IKvTrendAnnotations* notes) const {
+    HRESULT hr = S_OK;
+    for (const AnnotationFile::Row& row : rows) {
+        hr = AddText(notes, row.text, row.x, row.y, static_cast<kvcChartAreaEnum>(row.area),
+                     kButtonText, kvcAlignCenterCenter);
+        if (FAILED(hr))
+            break;
+    }
+    return hr;
+}
+
+// The corner left of the time labels and under the value axes: the labels' day, once.
+HRESULT ChartLabels::AddDate(IKvTrendAnnotations* notes) const {
+    if (date.empty())
+        return S_OK;
+    return AddText(notes, date, 50, 50, kvcBottomLeft, kButtonText, kvcAlignCenterCenter);
+}

@@ -1,0 +1,34 @@
+// The texts `plotvia render` puts around the plot through the chart's annotations: a title and a
+// legend that names every tag in its trend's colour in the band above the plot (so they never
+// cover data), and the rows of an annotation file.
+#pragma once
+
+#include "plotvia/IKvPlotvia.h"
+#include "tools/plotvia/AnnotationFile.h"
+
+#include <string>
+#include <vector>
+
+class ChartLabels {
+public:
+    // Names of the tags, in the order of the chart's trends (UTF-8).
+    std::vector<std::string> legend;
+    std::string title; // none when empty
+    std::string date;  // the date the time labels leave out, under the value axes; none when empty
+    std::vector<AnnotationFile::Row> rows;
+
+    // Puts the texts on chart. The first failing status.
+    HRESULT Apply(IKvPlotvia* chart) const;
+
+private:
+    // The band above the plot in pixels: its height, a line of text, the legend's rows.
+    struct Band {
+        int height = 0;
+        int line = 0;
+        int rows = 0;
+    };
+    HRESULT AddTitle(IKvTrendAnnotations* notes, const Band& band) const;
+    HRESULT AddLegend(IKvPlotvia* chart, IKvTrendAnnotations* notes, const Band& band) const;
+    HRESULT AddRows(IKvTrendAnnotations* notes) const;
+    HRESULT AddDate(IKvTrendAnnotations* notes) const;
+};

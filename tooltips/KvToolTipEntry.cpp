@@ -1,0 +1,3 @@
+#include "tooltips/KvToolTipEntry.h"
+
+KvToolTipEntry::~KvToolTipEntry() = default;

@@ -7,6 +7,7 @@
 #include "platform/gdi/GdiDefs.h"
 #include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
+#include "plots/KvScooters.h"
 #include "scales/KvScale.h"
 #include "scales/KvTimeScale.h"
 #include "trends/KvTrend.h"
@@ -76,7 +77,8 @@ void KvPlotvia::UpdateTimeAxis() {
         m_xAxis.SetTimeAxisBase(0, m_timeScale->GetEffectiveBaseFileTime());
         m_xAxis.SetRelative(m_timeScale->ShowsRelative());
     }
-    // The scooter collection refreshes its bubbles here once it is part of the chart.
+    if (m_scooters != nullptr)
+        m_scooters->RefreshAll();
 }
 
 void KvPlotvia::UpdateValueAxis() {
@@ -84,9 +86,8 @@ void KvPlotvia::UpdateValueAxis() {
         return;
     m_valueAxis.RemoveAllAxes();
     const LONG type = GetPlotType();
-    if (type == kvcCustomChart)
-        return; // the bar and dataset axes join with the dataset collection
-    for (int i = 0; i < m_trends->GetCount(); ++i) {
+    // The bar and dataset axes of a custom chart join with the dataset collection.
+    for (int i = 0; type != kvcCustomChart && i < m_trends->GetCount(); ++i) {
         KvTrend* trend = m_trends->GetAt(i);
         if (!trend->IsTrendVisible() || !trend->ShowsValueAxis())
             continue;
@@ -105,13 +106,23 @@ void KvPlotvia::UpdateValueAxis() {
         ApplyMargins(left, right, top, bottom);
         m_valueAxis.Invalidate(true);
     }
-    // The scooter collection refreshes its bubbles here once it is part of the chart.
+    if (m_scooters != nullptr)
+        m_scooters->RefreshAll();
 }
 
-// The XY plot objects of the trends join with the XY chart; until then there is nothing to
-// rebuild or to give the range to.
-void KvPlotvia::RebuildXYPlots() {}
-void KvPlotvia::SetXYRange(double, double) {}
+void KvPlotvia::RebuildXYPlots() {
+    if (m_plotType != kvcXYChart || m_trends == nullptr)
+        return;
+    for (int i = 0; i < m_trends->GetCount(); ++i)
+        m_trends->GetAt(i)->BuildXYPairs();
+}
+
+void KvPlotvia::SetXYRange(double minimum, double maximum) {
+    if (m_plotType != kvcXYChart || m_trends == nullptr)
+        return;
+    for (int i = 0; i < m_trends->GetCount(); ++i)
+        m_trends->GetAt(i)->SetXYRange(minimum, maximum);
+}
 
 // ---- time texts -----------------------------------------------------------------------------
 

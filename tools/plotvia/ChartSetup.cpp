@@ -11,6 +11,7 @@
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
 #include "tools/plotvia/ChartLabels.h"
+#include "tools/plotvia/XYChartSetup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -82,6 +83,11 @@ bool ChartSetup::Load() {
     m_tags.clear();
     KvCsvReader::Options readOptions;
     readOptions.tags = m_options.tags;
+    const std::string& master = m_options.master;
+    if (m_options.xyChart && !readOptions.tags.empty() &&
+        std::find(readOptions.tags.begin(), readOptions.tags.end(), master) ==
+            readOptions.tags.end())
+        readOptions.tags.push_back(master); // the x of an xy chart, also when --tags leaves it out
     if (m_showProgress)
         readOptions.progress = DrawProgress;
     KvCsvReader reader(readOptions);
@@ -93,6 +99,11 @@ bool ChartSetup::Load() {
     }
     if (m_tags.empty()) {
         m_error = m_options.dataPath + ": no value columns";
+        return false;
+    }
+    if (m_options.xyChart && std::none_of(m_tags.begin(), m_tags.end(),
+                                          [&](const auto& tag) { return tag.name == master; })) {
+        m_error = "--master: " + m_options.dataPath + " has no column '" + master + "'";
         return false;
     }
     LONGLONG first = 0, last = 0;
@@ -142,12 +153,27 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
     HRESULT hr = chart ? chart->get_TimeScale(time.Out()) : E_FAIL;
     if (SUCCEEDED(hr))
         hr = time->SetFileTimeRange(TicksToFileTime(m_from), TicksToFileTime(m_to));
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr) && !m_options.xyChart) // an xy chart shows no time axis
         hr = ApplyTimeAxis(chart.Get());
     if (SUCCEEDED(hr) && m_options.look)
         SendMessageW(PlotviaGetControlWindow(control), KVWM_THEMECHANGED, 0, *m_options.look);
+    std::vector<std::string> names;
+    for (const KvTagSamples& tag : m_tags)
+        names.push_back(tag.name);
+    std::vector<size_t> order;
+    if (m_options.xyChart) {
+        order = XYChartSetup::TrendOrder(names, m_options.master); // the master first
+        if (SUCCEEDED(hr))
+            hr = XYChartSetup::PrepareChart(chart.Get());
+    } else {
+        for (size_t i = 0; i < m_tags.size(); ++i)
+            order.push_back(i);
+    }
+    m_trendNames.clear();
+    for (size_t i : order)
+        m_trendNames.push_back(names[i]);
     if (SUCCEEDED(hr))
-        hr = ChartTrends(m_options, m_from, m_to).Add(chart.Get(), m_tags);
+        hr = ChartTrends(m_options, m_from, m_to).Add(chart.Get(), m_tags, order);
     if (SUCCEEDED(hr))
         hr = Labels().Apply(chart.Get());
     if (FAILED(hr)) {
@@ -163,14 +189,22 @@ ChartLabels ChartSetup::Labels() const {
     ChartLabels labels;
     labels.title = m_options.title;
     std::u16string date;
-    if (!m_plan.dateFormat.empty() &&
+    if (!m_options.xyChart && !m_plan.dateFormat.empty() &&
         KvTimeFormat::Write(m_from, m_plan.dateFormat, m_options.zone, date))
         labels.date = Utf8FromWide(date);
+    // In the order of the trends, whose colours the legend takes.
     if (m_options.legend.value_or(m_tags.size() > 1))
-        for (const KvTagSamples& tag : m_tags)
-            labels.legend.push_back(tag.name);
+        labels.legend = m_trendNames;
     labels.rows = m_notes;
     return labels;
+}
+
+std::string ChartSetup::StatisticsText(IUnknown* control) const {
+    auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
+    PlotviaPtr<IKvTrends> trends;
+    if (!chart || FAILED(chart->get_Trends(trends.Out())))
+        return {};
+    return XYChartSetup::StatisticsText(trends.Get(), m_trendNames);
 }
 
 bool ChartSetup::SavePicture(HWND window, const std::string& path) {

@@ -5,6 +5,7 @@
 #include "plotvia/IKvMemorySampleSource.h"
 #include "tools/plotvia/TagPalette.h"
 #include "tools/plotvia/ValueAxisPlan.h"
+#include "tools/plotvia/XYChartSetup.h"
 
 #include <algorithm>
 
@@ -53,7 +54,9 @@ HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags) {
         tag.hasData = tag.min <= tag.max;
         units.push_back(tag.unit);
     }
-    m_heads = ValueAxisPlan::Groups(m_options.axes, units);
+    // On an xy chart every trend keeps its own range: the master's is the x axis.
+    m_heads = ValueAxisPlan::Groups(
+        m_options.xyChart ? ValueAxisPlan::Mode::PerTag : m_options.axes, units);
     return S_OK;
 }
 
@@ -68,16 +71,13 @@ HRESULT ChartTrends::GroupRange(IKvTrend* trend, std::size_t head, LONG division
     return trend->ComputeAutoscaleRange(min, max, divisions, &start, &stop);
 }
 
-// One trend of the tag's samples. Its value range is its group's, and only the group's first
-// tag shows the axis.
+// One trend of the tag's samples, in its colour, named in scooter bubbles.
 HRESULT ChartTrends::AddTrend(IKvTrends* trends, std::size_t index, std::size_t head,
-                              LONG divisions) {
+                              const Divisions& divisions) {
     const FILETIME from = TicksToFileTime(m_from), to = TicksToFileTime(m_to);
     PlotviaPtr<IKvTrend> trend;
     PlotviaPtr<IKvChartTimeScale> time;
-    PlotviaPtr<IKvChartScale> values;
     PlotviaPtr<IKvTrendMarkers> markers;
-    double start = 0, stop = 0;
     HRESULT hr = trends->Add(0, trend.Out());
     if (FAILED(hr) || FAILED(hr = trend->get_TimeScale(time.Out())) ||
         FAILED(hr = time->SetFileTimeRange(from, to)) ||
@@ -90,37 +90,82 @@ HRESULT ChartTrends::AddTrend(IKvTrends* trends, std::size_t index, std::size_t 
         FAILED(hr = markers->put_IsVisible(m_options.markerStyle != 0 ? VARIANT_TRUE
                                                                       : VARIANT_FALSE)) ||
         // Without markers no marker points are kept at all.
-        (m_options.markerStyle == 0 && FAILED(hr = trend->put_MarkerFrequency(-1))) ||
-        FAILED(hr = GroupRange(trend.Get(), head, divisions, start, stop)) ||
-        FAILED(hr = trend->get_ValueScale(values.Out())) ||
-        FAILED(hr = values->put_IsVisible(index == head ? VARIANT_TRUE : VARIANT_FALSE)))
+        (m_options.markerStyle == 0 && FAILED(hr = trend->put_MarkerFrequency(-1))))
         return hr;
-    // Labels sit at every division of the range: write each with the decimals its step needs.
-    auto memory = PlotviaPtr<IKvMemorySampleSource>::Query(m_tags[index].source.Get());
-    if (memory &&
-        FAILED(hr = memory->put_Decimals(ValueAxisPlan::DecimalsFor((stop - start) / divisions))))
-        return hr;
-    // Scooter bubbles name the tag before its value.
     BSTR label = SysAllocStringU16(WideFromUtf8(m_tags[index].name + ": "));
     hr = trend->put_ScooterBubbleLabel(label);
     SysFreeString(label);
     if (FAILED(hr))
         return hr;
-    // The range comes after the samples: the axis then writes its labels through their source.
-    if (FAILED(hr = trend->InitFromSamples(m_tags[index].source.Get())))
+    return m_options.xyChart ? AddXYValues(trend.Get(), index, divisions)
+                             : AddTimeValues(trend.Get(), index, head, divisions.y);
+}
+
+// On a time chart the value range is the group's, and only the group's first tag shows the axis.
+HRESULT ChartTrends::AddTimeValues(IKvTrend* trend, std::size_t index, std::size_t head,
+                                   LONG divisions) {
+    PlotviaPtr<IKvChartScale> values;
+    double start = 0, stop = 0;
+    HRESULT hr = GroupRange(trend, head, divisions, start, stop);
+    if (FAILED(hr) || FAILED(hr = trend->get_ValueScale(values.Out())) ||
+        FAILED(hr = values->put_IsVisible(index == head ? VARIANT_TRUE : VARIANT_FALSE)) ||
+        FAILED(hr = SetDecimals(index, (stop - start) / divisions)) ||
+        FAILED(hr = trend->InitFromSamples(m_tags[index].source.Get())))
         return hr;
+    // The range comes after the samples: the axis then writes its labels through their source.
     return values->SetRange(Number(start), Number(stop));
 }
 
-HRESULT ChartTrends::Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags) {
+// On an xy chart the chart autoscales every trend itself; the master's range is the x axis.
+HRESULT ChartTrends::AddXYValues(IKvTrend* trend, std::size_t index, const Divisions& divisions) {
+    const bool master = m_tags[index].name == m_options.master;
+    PlotviaPtr<IKvChartScale> values;
+    VARIANT start, stop;
+    VariantInit(&start);
+    VariantInit(&stop);
+    HRESULT hr = trend->Autoscale(VARIANT_TRUE);
+    if (SUCCEEDED(hr) && !master)
+        hr = XYChartSetup::PrepareTrend(trend, m_options.regression);
+    if (SUCCEEDED(hr))
+        hr = trend->InitFromSamples(m_tags[index].source.Get());
+    if (SUCCEEDED(hr))
+        hr = trend->get_ValueScale(values.Out());
+    if (SUCCEEDED(hr))
+        hr = values->get_Start(&start);
+    if (SUCCEEDED(hr))
+        hr = values->get_Stop(&stop);
+    if (SUCCEEDED(hr) && start.vt == VT_R8 && stop.vt == VT_R8) {
+        // Written again once the labels know their decimals.
+        hr =
+            SetDecimals(index, (stop.dblVal - start.dblVal) / (master ? divisions.x : divisions.y));
+        if (SUCCEEDED(hr))
+            hr = values->SetRange(start, stop);
+    }
+    VariantClear(&start);
+    VariantClear(&stop);
+    return hr;
+}
+
+// Labels sit at every division of the range: each written with the decimals its step needs.
+HRESULT ChartTrends::SetDecimals(std::size_t index, double step) {
+    auto memory = PlotviaPtr<IKvMemorySampleSource>::Query(m_tags[index].source.Get());
+    return memory ? memory->put_Decimals(ValueAxisPlan::DecimalsFor(step)) : S_OK;
+}
+
+HRESULT ChartTrends::Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
+                         const std::vector<std::size_t>& order) {
     PlotviaPtr<IKvTrends> trends;
     PlotviaPtr<IKvTrendGrid> grid;
-    LONG divisions = 0;
+    Divisions divisions;
     HRESULT hr = MakeSources(tags);
     if (FAILED(hr) || FAILED(hr = chart->get_Trends(trends.Out())) ||
-        FAILED(hr = chart->get_Grid(grid.Out())) || FAILED(hr = grid->get_DivisionsY(&divisions)))
+        FAILED(hr = chart->get_Grid(grid.Out())) ||
+        FAILED(hr = grid->get_DivisionsX(&divisions.x)) ||
+        FAILED(hr = grid->get_DivisionsY(&divisions.y)))
         return hr;
-    for (std::size_t i = 0; SUCCEEDED(hr) && i < m_tags.size(); ++i)
-        hr = AddTrend(trends.Get(), i, m_heads[i], std::max<LONG>(divisions, 1));
+    divisions.x = std::max<LONG>(divisions.x, 1);
+    divisions.y = std::max<LONG>(divisions.y, 1);
+    for (std::size_t i = 0; SUCCEEDED(hr) && i < order.size(); ++i)
+        hr = AddTrend(trends.Get(), order[i], m_heads[order[i]], divisions);
     return hr;
 }

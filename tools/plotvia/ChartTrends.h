@@ -1,7 +1,7 @@
 // The trends of `plotvia render` and `plotvia view`: one per tag, in the tag palette's colours,
-// with value ranges shared as ValueAxisPlan groups the tags, and value labels written with as
-// many decimals as the step of their axis has. Everything goes through the chart's automation
-// interfaces.
+// with value ranges shared as ValueAxisPlan groups the tags (on a time chart; an xy chart
+// autoscales each, see XYChartSetup), and value labels written with as many decimals as the step
+// of their axis has. Everything goes through the chart's automation interfaces.
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
@@ -18,10 +18,11 @@ public:
     ChartTrends(const RenderOptions& options, LONGLONG from, LONGLONG to)
         : m_options(options), m_from(from), m_to(to) {}
 
-    // Adds a trend per tag to the chart. The samples move into the trends' sample sources,
-    // cut to the shown range and the nearest sample on each side (so lines reach the edges and
-    // autoscaling fits what is shown).
-    HRESULT Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags);
+    // Adds a trend per tag to the chart, the tags in the given order (positions in tags). The
+    // samples move into the trends' sample sources, cut to the shown range and the nearest
+    // sample on each side (so lines reach the edges and autoscaling fits what is shown).
+    HRESULT Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
+                const std::vector<std::size_t>& order);
 
 private:
     struct Tag {
@@ -32,8 +33,16 @@ private:
         std::string unit;
         bool hasData = false;
     };
+    struct Divisions {
+        LONG x = 8; // of the grid
+        LONG y = 10;
+    };
     HRESULT MakeSources(std::vector<KvTagSamples>& tags);
-    HRESULT AddTrend(IKvTrends* trends, std::size_t index, std::size_t head, LONG divisions);
+    HRESULT AddTrend(IKvTrends* trends, std::size_t index, std::size_t head,
+                     const Divisions& divisions);
+    HRESULT AddTimeValues(IKvTrend* trend, std::size_t index, std::size_t head, LONG divisions);
+    HRESULT AddXYValues(IKvTrend* trend, std::size_t index, const Divisions& divisions);
+    HRESULT SetDecimals(std::size_t index, double step);
     // The value range of the group whose first tag is head, rounded as the chart autoscales.
     HRESULT GroupRange(IKvTrend* trend, std::size_t head, LONG divisions, double& start,
                        double& stop) const;

@@ -12,6 +12,8 @@
 #include "platform/sys/WideText.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
+#include "render/KvGraphic.h"
+#include "render/KvPointTextPrimitive.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,19 @@ protected:
         EXPECT_TRUE(PlotviaSaveWindowPng(PlotviaGetControlWindow(m_control), path));
         EXPECT_TRUE(PixelSurface::LoadImageFile(path, &picture));
         return picture;
+    }
+    // The texts of one of the chart's nine areas (kvcChartAreaEnum), with their colours.
+    struct AreaText {
+        std::string text;
+        COLORREF color = 0;
+    };
+    static std::vector<AreaText> AreaTexts(KvPlotvia* chart, int area) {
+        std::vector<AreaText> texts;
+        KvGraphic* graphic = chart->GetAreaObject(area)->GetGraphic();
+        for (int i = 0; i < graphic->GetCount(); ++i)
+            if (auto* text = dynamic_cast<KvPointTextPrimitive*>(graphic->GetAt(i)))
+                texts.push_back({Utf8FromWide(text->GetText()), text->GetColor() & 0xFFFFFF});
+        return texts;
     }
     static std::vector<std::string> Utf8(const std::vector<std::u16string>& texts) {
         std::vector<std::string> out;

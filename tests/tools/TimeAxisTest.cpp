@@ -2,9 +2,6 @@
 // gridlines the chart then has. Every label is drawn (none is dropped for lack of room).
 #include "CliChart.h"
 
-#include "render/KvGraphic.h"
-#include "render/KvPointTextPrimitive.h"
-
 #include <sstream>
 
 namespace {
@@ -133,16 +130,6 @@ TEST_F(TimeAxisTest, EveryLabelFitsAtAnyWidth) {
         }
 }
 
-// The texts of one of the chart's nine areas.
-std::vector<std::string> AreaTexts(KvPlotvia* chart, int area) {
-    std::vector<std::string> texts;
-    KvGraphic* graphic = chart->GetAreaObject(area)->GetGraphic();
-    for (int i = 0; i < graphic->GetCount(); ++i)
-        if (auto* text = dynamic_cast<KvPointTextPrimitive*>(graphic->GetAt(i)))
-            texts.push_back(Utf8FromWide(text->GetText()));
-    return texts;
-}
-
 // The part of the date the labels leave out is shown once, in the corner under the value axes.
 TEST_F(TimeAxisTest, TheDateIsShownOnceUnderTheValueAxes) {
     const double hour = 3600;
@@ -156,7 +143,10 @@ TEST_F(TimeAxisTest, TheDateIsShownOnceUnderTheValueAxes) {
     for (const Case& c : cases) {
         KvPlotvia* chart = Open(c.name, c.csv, c.options);
         ASSERT_NE(chart, nullptr) << error;
-        EXPECT_EQ(AreaTexts(chart, kvcBottomLeft), c.labels) << c.name;
+        std::vector<std::string> texts;
+        for (const AreaText& text : AreaTexts(chart, kvcBottomLeft))
+            texts.push_back(text.text);
+        EXPECT_EQ(texts, c.labels) << c.name;
     }
     // In the picture: dark text in the corner left of the first time label.
     ASSERT_NE(Open("day", File(0, 3600, 60)), nullptr);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -17,7 +18,7 @@ protected:
     void SetUp() override {
         RegistryStore::Instance().UseMemory();
         dir = fs::temp_directory_path() /
-              ("plotvia-render-" +
+              ("plotvia-render-" + std::to_string(::getpid()) + "-" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);

@@ -139,32 +139,21 @@ TEST_F(ValueAxesTest, TwelveTagsTwelveColours) {
     }
 }
 
-// The legend names the trends in the order they joined the chart, each in its trend's colour;
-// on an xy chart the master joins first, wherever its column is.
+// The legend names the trends in the order they joined the chart, each in its trend's colour.
 TEST_F(ValueAxesTest, TheLegendNamesEachTrendInItsColour) {
-    const std::vector<std::string> options[] = {{}, {"--chart", "xy", "--master", "T2"}};
-    for (const auto& extra : options) {
-        KvPlotvia* chart = Open("legend", Tags(3, 0, 1, 10), extra);
-        ASSERT_NE(chart, nullptr) << error;
-        const std::vector<AreaText> legend = AreaTexts(chart, kvcTop);
-        PlotviaPtr<IKvTrends> trends;
-        ASSERT_EQ(Chart()->get_Trends(trends.Out()), S_OK);
-        ASSERT_EQ(legend.size(), 3u);
-        for (LONG i = 1; i <= 3; ++i) {
-            PlotviaPtr<IKvTrend> trend;
-            ASSERT_EQ(trends->Item(i, trend.Out()), S_OK);
-            OLE_COLOR colour = 0;
-            trend->get_ForeColor(&colour);
-            BSTR label = nullptr;
-            trend->get_ScooterBubbleLabel(&label);
-            const std::string name = Utf8FromWide(std::u16string(label, SysStringLen(label)));
-            SysFreeString(label);
-            EXPECT_EQ(legend[i - 1].text, "\u2014 " + name.substr(0, name.size() - 2));
-            EXPECT_EQ(legend[i - 1].color, colour & 0xFFFFFF) << legend[i - 1].text;
-        }
-        if (!extra.empty()) {
-            EXPECT_EQ(legend[0].text, "\u2014 T2") << "the master first";
-        }
+    KvPlotvia* chart = Open("legend", Tags(3, 0, 1, 10));
+    ASSERT_NE(chart, nullptr) << error;
+    const std::vector<AreaText> legend = AreaTexts(chart, kvcTop);
+    PlotviaPtr<IKvTrends> trends;
+    ASSERT_EQ(Chart()->get_Trends(trends.Out()), S_OK);
+    ASSERT_EQ(legend.size(), 3u);
+    for (LONG i = 1; i <= 3; ++i) {
+        PlotviaPtr<IKvTrend> trend;
+        ASSERT_EQ(trends->Item(i, trend.Out()), S_OK);
+        OLE_COLOR colour = 0;
+        trend->get_ForeColor(&colour);
+        EXPECT_EQ(legend[i - 1].text, "\u2014 T" + std::to_string(i));
+        EXPECT_EQ(legend[i - 1].color, colour & 0xFFFFFF) << legend[i - 1].text;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -52,7 +53,7 @@ protected:
         RegistryStore::Instance().UseMemory();
         setenv("TZ", "UTC", 1);
         dir = fs::temp_directory_path() /
-              ("plotvia-view-" +
+              ("plotvia-view-" + std::to_string(::getpid()) + "-" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);

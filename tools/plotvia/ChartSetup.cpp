@@ -174,8 +174,11 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
         m_trendNames.push_back(names[i]);
     if (SUCCEEDED(hr))
         hr = ChartTrends(m_options, m_from, m_to).Add(chart.Get(), m_tags, order);
+    PlotviaPtr<IKvTrends> trends;
     if (SUCCEEDED(hr))
-        hr = Labels().Apply(chart.Get());
+        hr = chart->get_Trends(trends.Out());
+    if (SUCCEEDED(hr))
+        hr = Labels(trends.Get()).Apply(chart.Get());
     if (FAILED(hr)) {
         if (control != nullptr)
             PlotviaReleaseControl(control);
@@ -185,16 +188,18 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
     return control;
 }
 
-ChartLabels ChartSetup::Labels() const {
+ChartLabels ChartSetup::Labels(IKvTrends* trends) const {
     ChartLabels labels;
     labels.title = m_options.title;
     std::u16string date;
     if (!m_options.xyChart && !m_plan.dateFormat.empty() &&
         KvTimeFormat::Write(m_from, m_plan.dateFormat, m_options.zone, date))
         labels.date = Utf8FromWide(date);
-    // In the order of the trends, whose colours the legend takes.
-    if (m_options.legend.value_or(m_tags.size() > 1))
-        labels.legend = m_trendNames;
+    if (m_options.xyChart)
+        labels.legend = XYChartSetup::LegendEntries(trends, m_trendNames);
+    else if (m_options.legend.value_or(m_trendNames.size() > 1))
+        for (size_t i = 0; i < m_trendNames.size(); ++i)
+            labels.legend.push_back({m_trendNames[i], static_cast<LONG>(i + 1)});
     labels.rows = m_notes;
     return labels;
 }

@@ -44,7 +44,8 @@ private:
                          std::optional<LONGLONG>& time);
     HRESULT ApplyTimeAxis(IKvPlotvia* chart);
     // Title, legend and annotation rows as the options ask.
-    ChartLabels Labels() const;
+    // The title, the legend (names in the order of the chart's trends) and the notes.
+    ChartLabels Labels(IKvTrends* trends) const;
 
     const RenderOptions& m_options;
     bool m_showProgress = false;

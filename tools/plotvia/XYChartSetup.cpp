@@ -108,3 +108,35 @@ std::string XYChartSetup::StatisticsText(IKvTrends* trends, const std::vector<st
     }
     return text;
 }
+
+// The master names the x axis; every other trend is named in its colour, with its fit.
+std::vector<ChartLabels::Entry> XYChartSetup::LegendEntries(IKvTrends* trends,
+                                                            const std::vector<std::string>& names) {
+    std::vector<ChartLabels::Entry> entries;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const LONG position = static_cast<LONG>(i + 1);
+        if (i == 0) {
+            entries.push_back({"x: " + names[i], 0});
+            continue;
+        }
+        std::string text = names[i];
+        PlotviaPtr<IKvTrend> trend;
+        PlotviaPtr<IDispatch> statistics;
+        if (SUCCEEDED(trends->Item(position, trend.Out())) &&
+            SUCCEEDED(trend->get_Statistics(statistics.Out()))) {
+            auto stats = PlotviaPtr<IKvTrendStatistics>::Query(statistics.Get());
+            BSTR equation = nullptr;
+            double r2 = 0;
+            if (stats && SUCCEEDED(stats->get_RegressionEquation(&equation)) &&
+                SysStringLen(equation) > 0 &&
+                SUCCEEDED(stats->get_CoefficientOfDeterminationR2(&r2))) {
+                char fit[32];
+                std::snprintf(fit, sizeof fit, "   R\u00b2 = %.3f", r2);
+                text += ": " + Narrow(equation) + fit;
+            }
+            SysFreeString(equation);
+        }
+        entries.push_back({text, position});
+    }
+    return entries;
+}

@@ -5,6 +5,7 @@
 
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/IKvTrends.h"
+#include "tools/plotvia/ChartLabels.h"
 
 #include <string>
 #include <vector>
@@ -23,4 +24,8 @@ public:
     // A table with a row per trend, named in the order they joined: pairs used, mean,
     // standard deviation, the coefficients, r, r² and the equation ("-" where there is none).
     static std::string StatisticsText(IKvTrends* trends, const std::vector<std::string>& names);
+    // The legend of an xy chart: "x: " and the master's name, then each trend in its colour
+    // with its fitted equation and R².
+    static std::vector<ChartLabels::Entry> LegendEntries(IKvTrends* trends,
+                                                         const std::vector<std::string>& names);
 };

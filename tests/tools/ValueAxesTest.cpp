@@ -2,6 +2,9 @@
 // an axis (--axes and its default), and tag colours that stay apart for many tags.
 #include "CliChart.h"
 
+#include "kvsamples/KvCsvReader.h"
+#include "trends/KvTrend.h"
+
 #include <set>
 #include <sstream>
 
@@ -155,6 +158,88 @@ TEST_F(ValueAxesTest, TheLegendNamesEachTrendInItsColour) {
         EXPECT_EQ(legend[i - 1].text, "\u2014 T" + std::to_string(i));
         EXPECT_EQ(legend[i - 1].color, colour & 0xFFFFFF) << legend[i - 1].text;
     }
+}
+
+// Units from the header ("TI101 [degC]", "PI201 (bar)") or a unit row: tags of one unit share
+// an axis by default, and the unit follows the values on the axis, in the legend and in the
+// scooter bubbles.
+TEST_F(ValueAxesTest, UnitsReachAxesLegendAndBubbles) {
+    const std::string rows = "2026-03-02T00:00:00,180.5,34.1,12.1\n"
+                             "2026-03-02T00:01:00,181.5,36.2,12.3\n";
+    const std::string files[] = {"time,TI101 [degC],TI102 [degC],PI201 (bar)\n" + rows,
+                                 "time,TI101,TI102,PI201\nUnits,degC,degC,bar\n" + rows};
+    for (const std::string& csv : files) {
+        KvPlotvia* chart = Open("units", csv);
+        ASSERT_NE(chart, nullptr) << error;
+        ASSERT_EQ(chart->GetValueAxis().GetAxisCount(), 2) << "degC and bar";
+        const std::vector<std::string> degrees = Utf8(chart->GetValueAxis().GetAxisLabels(0));
+        EXPECT_EQ(degrees.front(), "0 degC");
+        EXPECT_EQ(degrees.back(), "200 degC") << "34 .. 182 degC together";
+        EXPECT_EQ(Utf8(chart->GetValueAxis().GetAxisLabels(1)).back(), "13.2 bar");
+        std::vector<std::string> legend;
+        for (const AreaText& text : AreaTexts(chart, kvcTop))
+            legend.push_back(text.text);
+        EXPECT_EQ(legend, (std::vector<std::string>{"\u2014 TI101 [degC]", "\u2014 TI102 [degC]",
+                                                    "\u2014 PI201 [bar]"}));
+        PlotviaPtr<IKvTrends> trends;
+        ASSERT_EQ(Chart()->get_Trends(trends.Out()), S_OK);
+        PlotviaPtr<IKvTrend> pressure;
+        ASSERT_EQ(trends->Item(3, pressure.Out()), S_OK);
+        std::u16string bubble;
+        COLORREF colour = 0;
+        LONGLONG time = 0;
+        ASSERT_TRUE(KvCsvReader::ParseTime("2026-03-02T00:00:30", true, time));
+        ASSERT_TRUE(KvTrend::FromInterface(pressure.Get())->GetBubbleText(time, bubble, colour));
+        EXPECT_EQ(Utf8FromWide(bubble), "PI201: 12.2 bar");
+    }
+}
+
+// The reader's options on the command line: day-first times with --parse-time (for --from too)
+// and decimal commas with thousands separators.
+TEST_F(ValueAxesTest, ExportsOfOtherStylesReadAsTheyMean) {
+    const std::string dayFirst = "time;A\n"
+                                 "24.12.2026 13:45:00;1.000,5\n"
+                                 "24.12.2026 14:00:00;1.200,0\n"
+                                 "24.12.2026 16:00:00;1.100,0\n";
+    KvPlotvia* chart = Open("dayfirst", dayFirst,
+                            {"--parse-time", "%d.%m.%Y %H:%M:%S", "--decimal", "comma", "--from",
+                             "24.12.2026 14:00:00", "--utc"});
+    ASSERT_NE(chart, nullptr) << error;
+    EXPECT_EQ(Utf8(chart->GetXAxis().GetAxisLabels(0)).front(), "14:00") << "--from as given";
+    double start = 0, stop = 0;
+    ASSERT_TRUE(chart->GetValueAxis().GetValueAxisRange(0, start, stop));
+    EXPECT_LE(start, 1000.5);
+    EXPECT_GE(stop, 1200.0);
+    EXPECT_GT(start, 500.0) << "1.000,5 is a thousand, not one";
+    EXPECT_EQ(Open("no format", dayFirst, {"--utc"}), nullptr);
+    EXPECT_NE(error.find("no format.csv:2:1:"), std::string::npos) << error;
+}
+
+// Samples that are bad only by their quality column break the line and get bad-data markers;
+// the same values of good quality draw one unbroken line.
+TEST_F(ValueAxesTest, BadQualityShowsAsBadData) {
+    auto file = [](const char* quality) {
+        std::string csv = "time,A,A.quality\n";
+        for (int minute = 0; minute < 60; ++minute) {
+            char row[80];
+            std::snprintf(row, sizeof row, "2026-03-02T00:%02d:00,%d,%s\n", minute, minute % 10,
+                          minute >= 20 && minute < 30 ? quality : "-1");
+            csv += row;
+        }
+        return csv;
+    };
+    auto black = [](const PixelSurface& picture) {
+        long n = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x)
+                n += picture.Pixel(x, y) == 0 ? 1 : 0;
+        return n;
+    };
+    ASSERT_NE(Open("good", file("-1"), {"--utc", "--no-legend"}), nullptr) << error;
+    const long good = black(Picture());
+    ASSERT_NE(Open("bad", file("192"), {"--utc", "--no-legend"}), nullptr) << error;
+    const long bad = black(Picture());
+    EXPECT_GT(bad, good + 20) << "bad-data markers where the quality is bad";
 }
 
 } // namespace

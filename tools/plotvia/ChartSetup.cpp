@@ -14,6 +14,7 @@
 #include "tools/plotvia/XYChartSetup.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -47,7 +48,9 @@ bool ChartSetup::ParseOptionTime(const char* option, const std::string& text, co
     if (text.empty())
         return true;
     LONGLONG parsed = 0;
-    if (!KvCsvReader::ParseTime(text, true, parsed)) {
+    if (!KvCsvReader::ParseTime(text, true, parsed) &&
+        (m_options.timeFormat.empty() ||
+         !KvCsvReader::ParseTime(text, true, parsed, m_options.timeFormat))) {
         m_error = std::string(option) + ": '" + text + "' is not a time (e.g. " + example + ")";
         return false;
     }
@@ -83,6 +86,10 @@ bool ChartSetup::Load() {
     m_tags.clear();
     KvCsvReader::Options readOptions;
     readOptions.tags = m_options.tags;
+    readOptions.timeFormat = m_options.timeFormat;
+    if (m_options.decimal != 0)
+        readOptions.decimal =
+            m_options.decimal == ',' ? KvCsvReader::Decimal::Comma : KvCsvReader::Decimal::Point;
     const std::string& master = m_options.master;
     if (m_options.xyChart && !readOptions.tags.empty() &&
         std::find(readOptions.tags.begin(), readOptions.tags.end(), master) ==
@@ -109,10 +116,10 @@ bool ChartSetup::Load() {
     LONGLONG first = 0, last = 0;
     bool any = false;
     for (const KvTagSamples& tag : m_tags) {
-        if (tag.samples.empty())
+        if (tag.records.empty())
             continue;
-        first = any ? std::min(first, tag.samples.front().time) : tag.samples.front().time;
-        last = any ? std::max(last, tag.samples.back().time) : tag.samples.back().time;
+        first = any ? std::min(first, tag.records.front().time) : tag.records.front().time;
+        last = any ? std::max(last, tag.records.back().time) : tag.records.back().time;
         any = true;
     }
     if (!any) {
@@ -170,8 +177,12 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
             order.push_back(i);
     }
     m_trendNames.clear();
-    for (size_t i : order)
+    m_legendNames.clear();
+    for (size_t i : order) {
         m_trendNames.push_back(names[i]);
+        const std::string& unit = m_tags[i].unit;
+        m_legendNames.push_back(unit.empty() ? names[i] : names[i] + " [" + unit + "]");
+    }
     if (SUCCEEDED(hr))
         hr = ChartTrends(m_options, m_from, m_to).Add(chart.Get(), m_tags, order);
     PlotviaPtr<IKvTrends> trends;
@@ -196,10 +207,10 @@ ChartLabels ChartSetup::Labels(IKvTrends* trends) const {
         KvTimeFormat::Write(m_from, m_plan.dateFormat, m_options.zone, date))
         labels.date = Utf8FromWide(date);
     if (m_options.xyChart)
-        labels.legend = XYChartSetup::LegendEntries(trends, m_trendNames);
-    else if (m_options.legend.value_or(m_trendNames.size() > 1))
-        for (size_t i = 0; i < m_trendNames.size(); ++i)
-            labels.legend.push_back({m_trendNames[i], static_cast<LONG>(i + 1)});
+        labels.legend = XYChartSetup::LegendEntries(trends, m_legendNames);
+    else if (m_options.legend.value_or(m_legendNames.size() > 1))
+        for (size_t i = 0; i < m_legendNames.size(); ++i)
+            labels.legend.push_back({m_legendNames[i], static_cast<LONG>(i + 1)});
     labels.rows = m_notes;
     return labels;
 }

@@ -51,7 +51,8 @@ private:
     bool m_showProgress = false;
     std::vector<KvTagSamples> m_tags;
     std::vector<AnnotationFile::Row> m_notes;
-    std::vector<std::string> m_trendNames; // in the order the trends joined the chart
+    std::vector<std::string> m_trendNames;  // in the order the trends joined the chart
+    std::vector<std::string> m_legendNames; // the same with their units, "TI101 [degC]"
     LONGLONG m_from = 0;
     LONGLONG m_to = 0;
     TimeAxisPlan m_plan;

@@ -15,18 +15,29 @@ namespace {
 constexpr double kNoDataMin = 1.7976931348623157e308;
 constexpr double kNoDataMax = -1.7976931348623157e308;
 
-// Keeps the samples inside [from, to] and the nearest one on each side.
-void KeepRange(std::vector<KvSample>& samples, LONGLONG from, LONGLONG to) {
-    auto first = std::lower_bound(samples.begin(), samples.end(), from,
-                                  [](const KvSample& s, LONGLONG t) { return s.time < t; });
-    auto last = std::upper_bound(samples.begin(), samples.end(), to,
-                                 [](LONGLONG t, const KvSample& s) { return t < s.time; });
-    if (first != samples.begin())
+// Keeps the records inside [from, to] and the nearest one on each side, with the value range of
+// what is kept.
+void KeepRange(KvTagSamples& tag, LONGLONG from, LONGLONG to) {
+    KvSampleRecords& records = tag.records;
+    auto first = std::lower_bound(records.begin(), records.end(), from,
+                                  [](const tagSampleStruct& s, LONGLONG t) { return s.time < t; });
+    auto last = std::upper_bound(records.begin(), records.end(), to,
+                                 [](LONGLONG t, const tagSampleStruct& s) { return t < s.time; });
+    if (first != records.begin())
         --first;
-    if (last != samples.end())
+    if (last != records.end())
         ++last;
-    samples.erase(last, samples.end());
-    samples.erase(samples.begin(), first);
+    if (first == records.begin() && last == records.end())
+        return;
+    records.erase(last, records.end());
+    records.erase(records.begin(), first);
+    tag.minValue = kNoDataMin;
+    tag.maxValue = kNoDataMax;
+    for (const tagSampleStruct& s : records)
+        if (s.isValid) {
+            tag.minValue = std::min(tag.minValue, s.value.dblVal);
+            tag.maxValue = std::max(tag.maxValue, s.value.dblVal);
+        }
 }
 
 VARIANT Number(double value) {
@@ -45,14 +56,17 @@ HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags) {
     std::vector<std::string> units;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         Tag& tag = m_tags[i];
+        KeepRange(tags[i], m_from, m_to);
         tag.name = tags[i].name;
-        KeepRange(tags[i].samples, m_from, m_to);
-        HRESULT hr = KvMemorySampleSource::Create(std::move(tags[i].samples), tag.source.Out());
-        if (FAILED(hr) || FAILED(hr = tag.source->GetMinValue(&tag.min)) ||
-            FAILED(hr = tag.source->GetMaxValue(&tag.max)))
-            return hr;
+        tag.unit = tags[i].unit;
+        tag.min = tags[i].minValue;
+        tag.max = tags[i].maxValue;
         tag.hasData = tag.min <= tag.max;
         units.push_back(tag.unit);
+        // The source writes values with the tag's unit: on its axis and in scooter bubbles.
+        const HRESULT hr = KvMemorySampleSource::CreateForTag(std::move(tags[i]), tag.source.Out());
+        if (FAILED(hr))
+            return hr;
     }
     // On an xy chart every trend keeps its own range: the master's is the x axis.
     m_heads = ValueAxisPlan::Groups(

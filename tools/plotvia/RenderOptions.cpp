@@ -80,6 +80,11 @@ int RenderOptions::LookFromName(const std::string& name) {
     "                        TIME as 2026-03-02T06:00:00 or 2026-03-02\n"                          \
     "                        (default: the data's range widened to whole steps\n"                  \
     "                        of the clock, such as every 3 hours)\n"                               \
+    "  --parse-time FORMAT   read the file's times in this strftime-style format,\n"               \
+    "                        e.g. '%d.%m.%Y %H:%M:%S' (default: ISO 8601 or\n"                     \
+    "                        spreadsheet day numbers); --from/--to take it too\n"                  \
+    "  --decimal SEP         the file's decimal separator: point or comma\n"                       \
+    "                        (default: as the file shows it)\n"                                    \
     "  --utc                 read and show times as UTC (default: local time)\n"                   \
     "  --tz ZONE             read and show times in ZONE, e.g. Europe/Berlin\n"                    \
     "  --axes MODE           value axes: per-tag (each tag its own range), shared\n"               \
@@ -215,6 +220,13 @@ bool RenderOptions::Check(const Given& given, std::string& error) {
         }
         look = id;
     }
+    if (!given.decimal.empty()) {
+        if (given.decimal != "point" && given.decimal != "comma") {
+            error = "--decimal wants point or comma, not '" + given.decimal + "'";
+            return false;
+        }
+        decimal = given.decimal == "point" ? '.' : ',';
+    }
     if (!given.axes.empty() && !ValueAxisPlan::ModeFromName(given.axes, axes)) {
         error = "unknown --axes '" + given.axes + "' (per-tag, shared or by-unit)";
         return false;
@@ -296,6 +308,8 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     app.add_option("--line-width", given.lineWidth);
     app.add_option("--look", given.look);
     app.add_option("--axes", given.axes);
+    app.add_option("--parse-time", timeFormat);
+    app.add_option("--decimal", given.decimal);
     app.add_flag("--utc", given.utc);
     CLI::Option* zoneOption = app.add_option("--tz", given.zone);
     app.add_option("--title", title);

@@ -17,6 +17,8 @@ public:
     std::string from;              // empty: from the first sample
     std::string to;                // empty: to the last sample
     std::string zone;              // the clock times are read and shown in: "" local, "UTC", ...
+    std::string timeFormat;        // --parse-time: strftime-style format of the file's times
+    char decimal = 0;              // --decimal: '.' or ','; 0 as the file shows
     ValueAxisPlan::Mode axes = ValueAxisPlan::Mode::Automatic;
     bool stepped = false;
     int markerStyle = 0; // 0: no markers
@@ -63,6 +65,7 @@ private:
         std::string look;
         std::string zone;
         std::string axes;
+        std::string decimal;
         bool utc = false;
         bool zoneGiven = false;
         std::string chart;

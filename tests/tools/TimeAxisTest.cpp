@@ -160,6 +160,21 @@ TEST_F(TimeAxisTest, TheDateIsShownOnceUnderTheValueAxes) {
     EXPECT_GT(dark, 40);
 }
 
+// On the day clocks go back in the zone asked for (New York, 1 November 2026, 02:00 EDT becomes
+// 01:00 EST), the repeated hour of a file's local times is read in order, not refused.
+TEST_F(TimeAxisTest, TheRepeatedAutumnHourIsReadInTheZoneAskedFor) {
+    std::string csv = "time,A\n";
+    const char* times[] = {"00:00", "00:30", "01:00", "01:30", "01:00", "01:30", "02:00", "03:00"};
+    for (int i = 0; i < 8; ++i)
+        csv += std::string("2026-11-01T") + times[i] + ":00," + std::to_string(i) + "\n";
+    KvPlotvia* chart = Open("autumn", csv, {"--tz", "America/New_York"});
+    ASSERT_NE(chart, nullptr) << error;
+    // Four hours of real time in half hours; the clock shows 01:00 and 01:30 twice.
+    EXPECT_EQ(Utf8(chart->GetXAxis().GetAxisLabels(0)),
+              (std::vector<std::string>{"00:00", "00:30", "01:00", "01:30", "01:00", "01:30",
+                                        "02:00", "02:30", "03:00"}));
+}
+
 // The README's example: a day at one-second resolution, gridlines and labels every three hours.
 TEST_F(TimeAxisTest, TheExampleDayReadsOnWholeHours) {
     std::ifstream file(std::string(PLOTVIA_SOURCE_DIR) + "/examples/data/process.csv");

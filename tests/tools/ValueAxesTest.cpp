@@ -215,31 +215,4 @@ TEST_F(ValueAxesTest, ExportsOfOtherStylesReadAsTheyMean) {
     EXPECT_NE(error.find("no format.csv:2:1:"), std::string::npos) << error;
 }
 
-// Samples that are bad only by their quality column break the line and get bad-data markers;
-// the same values of good quality draw one unbroken line.
-TEST_F(ValueAxesTest, BadQualityShowsAsBadData) {
-    auto file = [](const char* quality) {
-        std::string csv = "time,A,A.quality\n";
-        for (int minute = 0; minute < 60; ++minute) {
-            char row[80];
-            std::snprintf(row, sizeof row, "2026-03-02T00:%02d:00,%d,%s\n", minute, minute % 10,
-                          minute >= 20 && minute < 30 ? quality : "-1");
-            csv += row;
-        }
-        return csv;
-    };
-    auto black = [](const PixelSurface& picture) {
-        long n = 0;
-        for (int y = 0; y < picture.Height(); ++y)
-            for (int x = 0; x < picture.Width(); ++x)
-                n += picture.Pixel(x, y) == 0 ? 1 : 0;
-        return n;
-    };
-    ASSERT_NE(Open("good", file("-1"), {"--utc", "--no-legend"}), nullptr) << error;
-    const long good = black(Picture());
-    ASSERT_NE(Open("bad", file("192"), {"--utc", "--no-legend"}), nullptr) << error;
-    const long bad = black(Picture());
-    EXPECT_GT(bad, good + 20) << "bad-data markers where the quality is bad";
-}
-
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/ole/CPropertyBag.h"
 #include "platform/ole/DispTable.h"
 #include "platform/ole/IStream.h"
+#include "platform/sys/FileReplace.h"
 #include "platform/sys/WideText.h"
 
 #include <cerrno>
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -267,25 +267,11 @@ HRESULT CPropertyBag::LoadFromText(const std::string& text, std::string* error) 
 }
 
 HRESULT CPropertyBag::SaveToFile(const std::string& path, std::string* error) const {
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << SaveToText();
-        out.flush();
-        if (!out) {
-            std::remove(temp.c_str());
-            if (error != nullptr)
-                *error = path + ": cannot write";
-            return STG_E_ACCESSDENIED;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        if (error != nullptr)
-            *error = path + ": cannot replace the file";
-        return STG_E_ACCESSDENIED;
-    }
-    return S_OK;
+    if (ReplaceFileContents(path, SaveToText()))
+        return S_OK;
+    if (error != nullptr)
+        *error = path + ": cannot write";
+    return STG_E_ACCESSDENIED;
 }
 
 HRESULT CPropertyBag::LoadFromFile(const std::string& path, std::string* error) {

@@ -3,6 +3,7 @@
 #include "platform/gdi/CBrush.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CPen.h"
+#include "platform/sys/RectOps.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -41,9 +42,9 @@ constexpr size_t kRepeatCheckMin = 512;
 // The device box relative to the device centre, four offsets of a byte each (with 1 added so that
 // no valid key is 0); 0 when an offset does not fit.
 std::uint32_t PackOffsets(POINT c, POINT tl, POINT br) {
-    const int d[4] = {tl.x - c.x, tl.y - c.y, br.x - c.x, br.y - c.y};
+    const long long d[4] = {0LL + tl.x - c.x, 0LL + tl.y - c.y, 0LL + br.x - c.x, 0LL + br.y - c.y};
     std::uint32_t key = 0;
-    for (int v : d) {
+    for (long long v : d) {
         if (v < -127 || v > 127)
             return 0;
         key = (key << 8) | static_cast<std::uint8_t>(v + 128);
@@ -147,13 +148,14 @@ void KvMarkersPrimitive::DrawMarkers(CDC* pDC, const RECT& clip, const RECT& are
 
 // The marker's box: styles 1-3, 6 and 8-10 are one pixel larger than the marker extent; the
 // triangle, cross and star styles use the extent itself.
+// Markers far outside the picture keep boxes at the ends of the coordinate range.
 RECT KvMarkersPrimitive::Box(POINT pt, const Extent& e) const {
-    const int left = pt.x - e.sx / 2;
-    const int top = pt.y - e.sy / 2;
-    RECT box{left, top, left + e.sx, top + e.sy};
+    const int left = AddSaturated(pt.x, -(e.sx / 2));
+    const int top = AddSaturated(pt.y, -(e.sy / 2));
+    RECT box{left, top, AddSaturated(left, e.sx), AddSaturated(top, e.sy)};
     if (UsesWideBox(m_style)) {
-        box.right += e.p.x;
-        box.bottom += e.p.y;
+        box.right = AddSaturated(box.right, e.p.x);
+        box.bottom = AddSaturated(box.bottom, e.p.y);
     }
     return box;
 }
@@ -196,8 +198,8 @@ void KvMarkersPrimitive::DrawDistinct(CDC* pDC, const Extent& e, const RECT& are
         }
         const POINT c{xs.c, my.c};
         const std::uint32_t key = PackOffsets(c, POINT{xs.lo, my.lo}, POINT{xs.hi, my.hi});
-        const int cx = c.x - gx;
-        const int cy = c.y - gy;
+        const long long cx = 0LL + c.x - gx;
+        const long long cy = 0LL + c.y - gy;
         std::uint32_t* slot = nullptr;
         if (key != 0 && useGrid && cx >= 0 && cy >= 0 && cx < gw && cy < gh)
             slot = &drawn[static_cast<size_t>(cy) * gw + cx];
@@ -243,16 +245,20 @@ void KvMarkersPrimitive::DrawShape(CDC* pDC, POINT pt, const RECT& b, const Exte
         Line(pDC, b.left, y, b.right, y);
         Line(pDC, x, b.top, x, b.bottom);
         break;
-    case kvXMarker:
-        Line(pDC, b.left, b.top, b.right + e.p.x, b.bottom + e.p.y);
-        Line(pDC, b.left, b.bottom, b.right + e.p.x, b.top - e.p.y);
+    case kvXMarker: {
+        const int right = AddSaturated(b.right, e.p.x);
+        Line(pDC, b.left, b.top, right, AddSaturated(b.bottom, e.p.y));
+        Line(pDC, b.left, b.bottom, right, AddSaturated(b.top, -e.p.y));
         break;
-    case kvStarMarker:
-        Line(pDC, b.left, y, b.right + 1, y);
+    }
+    case kvStarMarker: {
+        const int left = AddSaturated(b.left, e.p.x);
+        Line(pDC, b.left, y, AddSaturated(b.right, 1), y);
         Line(pDC, x, b.top, x, b.bottom);
-        Line(pDC, b.left + e.p.x, b.top + e.p.y, b.right, b.bottom);
-        Line(pDC, b.left + e.p.x, b.bottom - e.p.y, b.right, b.top);
+        Line(pDC, left, AddSaturated(b.top, e.p.y), b.right, b.bottom);
+        Line(pDC, left, AddSaturated(b.bottom, -e.p.y), b.right, b.top);
         break;
+    }
     default:
         break;
     }

@@ -116,4 +116,43 @@ TEST_F(RenderCommandTest, AnUnwritableOutputFailsWithoutLeavingFiles) {
     EXPECT_EQ(FilesInDir(), 1u);
 }
 
+TEST_F(RenderCommandTest, FarTimeRangesRenderOrFailCleanly) {
+    // Time spans and ranges that put points and markers far outside the picture draw; a range
+    // before the earliest time a chart shows (1601) is bad input, not a chart of another range.
+    const std::string span = Write("span.csv", "time,A\n0001-01-01T00:00:00,1\n"
+                                               "5000-01-01T00:00:00,5\n9999-12-31T00:00:00,2\n");
+    const std::string good = Write("good.csv", kGood);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{span, "--from", "1601-01-01", "--markers", "square"}, RenderCommand::kOk, ""},
+        {{span, "--from", "1601-01-01", "--to", "1601-01-02", "--markers", "x"},
+         RenderCommand::kOk,
+         ""},
+        {{good, "--from", "1601-01-01", "--to", "1601-01-01T00:00:01", "--markers", "square"},
+         RenderCommand::kOk,
+         ""},
+        {{good, "--from", "9000-01-01", "--to", "9000-01-02", "--markers", "star"},
+         RenderCommand::kOk,
+         ""},
+        {{span}, RenderCommand::kBadInput, "span.csv: the data start before 1601-01-01"},
+        {{good, "--from", "1000-01-01", "--to", "1000-01-02"},
+         RenderCommand::kBadInput,
+         "--from: the range starts before 1601-01-01"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        const std::string out = (dir / "far.png").string();
+        args.insert(args.begin() + 1, {"-o", out, "--size", "320x200"});
+        std::string error;
+        EXPECT_EQ(Render(args, &error), c.status) << args[0] << ": " << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        PixelSurface picture;
+        EXPECT_EQ(PixelSurface::LoadImageFile(out, &picture), c.status == RenderCommand::kOk);
+        fs::remove(out);
+    }
+}
+
 } // namespace

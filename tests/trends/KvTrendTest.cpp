@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 class TrendTest : public ::testing::Test {
@@ -259,7 +261,7 @@ TEST_F(TrendTest, BadPositionsGiveEPointerAndNoObject) {
     Collection c;
     c.Add(1);
     c.Add(2);
-    for (LONG index : {0L, 3L, -1L}) {
+    for (LONG index : {LONG{0}, LONG{3}, LONG{-1}, std::numeric_limits<LONG>::min()}) {
         IKvTrend* t = reinterpret_cast<IKvTrend*>(1);
         EXPECT_EQ(c.it->Item(index, &t), E_POINTER) << index;
         EXPECT_EQ(t, nullptr);

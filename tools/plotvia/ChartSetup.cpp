@@ -66,6 +66,12 @@ bool ChartSetup::ResolveRange(LONGLONG dataStart, LONGLONG dataEnd) {
         m_error = "--to: '" + m_options.to + "' is not a time (e.g. 2026-03-02T18:00:00)";
         return false;
     }
+    if (m_from < 0) { // before 1601-01-01: no chart time
+        m_error = m_options.from.empty() ? m_options.dataPath + ": the data start"
+                                         : std::string("--from: the range starts");
+        m_error += " before 1601-01-01, the earliest time a chart shows";
+        return false;
+    }
     if (m_to <= m_from) {
         m_error = m_options.from.empty() && m_options.to.empty()
                       ? m_options.dataPath + ": the data span no time (fewer than two time stamps)"

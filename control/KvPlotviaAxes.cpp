@@ -13,6 +13,7 @@
 #include "trends/KvTrends.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -79,13 +80,17 @@ void KvPlotvia::UpdateTimeAxis() {
     // The scooter collection refreshes its bubbles here once it is part of the chart.
 }
 
+// The axes are set in one step and measured once: a refresh after one trend changed measures
+// that trend's labels, not every trend's once per trend.
 void KvPlotvia::UpdateValueAxis() {
     if (!m_hWnd || m_trends == nullptr)
         return;
-    m_valueAxis.RemoveAllAxes();
     const LONG type = GetPlotType();
-    if (type == kvcCustomChart)
+    if (type == kvcCustomChart) {
+        m_valueAxis.RemoveAllAxes();
         return; // the bar and dataset axes join with the dataset collection
+    }
+    std::vector<KvMultiAxis::TrendAxis> axes;
     for (int i = 0; i < m_trends->GetCount(); ++i) {
         KvTrend* trend = m_trends->GetAt(i);
         if (!trend->IsTrendVisible() || !trend->ShowsValueAxis())
@@ -94,9 +99,11 @@ void KvPlotvia::UpdateValueAxis() {
             continue; // histogram axes join with the histogram settings
         if (type == kvcXYChart && trend == m_trends->GetMaster())
             continue; // the master supplies x
-        m_valueAxis.AddTrendAxis(trend->GetValueScale()->GetStartValue(),
-                                 trend->GetValueScale()->GetStopValue(), trend->GetColor(), u"",
-                                 trend);
+        axes.push_back({trend->GetValueScale()->GetStartValue(),
+                        trend->GetValueScale()->GetStopValue(), trend->GetColor(), trend});
+    }
+    m_valueAxis.SetTrendAxes(axes);
+    if (!axes.empty()) {
         RECT client{};
         GetClientRect(&client);
         int left = 0, right = 0, top = 0, bottom = 0;

@@ -1,5 +1,6 @@
-// `plotvia render` timed as a whole process: the example day of data, and a generated file of
-// 10^6 rows (five tags, like the example).
+// `plotvia render` timed as a whole process: the example day of data, a generated file of
+// 10^6 rows (five tags, like the example), and files of many tags with three rows each.
+// Target: 1000 tags render in under a second (the value axes are measured once per refresh).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -31,6 +32,26 @@ std::string GeneratedFile(long rows) {
     return path;
 }
 
+// Three rows of `tags` value columns.
+std::string ManyTagsFile(long tags) {
+    const std::string path =
+        std::string(PLOTVIA_BENCH_DIR) + "/tags-" + std::to_string(tags) + ".csv";
+    if (std::filesystem::exists(path))
+        return path;
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs("time", f);
+    for (long t = 0; t < tags; ++t)
+        std::fprintf(f, ",T%ld", t);
+    for (int row = 0; row < 3; ++row) {
+        std::fprintf(f, "\n2026-01-01T00:00:%02d", row);
+        for (long t = 0; t < tags; ++t)
+            std::fprintf(f, ",%ld.%d", t * 10 + row, row);
+    }
+    std::fputs("\n", f);
+    std::fclose(f);
+    return path;
+}
+
 void Render(benchmark::State& state, const std::string& data) {
     const std::string command =
         std::string(PLOTVIA_EXE) + " render " + data + " -o " + kOut + " 2>/dev/null";
@@ -49,8 +70,13 @@ void BM_RenderMillionRows(benchmark::State& state) {
     Render(state, GeneratedFile(1000000));
 }
 
+void BM_RenderManyTags(benchmark::State& state) {
+    Render(state, ManyTagsFile(state.range(0)));
+}
+
 BENCHMARK(BM_RenderExample)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RenderMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RenderManyTags)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

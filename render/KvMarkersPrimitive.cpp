@@ -102,9 +102,12 @@ void KvMarkersPrimitive::SetPoints(const Points& points) {
     m_points = points;
 }
 
+// The size is in hundredths of an inch; a size beyond any picture gives the largest extent.
 KvMarkersPrimitive::Extent KvMarkersPrimitive::MeasureExtent(CDC* pDC) const {
-    SIZE size{pDC->GetDeviceCaps(LOGPIXELSX) * m_size / 100,
-              pDC->GetDeviceCaps(LOGPIXELSY) * m_size / 100};
+    const auto pixels = [this](int dpi) {
+        return static_cast<int>(std::min<long long>(2147483647LL, 1LL * dpi * m_size / 100));
+    };
+    SIZE size{pixels(pDC->GetDeviceCaps(LOGPIXELSX)), pixels(pDC->GetDeviceCaps(LOGPIXELSY))};
     pDC->DPtoLP(&size);
     SIZE pixel{1, 1};
     pDC->DPtoLP(&pixel);

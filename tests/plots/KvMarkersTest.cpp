@@ -123,6 +123,18 @@ TEST(KvMarkersPrimitive, MarkersAtTheEdgesOfTheCoordinateRangeDrawNothing) {
     }
 }
 
+TEST(KvMarkersPrimitive, TheLargestSizeCoversTheAreaWithoutOverflowing) {
+    Canvas canvas;
+    KvMarkersPrimitive markers;
+    markers.SetStyle(kvSquareMarker);
+    markers.SetSize(std::numeric_limits<int>::max());
+    markers.GetPoints().push_back(POINT{100, 100});
+    markers.DrawMarkers(&canvas.dc, kEverywhere, kEverywhere);
+    int count = 0;
+    canvas.InkBox(count);
+    EXPECT_EQ(count, 200 * 200);
+}
+
 TEST(KvMarkersPrimitive, SizeOneIsASinglePixel) {
     Canvas canvas;
     KvMarkersPrimitive markers;

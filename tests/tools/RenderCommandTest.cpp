@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -114,6 +115,50 @@ TEST_F(RenderCommandTest, AnUnwritableOutputFailsWithoutLeavingFiles) {
               RenderCommand::kFailed);
     EXPECT_NE(error.find("chart.png"), std::string::npos) << error;
     EXPECT_EQ(FilesInDir(), 1u);
+}
+
+TEST_F(RenderCommandTest, AnOutputThatIsNotARegularFileIsRefusedAndKept) {
+    const std::string data = Write("good.csv", kGood);
+    fs::create_directory(dir / "a-directory");
+    ASSERT_EQ(::mkfifo((dir / "a-fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir / "a-fifo", dir / "link-to-fifo");
+    for (const char* name : {"a-directory", "a-fifo", "link-to-fifo"}) {
+        const fs::path out = dir / name;
+        const fs::file_type before = fs::symlink_status(out).type();
+        std::string error;
+        EXPECT_EQ(Render({data, "-o", out.string()}, &error), RenderCommand::kFailed) << name;
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+        EXPECT_EQ(fs::symlink_status(out).type(), before) << name << " is left as it was";
+    }
+    EXPECT_EQ(FilesInDir(), 4u) << "no temporary file left";
+}
+
+TEST_F(RenderCommandTest, AnOutputThroughASymbolicLinkWritesItsTarget) {
+    // The link stays a link; the picture lands in the file it leads to, also when that file does
+    // not exist yet, and through a chain of links given relative to their own directories.
+    const std::string data = Write("good.csv", kGood);
+    fs::create_directory(dir / "pictures");
+    Write("pictures/old.png", "old contents");
+    fs::create_symlink("pictures/old.png", dir / "to-old");
+    fs::create_symlink("pictures/new.png", dir / "to-new");
+    fs::create_symlink("to-old", dir / "to-to-old");
+    const struct {
+        const char* link;
+        const char* target;
+    } cases[] = {{"to-old", "pictures/old.png"},
+                 {"to-new", "pictures/new.png"},
+                 {"to-to-old", "pictures/old.png"}};
+    for (const auto& c : cases) {
+        std::string error;
+        ASSERT_EQ(Render({data, "-o", (dir / c.link).string()}, &error), RenderCommand::kOk)
+            << c.link << ": " << error;
+        EXPECT_TRUE(fs::is_symlink(dir / c.link)) << c.link;
+        PixelSurface picture;
+        EXPECT_TRUE(PixelSurface::LoadImageFile((dir / c.target).string(), &picture)) << c.link;
+        fs::remove(dir / c.target);
+    }
+    EXPECT_EQ(FilesInDir(), 5u) << "the data, the directory and the three links";
+    EXPECT_TRUE(fs::is_empty(dir / "pictures")) << "no temporary file left";
 }
 
 TEST_F(RenderCommandTest, FarTimeRangesRenderOrFailCleanly) {

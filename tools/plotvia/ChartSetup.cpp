@@ -148,14 +148,39 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
     return control;
 }
 
-bool ChartSetup::SavePicture(HWND window, const std::string& path) {
-    const std::string temporary = TemporaryPath(path);
+// The file a path names: through symbolic links (relative ones from their own directory) to the
+// file they lead to, which need not exist yet.
+std::filesystem::path ChartSetup::FileBehind(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path file = path;
     std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(file, ec)); ++hops) {
+        const fs::path next = fs::read_symlink(file, ec);
+        if (ec)
+            break;
+        file = next.is_absolute() ? next : file.parent_path() / next;
+    }
+    return file;
+}
+
+bool ChartSetup::SavePicture(HWND window, const std::string& path, std::string* error) {
+    namespace fs = std::filesystem;
+    const fs::path file = FileBehind(path);
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        if (error != nullptr)
+            *error = path + ": not a regular file";
+        return false; // a device, a directory, a pipe ... is never replaced
+    }
+    const std::string temporary = TemporaryPath(file.string());
     if (PlotviaSaveWindowPng(window, temporary)) {
-        std::filesystem::rename(temporary, path, ec);
+        fs::rename(temporary, file, ec);
         if (!ec)
             return true;
     }
-    std::filesystem::remove(temporary, ec);
+    fs::remove(temporary, ec);
+    if (error != nullptr)
+        *error = path + ": cannot write the picture";
     return false;
 }

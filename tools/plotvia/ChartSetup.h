@@ -6,6 +6,7 @@
 #include "platform/ole/IUnknown.h"
 #include "tools/plotvia/RenderOptions.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,12 @@ public:
     const std::string& Error() const { return m_error; }
 
     // Writes the window as a PNG through a temporary file beside path, so a failure never leaves
-    // a half-written file.
-    static bool SavePicture(HWND window, const std::string& path);
+    // a half-written file. A symbolic link is followed to the file it leads to (the link stays);
+    // a path that is there but not a regular file is refused. False with *error on failure.
+    static bool SavePicture(HWND window, const std::string& path, std::string* error = nullptr);
 
 private:
+    static std::filesystem::path FileBehind(const std::string& path);
     bool ResolveRange(LONGLONG dataStart, LONGLONG dataEnd);
 
     const RenderOptions& m_options;

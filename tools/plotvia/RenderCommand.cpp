@@ -23,10 +23,11 @@ int RenderCommand::Run() {
         PlotviaStop();
         return Fail(kFailed, setup.Error());
     }
-    bool saved = ChartSetup::SavePicture(PlotviaGetControlWindow(control), m_options.outputPath);
+    bool saved =
+        ChartSetup::SavePicture(PlotviaGetControlWindow(control), m_options.outputPath, &error);
     PlotviaReleaseControl(control);
     PlotviaStop();
     if (!saved)
-        return Fail(kFailed, m_options.outputPath + ": cannot write the picture");
+        return Fail(kFailed, error);
     return kOk;
 }

@@ -79,8 +79,9 @@ void ViewCommand::RunLoop() {
 int ViewCommand::Snapshot(const std::string& path) {
     PlotviaPumpMessages();
     // The chart's window: the picture is exactly the client area, without the frame.
-    if (!ChartSetup::SavePicture(ChartWindow(), path))
-        return Fail(kFailed, path + ": cannot write the picture");
+    std::string error;
+    if (!ChartSetup::SavePicture(ChartWindow(), path, &error))
+        return Fail(kFailed, error);
     return kOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include "include/plotvia/PlotviaHost.h"
 #include "platform/sys/WideText.h"
+#include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
 #include "tools/plotvia/ChartSetup.h"
 
@@ -64,7 +65,7 @@ int ViewCommand::Open() {
     return kOk;
 }
 
-void ViewCommand::RunLoop() {
+int ViewCommand::RunLoop() {
     MSG msg;
     while (IsWindow(m_host) && GetMessageW(&msg, nullptr, 0, 0)) {
         if (IsQuitKey(msg)) {
@@ -74,6 +75,7 @@ void ViewCommand::RunLoop() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    return PlatformDisplayLost() ? Fail(kFailed, "lost the display") : kOk;
 }
 
 int ViewCommand::Snapshot(const std::string& path) {
@@ -104,7 +106,7 @@ int ViewCommand::Run() {
     if (!m_options.snapshotPath.empty())
         status = Snapshot(m_options.snapshotPath);
     else
-        RunLoop();
+        status = RunLoop();
     Close();
     return status;
 }

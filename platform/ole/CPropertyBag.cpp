@@ -256,7 +256,8 @@ HRESULT CPropertyBag::LoadFromText(const std::string& text, std::string* error) 
         std::string why;
         if (!ParseValue(line.substr(eq + 1, colon - eq - 1), line.substr(colon + 1), value, why))
             return fail(why);
-        loaded.Write(WideFromUtf8(line.substr(0, eq)), value);
+        if (!loaded.Write(WideFromUtf8(line.substr(0, eq)), value))
+            return fail("'" + line.substr(0, eq) + "' cannot be a property name");
     }
     if (!header) {
         number = 1;

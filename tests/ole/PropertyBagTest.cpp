@@ -101,6 +101,7 @@ TEST(PropertyBagTest, MalformedTextIsAClearErrorAndChangesNothing) {
         {"# plotvia properties 1\nA=BSTR:\"a\\qb\"\n", "line 2: unknown escape \\q"},
         {"# plotvia properties 1\nA=BSTR:\"a\"b\"\n", "line 2: unescaped quote inside text"},
         {"# plotvia properties 1\nA=UI4:-1\n", "line 2: '-1' is not a valid UI4 value"},
+        {"# plotvia properties 1\nA\rB=I4:1\n", "line 2: 'A\rB' cannot be a property name"},
     };
     for (const Case& c : cases) {
         CPropertyBag bag;

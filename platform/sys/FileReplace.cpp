@@ -33,6 +33,19 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
+// The rename itself reaches the disk with its directory.
+void SyncDirectoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path.substr(0, slash);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 bool ReplaceFileContents(const std::string& path, std::string_view contents, mode_t mode) {
@@ -42,8 +55,10 @@ bool ReplaceFileContents(const std::string& path, std::string_view contents, mod
         return false;
     const bool written = WriteAll(fd, contents) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    if (written && closed && std::rename(temp.c_str(), path.c_str()) == 0)
+    if (written && closed && std::rename(temp.c_str(), path.c_str()) == 0) {
+        SyncDirectoryOf(path);
         return true;
+    }
     const int error = errno;
     ::unlink(temp.c_str());
     errno = error;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tools need, when they are missing.
+# With --fuzz also clang and its libFuzzer run-time, for scripts/fuzz.sh.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libgif-dev zlib1g-dev
           libx11-dev xvfb xauth fonts-liberation2 fonts-dejavu-core)
+[ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

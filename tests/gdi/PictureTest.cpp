@@ -109,25 +109,30 @@ Bytes Gif2x2WithTransparency() { // red, transparent / green, blue
     return out;
 }
 
-// A GIF of a screen of sw x sh whose one image is w x h pixels of value(x, y), four colours.
-template <class Value> Bytes GifImage(int sw, int sh, int w, int h, bool interlaced, Value value) {
+// A GIF of a screen of sw x sh whose images (frames of them) are w x h pixels of
+// value(x, y) + frame, four colours.
+template <class Value>
+Bytes GifImage(int sw, int sh, int w, int h, bool interlaced, Value value, int frames = 1) {
     Bytes out;
     int err = 0;
     GifFileType* gif = EGifOpen(&out, GifWrite, &err);
     GifColorType colors[4] = {{255, 0, 0}, {0, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     ColorMapObject* map = GifMakeMapObject(4, colors);
     EGifPutScreenDesc(gif, sw, sh, 2, 0, map);
-    EGifPutImageDesc(gif, 0, 0, w, h, interlaced, nullptr);
     std::vector<GifPixelType> row(static_cast<size_t>(w));
     // An interlaced image is written in its four passes: every 8th row from 0, every 8th from 4,
     // every 4th from 2, every 2nd from 1.
     const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
-    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
-        for (int y = interlaced ? starts[pass] : 0; y < h; y += interlaced ? steps[pass] : 1) {
-            for (int x = 0; x < w; ++x)
-                row[static_cast<size_t>(x)] = static_cast<GifPixelType>(value(x, y));
-            EGifPutLine(gif, row.data(), w);
-        }
+    for (int frame = 0; frame < frames; ++frame) {
+        EGifPutImageDesc(gif, 0, 0, w, h, interlaced, nullptr);
+        for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+            for (int y = interlaced ? starts[pass] : 0; y < h; y += interlaced ? steps[pass] : 1) {
+                for (int x = 0; x < w; ++x)
+                    row[static_cast<size_t>(x)] =
+                        static_cast<GifPixelType>((value(x, y) + frame) % 4);
+                EGifPutLine(gif, row.data(), w);
+            }
+    }
     EGifCloseFile(gif, &err);
     GifFreeMapObject(map);
     return out;
@@ -181,6 +186,16 @@ TEST(Pictures, EachFormatLoadsWithItsPixels) {
     ASSERT_TRUE(i);
     for (int y = 0; y < 11; ++y)
         EXPECT_EQ(i->Pixels().Pixel(1, y), y % 3 == 0 ? 0xFF0000u : 0x00FF00u) << "row " << y;
+
+    // An animation shows its first frame; the later ones are read past, and a file cut short in
+    // one of them is still refused.
+    Bytes animated = GifImage(
+        4, 4, 4, 4, false, [](int, int) { return 2; }, 3);
+    auto a = GdiPicture::LoadFromMemory(animated.data(), animated.size());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->Pixels().Pixel(3, 3), 0x00FF00u);
+    animated.resize(animated.size() - 6);
+    EXPECT_FALSE(GdiPicture::LoadFromMemory(animated.data(), animated.size()));
 }
 
 // A small file may declare a picture far larger than any the device takes: it is refused from its

@@ -76,7 +76,12 @@ void BM_RenderManyTags(benchmark::State& state) {
 
 BENCHMARK(BM_RenderExample)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RenderMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RenderManyTags)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RenderManyTags)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

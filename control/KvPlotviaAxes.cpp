@@ -14,6 +14,7 @@
 #include "trends/KvTrends.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -81,13 +82,18 @@ void KvPlotvia::UpdateTimeAxis() {
         m_scooters->RefreshAll();
 }
 
+// The axes are set in one step and measured once: a refresh after one trend changed measures
+// that trend's labels, not every trend's once per trend.
 void KvPlotvia::UpdateValueAxis() {
     if (!m_hWnd || m_trends == nullptr)
         return;
-    m_valueAxis.RemoveAllAxes();
     const LONG type = GetPlotType();
-    // The bar and dataset axes of a custom chart join with the dataset collection.
-    for (int i = 0; type != kvcCustomChart && i < m_trends->GetCount(); ++i) {
+    if (type == kvcCustomChart) {
+        m_valueAxis.RemoveAllAxes();
+        return; // the bar and dataset axes join with the dataset collection
+    }
+    std::vector<KvMultiAxis::TrendAxis> axes;
+    for (int i = 0; i < m_trends->GetCount(); ++i) {
         KvTrend* trend = m_trends->GetAt(i);
         if (!trend->IsTrendVisible() || !trend->ShowsValueAxis())
             continue;
@@ -95,9 +101,11 @@ void KvPlotvia::UpdateValueAxis() {
             continue; // histogram axes join with the histogram settings
         if (type == kvcXYChart && trend == m_trends->GetMaster())
             continue; // the master supplies x
-        m_valueAxis.AddTrendAxis(trend->GetValueScale()->GetStartValue(),
-                                 trend->GetValueScale()->GetStopValue(), trend->GetColor(), u"",
-                                 trend);
+        axes.push_back({trend->GetValueScale()->GetStartValue(),
+                        trend->GetValueScale()->GetStopValue(), trend->GetColor(), trend});
+    }
+    m_valueAxis.SetTrendAxes(axes);
+    if (!axes.empty()) {
         RECT client{};
         GetClientRect(&client);
         int left = 0, right = 0, top = 0, bottom = 0;

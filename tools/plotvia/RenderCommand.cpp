@@ -24,7 +24,8 @@ int RenderCommand::Run() {
         PlotviaStop();
         return Fail(setup.BadInput() ? kBadInput : kFailed, setup.Error());
     }
-    bool saved = ChartSetup::SavePicture(PlotviaGetControlWindow(control), m_options.outputPath);
+    bool saved =
+        ChartSetup::SavePicture(PlotviaGetControlWindow(control), m_options.outputPath, &error);
     m_statistics = m_options.stats && saved ? setup.StatisticsText(control) : std::string();
     std::string propertiesError;
     const bool propertiesSaved = !saved || m_options.savePropertiesPath.empty() ||
@@ -33,7 +34,7 @@ int RenderCommand::Run() {
     PlotviaReleaseControl(control);
     PlotviaStop();
     if (!saved)
-        return Fail(kFailed, m_options.outputPath + ": cannot write the picture");
+        return Fail(kFailed, error);
     if (!propertiesSaved)
         return Fail(kFailed, propertiesError);
     return kOk;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr DWORD kTop = 0x01, kMiddle = 0x02, kBottom = 0x04;
+constexpr DWORD kMiddle = 0x02, kBottom = 0x04; // and 0x01, top: the fall-back
 constexpr DWORD kCentre = 0x10, kRight = 0x20;
 
 // Escapement in tenths of a degree.

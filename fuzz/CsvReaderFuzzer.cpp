@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         for (const KvTagSamples& tag : tags)
-            for (std::size_t i = 1; i < tag.samples.size(); ++i)
-                if (tag.samples[i].time < tag.samples[i - 1].time)
+            for (std::size_t i = 1; i < tag.records.size(); ++i)
+                if (tag.records[i].time < tag.records[i - 1].time)
                     std::abort();
     }
     LONGLONG time = 0;

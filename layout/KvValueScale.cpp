@@ -1,6 +1,8 @@
 #include "layout/KvValueScale.h"
 
 #include <exception>
+#include <limits>
+#include <type_traits>
 
 template <typename D, typename L> void KvValueScale<D, L>::SetDeviceLow(D v) {
     m_deviceLow = v;
@@ -44,8 +46,24 @@ template <typename D, typename L> void KvValueScale<D, L>::GetLogicalRange(L& lo
     high = GetLogicalHigh();
 }
 
+namespace {
+
+// A result beyond an integer type's range saturates at its ends (not a number: the low end).
+template <typename T> T Converted(double v) {
+    if constexpr (std::is_integral_v<T>) {
+        if (!(v > static_cast<double>(std::numeric_limits<T>::min())))
+            return std::numeric_limits<T>::min();
+        if (v >= static_cast<double>(std::numeric_limits<T>::max()))
+            return std::numeric_limits<T>::max();
+    }
+    return static_cast<T>(v);
+}
+
+} // namespace
+
 // Everything is computed in double precision (exact for 32-bit ends, so no intermediate can
-// overflow) and the result is truncated toward zero by the conversion back.
+// overflow) and the result is truncated toward zero by the conversion back, saturating at the
+// ends of the type.
 template <typename D, typename L> L KvValueScale<D, L>::DeviceToLogical(D d) const {
     D dLow = GetDeviceLow();
     D dHigh = GetDeviceHigh();
@@ -54,7 +72,7 @@ template <typename D, typename L> L KvValueScale<D, L>::DeviceToLogical(D d) con
         return lLow;
     double ratio = (static_cast<double>(d) - dLow) / (static_cast<double>(dHigh) - dLow);
     double result = lLow + (static_cast<double>(GetLogicalHigh()) - lLow) * ratio;
-    return static_cast<L>(result);
+    return Converted<L>(result);
 }
 
 template <typename D, typename L> D KvValueScale<D, L>::LogicalToDevice(L v) const {
@@ -65,7 +83,7 @@ template <typename D, typename L> D KvValueScale<D, L>::LogicalToDevice(L v) con
         return dLow;
     double ratio = (static_cast<double>(v) - lLow) / (static_cast<double>(lHigh) - lLow);
     double result = dLow + (static_cast<double>(GetDeviceHigh()) - dLow) * ratio;
-    return static_cast<D>(result);
+    return Converted<D>(result);
 }
 
 template <typename D, typename L> bool KvValueScale<D, L>::TryDeviceToLogical(D d, L& out) const {

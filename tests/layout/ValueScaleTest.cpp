@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 struct Case {
     int deviceLow, deviceHigh, logicalLow, logicalHigh;
@@ -39,6 +41,13 @@ TEST(ValueScale, ExtremeEndsDoNotOverflow) {
     s.SetLogicalRange(2000000000, -2000000000);
     EXPECT_EQ(s.DeviceToLogical(0), 0);
     EXPECT_EQ(s.DeviceToLogical(-2000000000), 2000000000);
+    // Far beyond the logical range the result saturates at the ends of the type.
+    KvValueScale<int, int> steep;
+    steep.SetDeviceRange(0, 1);
+    steep.SetLogicalRange(0, 2000000000);
+    EXPECT_EQ(steep.DeviceToLogical(-16), std::numeric_limits<int>::min());
+    EXPECT_EQ(steep.DeviceToLogical(16), std::numeric_limits<int>::max());
+    EXPECT_EQ(steep.LogicalToDevice(2000000000), 1);
 }
 
 // A derived scale that supplies its own ranges is used by the conversions.

@@ -1,7 +1,9 @@
 """plotvia.Chart: a chart in a window of its own, filled from arrays.
 
-A thin layer over the automation objects; ``chart.control`` is the control itself (a
-``plotvia.Dispatch`` of IKvPlotvia) for everything the layer does not cover::
+A thin layer over the automation objects. The chart looks as `plotvia render` draws the same
+data: the command's own layout lays it out (time axis, value axes, palette, legend) whenever a
+trend joins. ``chart.control`` is the control itself (a ``plotvia.Dispatch`` of IKvPlotvia) for
+everything the layer does not cover::
 
     chart = plotvia.Chart(800, 600)
     chart.add_trend(times, values, name="TI101", color="#c81e1e")
@@ -11,14 +13,14 @@ A thin layer over the automation objects; ``chart.control`` is the control itsel
     chart.control.Grid.DivisionsX = 4    # any member, late bound
 """
 
+import collections
 import os
 
 from . import _plotvia
 
-# The line colours trends get in turn, as `plotvia render` gives them to the columns of a file:
-# twelve that stay apart on white and for colour-blind readers, the most separable first.
-DEFAULT_COLORS = ("#0072b2", "#d55e00", "#009e73", "#cc79a7", "#e69f00", "#56b4e9", "#332288",
-                  "#999933", "#882255", "#8c510a", "#a50026", "#1b7837")
+# What a trend of the chart is made of: the layout takes every one of them each time.
+_TrendData = collections.namedtuple(
+    "_TrendData", "name unit source color line_width stepped markers")
 
 
 def ole_color(color):
@@ -80,82 +82,70 @@ class _Input:
 class Chart:
     """A chart control in a window of its own.
 
-    Chart(width, height, title="Plotvia") makes the window (in memory with the headless window
-    system, a real one with x11) and the control filling it."""
+    Chart(width, height, title="Plotvia", legend=None) makes the window (in memory with the
+    headless window system, a real one with x11) and the control filling it. legend: True or
+    False to show the trends' names above the plot or not; None shows them when there is more
+    than one trend (as `plotvia render` does)."""
 
-    def __init__(self, width=800, height=600, title="Plotvia"):
+    def __init__(self, width=800, height=600, title="Plotvia", legend=None):
         self._window = _plotvia.ChartWindow(width, height, title)
         self.control = self._window.control
+        self._layout = _plotvia.ChartLayout(self.control, width, legend)
         self.trends = {}
+        self._data = []
         self._range = None
-        self._fixed_range = False
         self._handlers = {}
         self._connection = None
         self.input = _Input(self._window)
 
     # ---- data -----------------------------------------------------------------------------
     def add_trend(self, times, values, name=None, color=None, quality=None, line_width=0,
-                  stepped=False):
+                  stepped=False, unit=None, markers=0):
         """Adds a trend of the samples and returns it (a Dispatch of IKvTrend).
 
         times, values and quality go to SampleSource.from_numpy (datetime64 or seconds since
-        1970; NaN: no value; quality -1 good). The trend is autoscaled; the chart's time range
-        grows to hold every trend's samples unless set_time_range fixed it. color: "#rrggbb",
-        (r, g, b) or an automation colour; by default the next of DEFAULT_COLORS. name labels
-        the trend in scooter bubbles and keys chart.trends."""
+        1970; NaN: no value; quality -1 good). The chart is then laid out again as `plotvia
+        render` lays out the columns of a file: the time range holds every trend's samples,
+        widened to whole clock steps, unless set_time_range fixed it; trends of one unit share
+        a value axis (without units, each has its own up to six trends, one shared beyond); the
+        legend names them. The layout sets the time axis's divisions and labels, the value
+        ranges and the legend each time, so change those through control after the last trend.
+
+        name labels the trend in the legend and in scooter bubbles and keys chart.trends; unit
+        (such as "degC") follows the name in the legend and the values on their axis. color:
+        "#rrggbb", (r, g, b) or an automation colour; by default the palette's next. markers: a
+        marker style (kvMarkerStyleEnum, 1 to 13) drawn at the samples, 0 none."""
         source = _plotvia.SampleSource.from_numpy(times, values, quality)
-        if name is None:
-            name = f"trend {len(self.trends) + 1}"
+        self._check_open()
+        name = f"trend {len(self.trends) + 1}" if name is None else str(name)
         if name in self.trends:
             raise ValueError(f"the chart already has a trend named {name!r}")
-        if color is None:
-            color = DEFAULT_COLORS[len(self.trends) % len(DEFAULT_COLORS)]
-        if not self._fixed_range and len(source) > 0:
-            self._extend_range(*source.time_range())
-        trend = self.control.Trends.Add()
-        self._apply_range(trend)
-        trend.ForeColor = ole_color(color)
-        trend.LineWidth = line_width
-        trend.Stepped = stepped
-        # No markers: without them no marker points are kept at all.
-        trend.Markers.Style = 0
-        trend.Markers.IsVisible = False
-        trend.MarkerFrequency = -1
-        trend.ScooterBubbleLabel = name
-        trend.Autoscale(True)
-        trend.InitFromSamples(source)
-        self.trends[name] = trend
+        if not 0 <= markers <= 13:
+            raise ValueError(f"markers is a marker style from 0 (none) to 13, not {markers!r}")
+        data = _TrendData(name, "" if unit is None else str(unit), source,
+                          None if color is None else ole_color(color), int(line_width),
+                          bool(stepped), int(markers))
+        self._layout.lay_out(self._data + [data], self._range)
+        self._data.append(data)
+        # The layout keeps the chart's trends in their places: the new one comes last.
+        trend = self.control.Trends(len(self._data))
+        self.trends[data.name] = trend
         return trend
 
     def set_time_range(self, start, stop):
         """Shows start to stop (datetimes, datetime64 or FileTime) on every trend and the time
-        axis; later trends no longer widen it."""
+        axis, kept exactly (as `plotvia render --from --to`); later trends no longer widen
+        it."""
         start, stop = _plotvia.FileTime(start), _plotvia.FileTime(stop)
         if not start < stop:
             raise ValueError("the time range is empty: stop must come after start")
+        self._check_open()
+        self._layout.lay_out(self._data, (start, stop))
         self._range = (start, stop)
-        self._fixed_range = True
-        self._show_range()
 
-    def _extend_range(self, first, last):
-        if self._range is not None:
-            first, last = min(first, self._range[0]), max(last, self._range[1])
-            if (first, last) == self._range:
-                return
-        self._range = (first, last)
-        self._show_range()
-
-    def _show_range(self):
-        """The range on the time axis and on every trend."""
-        self._apply_range(None)
-        for trend in self.trends.values():
-            self._apply_range(trend)
-
-    def _apply_range(self, trend):
-        if self._range is None or not self._range[0] < self._range[1]:
-            return  # no span yet (a single time): the scales keep theirs
-        scale = self.control.TimeScale if trend is None else trend.TimeScale
-        scale.SetFileTimeRange(*self._range)
+    def _check_open(self):
+        if not self.is_open:
+            raise RuntimeError("the chart was closed")
 
     # ---- pictures -------------------------------------------------------------------------
     def save_png(self, path):

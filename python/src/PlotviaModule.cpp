@@ -2,6 +2,7 @@
 // convenience layer (plotvia.Chart).
 #include "PyApartment.h"
 #include "PyBoundMember.h"
+#include "PyChartLayout.h"
 #include "PyChartWindow.h"
 #include "PyComError.h"
 #include "PyDispatch.h"
@@ -44,6 +45,7 @@ PYBIND11_MODULE(_plotvia, m) {
     PySampleSource::Register(m);
     PyEventConnection::Register(m);
     PyChartWindow::Register(m);
+    PyChartLayout::Register(m);
 
     m.def(
         "start", [](const std::string& backend) { PyApartment::Get().Start(backend); },

@@ -244,6 +244,17 @@ py::object PySampleSource::TimeRange() const {
     });
 }
 
+KvTagSamples PySampleSource::ToTag(std::string name, std::string unit) const {
+    const KvMemorySampleSource* source = Source();
+    KvTagSamples tag;
+    tag.name = std::move(name);
+    tag.unit = std::move(unit);
+    tag.records = source->Records();
+    tag.minValue = source->MinValue();
+    tag.maxValue = source->MaxValue();
+    return tag;
+}
+
 void PySampleSource::Register(py::module_& m) {
     py::class_<PySampleSource, PyDispatch>(m, "SampleSource", R"(The in-memory sample source.
 

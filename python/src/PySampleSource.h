@@ -8,7 +8,11 @@
 
 #include "PyDispatch.h"
 
+#include "kvsamples/KvSampleTypes.h"
+
 #include <pybind11/numpy.h>
+
+#include <string>
 
 class KvMemorySampleSource;
 
@@ -26,6 +30,8 @@ public:
     py::tuple ToNumpy() const;
     // (first, last) time as FileTime, or None without samples.
     py::object TimeRange() const;
+    // A copy of the samples as a tag of that name and unit, with their value range.
+    KvTagSamples ToTag(std::string name, std::string unit) const;
 
 private:
     KvMemorySampleSource* Source() const;

@@ -1,5 +1,5 @@
-"""plotvia.Chart: the example chart drawn from Python is the one `plotvia render` draws (in its
-plot area), its picture as pixels and as a PNG file, and its real window."""
+"""plotvia.Chart: the example chart drawn from Python is the one `plotvia render` draws, its
+picture as pixels and as a PNG file, and its real window."""
 
 import csv
 import os
@@ -15,12 +15,16 @@ from conftest import PROCESS_CSV, minutes
 
 
 def read_process_csv(path):
-    """The tags of a process-data file (its times have no offset: the tests run in UTC). A
-    sample that its quality column marks bad (other than -1) has no usable value, as the chart's
-    reader takes it."""
+    """The tags of a process-data file and their units (its times have no offset: the tests run
+    in UTC). A sample that its quality column marks bad (other than -1) has no usable value, as
+    the chart's reader takes it."""
     with open(path, newline="") as f:
         rows = list(csv.reader(f))
     header, body = rows[0], rows[1:]
+    units = {}
+    if body[0][0] == "unit":
+        units = {name: unit for name, unit in zip(header[1:], body[0][1:]) if unit}
+        body = body[1:]
     times = np.array([row[0] for row in body], dtype="datetime64[s]")
     columns, qualities = {}, {}
     for j, name in enumerate(header[1:], 1):
@@ -31,7 +35,17 @@ def read_process_csv(path):
             columns[name] = np.array([float(c) if c else np.nan for c in cells])
     for tag, cells in qualities.items():
         columns[tag][np.array([c not in ("", "-1") for c in cells])] = np.nan
-    return times, columns
+    return times, columns, units
+
+
+def with_units(path, target, units):
+    """A copy of the process-data file with a units line under its header."""
+    with open(path) as f:
+        header = f.readline()
+        body = f.read()
+    with open(target, "w") as f:
+        f.write(header + ",".join(["unit"] + units) + "\n" + body)
+    return target
 
 
 def compare_pictures(actual, expected, name, output_dir, testing):
@@ -48,42 +62,40 @@ def compare_pictures(actual, expected, name, output_dir, testing):
                     f"{actual[y, x]} instead of {expected[y, x]}; pictures in {output_dir}")
 
 
-# The options of `plotvia render` and the same chart through the convenience layer. The render
-# lays the time axis on the clock: the day widened to the next midnight in 8 divisions of three
-# hours, 06:00 to 09:30 as given in 7 of half an hour; the layer is given the same range and
-# divisions. The render writes its own time and value labels, so the plot areas are compared.
+# The options of `plotvia render` and the same chart through the convenience layer: its
+# arguments, those of Chart and add_trend, the time range set (as --from and --to), and the
+# units of the file's columns (none: the example file as it is).
 RENDERS = {
-    "defaults": ([], {}, ("2026-03-02T00:00:00", "2026-03-03T00:00:00"), 8),
-    "stepped-wide-morning": (["--stepped", "--line-width", "2", "--from", "2026-03-02T06:00:00",
-                              "--to", "2026-03-02T09:30:00"],
-                             {"stepped": True, "line_width": 2},
-                             ("2026-03-02T06:00:00", "2026-03-02T09:30:00"), 7),
+    "defaults": ([], {}, {}, None, None),
+    "stepped-wide-morning-no-legend": (
+        ["--stepped", "--line-width", "2", "--no-legend", "--from", "2026-03-02T06:00:00",
+         "--to", "2026-03-02T09:30:00"],
+        {"legend": False}, {"stepped": True, "line_width": 2},
+        ("2026-03-02T06:00:00", "2026-03-02T09:30:00"), None),
+    "units-markers-half-hour": (
+        ["--markers", "circle", "--from", "2026-03-02T06:00:00", "--to", "2026-03-02T06:30:00"],
+        {}, {"markers": 3}, ("2026-03-02T06:00:00", "2026-03-02T06:30:00"),
+        ["degC", "degC", "bar", "m3/h", "", "%"]),
 }
 
 
 @pytest.mark.parametrize("case", RENDERS)
 def test_the_example_chart_from_python_is_the_one_plotvia_render_draws(case, tmp_path,
                                                                        output_dir, testing):
-    arguments, options, window, divisions = RENDERS[case]
+    arguments, chart_options, options, window, file_units = RENDERS[case]
+    data = PROCESS_CSV if file_units is None else with_units(PROCESS_CSV, tmp_path / "units.csv",
+                                                             file_units)
     rendered = tmp_path / "render.png"
-    subprocess.run([os.environ["PLOTVIA_CLI"], "render", str(PROCESS_CSV), "-o", str(rendered),
-                    "--no-legend", *arguments], check=True, env=dict(os.environ, TZ="UTC"))
-    times, columns = read_process_csv(PROCESS_CSV)
-    chart = plotvia.Chart(800, 600)
-    chart.control.Grid.DivisionsX = divisions
-    start, stop = (np.datetime64(t, "s") for t in window)
-    chart.set_time_range(start, stop)
-    # The render keeps the samples in the range and the nearest one on each side.
-    first = max(np.searchsorted(times, start) - 1, 0)
-    last = min(np.searchsorted(times, stop, side="right") + 1, len(times))
-    times = times[first:last]
-    columns = {tag: values[first:last] for tag, values in columns.items()}
+    subprocess.run([os.environ["PLOTVIA_CLI"], "render", str(data), "-o", str(rendered),
+                    *arguments], check=True, env=dict(os.environ, TZ="UTC"))
+    times, columns, units = read_process_csv(data)
+    chart = plotvia.Chart(800, 600, **chart_options)
+    if window is not None:
+        chart.set_time_range(*(np.datetime64(t, "s") for t in window))
     for tag, values in columns.items():
-        chart.add_trend(times, values, name=tag, **options)
-    left, right, top, bottom = chart.control.GetMargins()
-    plot = (slice(top, 600 - bottom), slice(left, 800 - right))
-    compare_pictures(chart.to_numpy()[plot], testing.read_png(str(rendered))[plot],
-                     f"render-{case}", output_dir, testing)
+        chart.add_trend(times, values, name=tag, unit=units.get(tag), **options)
+    compare_pictures(chart.to_numpy(), testing.read_png(str(rendered)), f"render-{case}",
+                     output_dir, testing)
     chart.close()
 
 
@@ -124,21 +136,31 @@ def test_bad_chart_arguments_are_refused(chart):
     chart.add_trend(minutes(3), [1, 2, 3], name="TI101")
     with pytest.raises(ValueError, match="already has a trend named 'TI101'"):
         chart.add_trend(minutes(3), [1, 2, 3], name="TI101")
+    with pytest.raises(ValueError, match="marker style from 0"):
+        chart.add_trend(minutes(3), [1, 2, 3], markers=14)
     with pytest.raises(ValueError, match="stop must come after start"):
         chart.set_time_range(np.datetime64("2026-03-02T01:00"), np.datetime64("2026-03-02"))
     chart.close()
     assert not chart.is_open
-    with pytest.raises(RuntimeError, match="closed"):
-        chart.to_numpy()
+    for call in (chart.to_numpy, lambda: chart.add_trend(minutes(3), [1, 2, 3])):
+        with pytest.raises(RuntimeError, match="closed"):
+            call()
 
 
-def test_the_time_range_holds_every_trend(chart):
-    chart.add_trend(minutes(10), np.arange(10.0))
+def test_the_time_range_holds_every_trend_on_whole_clock_steps(chart):
+    early = chart.add_trend(minutes(10), np.arange(10.0))
     late = chart.add_trend(minutes(10, start="2026-03-02T00:30:00"), np.arange(10.0))
-    first = chart.trends["trend 1"]
-    for scale in (chart.control.TimeScale, first.TimeScale, late.TimeScale):
+    assert chart.trends["trend 1"] == early  # laid out again, the first trend stays itself
+    for scale in (chart.control.TimeScale, early.TimeScale, late.TimeScale):
         assert scale.StartFileTime == plotvia.FileTime(np.datetime64("2026-03-02T00:00:00"))
-        assert scale.StopFileTime == plotvia.FileTime(np.datetime64("2026-03-02T00:39:00"))
+        assert scale.StopFileTime == plotvia.FileTime(np.datetime64("2026-03-02T00:40:00"))
+
+
+def test_samples_at_one_instant_show_the_half_hour_around_it(chart):
+    chart.add_trend([np.datetime64("2026-03-02T10:00:00")], [1.0])
+    scale = chart.control.TimeScale
+    assert scale.StartFileTime == plotvia.FileTime(np.datetime64("2026-03-02T09:30:00"))
+    assert scale.StopFileTime == plotvia.FileTime(np.datetime64("2026-03-02T10:30:00"))
 
 
 def test_view_needs_a_real_window_system(chart):

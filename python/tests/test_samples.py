@@ -118,5 +118,6 @@ def test_a_trend_reads_the_source_it_is_given(chart):
     trend = chart.add_trend(times, values, name="TI101")
     scale = trend.ValueScale
     assert scale.Start <= 40.0 and scale.Stop >= 60.0  # autoscaled around the data
-    assert chart.control.TimeScale.StartFileTime == plotvia.FileTime(times[0])
-    assert chart.control.TimeScale.StopFileTime == plotvia.FileTime(times[-1])
+    shown = chart.control.TimeScale  # on whole clock steps around the samples
+    assert shown.StartFileTime.ticks <= plotvia.FileTime(times[0]).ticks
+    assert shown.StopFileTime.ticks >= plotvia.FileTime(times[-1]).ticks

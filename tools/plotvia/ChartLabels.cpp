@@ -14,20 +14,22 @@ constexpr size_t kRowCharacters = 100;        // about what one row of the legen
 constexpr int kRowGap = 4;                    // between legend rows, and below them
 constexpr int kTitleGap = 8;                  // above and below the title together
 
-HRESULT AddText(IKvTrendAnnotations* notes, const std::string& text, double x, double y,
-                kvcChartAreaEnum area, OLE_COLOR color, kvcAlignEnum alignment) {
+} // namespace
+
+HRESULT ChartLabels::AddText(const Target& target, const std::string& text, double x, double y,
+                             kvcChartAreaEnum area, OLE_COLOR color, kvcAlignEnum alignment) {
     BSTR b = SysAllocString(WideFromUtf8(text).c_str());
     LONG handle = 0;
-    HRESULT hr = notes->AddText(b, x, y, area, color, alignment, nullptr, &handle);
+    HRESULT hr = target.notes->AddText(b, x, y, area, color, alignment, nullptr, &handle);
     SysFreeString(b);
+    if (SUCCEEDED(hr))
+        target.placed.push_back({handle, area});
     return hr;
 }
 
-} // namespace
-
 // The band above the plot grows to hold the title and the legend rows: percent positions in a
 // band of fixed pixels keep them in place whatever size the chart takes later.
-HRESULT ChartLabels::Apply(IKvPlotvia* chart) const {
+HRESULT ChartLabels::Apply(IKvPlotvia* chart, std::vector<Placed>& placed) const {
     PlotviaPtr<IKvTrendAnnotations> notes;
     LONG left = 0, right = 0, top = 0, bottom = 0;
     HRESULT hr = chart->get_Annotations(notes.Out());
@@ -49,28 +51,36 @@ HRESULT ChartLabels::Apply(IKvPlotvia* chart) const {
         hr = chart->SetMargins(left, right, band.height, bottom);
     else
         band.height = top;
+    const Target target{notes.Get(), placed};
     if (SUCCEEDED(hr))
-        hr = AddTitle(notes.Get(), band);
+        hr = AddTitle(target, band);
     if (SUCCEEDED(hr))
-        hr = AddLegend(chart, notes.Get(), band);
+        hr = AddLegend(chart, target, band);
     if (SUCCEEDED(hr))
-        hr = AddDate(notes.Get());
+        hr = AddDate(target);
     if (SUCCEEDED(hr))
-        hr = AddRows(notes.Get());
+        hr = AddRows(target);
     return hr;
 }
 
-HRESULT ChartLabels::AddTitle(IKvTrendAnnotations* notes, const Band& band) const {
+HRESULT ChartLabels::Remove(IKvPlotvia* chart, const std::vector<Placed>& placed) {
+    PlotviaPtr<IKvTrendAnnotations> notes;
+    HRESULT hr = chart->get_Annotations(notes.Out());
+    for (size_t i = 0; SUCCEEDED(hr) && i < placed.size(); ++i)
+        hr = notes->Remove(placed[i].handle, placed[i].area);
+    return hr;
+}
+
+HRESULT ChartLabels::AddTitle(const Target& target, const Band& band) const {
     if (title.empty())
         return S_OK;
     const double y = 100.0 * (band.height - kTitleGap / 2 - band.line / 2.0) / band.height;
-    return AddText(notes, title, 50, y, kvcTop, kButtonText, kvcAlignCenterCenter);
+    return AddText(target, title, 50, y, kvcTop, kButtonText, kvcAlignCenterCenter);
 }
 
 // Rows of up to eight names just above the plot, each centred in its share of the plot's width
 // and drawn in its trend's colour behind a dash that stands for the line.
-HRESULT ChartLabels::AddLegend(IKvPlotvia* chart, IKvTrendAnnotations* notes,
-                               const Band& band) const {
+HRESULT ChartLabels::AddLegend(IKvPlotvia* chart, const Target& target, const Band& band) const {
     if (legend.empty())
         return S_OK;
     PlotviaPtr<IKvTrends> trends;
@@ -93,16 +103,16 @@ HRESULT ChartLabels::AddLegend(IKvPlotvia* chart, IKvTrendAnnotations* notes,
         const double x = (column + 0.5) * 100 / perRow;
         const double y = 100 * (kRowGap / 2.0 + (band.rows - row - 0.5) * pitch) / band.height;
         if (SUCCEEDED(hr))
-            hr = AddText(notes, text, x, y, kvcTop, color, kvcAlignCenterCenter);
+            hr = AddText(target, text, x, y, kvcTop, color, kvcAlignCenterCenter);
     }
     return hr;
 }
 
 // Each row's text centred on its point.
-HRESULT ChartLabels::AddRows(IKvTrendAnnotations* notes) const {
+HRESULT ChartLabels::AddRows(const Target& target) const {
     HRESULT hr = S_OK;
     for (const AnnotationFile::Row& row : rows) {
-        hr = AddText(notes, row.text, row.x, row.y, static_cast<kvcChartAreaEnum>(row.area),
+        hr = AddText(target, row.text, row.x, row.y, static_cast<kvcChartAreaEnum>(row.area),
                      kButtonText, kvcAlignCenterCenter);
         if (FAILED(hr))
             break;
@@ -111,8 +121,8 @@ HRESULT ChartLabels::AddRows(IKvTrendAnnotations* notes) const {
 }
 
 // The corner left of the time labels and under the value axes: the labels' day, once.
-HRESULT ChartLabels::AddDate(IKvTrendAnnotations* notes) const {
+HRESULT ChartLabels::AddDate(const Target& target) const {
     if (date.empty())
         return S_OK;
-    return AddText(notes, date, 50, 50, kvcBottomLeft, kButtonText, kvcAlignCenterCenter);
+    return AddText(target, date, 50, 50, kvcBottomLeft, kButtonText, kvcAlignCenterCenter);
 }

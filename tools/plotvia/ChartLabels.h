@@ -22,8 +22,16 @@ public:
     std::string date;  // the date the time labels leave out, under the value axes; none when empty
     std::vector<AnnotationFile::Row> rows;
 
-    // Puts the texts on chart. The first failing status.
-    HRESULT Apply(IKvPlotvia* chart) const;
+    // A text put on the chart: its annotation handle and area.
+    struct Placed {
+        LONG handle = 0;
+        kvcChartAreaEnum area = kvcCenter;
+    };
+
+    // Puts the texts on chart, each added to placed. The first failing status.
+    HRESULT Apply(IKvPlotvia* chart, std::vector<Placed>& placed) const;
+    // Takes the texts placed off chart again.
+    static HRESULT Remove(IKvPlotvia* chart, const std::vector<Placed>& placed);
 
 private:
     // The band above the plot in pixels: its height, a line of text, the legend's rows.
@@ -33,8 +41,15 @@ private:
         int rows = 0;
         int perRow = 1;
     };
-    HRESULT AddTitle(IKvTrendAnnotations* notes, const Band& band) const;
-    HRESULT AddLegend(IKvPlotvia* chart, IKvTrendAnnotations* notes, const Band& band) const;
-    HRESULT AddRows(IKvTrendAnnotations* notes) const;
-    HRESULT AddDate(IKvTrendAnnotations* notes) const;
+    // Where the texts go, and what was put there.
+    struct Target {
+        IKvTrendAnnotations* notes = nullptr;
+        std::vector<Placed>& placed;
+    };
+    HRESULT AddTitle(const Target& target, const Band& band) const;
+    HRESULT AddLegend(IKvPlotvia* chart, const Target& target, const Band& band) const;
+    HRESULT AddRows(const Target& target) const;
+    HRESULT AddDate(const Target& target) const;
+    static HRESULT AddText(const Target& target, const std::string& text, double x, double y,
+                           kvcChartAreaEnum area, OLE_COLOR color, kvcAlignEnum alignment);
 };

@@ -1,28 +1,15 @@
 #include "tools/plotvia/ChartSetup.h"
 
-#include "tools/plotvia/ChartTrends.h"
-
 #include "kvsamples/KvCsvReader.h"
-#include "kvtime/IKvTimeSettings.h"
-#include "kvtime/KvTimeFormat.h"
 #include "kvtime/KvTimeZone.h"
-#include "platform/sys/WideText.h"
-#include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
-#include "plotvia/PlotviaPtr.h"
-#include "tools/plotvia/ChartLabels.h"
-#include "tools/plotvia/XYChartSetup.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
 
 namespace {
-
-// What the value axis and the right margin of an 800-pixel chart take from its width.
-constexpr int kMarginsEstimate = 110;
 
 void DrawProgress(double fraction) {
     const int width = 40;
@@ -59,31 +46,24 @@ bool ChartSetup::ParseOptionTime(const char* option, const std::string& text, co
 }
 
 bool ChartSetup::ResolveRange(LONGLONG dataStart, LONGLONG dataEnd) {
-    TimeAxisPlan::Request request;
-    request.dataFirst = dataStart;
-    request.dataLast = dataEnd;
-    request.zone = m_options.zone;
-    request.plotWidth = std::max(100, m_options.width - kMarginsEstimate);
-    if (!ParseOptionTime("--from", m_options.from, "2026-03-02T06:00:00", request.from) ||
-        !ParseOptionTime("--to", m_options.to, "2026-03-02T18:00:00", request.to))
+    std::optional<LONGLONG> from, to;
+    if (!ParseOptionTime("--from", m_options.from, "2026-03-02T06:00:00", from) ||
+        !ParseOptionTime("--to", m_options.to, "2026-03-02T18:00:00", to))
         return false;
-    if (request.from ? *request.from < 0 : dataStart < 0) { // before 1601-01-01: no chart time
-        m_error = request.from ? std::string("--from: the range starts")
-                               : m_options.dataPath + ": the data start";
+    if (from ? *from < 0 : dataStart < 0) { // before 1601-01-01: no chart time
+        m_error = from ? std::string("--from: the range starts")
+                       : m_options.dataPath + ": the data start";
         m_error += " before 1601-01-01, the earliest time a chart shows";
         return false;
     }
-    if (!TimeAxisPlan::Choose(request, m_plan)) {
-        m_error = !request.from && !request.to
+    if (!m_layout.PlanTime(dataStart, dataEnd, from, to)) {
+        m_error = !from && !to
                       ? m_options.dataPath + ": the data span no time (fewer than two time stamps)"
-                  : request.from && request.to
-                      ? "the time range is empty: --to must come after --from"
-                  : request.from ? "--from: '" + m_options.from + "' is not before the last sample"
-                                 : "--to: '" + m_options.to + "' is not after the first sample";
+                  : from && to ? "the time range is empty: --to must come after --from"
+                  : from       ? "--from: '" + m_options.from + "' is not before the last sample"
+                               : "--to: '" + m_options.to + "' is not after the first sample";
         return false;
     }
-    m_from = m_plan.from;
-    m_to = m_plan.to;
     return true;
 }
 
@@ -120,43 +100,16 @@ bool ChartSetup::Load() {
         return false;
     }
     LONGLONG first = 0, last = 0;
-    bool any = false;
-    for (const KvTagSamples& tag : m_tags) {
-        if (tag.records.empty())
-            continue;
-        first = any ? std::min(first, tag.records.front().time) : tag.records.front().time;
-        last = any ? std::max(last, tag.records.back().time) : tag.records.back().time;
-        any = true;
-    }
-    if (!any) {
+    if (!ChartLayout::DataRange(m_tags, first, last)) {
         m_error = m_options.dataPath + ": no data rows";
         return false;
     }
+    std::vector<AnnotationFile::Row> notes;
     if (!m_options.annotatePath.empty() &&
-        !AnnotationFile::Read(m_options.annotatePath, m_notes, m_error))
+        !AnnotationFile::Read(m_options.annotatePath, notes, m_error))
         return false;
+    m_layout.SetNotes(std::move(notes));
     return ResolveRange(first, last);
-}
-
-// Gridlines on the plan's steps, and labels in its format and the chosen zone.
-HRESULT ChartSetup::ApplyTimeAxis(IKvPlotvia* chart) {
-    PlotviaPtr<IKvTrendGrid> grid;
-    HRESULT hr = chart->get_Grid(grid.Out());
-    if (SUCCEEDED(hr))
-        hr = grid->put_DivisionsX(m_plan.divisions);
-    PlotviaPtr<IKvTimeSettings> settings;
-    if (SUCCEEDED(hr))
-        hr = CoCreateInstance(CLSID_KvTimeSettings, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IKvTimeSettings, reinterpret_cast<void**>(settings.Out()));
-    BSTR format = SysAllocStringU16(m_plan.labelFormat);
-    BSTR zone = SysAllocStringU16(WideFromUtf8(m_options.zone));
-    if (SUCCEEDED(hr))
-        hr = settings->SetTimeFormat(format);
-    if (SUCCEEDED(hr))
-        hr = settings->SetTimeZone(zone);
-    SysFreeString(format);
-    SysFreeString(zone);
-    return hr;
 }
 
 IUnknown* ChartSetup::CreateChart(HWND host) {
@@ -168,72 +121,13 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
         m_badInput = true;
         return nullptr;
     }
-    auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
-    PlotviaPtr<IKvChartTimeScale> time;
-    HRESULT hr = chart ? chart->get_TimeScale(time.Out()) : E_FAIL;
-    if (SUCCEEDED(hr))
-        hr = time->SetFileTimeRange(TicksToFileTime(m_from), TicksToFileTime(m_to));
-    if (SUCCEEDED(hr) && !m_options.xyChart) // an xy chart shows no time axis
-        hr = ApplyTimeAxis(chart.Get());
-    if (SUCCEEDED(hr) && m_options.look)
-        SendMessageW(PlotviaGetControlWindow(control), KVWM_THEMECHANGED, 0, *m_options.look);
-    std::vector<std::string> names;
-    for (const KvTagSamples& tag : m_tags)
-        names.push_back(tag.name);
-    std::vector<size_t> order;
-    if (m_options.xyChart) {
-        order = XYChartSetup::TrendOrder(names, m_options.master); // the master first
-        if (SUCCEEDED(hr))
-            hr = XYChartSetup::PrepareChart(chart.Get());
-    } else {
-        for (size_t i = 0; i < m_tags.size(); ++i)
-            order.push_back(i);
-    }
-    m_trendNames.clear();
-    m_legendNames.clear();
-    for (size_t i : order) {
-        m_trendNames.push_back(names[i]);
-        const std::string& unit = m_tags[i].unit;
-        m_legendNames.push_back(unit.empty() ? names[i] : names[i] + " [" + unit + "]");
-    }
-    if (SUCCEEDED(hr))
-        hr = ChartTrends(m_options, m_from, m_to).Add(chart.Get(), m_tags, order);
-    PlotviaPtr<IKvTrends> trends;
-    if (SUCCEEDED(hr))
-        hr = chart->get_Trends(trends.Out());
-    if (SUCCEEDED(hr))
-        hr = Labels(trends.Get()).Apply(chart.Get());
-    if (FAILED(hr)) {
+    if (control == nullptr || FAILED(m_layout.Fill(control, m_tags))) {
         if (control != nullptr)
             PlotviaReleaseControl(control);
         m_error = "cannot create the chart";
         return nullptr;
     }
     return control;
-}
-
-ChartLabels ChartSetup::Labels(IKvTrends* trends) const {
-    ChartLabels labels;
-    labels.title = m_options.title;
-    std::u16string date;
-    if (!m_options.xyChart && !m_plan.dateFormat.empty() &&
-        KvTimeFormat::Write(m_from, m_plan.dateFormat, m_options.zone, date))
-        labels.date = Utf8FromWide(date);
-    if (m_options.xyChart)
-        labels.legend = XYChartSetup::LegendEntries(trends, m_legendNames);
-    else if (m_options.legend.value_or(m_legendNames.size() > 1))
-        for (size_t i = 0; i < m_legendNames.size(); ++i)
-            labels.legend.push_back({m_legendNames[i], static_cast<LONG>(i + 1)});
-    labels.rows = m_notes;
-    return labels;
-}
-
-std::string ChartSetup::StatisticsText(IUnknown* control) const {
-    auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
-    PlotviaPtr<IKvTrends> trends;
-    if (!chart || FAILED(chart->get_Trends(trends.Out())))
-        return {};
-    return XYChartSetup::StatisticsText(trends.Get(), m_trendNames);
 }
 
 // The file a path names: through symbolic links (relative ones from their own directory) to the

@@ -1,26 +1,21 @@
-// What `plotvia render` and `plotvia view` share: reading the process data named by the options,
-// laying out the time axis on the clock (TimeAxisPlan), and filling a chart control with one
-// trend per value column. The time service's text format and zone are the process's, so they
-// stay set for the chart after CreateChart.
+// What `plotvia render` and `plotvia view` share: reading the process data named by the options
+// and making a chart control laid out with one trend per value column (ChartLayout). The time
+// service's text format and zone are the process's, so they stay set for the chart after
+// CreateChart.
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
-#include "plotvia/IKvPlotvia.h"
-#include "plotvia/IKvTrends.h"
-#include "tools/plotvia/AnnotationFile.h"
+#include "tools/plotvia/ChartLayout.h"
 #include "tools/plotvia/RenderOptions.h"
-#include "tools/plotvia/TimeAxisPlan.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-class ChartLabels;
-
 class ChartSetup {
 public:
-    explicit ChartSetup(const RenderOptions& options) : m_options(options) {}
+    explicit ChartSetup(const RenderOptions& options) : m_options(options), m_layout(options) {}
 
     // Shows a progress bar on standard error while the file loads.
     void SetShowProgress(bool show) { m_showProgress = show; }
@@ -35,7 +30,7 @@ public:
     const std::string& Error() const { return m_error; }
     bool BadInput() const { return m_badInput; }
     // The figures of each trend of an xy chart made by CreateChart (XYChartSetup).
-    std::string StatisticsText(IUnknown* control) const;
+    std::string StatisticsText(IUnknown* control) const { return m_layout.StatisticsText(control); }
 
     // Writes the window as a PNG, or a JPEG when path ends in .jpg or .jpeg, through a temporary
     // file beside path, so a failure never leaves a half-written file. A symbolic link is followed
@@ -48,20 +43,11 @@ private:
     bool ResolveRange(LONGLONG dataStart, LONGLONG dataEnd);
     bool ParseOptionTime(const char* option, const std::string& text, const char* example,
                          std::optional<LONGLONG>& time);
-    HRESULT ApplyTimeAxis(IKvPlotvia* chart);
-    // Title, legend and annotation rows as the options ask.
-    // The title, the legend (names in the order of the chart's trends) and the notes.
-    ChartLabels Labels(IKvTrends* trends) const;
 
     const RenderOptions& m_options;
+    ChartLayout m_layout;
     bool m_showProgress = false;
     std::vector<KvTagSamples> m_tags;
-    std::vector<AnnotationFile::Row> m_notes;
-    std::vector<std::string> m_trendNames;  // in the order the trends joined the chart
-    std::vector<std::string> m_legendNames; // the same with their units, "TI101 [degC]"
-    LONGLONG m_from = 0;
-    LONGLONG m_to = 0;
-    TimeAxisPlan m_plan;
     std::string m_error;
     bool m_badInput = false;
 };

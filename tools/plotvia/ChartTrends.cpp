@@ -86,25 +86,26 @@ HRESULT ChartTrends::GroupRange(IKvTrend* trend, std::size_t head, LONG division
 }
 
 // One trend of the tag's samples, in its colour, named in scooter bubbles.
-HRESULT ChartTrends::AddTrend(IKvTrends* trends, std::size_t index, std::size_t head,
-                              const Divisions& divisions) {
+HRESULT ChartTrends::AddTrend(IKvTrends* trends, LONG position, std::size_t index, std::size_t head,
+                              const Divisions& divisions, const Style& style) {
     const FILETIME from = TicksToFileTime(m_from), to = TicksToFileTime(m_to);
+    const int markerStyle = style.markerStyle.value_or(m_options.markerStyle);
+    const bool stepped = style.stepped.value_or(m_options.stepped);
     PlotviaPtr<IKvTrend> trend;
     PlotviaPtr<IKvChartTimeScale> time;
     PlotviaPtr<IKvTrendMarkers> markers;
-    HRESULT hr = trends->Add(0, trend.Out());
+    HRESULT hr = position > 0 ? trends->Item(position, trend.Out()) : trends->Add(0, trend.Out());
     if (FAILED(hr) || FAILED(hr = trend->get_TimeScale(time.Out())) ||
         FAILED(hr = time->SetFileTimeRange(from, to)) ||
-        FAILED(hr = trend->put_ForeColor(TagPalette::Color(index))) ||
+        FAILED(hr = trend->put_ForeColor(style.color.value_or(TagPalette::Color(index)))) ||
         FAILED(hr = trend->put_LineStyle(TagPalette::LineStyle(index))) ||
-        FAILED(hr = trend->put_LineWidth(m_options.lineWidth)) ||
-        FAILED(hr = trend->put_Stepped(m_options.stepped ? VARIANT_TRUE : VARIANT_FALSE)) ||
+        FAILED(hr = trend->put_LineWidth(style.lineWidth.value_or(m_options.lineWidth))) ||
+        FAILED(hr = trend->put_Stepped(stepped ? VARIANT_TRUE : VARIANT_FALSE)) ||
         FAILED(hr = trend->get_Markers(markers.Out())) ||
-        FAILED(hr = markers->put_Style(m_options.markerStyle)) ||
-        FAILED(hr = markers->put_IsVisible(m_options.markerStyle != 0 ? VARIANT_TRUE
-                                                                      : VARIANT_FALSE)) ||
+        FAILED(hr = markers->put_Style(markerStyle)) ||
+        FAILED(hr = markers->put_IsVisible(markerStyle != 0 ? VARIANT_TRUE : VARIANT_FALSE)) ||
         // Without markers no marker points are kept at all.
-        (m_options.markerStyle == 0 && FAILED(hr = trend->put_MarkerFrequency(-1))))
+        (markerStyle == 0 && FAILED(hr = trend->put_MarkerFrequency(-1))))
         return hr;
     BSTR label = SysAllocStringU16(WideFromUtf8(m_tags[index].name + ": "));
     hr = trend->put_ScooterBubbleLabel(label);
@@ -167,19 +168,24 @@ HRESULT ChartTrends::SetDecimals(std::size_t index, double step) {
 }
 
 HRESULT ChartTrends::Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
-                         const std::vector<std::size_t>& order) {
+                         const std::vector<std::size_t>& order, const std::vector<Style>& styles) {
     PlotviaPtr<IKvTrends> trends;
     PlotviaPtr<IKvTrendGrid> grid;
     Divisions divisions;
+    LONG existing = 0;
     HRESULT hr = MakeSources(tags);
     if (FAILED(hr) || FAILED(hr = chart->get_Trends(trends.Out())) ||
-        FAILED(hr = chart->get_Grid(grid.Out())) ||
+        FAILED(hr = trends->get_Count(&existing)) || FAILED(hr = chart->get_Grid(grid.Out())) ||
         FAILED(hr = grid->get_DivisionsX(&divisions.x)) ||
         FAILED(hr = grid->get_DivisionsY(&divisions.y)))
         return hr;
     divisions.x = std::max<LONG>(divisions.x, 1);
     divisions.y = std::max<LONG>(divisions.y, 1);
-    for (std::size_t i = 0; SUCCEEDED(hr) && i < order.size(); ++i)
-        hr = AddTrend(trends.Get(), order[i], m_heads[order[i]], divisions);
+    for (std::size_t i = 0; SUCCEEDED(hr) && i < order.size(); ++i) {
+        const LONG position = static_cast<LONG>(i) < existing ? static_cast<LONG>(i + 1) : 0;
+        const std::size_t index = order[i];
+        hr = AddTrend(trends.Get(), position, index, m_heads[index], divisions,
+                      index < styles.size() ? styles[index] : Style());
+    }
     return hr;
 }

@@ -2,27 +2,41 @@
 // with value ranges shared as ValueAxisPlan groups the tags (on a time chart; an xy chart
 // autoscales each, see XYChartSetup), and value labels written with as many decimals as the step
 // of their axis has. Everything goes through the chart's automation interfaces.
+//
+// A chart laid out again keeps its trends: the tags take the chart's trends position by
+// position, and only tags beyond them get new ones.
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/PlotviaPtr.h"
-#include "tools/plotvia/RenderOptions.h"
+#include "tools/plotvia/ChartOptions.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 class ChartTrends {
 public:
+    // How one tag's trend is drawn where a host sets it apart: what is set wins over the
+    // options and the palette.
+    struct Style {
+        std::optional<OLE_COLOR> color;
+        std::optional<int> lineWidth;
+        std::optional<bool> stepped;
+        std::optional<int> markerStyle; // 0: no markers
+    };
+
     // The trends show the time range from .. to (file times).
-    ChartTrends(const RenderOptions& options, LONGLONG from, LONGLONG to)
+    ChartTrends(const ChartOptions& options, LONGLONG from, LONGLONG to)
         : m_options(options), m_from(from), m_to(to) {}
 
     // Adds a trend per tag to the chart, the tags in the given order (positions in tags). The
     // samples move into the trends' sample sources, cut to the shown range and the nearest
     // sample on each side (so lines reach the edges and autoscaling fits what is shown).
+    // styles, by position in tags, may be shorter than tags or empty.
     HRESULT Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
-                const std::vector<std::size_t>& order);
+                const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
 
 private:
     struct Tag {
@@ -38,8 +52,9 @@ private:
         LONG y = 10;
     };
     HRESULT MakeSources(std::vector<KvTagSamples>& tags);
-    HRESULT AddTrend(IKvTrends* trends, std::size_t index, std::size_t head,
-                     const Divisions& divisions);
+    // position: the chart's trend that takes the tag, 0 for a new one.
+    HRESULT AddTrend(IKvTrends* trends, LONG position, std::size_t index, std::size_t head,
+                     const Divisions& divisions, const Style& style);
     HRESULT AddTimeValues(IKvTrend* trend, std::size_t index, std::size_t head, LONG divisions);
     HRESULT AddXYValues(IKvTrend* trend, std::size_t index, const Divisions& divisions);
     HRESULT SetDecimals(std::size_t index, double step);
@@ -47,7 +62,7 @@ private:
     HRESULT GroupRange(IKvTrend* trend, std::size_t head, LONG divisions, double& start,
                        double& stop) const;
 
-    const RenderOptions& m_options;
+    const ChartOptions& m_options;
     LONGLONG m_from;
     LONGLONG m_to;
     std::vector<Tag> m_tags;

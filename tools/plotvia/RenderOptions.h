@@ -1,40 +1,25 @@
 // Command-line options of `plotvia render` and `plotvia view`, parsed from the argument list.
 #pragma once
 
-#include "tools/plotvia/ValueAxisPlan.h"
+#include "tools/plotvia/ChartOptions.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
-class RenderOptions {
+class RenderOptions : public ChartOptions {
 public:
     std::string dataPath;
     std::string outputPath;
-    int width = 800;
-    int height = 600;
-    std::vector<std::string> tags; // empty: every value column
-    std::string from;              // empty: from the first sample
-    std::string to;                // empty: to the last sample
-    std::string zone;              // the clock times are read and shown in: "" local, "UTC", ...
-    std::string timeFormat;        // --parse-time: strftime-style format of the file's times
-    char decimal = 0;              // --decimal: '.' or ','; 0 as the file shows
-    ValueAxisPlan::Mode axes = ValueAxisPlan::Mode::Automatic;
-    bool stepped = false;
-    int markerStyle = 0; // 0: no markers
-    int lineWidth = 0;
-    std::optional<int> look;
-    std::string title;              // a title above the plot; none when empty
-    std::optional<bool> legend;     // unset: a legend when there is more than one tag
+    std::vector<std::string> tags;  // empty: every value column
+    std::string from;               // empty: from the first sample
+    std::string to;                 // empty: to the last sample
+    std::string timeFormat;         // --parse-time: strftime-style format of the file's times
+    char decimal = 0;               // --decimal: '.' or ','; 0 as the file shows
     std::string annotatePath;       // texts to put on the chart (area,x,y,text rows)
     std::string snapshotPath;       // view: write the first complete picture here and exit
     std::string propertiesPath;     // the chart's stored properties to load before it is filled
     std::string savePropertiesPath; // render: write the chart's stored properties here
-    // --chart xy: every column drawn against the master column, fitted with the regression
-    // (kvcRegressionTypeEnum); --stats prints each column's figures (render only).
-    bool xyChart = false;
-    std::string master;
-    int regression = 0;
+    // --stats prints the figures of each column of an xy chart (render only).
     bool stats = false;
     bool help = false;
     bool version = false;

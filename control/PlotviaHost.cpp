@@ -157,7 +157,8 @@ IKvSampleSource* PlotviaCreateSampleSource(const double* times, const double* va
             KvSample& s = samples[i];
             s.time = static_cast<LONGLONG>(
                 std::llround(kUnixEpochTicks + times[i] * KV_TICKS_PER_SECOND));
-            s.valid = !std::isnan(values[i]);
+            // A value of bad quality (other than -1) is not drawn, as in a CSV file.
+            s.valid = !std::isnan(values[i]) && (!qualities || qualities[i] == KV_QUALITY_GOOD);
             s.value = s.valid ? values[i] : 0.0;
             s.quality = qualities ? qualities[i] : (s.valid ? KV_QUALITY_GOOD : KV_QUALITY_BAD);
         }

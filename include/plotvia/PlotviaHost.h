@@ -100,7 +100,7 @@ bool PlotviaSaveWindowJpeg(HWND window, const std::string& path, int quality = 9
 // An in-memory sample source holding count samples, as IKvSampleSource with one reference (give
 // it back with Release). times are seconds since 1970-01-01 00:00 UTC in increasing order; a NaN
 // value is a sample without a value; qualities (-1 good) may be null: then a sample is good when
-// it has a value. Null when the memory cannot hold them.
+// it has a value. A sample of bad quality is not drawn. Null when the memory cannot hold them.
 IKvSampleSource* PlotviaCreateSampleSource(const double* times, const double* values,
                                            std::size_t count, const LONG* qualities = nullptr);
 

@@ -71,7 +71,6 @@ bool FillRecords(tagSampleStruct* run, size_t first, size_t n, const Reader& tim
             r.value.vt = VT_R8;
             r.value.dblVal = v;
         }
-        r.isValid = valid ? VARIANT_TRUE : VARIANT_FALSE;
         if (qualities == nullptr) {
             r.quality = valid ? KV_QUALITY_GOOD : KV_QUALITY_BAD;
         } else {
@@ -82,6 +81,8 @@ bool FillRecords(tagSampleStruct* run, size_t first, size_t n, const Reader& tim
             }
             r.quality = static_cast<LONG>(q);
         }
+        // A value of bad quality is kept but not drawn, as the CSV reader keeps it.
+        r.isValid = valid && r.quality == KV_QUALITY_GOOD ? VARIANT_TRUE : VARIANT_FALSE;
     }
     return true;
 }

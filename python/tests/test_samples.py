@@ -61,6 +61,8 @@ def test_values_without_a_number_are_samples_without_a_value():
     assert (source.MinValue, source.MaxValue, source.Count) == (4.0, 4.0, 3)
     given = plotvia.SampleSource.from_numpy(EXPECTED, [1, 2, 3], quality=np.array([-1, 0, 192]))
     np.testing.assert_array_equal(given.to_numpy()[2], [-1, 0, 192])
+    # Values of bad quality are kept but are not the source's range, as in a CSV file.
+    assert (given.MinValue, given.MaxValue) == (1.0, 1.0)
 
 
 def test_samples_out_of_order_are_sorted_keeping_equal_times_in_order():

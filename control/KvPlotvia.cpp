@@ -3,6 +3,7 @@
 #include "axes/KvAnnotations.h"
 #include "axes/KvTrendGrid.h"
 #include "control/KvControlPainter.h"
+#include "datasets/KvBars.h"
 #include "kvtime/KvTimeShared.h"
 #include "platform/gdi/CDC.h"
 #include "platform/ole/AfxOle.h"
@@ -46,14 +47,16 @@ KvPlotvia::KvPlotvia() : m_backColorProperty(::GetSysColor(COLOR_BTNFACE)) {
     m_msgAlertScooterMoved = ::RegisterWindowMessageW(u"KVWM_ALERTSCOOTERMOVED");
     m_trends->SetPlotBackColor(m_plotBackColor);
     m_trends->SetChart(this);
+    m_bars->SetChart(this);
     m_toolTips->SetChart(this);
 }
 
 // Model objects in their order: trends, bars, datasets, time scale, scooters, grid settings,
-// annotations, tool tips. Bars, datasets and scooters are created here and attached to the
-// control (their SetChart) when they join.
+// annotations, tool tips. Datasets and scooters are created here and attached to the control
+// (their SetChart) when they join.
 void KvPlotvia::CreateModelObjects() {
     m_trends = new KvTrends;
+    m_bars = new KvBars;
     m_timeScale = new KvTimeScale;
     m_grid = new KvTrendGrid;
     m_annotations = new KvAnnotations;
@@ -357,11 +360,13 @@ void KvPlotvia::DismantleTree() {
     m_bottomBand.RemoveLayer(&m_xAxis);
 }
 
-// Datasets, bars and scooters are detached from the control here (SetChart with none) once they
+// Datasets and scooters are detached from the control here (SetChart with none) once they
 // join.
 void KvPlotvia::DetachModelObjects() {
     if (m_trends)
         m_trends->SetChart(nullptr);
+    if (m_bars)
+        m_bars->SetChart(nullptr);
     if (m_grid)
         m_grid->AttachToControl(nullptr);
     if (m_annotations)
@@ -389,6 +394,9 @@ void KvPlotvia::ReleaseModelObjects() {
     if (m_trends)
         m_trends->ExternalRelease();
     m_trends = nullptr;
+    if (m_bars)
+        m_bars->ExternalRelease();
+    m_bars = nullptr;
     if (m_annotations)
         m_annotations->ExternalRelease();
     m_annotations = nullptr;

@@ -35,6 +35,7 @@
 #include <vector>
 
 class KvAnnotations;
+class KvBars;
 class KvTimeScale;
 class IKvChartTimeScale;
 class KvToolTips;
@@ -112,6 +113,7 @@ public:
     IKvPlotvia* GetPlotviaInterface() { return &m_xPlotvia; }
     KvTimeScale* GetTimeScale() { return m_timeScale; }
     KvTrends* GetTrends() { return m_trends; }
+    KvBars* GetBars() { return m_bars; }
     KvTrendGrid* GetGrid() { return m_grid; }
     KvAnnotations* GetAnnotations() { return m_annotations; }
     KvToolTips* GetToolTips() { return m_toolTips; }
@@ -200,6 +202,7 @@ private:
     void AttachToTree();
     void ApplyDefaultMargins();
     void OnThemeChanged(LPARAM look);
+    void AddBarsAxis();
     // ---- destruction steps
     // ------------------------------------------------------------------------
     void DismantleTree();
@@ -252,6 +255,7 @@ private:
     int m_zoomLevel = 0;
     std::vector<tagKvChartZoomInfo> m_zoomStack;
     KvTrends* m_trends = nullptr;
+    KvBars* m_bars = nullptr;
     KvTimeScale* m_timeScale = nullptr;
     IKvChartTimeScale* m_timeScaleSource = nullptr;
     DWORD m_scaleEventsCookie = 0;

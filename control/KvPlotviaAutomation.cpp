@@ -5,6 +5,7 @@
 
 #include "axes/KvAnnotations.h"
 #include "axes/KvTrendGrid.h"
+#include "datasets/KvBars.h"
 #include "platform/ole/DispTable.h"
 #include "plotvia/KvSampleRecord.h"
 #include "scales/KvTimeScale.h"
@@ -34,6 +35,7 @@ const CDispInterface kvPlotviaTable(
         DispGet(6, u"ZoomLevel", &IKvPlotvia::get_ZoomLevel),
         DispGet(10, u"Grid", &IKvPlotvia::get_Grid),
         DispGet(11, u"Trends", &IKvPlotvia::get_Trends),
+        DispGet(13, u"Bars", &IKvPlotvia::get_Bars),
         DispGet(14, u"Annotations", &IKvPlotvia::get_Annotations),
         DispGet(16, u"TimeScale", &IKvPlotvia::get_TimeScale),
         DispMethod(20, u"GetMargins", &IKvPlotvia::GetMargins,
@@ -232,7 +234,7 @@ HRESULT KvPlotvia::XPlotvia::get_Datasets(IKvDatasets** pVal) {
     return Without(pVal, E_NOTIMPL);
 }
 HRESULT KvPlotvia::XPlotvia::get_Bars(IKvChartBars** pVal) {
-    return Without(pVal, E_NOTIMPL);
+    return Hand(Outer()->m_bars ? Outer()->m_bars->GetBarsInterface() : nullptr, pVal);
 }
 HRESULT KvPlotvia::XPlotvia::get_Annotations(IKvTrendAnnotations** pVal) {
     KvAnnotations* annotations = Outer()->m_annotations;

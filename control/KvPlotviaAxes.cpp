@@ -4,6 +4,7 @@
 #include "control/KvPlotvia.h"
 
 #include "axes/KvLabelFormat.h"
+#include "datasets/KvBars.h"
 #include "platform/gdi/GdiDefs.h"
 #include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
@@ -60,11 +61,21 @@ double BoundAs(const VARIANT& bound, VARTYPE vt) {
 
 // ---- axis updates ---------------------------------------------------------------------------
 
+// The bars' value scale on the value axis of a custom chart, while it shows.
+void KvPlotvia::AddBarsAxis() {
+    if (m_bars != nullptr && m_bars->ShowsValueAxis()) {
+        KvScale* scale = m_bars->GetValueScale();
+        m_valueAxis.AddTrendAxis(scale->GetStartValue(), scale->GetStopValue(), kButtonText, u"",
+                                 nullptr);
+    }
+}
+
 void KvPlotvia::UpdateTimeAxis() {
     m_xAxis.RemoveAllAxes();
     const LONG type = GetPlotType();
     if (type == kvcCustomChart) {
-        // The bar and dataset axes join with the dataset collection.
+        // The datasets' x axes join with the dataset collection. The bars stand side by side
+        // along x, so their value scale shows on the value axis only.
     } else if (type == kvcHistogramChart || type == kvcXYChart) {
         KvTrend* master = m_trends != nullptr ? m_trends->GetMaster() : nullptr;
         if (master != nullptr)
@@ -84,8 +95,11 @@ void KvPlotvia::UpdateValueAxis() {
         return;
     m_valueAxis.RemoveAllAxes();
     const LONG type = GetPlotType();
-    if (type == kvcCustomChart)
-        return; // the bar and dataset axes join with the dataset collection
+    if (type == kvcCustomChart) {
+        AddBarsAxis();
+        // The datasets' y axes join with the dataset collection.
+        return;
+    }
     for (int i = 0; i < m_trends->GetCount(); ++i) {
         KvTrend* trend = m_trends->GetAt(i);
         if (!trend->IsTrendVisible() || !trend->ShowsValueAxis())

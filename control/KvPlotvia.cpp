@@ -8,6 +8,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/ole/AfxOle.h"
 #include "platform/win/CWnd.h"
+#include "plots/KvScooters.h"
 #include "render/KvStdFont.h"
 #include "scales/KvTimeScale.h"
 #include "tooltips/KvToolTips.h"
@@ -58,6 +59,7 @@ void KvPlotvia::CreateModelObjects() {
     m_trends = new KvTrends;
     m_bars = new KvBars;
     m_timeScale = new KvTimeScale;
+    m_scooters = new KvScooters(m_timeScale);
     m_grid = new KvTrendGrid;
     m_annotations = new KvAnnotations;
     m_toolTips = new KvToolTips;
@@ -124,8 +126,8 @@ void KvPlotvia::AttachToTree() {
     m_valueAxis.SetOrientation(0);
     m_xAxis.SetOrientation(1);
     m_grid->SetAllDivisions(8, 10, 4, 5);
-    // The scooter collection (when scooters are allowed) adds its manager as the last plot area
-    // layer here.
+    if (m_allowScooters)
+        m_scooters->SetChart(this, &m_scooterBand); // the manager: the plot area's last layer
 
     m_backgroundRect.SetFillMode(1);
     COLORREF back = 0;
@@ -166,8 +168,10 @@ KvOverlayCollection* KvPlotvia::GetPlotLayers() {
     return &m_plotLayers;
 }
 
-// The scooter collection refreshes its bubbles here first, once it joins.
+// The scooters' bubbles follow whatever changed.
 void KvPlotvia::InvalidateChart(const RECT* rect) {
+    if (m_scooters)
+        m_scooters->RefreshAll();
     InvalidateControl(rect, TRUE);
 }
 
@@ -233,13 +237,14 @@ void KvPlotvia::ApplyBackColor(OLE_COLOR color) {
     SetModifiedFlag();
 }
 
-// The trend collection and the scooters' bubbles take the plot colour here once they join.
 void KvPlotvia::SetPlotBackColor(COLORREF color) {
     m_plotBackColor = color;
     KvExtCOleControl::SetBackColor(color, false);
     m_plotBackgroundRect.SetColor(color);
     if (m_trends)
         m_trends->SetPlotBackColor(color);
+    if (m_scooters)
+        m_scooters->SetBubbleColor(color);
     if (m_hWnd)
         Invalidate(TRUE);
     SetModifiedFlag();
@@ -292,6 +297,9 @@ LRESULT KvPlotvia::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnThemeChanged(lParam);
         return 0;
     }
+    LRESULT result = 0;
+    if (OnChartMessage(message, wParam, lParam, result))
+        return result;
     return KvExtCOleControl::WindowProc(message, wParam, lParam);
 }
 
@@ -360,13 +368,14 @@ void KvPlotvia::DismantleTree() {
     m_bottomBand.RemoveLayer(&m_xAxis);
 }
 
-// Datasets and scooters are detached from the control here (SetChart with none) once they
-// join.
+// Datasets are detached from the control here (SetChart with none) once they join.
 void KvPlotvia::DetachModelObjects() {
     if (m_trends)
         m_trends->SetChart(nullptr);
     if (m_bars)
         m_bars->SetChart(nullptr);
+    if (m_scooters)
+        m_scooters->SetChart(nullptr, nullptr);
     if (m_grid)
         m_grid->AttachToControl(nullptr);
     if (m_annotations)
@@ -388,15 +397,18 @@ void KvPlotvia::ReleaseModelObjects() {
     if (m_timeScale)
         m_timeScale->ExternalRelease();
     m_timeScale = nullptr;
-    if (m_grid)
-        m_grid->ExternalRelease();
-    m_grid = nullptr;
     if (m_trends)
         m_trends->ExternalRelease();
     m_trends = nullptr;
     if (m_bars)
         m_bars->ExternalRelease();
     m_bars = nullptr;
+    if (m_scooters)
+        m_scooters->ExternalRelease();
+    m_scooters = nullptr;
+    if (m_grid)
+        m_grid->ExternalRelease();
+    m_grid = nullptr;
     if (m_annotations)
         m_annotations->ExternalRelease();
     m_annotations = nullptr;

@@ -39,8 +39,10 @@ class KvBars;
 class KvTimeScale;
 class IKvChartTimeScale;
 class KvToolTips;
+class KvScooters;
 class KvTrends;
 class KvTrendGrid;
+struct KvScooterInfo;
 
 class KvPlotvia : public KvExtCOleControl, public KvChartServices {
 public:
@@ -102,6 +104,7 @@ public:
     // ----------------------------------------------------------
     bool HasWindow() const { return m_hWnd != nullptr; }
     HWND GetChartWindow() const override { return m_hWnd; }
+    POINT GetContextMenuPoint() const override { return KvExtCOleControl::GetContextMenuPoint(); }
     LONG GetPlotType() const override { return m_plotType; }
     LONG GetOrientation() const override { return m_orientation; }
     void GetGridDivisions(LONG& x, LONG& y) const override;
@@ -112,12 +115,14 @@ public:
     // The automation interface (also the object's IDispatch and identity), no reference added.
     IKvPlotvia* GetPlotviaInterface() { return &m_xPlotvia; }
     KvTimeScale* GetTimeScale() { return m_timeScale; }
+    KvTimeScale* GetChartTimeScale() override { return m_timeScale; }
     KvTrends* GetTrends() { return m_trends; }
     KvBars* GetBars() { return m_bars; }
     KvTrendGrid* GetGrid() { return m_grid; }
     KvAnnotations* GetAnnotations() { return m_annotations; }
     KvToolTips* GetToolTips() { return m_toolTips; }
-    IKvTimeConverter* GetTimeConverter() { return m_timeConverter; }
+    KvScooters* GetScooters() { return m_scooters; }
+    IKvTimeConverter* GetTimeConverter() override { return m_timeConverter; }
     IKvTimeSettings* GetTimeSettings() { return m_timeSettings; }
     int GetZoomLevel() const { return m_zoomLevel; }
     bool IsMarginFitPending() const override { return m_pendingMarginFit; }
@@ -130,10 +135,44 @@ public:
     // A printed control wider than 1000 pixels gets 24 more pixels of right margin for the print.
     void OnDraw(CDC* pDC, const RECT& bounds, const RECT& invalid) override;
 
+    // ---- selection and zoom (KvPlotviaInput.cpp); rectangles in the plot area's logical units --
+    // Selection allowed, below level 10, on a standard or XY chart.
+    bool CanSelect() const;
+    // Hides a shown selection and tells the host (nothing when there is none).
+    void ClearSelection();
+    // Shows rect as the selection (hidden when empty) and tells the host in percent.
+    void SelectArea(const RECT& rect);
+    // After a rubber band drawn with Ctrl: rect spans the plot across the value axis.
+    void SpanSelection(const RECT& plot, RECT& rect) const;
+    // One level in: the chart's time range and every trend's ranges from rect.
+    void ZoomToRect(const RECT& rect);
+    // n levels out (all when n exceeds the level); the host hears the new level in any case.
+    void UnZoomLevels(int n);
+    // The next rubber band zooms instead of selecting.
+    void StartZoomMode();
+    // Percent of the plot: x from the left (0) to the right (100), y from the bottom (0) up.
+    void ZoomPercent(double top, double bottom, double left, double right);
+    // The texts and colours of a scooter at record.x, from the trends.
+    void FillScooterInfo(LONG handle, KvScooterInfo& record);
+    BOOL IsZoomModeArmed() const { return m_zoomModeArmed; }
+
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // The tool tips follow the mouse over the plot area; then the tree gets the move.
+    // ---- input (KvPlotviaInput.cpp): each fires its event first, then the base handling;
+    // mouse moves feed the tool tips (KvPlotvia.cpp) ----------
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnLButtonDblClk(UINT flags, CPoint point) override;
+    void OnMButtonDown(UINT flags, CPoint point) override;
+    void OnMButtonUp(UINT flags, CPoint point) override;
+    void OnMButtonDblClk(UINT flags, CPoint point) override;
+    void OnRButtonDown(UINT flags, CPoint point) override;
+    void OnRButtonUp(UINT flags, CPoint point) override;
+    void OnRButtonDblClk(UINT flags, CPoint point) override;
     void OnMouseMove(UINT flags, CPoint point) override;
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    void OnKeyUp(UINT key, UINT repeat, UINT flags) override;
     int OnCreate(LPCREATESTRUCTW cs) override;
     void OnDestroy() override;
     void OnFinalRelease() override;
@@ -208,6 +247,16 @@ private:
     void DismantleTree();
     void DetachModelObjects();
     void ReleaseModelObjects();
+    // ---- input steps (KvPlotviaInput.cpp)
+    // ----------------------------------------------------------
+    void FireMouse(DISPID event, SHORT button, CPoint point);
+    RECT PlotClientRect();
+    // The rubber band from point, clipped to the plot; empty for a click (10 x 10 pixels at most).
+    RECT TrackSelection(CPoint point);
+    void StoreRightClick(CPoint point);
+    // Answers the host's WM_USER + 15 and the scooter manager's registered messages; false for
+    // any other message.
+    bool OnChartMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
     KvOverlayCollection m_plotArea;
     KvOverlayCollection m_plotLayers;
@@ -257,6 +306,7 @@ private:
     KvTrends* m_trends = nullptr;
     KvBars* m_bars = nullptr;
     KvTimeScale* m_timeScale = nullptr;
+    KvScooters* m_scooters = nullptr;
     IKvChartTimeScale* m_timeScaleSource = nullptr;
     DWORD m_scaleEventsCookie = 0;
     bool m_finalReleaseDone = false;

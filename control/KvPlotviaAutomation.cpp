@@ -7,6 +7,7 @@
 #include "axes/KvTrendGrid.h"
 #include "datasets/KvBars.h"
 #include "platform/ole/DispTable.h"
+#include "plots/KvScooters.h"
 #include "plotvia/KvSampleRecord.h"
 #include "scales/KvTimeScale.h"
 #include "tooltips/KvToolTips.h"
@@ -37,11 +38,17 @@ const CDispInterface kvPlotviaTable(
         DispGet(11, u"Trends", &IKvPlotvia::get_Trends),
         DispGet(13, u"Bars", &IKvPlotvia::get_Bars),
         DispGet(14, u"Annotations", &IKvPlotvia::get_Annotations),
+        DispGet(15, u"Scooters", &IKvPlotvia::get_Scooters),
         DispGet(16, u"TimeScale", &IKvPlotvia::get_TimeScale),
         DispMethod(20, u"GetMargins", &IKvPlotvia::GetMargins,
                    {u"Left", u"Right", u"Top", u"Bottom"}),
         DispMethod(21, u"SetMargins", &IKvPlotvia::SetMargins,
                    {u"Left", u"Right", u"Top", u"Bottom"}),
+        DispMethod(22, u"StartZoomMode", &IKvPlotvia::StartZoomMode),
+        DispMethod(23, u"Zoom", &IKvPlotvia::Zoom, {u"Top", u"Bottom", u"Left", u"Right"}),
+        DispMethod(24, u"UnZoom", &IKvPlotvia::UnZoom, {DispOptional(u"NumLevels", 0)}),
+        DispMethod(25, u"GetZoomAllowed", &IKvPlotvia::GetZoomAllowed,
+                   {DispArg(u"pAllowed").Type(VT_BOOL)}),
         DispMethod(26, u"GetLastRtMouseTime", &IKvPlotvia::GetLastRtMouseTime, {u"pTime"}).Hidden(),
         DispMethod(27, u"GetLastRtMouseRelativeX", &IKvPlotvia::GetLastRtMouseRelativeX, {u"pX"}),
         DispMethod(28, u"GetLastRtMouseRelativeY", &IKvPlotvia::GetLastRtMouseRelativeY, {u"pY"}),
@@ -139,12 +146,17 @@ void KvPlotvia::SetAllowSelection(BOOL allow) {
     SetModifiedFlag();
 }
 
-// The scooter collection attaches its manager here (on) or leaves the chart (off) once it joins.
+// The scooter manager joins the plot area (on) or leaves it with every scooter (off). Before the
+// layout tree exists it joins later, when the window is created.
 void KvPlotvia::ChangeAllowScooters(BOOL allow) {
     allow = allow ? TRUE : FALSE;
     if (allow == m_allowScooters)
         return;
     m_allowScooters = allow;
+    if (!allow)
+        m_scooters->SetChart(nullptr, nullptr);
+    else if (m_treeAssembled)
+        m_scooters->SetChart(this, &m_scooterBand);
     SetModifiedFlag();
 }
 
@@ -241,7 +253,10 @@ HRESULT KvPlotvia::XPlotvia::get_Annotations(IKvTrendAnnotations** pVal) {
     return Hand(annotations ? annotations->GetAnnotationsInterface() : nullptr, pVal);
 }
 HRESULT KvPlotvia::XPlotvia::get_Scooters(IKvScooters** pVal) {
-    return Without(pVal, E_NOTIMPL);
+    KvPlotvia* chart = Outer();
+    if (!chart->m_allowScooters)
+        return Without(pVal, E_FAIL);
+    return Hand(chart->m_scooters ? chart->m_scooters->GetScootersInterface() : nullptr, pVal);
 }
 HRESULT KvPlotvia::XPlotvia::get_TimeScale(IKvChartTimeScale** pVal) {
     return Hand(Outer()->m_timeScale ? Outer()->m_timeScale->GetChartTimeScale() : nullptr, pVal);
@@ -262,16 +277,20 @@ HRESULT KvPlotvia::XPlotvia::SetMargins(LONG Left, LONG Right, LONG Top, LONG Bo
     return S_OK;
 }
 HRESULT KvPlotvia::XPlotvia::StartZoomMode() {
-    return E_NOTIMPL;
+    Outer()->StartZoomMode();
+    return S_OK;
 }
-HRESULT KvPlotvia::XPlotvia::Zoom(double, double, double, double) {
-    return E_NOTIMPL;
+HRESULT KvPlotvia::XPlotvia::Zoom(double Top, double Bottom, double Left, double Right) {
+    Outer()->ZoomPercent(Top, Bottom, Left, Right);
+    return S_OK;
 }
-HRESULT KvPlotvia::XPlotvia::UnZoom(LONG) {
-    return E_NOTIMPL;
+// No levels (the default) or fewer: every level.
+HRESULT KvPlotvia::XPlotvia::UnZoom(LONG NumLevels) {
+    Outer()->UnZoomLevels(NumLevels > 0 ? NumLevels : Outer()->m_zoomLevel);
+    return S_OK;
 }
 HRESULT KvPlotvia::XPlotvia::GetZoomAllowed(VARIANT_BOOL* pAllowed) {
-    return pAllowed == nullptr ? E_POINTER : E_NOTIMPL;
+    return Answer(pAllowed, AsVariantBool(Outer()->CanSelect()));
 }
 HRESULT KvPlotvia::XPlotvia::GetLastRtMouseTime(FILETIME* pTime) {
     return Answer(pTime, TicksToFileTime(Outer()->m_lastRtMouseTime));

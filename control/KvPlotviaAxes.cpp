@@ -8,6 +8,7 @@
 #include "platform/gdi/GdiDefs.h"
 #include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
+#include "plots/KvScooters.h"
 #include "scales/KvScale.h"
 #include "scales/KvTimeScale.h"
 #include "trends/KvTrend.h"
@@ -87,7 +88,8 @@ void KvPlotvia::UpdateTimeAxis() {
         m_xAxis.SetTimeAxisBase(0, m_timeScale->GetEffectiveBaseFileTime());
         m_xAxis.SetRelative(m_timeScale->ShowsRelative());
     }
-    // The scooter collection refreshes its bubbles here once it is part of the chart.
+    if (m_scooters != nullptr)
+        m_scooters->RefreshAll();
 }
 
 void KvPlotvia::UpdateValueAxis() {
@@ -119,13 +121,23 @@ void KvPlotvia::UpdateValueAxis() {
         ApplyMargins(left, right, top, bottom);
         m_valueAxis.Invalidate(true);
     }
-    // The scooter collection refreshes its bubbles here once it is part of the chart.
+    if (m_scooters != nullptr)
+        m_scooters->RefreshAll();
 }
 
-// The XY plot objects of the trends join with the XY chart; until then there is nothing to
-// rebuild or to give the range to.
-void KvPlotvia::RebuildXYPlots() {}
-void KvPlotvia::SetXYRange(double, double) {}
+void KvPlotvia::RebuildXYPlots() {
+    if (m_plotType != kvcXYChart || m_trends == nullptr)
+        return;
+    for (int i = 0; i < m_trends->GetCount(); ++i)
+        m_trends->GetAt(i)->BuildXYPairs();
+}
+
+void KvPlotvia::SetXYRange(double minimum, double maximum) {
+    if (m_plotType != kvcXYChart || m_trends == nullptr)
+        return;
+    for (int i = 0; i < m_trends->GetCount(); ++i)
+        m_trends->GetAt(i)->SetXYRange(minimum, maximum);
+}
 
 // ---- time texts -----------------------------------------------------------------------------
 

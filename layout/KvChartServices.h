@@ -12,8 +12,10 @@
 #include <string>
 
 class ImageHolder;
+class IKvTimeConverter;
 class KvOverlayCollection;
 class KvStdDrawObject;
+class KvTimeScale;
 
 class KvChartServices {
 public:
@@ -27,6 +29,8 @@ public:
     virtual KvStdDrawObject* GetAreaObject(int area) = 0;
     // The chart's window, or null before it exists.
     virtual HWND GetChartWindow() const = 0;
+    // Client coordinates of the chart's last context-menu message.
+    virtual POINT GetContextMenuPoint() const = 0;
 
     // ---- repaint and axis refresh ---------------------------------------------------------------
     // Refreshes the scooters, then invalidates rect of the chart (all of it when null).
@@ -50,6 +54,8 @@ public:
     virtual void SetPlotBackColor(COLORREF color) = 0;
     // The chart's dispatch interface with one reference added.
     virtual IDispatch* GetChartDispatch() = 0;
+    // The chart's own time scale (the range of the time axis and of the scooters).
+    virtual KvTimeScale* GetChartTimeScale() = 0;
 
     // ---- margins -----------------------------------------------------------------------------
     virtual void ApplyMargins(int left, int right, int top, int bottom) = 0;
@@ -61,6 +67,8 @@ public:
     // ---- texts -------------------------------------------------------------------------------
     // A file time as the chart's time axis writes it.
     virtual void MakeTimeText(LONGLONG fileTime, std::u16string& text) = 0;
+    // The chart's time converter (dates <-> file times), or null without the time service.
+    virtual IKvTimeConverter* GetTimeConverter() = 0;
 
     // ---- values to plot positions -------------------------------------------------------------
     // A new array of 32-bit positions for a host array of numbers: the minimum at pixelAtMin, the

@@ -1,12 +1,10 @@
 #include "plots/KvTrendDrawObj.h"
 
-#include "layout/KvMapRect.h"
 #include "platform/gdi/CDC.h"
 #include "platform/ole/ComApi.h"
 #include "platform/ole/OleAuto.h"
 #include "plots/KvTrendMarkers.h"
 #include "render/KvPolylinePrimitive.h"
-#include "render/KvStdDCHelper.h"
 #include "trends/KvRegistryOption.h"
 
 #include <algorithm>
@@ -162,7 +160,6 @@ private:
 
 KvTrendDrawObj::KvTrendDrawObj()
     : m_markers(new KvTrendMarkers), m_badDataMarkers(new KvTrendMarkers) {
-    m_lineColor = GetForeColor();
     extendToInvalid =
         KvRegistryOption::Read(KvRegistryOption::kSamplingKey, KvRegistryOption::kExtrapolateValue);
 }
@@ -195,55 +192,44 @@ POINT KvTrendDrawObj::SampleToPoint(LONGLONG time, const VARIANT& value) {
 }
 
 bool KvTrendDrawObj::ValueAtX(int x, double& value) {
-    for (KvPolylinePrimitive* line : m_polylines) {
-        const auto& pts = line->GetPoints();
-        if (pts.empty() || pts.front().x > x || pts.back().x < x)
-            continue;
-        for (size_t i = 0; i < pts.size(); ++i) {
-            if (pts[i].x < x)
-                continue;
-            long long y = pts[i].y;
-            if (pts[i].x != x && i > 0) {
-                const POINT a = pts[i - 1];
-                const POINT b = pts[i];
-                y = a.y + static_cast<long long>(x - a.x) * (b.y - a.y) / (b.x - a.x);
-            }
-            RECT L;
-            GetLogicalRect(L);
-            value = m_topValue - (L.top - static_cast<double>(y)) / m_valueFactor;
-            return true;
-        }
+    long long y = 0;
+    if (!LineYAtX(x, y))
         return false;
-    }
-    return false;
+    RECT L;
+    GetLogicalRect(L);
+    value = m_topValue - (L.top - static_cast<double>(y)) / m_valueFactor;
+    return true;
 }
 
 bool KvTrendDrawObj::ValueForTime(LONGLONG time, double& value) {
+    return ValueAtX(PixelAtTime(time), value);
+}
+
+LONGLONG KvTrendDrawObj::TimeAtPixel(int x) {
     RECT L;
     GetLogicalRect(L);
-    LONGLONG x = L.right - TruncToInt64(TicksBetween(time, m_endTime) * m_timeFactor);
-    return ValueAtX(static_cast<int>(std::clamp<LONGLONG>(x, INT_MIN, INT_MAX)), value);
+    return m_endTime - TruncToInt64(static_cast<double>(L.right - x) / m_timeFactor);
+}
+
+double KvTrendDrawObj::ValueAtPixel(int y) {
+    RECT L;
+    GetLogicalRect(L);
+    return m_topValue - (L.top - static_cast<double>(y)) / m_valueFactor;
+}
+
+int KvTrendDrawObj::PixelAtTime(LONGLONG time) {
+    RECT L;
+    GetLogicalRect(L);
+    const LONGLONG x = L.right - TruncToInt64(TicksBetween(time, m_endTime) * m_timeFactor);
+    return static_cast<int>(std::clamp<LONGLONG>(x, INT_MIN, INT_MAX));
 }
 
 // ---- building -----------------------------------------------------------------------------
 
-LOGPEN KvTrendDrawObj::LinePen() const {
-    return LOGPEN{static_cast<UINT>(m_lineStyle), POINT{m_lineWidth, 0}, m_lineColor};
-}
-
-KvPolylinePrimitive* KvTrendDrawObj::NewPolyline() {
-    auto* line = new KvPolylinePrimitive();
-    line->SetPen(LinePen());
-    line->SetBackColor(GetBackColor());
-    return line;
-}
-
 void KvTrendDrawObj::ClearPlot() {
     m_markers->Reset();
     m_badDataMarkers->Reset();
-    for (KvPolylinePrimitive* line : m_polylines)
-        delete line;
-    m_polylines.clear();
+    DeletePolylines();
     m_copy = nullptr;
     m_copyCount = 0;
     m_markersDeferred = false;
@@ -599,77 +585,20 @@ void KvTrendDrawObj::SetStepped(bool stepped) {
 // ---- appearance ---------------------------------------------------------------------------
 
 void KvTrendDrawObj::SetForeColor(COLORREF color, bool propagate) {
-    KvStdDrawObject::SetForeColor(color, propagate);
-    m_lineColor = color;
-    for (KvPolylinePrimitive* line : m_polylines)
-        line->SetColor(color);
+    KvPolylineLayer::SetForeColor(color, propagate);
     m_markers->SetColor(color);
-    Invalidate(true);
-}
-
-void KvTrendDrawObj::SetBackColor(COLORREF color, bool propagate) {
-    KvStdDrawObject::SetBackColor(color, propagate);
-    for (KvPolylinePrimitive* line : m_polylines)
-        line->SetBackColor(color);
-    Invalidate(true);
-}
-
-void KvTrendDrawObj::ApplyPenToAll() {
-    const LOGPEN pen = LinePen();
-    for (KvPolylinePrimitive* line : m_polylines)
-        line->SetPen(pen);
-}
-
-bool KvTrendDrawObj::IsLayerVisible() {
-    return IsVisible();
-}
-int KvTrendDrawObj::GetLineStyle() {
-    return m_lineStyle;
-}
-int KvTrendDrawObj::GetLineWidth() {
-    return m_lineWidth;
-}
-int KvTrendDrawObj::HitTest(int, int, int) {
-    return 0;
-}
-
-void KvTrendDrawObj::SetLineStyle(int style) {
-    if (style != m_lineStyle) {
-        m_lineStyle = style;
-        ApplyPenToAll();
-    }
-    Invalidate(true);
-}
-
-void KvTrendDrawObj::SetLineWidth(int width) {
-    if (width != m_lineWidth) {
-        m_lineWidth = width;
-        ApplyPenToAll();
-    }
     Invalidate(true);
 }
 
 void KvTrendDrawObj::Draw(CDC* pDC, const RECT& clip) {
     if (!IsVisible())
         return;
-    KvStdDCHelper helper(pDC);
-    helper.SelectStdPalette();
-    RECT client;
-    GetClientRect(client);
-    client.right -= 1;
-    client.bottom -= 1;
-    RECT L;
-    GetLogicalRect(L);
-    KvMapRect mapping(pDC, client, L, true, MM_ANISOTROPIC, GetOrigin(), true);
-    RECT paint = clip;
-    if (paint.left != 0 || paint.top != 0 || paint.right != 0 || paint.bottom != 0)
-        mapping.ClipToLogical(paint);
-    for (KvPolylinePrimitive* line : m_polylines)
-        line->Draw(pDC, paint);
-    if (m_markers->IsVisible())
-        PrepareMarkers();
-    m_markers->DrawMarkers(pDC, paint, L);
-    m_badDataMarkers->DrawMarkers(pDC, paint, L);
-    mapping.Restore();
-    helper.RestorePalette();
+    DrawMapped(pDC, clip, [&](const RECT& paint, const RECT& L) {
+        for (KvPolylinePrimitive* line : m_polylines)
+            line->Draw(pDC, paint);
+        if (m_markers->IsVisible())
+            PrepareMarkers();
+        m_markers->DrawMarkers(pDC, paint, L);
+        m_badDataMarkers->DrawMarkers(pDC, paint, L);
+    });
 }

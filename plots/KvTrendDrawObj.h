@@ -5,8 +5,8 @@
 #pragma once
 
 #include "kvsamples/IKvSampleSource.h"
-#include "layout/KvStdDrawObject.h"
 #include "platform/gdi/GdiDefs.h"
+#include "plots/KvPolylineLayer.h"
 
 #include <cmath>
 #include <vector>
@@ -15,7 +15,7 @@ class KvPolylinePrimitive;
 class KvTrend;
 class KvTrendMarkers;
 
-class KvTrendDrawObj : public KvStdDrawObject {
+class KvTrendDrawObj : public KvPolylineLayer {
 public:
     // ---- construction -------------------------------------------------------------------
     KvTrendDrawObj();
@@ -52,6 +52,12 @@ public:
     POINT SampleToPoint(LONGLONG time, double value);
     bool ValueAtX(int x, double& value);
     bool ValueForTime(LONGLONG time, double& value);
+    // The mapping itself, read backwards and forwards (no interpolation along the line): the
+    // time at logical x, the value at logical y, and the logical x of a time (held inside the
+    // 32-bit range).
+    LONGLONG TimeAtPixel(int x);
+    double ValueAtPixel(int y);
+    int PixelAtTime(LONGLONG time);
     // A sample is good when it is valid and holds a finite 16/32-bit integer or float.
     static bool IsGoodSample(const tagSampleStruct& sample);
 
@@ -67,26 +73,15 @@ public:
     double GetTimeFactor() const { return m_timeFactor; }
 
     // ---- draw object slots --------------------------------------------------------------
+    // The line's colour, and that of the markers (not of the bad-data markers).
     void SetForeColor(COLORREF color, bool propagate) override;
-    void SetBackColor(COLORREF color, bool propagate) override;
     void Draw(CDC* pDC, const RECT& clip) override;
-
-    // ---- plot layer slots ---------------------------------------------------------------
-    virtual bool IsLayerVisible();
-    virtual int GetLineStyle();
-    virtual void SetLineStyle(int style);
-    virtual int GetLineWidth();
-    virtual void SetLineWidth(int width);
-    virtual int HitTest(int x, int y, int tolerance); // always 0
 
 private:
     template <typename Reader> void Build(Reader& reader);
     template <typename Reader>
     bool ExtendToNow(Reader& reader, std::vector<POINT>& run, bool everyMarker);
     POINT Map(const RECT& L, LONGLONG time, double value);
-    KvPolylinePrimitive* NewPolyline();
-    LOGPEN LinePen() const;
-    void ApplyPenToAll();
     bool RebuildFromCopy(double expectedError);
     bool PanTo(double shift);
     template <typename F> void ForEachPoint(F&& f);
@@ -94,9 +89,6 @@ private:
     KvTrend* m_trend = nullptr;
     KvTrendMarkers* m_markers = nullptr;
     KvTrendMarkers* m_badDataMarkers = nullptr;
-    int m_lineStyle = 0;
-    int m_lineWidth = 0;
-    COLORREF m_lineColor = 0;
     BOOL m_stepped = FALSE;
     double m_bottomValue = 5000.0;
     double m_topValue = 0.0;
@@ -104,7 +96,6 @@ private:
     LONGLONG m_endTime = 0;
     double m_valueFactor = 1.0;
     double m_timeFactor = 1.0;
-    std::vector<KvPolylinePrimitive*> m_polylines;
 
     // The samples the plot was built from, when they were handed over as a copy, and how far the
     // stored points may be off (in logical units of the current mapping) after the truncations of

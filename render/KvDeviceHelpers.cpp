@@ -1,6 +1,7 @@
 #include "render/KvDeviceHelpers.h"
 
 #include "platform/gdi/CDC.h"
+#include "platform/gdi/CFont.h"
 #include "platform/win/WinUser.h"
 
 COLORREF NearestDeviceColor(CDC* pDC, COLORREF color) {
@@ -8,6 +9,14 @@ COLORREF NearestDeviceColor(CDC* pDC, COLORREF color) {
     if (pDC->IsPrinting() && (nearest & 0xFFFFFF) == 0xFFFFFF)
         return 0;
     return nearest;
+}
+
+bool CreateLogicalFont(CDC* pDC, LOGFONTW lf, CFont& font) {
+    SIZE size{lf.lfWidth, lf.lfHeight};
+    pDC->DPtoLP(&size);
+    lf.lfWidth = size.cx;
+    lf.lfHeight = size.cy;
+    return font.CreateFontIndirect(&lf) != FALSE;
 }
 
 int PixelsToDecipoints(int pixels) {

@@ -4,8 +4,13 @@
 #include "platform/sys/WinTypes.h"
 
 class CDC;
+class CFont;
+struct LOGFONTW;
 
 // The device's nearest colour, except that white comes out black on a printer.
 COLORREF NearestDeviceColor(CDC* pDC, COLORREF color);
 // A screen pixel height in tenths of a point (for point-size printer fonts).
 int PixelsToDecipoints(int pixels);
+// Creates the font lf describes in device pixels at the same size in the device's logical units
+// (its width and height converted as a size); false when it cannot be made.
+bool CreateLogicalFont(CDC* pDC, LOGFONTW lf, CFont& font);

@@ -5,6 +5,7 @@
 #include "platform/gdi/CPen.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 
@@ -37,19 +38,6 @@ bool CanSkipRepeats(int style) {
 
 // Below this many markers the repeat check is not worth its set-up.
 constexpr size_t kRepeatCheckMin = 512;
-
-// The device box relative to the device centre, four offsets of a byte each (with 1 added so that
-// no valid key is 0); 0 when an offset does not fit.
-std::uint32_t PackOffsets(POINT c, POINT tl, POINT br) {
-    const int d[4] = {tl.x - c.x, tl.y - c.y, br.x - c.x, br.y - c.y};
-    std::uint32_t key = 0;
-    for (int v : d) {
-        if (v < -127 || v > 127)
-            return 0;
-        key = (key << 8) | static_cast<std::uint8_t>(v + 128);
-    }
-    return key;
-}
 
 bool Intersects(const RECT& box, const RECT& area) {
     return box.left < area.right && box.right > area.left && box.top < area.bottom &&
@@ -171,41 +159,56 @@ void KvMarkersPrimitive::DrawDistinct(CDC* pDC, const Extent& e, const RECT& are
     const int gw = std::abs(bounds.right - bounds.left) + 3;
     const int gh = std::abs(bounds.bottom - bounds.top) + 3;
     const bool useGrid = gw > 0 && gh > 0 && static_cast<long long>(gw) * gh <= (1LL << 24);
-    std::vector<std::uint32_t> drawn(useGrid ? static_cast<size_t>(gw) * gh : 0, 0);
+    // Per device centre the last few device boxes drawn there: the boxes of markers a fraction of
+    // a pixel apart round to a few different offsets from the same centre.
+    constexpr size_t kKeys = 4;
+    std::vector<std::uint32_t> drawn(useGrid ? static_cast<size_t>(gw) * gh * kKeys : 0, 0);
     // The device mapping works on each axis alone, so the device x of a marker's centre and box
     // follow from its logical x, and the device y from its logical y. Dense markers share them:
-    // the last x and a table of recent y values save converting each marker again.
+    // a table of recent values per axis saves converting each marker again (a plot's logical
+    // range of 0..5000 fits the tables whole). Each entry also keeps its half of the marker's
+    // key: the box's start and end as offsets from the centre, a byte each (0: they do not fit).
     struct Mapped {
-        LONG key = 0;
-        bool valid = false;
-        LONG c = 0, lo = 0, hi = 0; // centre, box start and box end on that axis
+        long long key = LLONG_MIN; // no logical coordinate
+        LONG c = 0;
+        std::uint32_t half = 0;
     };
-    constexpr size_t kYTable = 4096;
-    Mapped xs;
-    std::vector<Mapped> ys(kYTable);
+    constexpr size_t kTable = 8192;
+    std::vector<Mapped> xs(kTable), ys(kTable);
+    // The box of a marker at (x, y) runs from (x + x0, y + y0) to (x + x1, y + y1).
+    const RECT unit = Box(POINT{0, 0}, e);
+    auto map = [&](Mapped& m, LONG v, LONG lo, LONG hi, bool alongX) {
+        POINT d[3] = {POINT{v, v}, POINT{lo, lo}, POINT{hi, hi}};
+        pDC->LPtoDP(d, 3);
+        const LONG c = alongX ? d[0].x : d[0].y;
+        const LONG dl = (alongX ? d[1].x : d[1].y) - c, dh = (alongX ? d[2].x : d[2].y) - c;
+        const bool fits = dl >= -127 && dl <= 127 && dh >= -127 && dh <= 127;
+        m = Mapped{v, c, fits ? static_cast<std::uint32_t>((dl + 128) << 8 | (dh + 128)) : 0u};
+    };
     for (const POINT& pt : m_points) {
-        const RECT box = Box(pt, e);
-        if (!Intersects(box, area))
+        const LONG left = pt.x + unit.left, right = pt.x + unit.right;
+        const LONG top = pt.y + unit.top, bottom = pt.y + unit.bottom;
+        if (!(left < area.right && right > area.left && top < area.bottom && bottom > area.top))
             continue;
-        Mapped& my = ys[static_cast<std::uint32_t>(pt.y) & (kYTable - 1)];
-        if (!xs.valid || xs.key != pt.x || !my.valid || my.key != pt.y) {
-            POINT d[3] = {pt, POINT{box.left, box.top}, POINT{box.right, box.bottom}};
-            pDC->LPtoDP(d, 3);
-            xs = Mapped{pt.x, true, d[0].x, d[1].x, d[2].x};
-            my = Mapped{pt.y, true, d[0].y, d[1].y, d[2].y};
-        }
-        const POINT c{xs.c, my.c};
-        const std::uint32_t key = PackOffsets(c, POINT{xs.lo, my.lo}, POINT{xs.hi, my.hi});
-        const int cx = c.x - gx;
-        const int cy = c.y - gy;
+        Mapped& mx = xs[static_cast<std::uint32_t>(pt.x) & (kTable - 1)];
+        if (mx.key != pt.x)
+            map(mx, pt.x, left, right, true);
+        Mapped& my = ys[static_cast<std::uint32_t>(pt.y) & (kTable - 1)];
+        if (my.key != pt.y)
+            map(my, pt.y, top, bottom, false);
+        const std::uint32_t key = mx.half != 0 && my.half != 0 ? mx.half << 16 | my.half : 0u;
+        const int cx = mx.c - gx;
+        const int cy = my.c - gy;
         std::uint32_t* slot = nullptr;
         if (key != 0 && useGrid && cx >= 0 && cy >= 0 && cx < gw && cy < gh)
-            slot = &drawn[static_cast<size_t>(cy) * gw + cx];
-        if (slot != nullptr && *slot == key)
+            slot = &drawn[(static_cast<size_t>(cy) * gw + cx) * kKeys];
+        if (slot != nullptr && std::find(slot, slot + kKeys, key) != slot + kKeys)
             continue; // the same pixels again
-        DrawShape(pDC, pt, box, e);
-        if (slot != nullptr)
-            *slot = key;
+        DrawShape(pDC, pt, RECT{left, top, right, bottom}, e);
+        if (slot != nullptr) { // the newest first, the oldest forgotten
+            std::copy_backward(slot, slot + kKeys - 1, slot + kKeys);
+            slot[0] = key;
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include "platform/sys/RectOps.h"
 #include "platform/win/CWnd.h"
 #include "render/KvDeviceHelpers.h"
+#include "render/KvDeviceUnits.h"
+#include "render/KvLabelNeighbours.h"
 #include "render/KvStdFont.h"
 
 #include <algorithm>
@@ -228,11 +230,7 @@ bool KvPointTextPrimitive::CreateFont(CDC* pDC, CFont& font) const {
         lf.lfHeight = screenY != 0 ? height * 720 / screenY : height;
         return font.CreatePointFontIndirect(&lf, pDC) != FALSE;
     }
-    SIZE size{lf.lfWidth, lf.lfHeight};
-    pDC->DPtoLP(&size);
-    lf.lfWidth = size.cx;
-    lf.lfHeight = size.cy;
-    return font.CreateFontIndirect(&lf) != FALSE;
+    return CreateLogicalFont(pDC, lf, font);
 }
 
 void KvPointTextPrimitive::Draw(CDC* pDC, const RECT& /*clip*/) {
@@ -320,6 +318,21 @@ void KvPointTextPrimitive::DrawText(CDC* pDC, const Layout& layout) {
     pDC->SetTextColor(previousText);
 }
 
-// Scooter labels are to be kept apart through the scooter manager's neighbour lookup, which joins
-// with the scooters; until then no manager can be set and the box stays where the layout put it.
-void KvPointTextPrimitive::AvoidNeighbours(Layout& /*layout*/) {}
+// A label whose box overlaps a neighbour's moves sideways until it is kNeighbourGap clear of it:
+// to the right of a neighbour that lies before its owner, else to the left. The final box is
+// reported back, so that the neighbours drawn later see it.
+void KvPointTextPrimitive::AvoidNeighbours(Layout& layout) {
+    if (m_placementManager == nullptr || m_placementRecord == nullptr)
+        return;
+    RECT& box = layout.box;
+    RECT neighbour{};
+    bool before = false;
+    if (m_placementManager->FindNeighbourLabel(box.left, box.right, m_placementRecord, neighbour,
+                                               before)) {
+        const LONG shift = before ? neighbour.right + kNeighbourGap - box.left
+                                  : neighbour.left - kNeighbourGap - box.right;
+        OffsetRect(&box, shift, 0);
+        layout.origin.x += shift;
+    }
+    m_placementManager->StoreLabelBox(m_placementRecord, box);
+}

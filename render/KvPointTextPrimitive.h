@@ -12,8 +12,7 @@
 
 class CFont;
 class CWnd;
-class KvVertScooterMgrObject;
-class KvScooterPrimitive;
+class KvLabelNeighbours;
 
 class KvPointTextPrimitive : public KvDrawPrimitive {
 public:
@@ -71,8 +70,9 @@ public:
     // ---- links set by the creator, not owned ------------------------------------------------
     // The chart window whose width sizes the font when printing.
     void SetOwner(CWnd* owner) { m_owner = owner; }
-    // The scooter manager to ask for neighbouring labels and the scooter this label belongs to.
-    void SetPlacement(KvVertScooterMgrObject* manager, KvScooterPrimitive* record) {
+    // Who keeps boxed labels apart (the scooter manager) and the item this label belongs to (its
+    // scooter). Without both the box stays where the layout put it.
+    void SetPlacement(KvLabelNeighbours* manager, const KvDrawPrimitive* record) {
         m_placementManager = manager;
         m_placementRecord = record;
     }
@@ -104,6 +104,6 @@ private:
     int m_widthInChars = 0;
     bool m_keepInside = false;
     CWnd* m_owner = nullptr;
-    KvVertScooterMgrObject* m_placementManager = nullptr;
-    KvScooterPrimitive* m_placementRecord = nullptr;
+    KvLabelNeighbours* m_placementManager = nullptr;
+    const KvDrawPrimitive* m_placementRecord = nullptr;
 };

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libgif-dev zlib1g-dev
-          libx11-dev libcli11-dev xvfb xauth fonts-liberation2 fonts-dejavu-core dpkg-dev file)
+          libx11-dev libxtst-dev libcli11-dev xvfb xauth fonts-liberation2 fonts-dejavu-core dpkg-dev file)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -13,6 +13,7 @@
 #include "scales/KvTimeScale.h"
 #include "trends/ComputeAutoscaleRange.h"
 #include "trends/KvRegistryOption.h"
+#include "trends/KvTrendStats.h"
 #include "trends/KvTrends.h"
 
 #include <algorithm>
@@ -91,10 +92,16 @@ KvTrend::KvTrend() {
     EnableAutomation();
     EnableConnections();
     m_timePlot.SetTrend(this);
+    m_xyPlot.SetTrendOwner(this);
+    m_xyPlot.SetLineStyle(PS_NULL); // an XY chart shows a trend's points without lines
     m_timePlot.SetForeColor(m_color, false);
+    m_xyPlot.SetForeColor(m_color, false);
     m_extrapolate =
         KvRegistryOption::Read(KvRegistryOption::kSamplingKey, KvRegistryOption::kExtrapolateValue);
     ReadXYOption();
+    m_xyPlot.GetGraphic()->AddPrimitive(&m_regressionLine); // taken out again by the destructor
+    m_statistics = new KvTrendStats;
+    m_statistics->SetTrend(this);
     m_timeScale = new KvTimeScale;
     m_valueScale = new KvScale;
     ConnectScales();
@@ -102,6 +109,9 @@ KvTrend::KvTrend() {
 
 KvTrend::~KvTrend() {
     SetChart(nullptr);
+    m_xyPlot.GetGraphic()->RemovePrimitive(&m_regressionLine);
+    m_statistics->SetTrend(nullptr); // a host may still hold it; it then answers E_FAIL
+    m_statistics->ExternalRelease();
     DisconnectScales();
     if (m_source != nullptr)
         m_source->Release();
@@ -146,10 +156,14 @@ void KvTrend::DisconnectScales() {
 void KvTrend::SetChart(KvChartServices* chart) {
     if (chart == m_chart)
         return;
-    if (m_chart != nullptr)
+    if (m_chart != nullptr) {
         m_chart->GetPlotLayers()->RemoveLayer(&m_timePlot);
+        m_chart->GetPlotLayers()->RemoveLayer(&m_xyPlot);
+    }
     if (chart != nullptr && chart->GetPlotType() == kvcStandardChart)
         chart->GetPlotLayers()->AddLayer(&m_timePlot);
+    if (chart != nullptr && chart->GetPlotType() == kvcXYChart)
+        chart->GetPlotLayers()->AddLayer(&m_xyPlot);
     m_chart = chart;
 }
 
@@ -159,6 +173,7 @@ bool KvTrend::IsMaster() const {
 
 void KvTrend::SetPlotBackColor(COLORREF color) {
     m_timePlot.SetBackColor(color, false);
+    m_xyPlot.SetBackColor(color, false);
 }
 
 bool KvTrend::ShowsValueAxis() const {
@@ -205,15 +220,30 @@ HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
     if (m_source != nullptr)
         hr = CopySamples(m_source);
     m_statsValid = false;
+    m_regressionValid = false;
     ApplyAutoscale(m_autoscale != FALSE);
-    if (m_chart != nullptr && m_chart->GetPlotType() == kvcStandardChart)
+    if (m_chart == nullptr)
+        return hr;
+    const int type = m_chart->GetPlotType();
+    if (type == kvcStandardChart)
         m_timePlot.BuildPlot(m_samples.data(), static_cast<long>(m_samples.size()));
+    // The mean and deviation describe the data on an XY chart too, beside the regression.
+    if (type == kvcHistogramChart || type == kvcXYChart)
+        ComputeMeanAndDeviation();
+    if (type == kvcXYChart) {
+        if (IsMaster())
+            m_chart->RebuildXYPlots();
+        else
+            BuildXYPairs();
+    }
     return hr;
 }
 
 HRESULT KvTrend::ClearData() {
     m_timePlot.ClearPlot();
+    m_xyPlot.ClearXYPlot();
     m_statsValid = false;
+    ClearRegressionLine();
     return S_OK;
 }
 
@@ -243,6 +273,8 @@ void KvTrend::ApplyAutoscale(bool on) {
         m_timePlot.SetValueRange(m_autoscaleMin, m_autoscaleMax);
         m_chart->UpdateValueAxis();
     } else if (type == kvcXYChart) {
+        m_xyPlot.SetYRange(m_autoscaleMin, m_autoscaleMax);
+        UpdateRegressionLine();
         m_chart->UpdateValueAxis();
         if (IsMaster()) {
             m_chart->SetXYRange(m_autoscaleMin, m_autoscaleMax);
@@ -261,8 +293,10 @@ void KvTrend::OnValueScaleChanged() {
     if (type == kvcHistogramChart) {
         m_chart->UpdateTimeAxis();
     } else if (type == kvcXYChart) {
+        m_xyPlot.SetYRange(m_valueScale->GetStartValue(), m_valueScale->GetStopValue());
         if (IsMaster())
             m_chart->SetXYRange(m_valueScale->GetStartValue(), m_valueScale->GetStopValue());
+        UpdateRegressionLine();
         m_chart->UpdateTimeAxis();
     }
     m_chart->UpdateValueAxis();
@@ -347,6 +381,8 @@ HRESULT KvTrend::PutForeColor(OLE_COLOR color) {
         return S_OK;
     m_color = device;
     m_timePlot.SetForeColor(device, false);
+    m_xyPlot.SetForeColor(device, false);
+    m_regressionLine.SetColor(device);
     if (m_chart != nullptr)
         m_chart->UpdateValueAxis();
     return S_OK;
@@ -400,7 +436,10 @@ HRESULT KvTrend::PutMarkerFrequency(LONG frequency) {
 HRESULT KvTrend::GetMarkers(IKvTrendMarkers** markers) {
     if (markers == nullptr)
         return E_POINTER;
-    *markers = m_timePlot.GetMarkers()->GetMarkersInterface();
+    KvTrendMarkers* own = m_chart != nullptr && m_chart->GetPlotType() == kvcXYChart
+                              ? m_xyPlot.GetMarkers()
+                              : m_timePlot.GetMarkers();
+    *markers = own->GetMarkersInterface();
     (*markers)->AddRef();
     return S_OK;
 }
@@ -425,6 +464,7 @@ HRESULT KvTrend::PutStepped(VARIANT_BOOL stepped) {
 HRESULT KvTrend::PutIsVisible(VARIANT_BOOL visible) {
     m_isVisible = Normalised(visible);
     m_timePlot.SetVisible(m_isVisible != FALSE);
+    m_xyPlot.SetVisible(m_isVisible != FALSE);
     if (m_chart != nullptr)
         m_chart->UpdateValueAxis();
     return S_OK;
@@ -489,7 +529,7 @@ HRESULT KvTrend::XTrend::get_TimeScale(IKvChartTimeScale** pVal) {
     return S_OK;
 }
 
-// The histogram, colour scheme and statistics objects are not part of this build.
+// The histogram and colour scheme objects are not part of this build.
 HRESULT KvTrend::XTrend::get_Histogram(IDispatch** pVal) {
     if (pVal != nullptr)
         *pVal = nullptr;
@@ -501,9 +541,11 @@ HRESULT KvTrend::XTrend::get_ColorScheme(IDispatch** pVal) {
     return E_NOTIMPL;
 }
 HRESULT KvTrend::XTrend::get_Statistics(IDispatch** pVal) {
-    if (pVal != nullptr)
-        *pVal = nullptr;
-    return E_NOTIMPL;
+    if (pVal == nullptr)
+        return E_POINTER;
+    *pVal = Outer()->m_statistics->GetStatisticsInterface();
+    (*pVal)->AddRef();
+    return S_OK;
 }
 
 HRESULT KvTrend::XTrend::get_LineStyle(LONG* pVal) {

@@ -7,10 +7,14 @@
 #include "kvsamples/IKvSampleSource.h"
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CInterfacePart.h"
+#include "plots/KvDatasetDrawObj.h"
 #include "plots/KvTrendDrawObj.h"
+#include "render/KvGraphic.h"
 #include "scales/IKvChartScaleEvents.h"
+#include "trends/FitRegression.h"
 #include "trends/IKvTrend.h"
 #include "trends/KvSampleCopy.h"
+#include "trends/KvTrendZoomInfo.h"
 
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@ class KvChartServices;
 class KvTrends;
 class KvScale;
 class KvTimeScale;
+class KvTrendStats;
 
 inline constexpr CLSID CLSID_KvTrend = {
     0xA08916E9, 0x6A3C, 0x4FD5, {0x82, 0x58, 0x45, 0x27, 0xAD, 0x4A, 0xB9, 0x0C}};
@@ -51,12 +56,59 @@ public:
     void ReadXYOption();
     void SetHandle(LONG handle) { m_handle = handle; }
 
+    // ---- statistics and the XY chart (KvTrendXY.cpp) -------------------------------------------
+    // Mean and sample standard deviation of the good values (valid, finite 16/32-bit integers
+    // and floats); false, with both 0, when there are none.
+    bool ComputeMeanAndDeviation();
+    // Pairs the samples with the master's by equal time (after the offset of the two time
+    // scales), fits the regression, hands the pairs to the XY plot and builds the curve.
+    void BuildXYPairs();
+    // Maps the regression curve into the XY plot for drawing.
+    void UpdateRegressionLine();
+    // The master's value range as the XY plot's x range.
+    void SetXYRange(double minimum, double maximum);
+    KvDatasetDrawObj& GetXYPlot() { return m_xyPlot; }
+    bool HasStatistics() const { return m_statsValid; }
+    double GetMean() const { return m_mean; }
+    double GetStdDeviation() const { return m_stdDeviation; }
+    // The histogram bars' extremes; 0 until the trend has histogram bars.
+    double GetMinBinValue() const { return 0.0; }
+    double GetMaxBinValue() const { return 0.0; }
+    int GetRegressionType() const { return m_regressionType; }
+    // Stored unchecked; the figures count as not computed until the next pairing.
+    void SetRegressionType(int type);
+    bool GetShowRegressionLine() const { return m_showRegressionLine; }
+    void SetShowRegressionLine(bool show) { m_showRegressionLine = show; }
+    bool IsRegressionValid() const { return m_regressionValid; }
+    const KvRegressionResult& GetRegression() const { return m_regression; }
+    const std::vector<double>& GetCurveX() const { return m_curveX; }
+    const std::vector<double>& GetCurveY() const { return m_curveY; }
+    const KvGraphic& GetRegressionLine() const { return m_regressionLine; }
+    KvTrendStats* GetStatistics() const { return m_statistics; }
+
     // ---- services for the value axis -------------------------------------------------------
     // The value as the tag's own display text; empty without a source, without samples or when
     // the source cannot format it.
     std::u16string FormatAxisValue(double value);
     // Widens the chart's left margin so that value labels of the given width fit.
     void FitValueLabelMargin(int labelWidth);
+
+    // ---- zoom and scooter services ------------------------------------------------------------
+    // Saves the current ranges as the levels up to level (several equal ones when it jumps),
+    // then sets the scales from rect, in the plot area's logical coordinates: the time range,
+    // and the value range unless keepValueRange. Nothing while not attached.
+    void Zoom(int level, const RECT& rect, bool keepValueRange);
+    // Goes back levels saved levels (all of them when there are fewer) and restores that one.
+    void Unzoom(int levels);
+    int GetZoomDepth() const { return m_zoomDepth; }
+    // The trend's line of a scooter bubble at a time of its own time scale: the value there
+    // ("***" without a valid one), after the bubble label. False while not attached.
+    bool GetBubbleText(LONGLONG time, std::u16string& text, COLORREF& color);
+    // The line for a logical x on a chart whose x is not time; text unchanged when there is none.
+    void GetValueTextAtPixel(int x, std::u16string& text, COLORREF& color);
+    // The logical x of the sample nearest to x, whose time is written to time; x unchanged (and
+    // time left alone) off a standard chart, without a source or without samples.
+    int SnapToSample(int x, LONGLONG& time);
 
     // ---- state the chart reads --------------------------------------------------------------
     COLORREF GetColor() const { return m_color; }
@@ -149,10 +201,20 @@ private:
     void ReleaseSamples();
     void OnValueScaleChanged();
     int AutoscaleDivisions() const;
+    std::u16string FormatSample(const tagSampleStruct& sample);
+    bool ReadExtrapolated(const tagSampleStruct& sample, std::u16string& text);
+    void ClearRegressionLine();
 
     KvTrendDrawObj m_timePlot;
+    KvDatasetDrawObj m_xyPlot;
     KvSampleCopy m_samples;
     bool m_statsValid = false;
+    double m_mean = 0.0;
+    double m_stdDeviation = 0.0;
+    int m_regressionType = 0;
+    bool m_regressionValid = false;
+    bool m_showRegressionLine = true;
+    KvRegressionResult m_regression;
     LONG m_handle = 0;
     BOOL m_isSelected = FALSE;
     COLORREF m_color = 0x2000000;
@@ -171,13 +233,21 @@ private:
     IKvSampleSource* m_source = nullptr;
     KvChartServices* m_chart = nullptr;
     KvTrends* m_collection = nullptr;
+    KvTrendStats* m_statistics = nullptr;
     DWORD m_timeScaleCookie = 0;
     DWORD m_valueScaleCookie = 0;
     double m_dataMin = 1.7976931348623157e308;
     double m_dataMax = -1.7976931348623157e308;
     double m_autoscaleMin = 0.0;
     double m_autoscaleMax = 1.0;
+    // The regression curve: one polyline per run of points the model has values for, in the
+    // XY plot's graphic while the trend lives.
+    KvGraphic m_regressionLine;
+    std::vector<double> m_curveX;
+    std::vector<double> m_curveY;
     std::u16string m_scooterBubbleLabel;
+    int m_zoomDepth = 0;
+    std::vector<tagKvTrendZoomInfo> m_zoomStack = std::vector<tagKvTrendZoomInfo>(10);
 
     XTrend m_xTrend{this};
     XChartScaleEvents m_xScaleEvents{this};

@@ -3,8 +3,10 @@
 #include "layout/KvChartServices.h"
 #include "layout/KvOverlayCollection.h"
 #include "platform/ole/DispTable.h"
+#include "plots/KvScooterInfo.h"
 #include "plotvia/KvChartEnums.h"
 #include "scales/KvScale.h"
+#include "scales/KvTimeScale.h"
 #include "trends/KvTrend.h"
 
 #include <algorithm>
@@ -112,6 +114,12 @@ KvTrend* KvTrends::AddTrend(LONG handle) {
     trend->SetPlotBackColor(m_plotBackColor);
     if (m_items.size() == 1)
         SetMaster(trend);
+    if (m_chart != nullptr && m_chart->GetPlotType() == kvcXYChart && m_master != nullptr) {
+        const double start = m_master->GetValueScale()->GetStartValue();
+        const double stop = m_master->GetValueScale()->GetStopValue();
+        if (start != stop)
+            trend->SetXYRange(start, stop);
+    }
     RefreshAxes();
     return trend;
 }
@@ -265,4 +273,37 @@ HRESULT KvTrends::XTrends::RemoveByHandle(LONG Handle) {
 HRESULT KvTrends::XTrends::RemoveAll() {
     Outer()->RemoveAll();
     return S_OK;
+}
+
+// ---- scooter texts ------------------------------------------------------------------------
+
+void KvTrends::GetScooterTexts(LONGLONG time, KvScooterInfo& info) {
+    if (m_chart == nullptr)
+        return;
+    const LONGLONG chartStart = m_chart->GetChartTimeScale()->GetStartFileTime();
+    for (KvTrend* trend : m_items) {
+        if (!trend->IsTrendVisible() || !trend->GetShowsInfo())
+            continue;
+        const LONGLONG own = time + (trend->GetTimeScale()->GetStartFileTime() - chartStart);
+        std::u16string text;
+        COLORREF color = 0;
+        if (trend->GetBubbleText(own, text, color)) {
+            info.valueTexts.push_back(text);
+            info.valueColors.push_back(color);
+        }
+    }
+}
+
+// Every trend starts from "?": a trend without a text of its own never shows another's value.
+void KvTrends::GetScooterTextsAtPixel(int x, KvScooterInfo& info) {
+    info.label.clear(); // the master's histogram bars name the bin once they join
+    for (KvTrend* trend : m_items) {
+        if (!trend->IsTrendVisible() || !trend->GetShowsInfo())
+            continue;
+        std::u16string text = u"?";
+        COLORREF color = 0x2000000;
+        trend->GetValueTextAtPixel(x, text, color);
+        info.valueTexts.push_back(text);
+        info.valueColors.push_back(color);
+    }
 }

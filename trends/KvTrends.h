@@ -11,6 +11,7 @@
 
 class KvChartServices;
 class KvTrend;
+struct KvScooterInfo;
 
 inline constexpr CLSID CLSID_KvTrends = {
     0xE2909D34, 0xB326, 0x4A53, {0xAD, 0xDF, 0x60, 0x11, 0xA5, 0x48, 0x7D, 0x31}};
@@ -39,6 +40,13 @@ public:
     KvTrend* AddTrend(LONG handle);
     void RemoveTrendAt(int index);
     void RemoveAll();
+
+    // ---- scooter texts: one line per visible trend that shows information --------------------
+    // Standard chart: the values at a time of the chart's time scale (each trend reads its own
+    // time axis, shifted by the difference of the two starts).
+    void GetScooterTexts(LONGLONG time, KvScooterInfo& info);
+    // Histogram and XY charts: the texts at a logical x; "?" for a trend that has none.
+    void GetScooterTextsAtPixel(int x, KvScooterInfo& info);
 
     // ---- automation members (IKvTrends forwards here) --------------------------------------
     HRESULT GetParent(IDispatch** chart);

@@ -40,3 +40,14 @@ enum kvcAlignEnum : int {
     kvcAlignBottomCenter = 36,
     kvcAlignBottomRight = 68,
 };
+
+// The regression of a trend against the master trend on an XY chart.
+enum kvcRegressionTypeEnum : int {
+    kvcRegressionNone = 0,
+    kvcRegressionLinear = 1,      // y = B·x + A
+    kvcRegressionQuadratic = 2,   // y = C·x² + B·x + A
+    kvcRegressionInverse = 3,     // y = B/x + A
+    kvcRegressionLogarithmic = 4, // y = B·ln(x) + A
+    kvcRegressionExponential = 5, // y = A·B^x
+    kvcRegressionPower = 6,       // y = A·x^B
+};

@@ -18,6 +18,7 @@ public:
     void WindowMoved(HWND, const RECT&) override {}
     void WindowShown(HWND, bool) override {}
     void WindowTitle(HWND, const std::u16string&) override {}
+    void WindowActivated(HWND) override {}
     void Present(HWND, const PixelSurface&) override {}
     void CursorChanged(HCURSOR) override {}
     bool ReadScreen(PixelSurface&) override { return false; }

@@ -28,6 +28,8 @@ public:
     virtual void WindowMoved(HWND hwnd, const RECT& screen) = 0;
     virtual void WindowShown(HWND hwnd, bool shown) = 0;
     virtual void WindowTitle(HWND hwnd, const std::u16string& title) = 0;
+    // The window system made this top-level window the active one: the keyboard is meant for it.
+    virtual void WindowActivated(HWND hwnd) = 0;
     // Puts the whole back buffer of a top-level window on the screen in one transfer.
     virtual void Present(HWND hwnd, const PixelSurface& buffer) = 0;
     virtual void CursorChanged(HCURSOR cursor) = 0;

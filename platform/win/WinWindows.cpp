@@ -348,6 +348,7 @@ void WindowSystem::Activate(HWND top, WORD how) {
         Send(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(top));
     if (top && Find(top)) {
         RaiseTopLevel(top);
+        backend->WindowActivated(top);
         Send(top, WM_ACTIVATE, how, reinterpret_cast<LPARAM>(previous));
     }
 }

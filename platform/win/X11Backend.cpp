@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/select.h>
 #include <thread>
@@ -153,6 +154,9 @@ struct X11Backend::Impl {
     std::map<Window, HWND> handles;
     std::map<HWND, GC> gcs;
     std::map<WORD, Cursor> cursors;
+    std::set<Window> popups; // override-redirect: never given the keyboard
+    std::set<Window> viewable;
+    Window keyboardWindow = 0; // the active top-level window, which the keyboard is meant for
     Cursor current = 0;
     POINT lastPointer{-1000000, -1000000};
     DWORD scriptOffset = 0; // pauses of the input driver's script, added to synthetic times
@@ -185,6 +189,8 @@ struct X11Backend::Impl {
     void TranslateButton(const XButtonEvent& b, bool down);
     void TranslateKey(XKeyEvent& k, bool down);
     void TranslateConfigure(const XConfigureEvent& c);
+    bool WindowManagerRuns() const;
+    void TakeKeyboard();
     void PushPointer(int x, int y, Time time, bool always);
     Window InjectTarget(POINT screen) const;
     void SendPointer(int type, unsigned int button);
@@ -255,6 +261,22 @@ void X11Backend::Impl::TranslateConfigure(const XConfigureEvent& c) {
     applyingNative = false;
 }
 
+// A window manager is the one client that redirects the root window's structure requests.
+bool X11Backend::Impl::WindowManagerRuns() const {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(dpy, root, &a) != 0 &&
+           (a.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+// The server refuses the focus for a window that is not viewable yet: then the map does it.
+void X11Backend::Impl::TakeKeyboard() {
+    if (keyboardWindow == 0 || popups.count(keyboardWindow) != 0 ||
+        viewable.count(keyboardWindow) == 0 || WindowManagerRuns())
+        return;
+    XSetInputFocus(dpy, keyboardWindow, RevertToPointerRoot, CurrentTime);
+    XFlush(dpy);
+}
+
 void X11Backend::Impl::Translate(XEvent& ev) {
     WindowSystem& ws = WindowSystem::Get();
     switch (ev.type) {
@@ -285,6 +307,14 @@ void X11Backend::Impl::Translate(XEvent& ev) {
         return;
     case ConfigureNotify:
         TranslateConfigure(ev.xconfigure);
+        return;
+    case MapNotify:
+        viewable.insert(ev.xmap.window);
+        if (ev.xmap.window == keyboardWindow)
+            TakeKeyboard();
+        return;
+    case UnmapNotify:
+        viewable.erase(ev.xunmap.window);
         return;
     case ClientMessage:
         if (static_cast<Atom>(ev.xclient.data.l[0]) == deleteWindow)
@@ -458,6 +488,8 @@ void X11Backend::WindowCreated(HWND hwnd, const RECT& r, DWORD style, DWORD) {
         XDefineCursor(m->dpy, win, m->current);
     m->windows[hwnd] = win;
     m->handles[win] = hwnd;
+    if (a.override_redirect)
+        m->popups.insert(win);
     m->gcs[hwnd] = XCreateGC(m->dpy, win, 0, nullptr);
     XFlush(m->dpy);
 }
@@ -471,6 +503,10 @@ void X11Backend::WindowDestroyed(HWND hwnd) {
     XDestroyWindow(m->dpy, win);
     m->windows.erase(hwnd);
     m->handles.erase(win);
+    m->popups.erase(win);
+    m->viewable.erase(win);
+    if (m->keyboardWindow == win)
+        m->keyboardWindow = 0;
     XFlush(m->dpy);
 }
 
@@ -506,6 +542,11 @@ void X11Backend::WindowTitle(HWND hwnd, const std::u16string& title) {
     XChangeProperty(m->dpy, win, name, utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(text.data()),
                     static_cast<int>(text.size()));
+}
+
+void X11Backend::WindowActivated(HWND hwnd) {
+    m->keyboardWindow = m->WindowOf(hwnd);
+    m->TakeKeyboard();
 }
 
 void X11Backend::Present(HWND hwnd, const PixelSurface& buffer) {

@@ -1,6 +1,10 @@
 // The X11 backend: every top-level window is a real X window (popups are override-redirect), the
 // back buffer goes to the screen in one image transfer, the X connection's events feed the window
 // system's input queue, and time is the real clock. Xlib stays inside X11Backend.cpp.
+//
+// Without a window manager nobody gives a new window the keyboard: the server sends key presses
+// to whatever window the pointer is over. So when the window system activates a top-level window
+// and no window manager runs, the window takes the keyboard itself as soon as it is viewable.
 #pragma once
 
 #include "platform/win/WinBackend.h"
@@ -22,6 +26,7 @@ public:
     void WindowMoved(HWND hwnd, const RECT& screen) override;
     void WindowShown(HWND hwnd, bool shown) override;
     void WindowTitle(HWND hwnd, const std::u16string& title) override;
+    void WindowActivated(HWND hwnd) override;
     void Present(HWND hwnd, const PixelSurface& buffer) override;
     void CursorChanged(HCURSOR cursor) override;
     bool ReadScreen(PixelSurface& out) override;

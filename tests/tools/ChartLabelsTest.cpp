@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -87,7 +88,7 @@ protected:
         RegistryStore::Instance().UseMemory();
         setenv("TZ", "UTC", 1);
         dir = fs::temp_directory_path() /
-              ("plotvia-labels-" +
+              ("plotvia-labels-" + std::to_string(::getpid()) + "-" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(dir);
         data = Write("data.csv", "time,TI101,PI201\n"

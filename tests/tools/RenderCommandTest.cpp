@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -17,7 +18,7 @@ protected:
     void SetUp() override {
         RegistryStore::Instance().UseMemory();
         dir = fs::temp_directory_path() /
-              ("plotvia-render-" +
+              ("plotvia-render-" + std::to_string(::getpid()) + "-" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -144,6 +145,48 @@ TEST_F(RenderCommandTest, AnUnwritableOutputFailsWithoutLeavingFiles) {
     EXPECT_EQ(Render({data, "-o", (dir / "no-such-dir" / "chart.png").string()}, &error),
               RenderCommand::kFailed);
     EXPECT_NE(error.find("chart.png"), std::string::npos) << error;
+    EXPECT_EQ(FilesInDir(), 1u);
+}
+
+// Each column against the master at the same times: the picture, the fit and the figures.
+TEST_F(RenderCommandTest, AnXYChartWithItsRegressionAndFigures) {
+    std::string csv = "time,X,Y,Z\n";
+    for (int i = 0; i < 20; ++i) {
+        char row[96];
+        std::snprintf(row, sizeof row, "2026-03-02T00:00:%02d,%d,%d,%s\n", i, i, 2 * i + 1,
+                      i == 5 ? "7" : "");
+        csv += row;
+    }
+    const std::string data = Write("xy.csv", csv);
+    const std::string out = (dir / "xy.png").string();
+    RenderOptions options;
+    std::string error;
+    ASSERT_TRUE(options.Parse({data, "-o", out, "--size", "320x240", "--chart", "xy", "--tags",
+                               "Y,Z", "--master", "X", "--regression", "linear", "--stats"},
+                              error))
+        << error;
+    RenderCommand command(options);
+    ASSERT_EQ(command.Run(), RenderCommand::kOk) << command.Error();
+    PixelSurface picture;
+    ASSERT_TRUE(PixelSurface::LoadImageFile(out, &picture));
+    const std::string& stats = command.Statistics();
+    // The master joins although --tags leaves it out, and comes first.
+    EXPECT_EQ(stats.find("X "), stats.find('\n') + 1) << stats;
+    EXPECT_NE(stats.find("y = x"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("y = 2.00000x + 1.00000"), std::string::npos) << stats;
+    // Z has a single value: no line is determined, and no figure pretends one is.
+    const std::string z = stats.substr(stats.find("\nZ ") + 1);
+    EXPECT_EQ(z.substr(z.size() - 2), "-\n") << z;
+    EXPECT_NE(z.find("7 "), std::string::npos) << "its mean: " << z;
+}
+
+TEST_F(RenderCommandTest, AnXYChartNeedsItsMasterInTheData) {
+    const std::string data = Write("good.csv", kGood);
+    std::string error;
+    EXPECT_EQ(Render({data, "-o", (dir / "c.png").string(), "--chart", "xy", "--master", "FI999"},
+                     &error),
+              RenderCommand::kBadInput);
+    EXPECT_EQ(error, "--master: " + data + " has no column 'FI999'");
     EXPECT_EQ(FilesInDir(), 1u);
 }
 

@@ -129,6 +129,50 @@ TEST(RenderOptions, ErrorsSayWhatIsWrong) {
     }
 }
 
+TEST(RenderOptions, AnXYChartOfColumnsAgainstAMaster) {
+    RenderOptions o;
+    std::string error;
+    ASSERT_TRUE(o.Parse({"d.csv", "-o", "c.png", "--chart", "xy", "--master", "TI101",
+                         "--regression", "power", "--stats"},
+                        error))
+        << error;
+    EXPECT_TRUE(o.xyChart);
+    EXPECT_EQ(o.master, "TI101");
+    EXPECT_EQ(o.regression, 6);
+    EXPECT_TRUE(o.stats);
+    EXPECT_EQ(o.markerStyle, 3) << "circles unless --markers says otherwise";
+    RenderOptions squares;
+    ASSERT_TRUE(squares.Parse(
+        {"d.csv", "-o", "c.png", "--chart=xy", "--master=A", "--markers", "square"}, error));
+    EXPECT_EQ(squares.markerStyle, 1);
+    EXPECT_EQ(squares.regression, 0);
+    RenderOptions trend;
+    ASSERT_TRUE(trend.Parse({"d.csv", "-o", "c.png", "--chart", "trend"}, error));
+    EXPECT_FALSE(trend.xyChart);
+
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"d.csv", "-o", "c.png", "--chart", "bar"}, "--chart wants trend or xy, not 'bar'"},
+        {{"d.csv", "-o", "c.png", "--chart", "xy"}, "--chart xy needs --master TAG"},
+        {{"d.csv", "-o", "c.png", "--master", "A"}, "--master belongs to an xy chart"},
+        {{"d.csv", "-o", "c.png", "--regression", "linear"}, "--regression belongs to an xy"},
+        {{"d.csv", "-o", "c.png", "--stats"}, "--stats belongs to an xy chart"},
+        {{"d.csv", "-o", "c.png", "--chart", "xy", "--master", "A", "--regression", "cubic"},
+         "unknown regression 'cubic' (linear, quadratic, inverse, logarithmic, exponential or "
+         "power)"},
+    };
+    for (const auto& c : cases) {
+        RenderOptions bad;
+        EXPECT_FALSE(bad.Parse(c.args, error)) << c.message;
+        EXPECT_EQ(error.substr(0, std::string(c.message).size()), c.message);
+    }
+    RenderOptions view;
+    EXPECT_FALSE(view.ParseView({"d.csv", "--chart", "xy", "--master", "A", "--stats"}, error));
+    EXPECT_EQ(error, "unknown option --stats") << "figures are printed by render";
+}
+
 TEST(RenderOptions, PictureTypesByExtension) {
     for (const char* name : {"c.png", "C.PNG", "dir.v2/c.jpg", "c.JPEG"}) {
         RenderOptions o;

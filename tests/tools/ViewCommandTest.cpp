@@ -7,6 +7,7 @@
 #include "platform/sys/RegistryStore.h"
 #include "platform/win/InputDriver.h"
 #include "platform/win/Platform.h"
+#include "tests/tools/RealInput.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -51,7 +53,7 @@ protected:
         RegistryStore::Instance().UseMemory();
         setenv("TZ", "UTC", 1);
         dir = fs::temp_directory_path() /
-              ("plotvia-view-" +
+              ("plotvia-view-" + std::to_string(::getpid()) + "-" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -196,6 +198,113 @@ TEST_F(ViewCommandTest, LoopEndsOnCloseQAndEscapeOnly) {
         EXPECT_FALSE(IsWindow(host));
         EXPECT_EQ(g_guardFired, !c.closes);
     }
+}
+
+// Without a window manager the server sends keys to the window under the pointer; the viewer
+// takes the keyboard itself, so the first press counts wherever the pointer is.
+TEST_F(ViewCommandTest, TheFirstRealKeyPressEndsTheViewerWhereverThePointerIs) {
+    if (!HaveDisplay() || !RealInputAvailable())
+        GTEST_SKIP() << "no X display with the test extension";
+    for (UINT key : {UINT('Q'), UINT(VK_ESCAPE)}) {
+        SCOPED_TRACE(key);
+        ViewCommand command(ViewOptions({data, "--size", "200x120"}));
+        ASSERT_EQ(command.Open(), ViewCommand::kOk) << command.Error();
+        const SIZE screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        RealPointerTo(screen.cx - 1, screen.cy - 1); // far from the window
+        HWND host = command.HostWindow();
+        AdvanceTime(200); // the window is mapped and shown
+        RealKey(key);
+        g_guardFired = false;
+        SetTimer(host, 1, 5000, Guard);
+        command.RunLoop();
+        EXPECT_FALSE(g_guardFired) << "the press did not reach the viewer";
+    }
+}
+
+// The column (and the number of its pixels) where a picture holds the most scooter-yellow.
+std::pair<int, int> YellowestColumn(const PixelSurface& picture) {
+    std::pair<int, int> best{-1, 0};
+    for (int x = 0; x < picture.Width(); ++x) {
+        int n = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+            n += picture.Pixel(x, y) == 0xFFFF00 ? 1 : 0;
+        if (n > best.second)
+            best = {x, n};
+    }
+    return best;
+}
+
+std::u16string TitleOf(HWND window) {
+    WCHAR text[200] = {};
+    GetWindowTextW(window, text, 200);
+    return text;
+}
+
+// A person's session, scripted: a double-click adds a scooter, a drag moves it, a rubber band
+// zooms in (the title says so), u and Home zoom out.
+TEST_F(ViewCommandTest, ScootersAndZoomWithTheMouseAndKeys) {
+    if (!HaveDisplay())
+        GTEST_SKIP() << "no X display";
+    std::ofstream csv(data);
+    csv << "time,A,B\n";
+    for (int minute = 0; minute <= 120; ++minute)
+        csv << "2026-03-02T" << (minute / 60 < 10 ? "0" : "") << minute / 60 << ":"
+            << (minute % 60 < 10 ? "0" : "") << minute % 60 << ":00," << minute % 37 << ","
+            << 50 + (minute / 20) % 2 * 30 << "\n";
+    csv.close();
+    ViewCommand command(ViewOptions({data, "--size", "640x400"}));
+    ASSERT_EQ(command.Open(), ViewCommand::kOk) << command.Error();
+    HWND chart = command.ChartWindow();
+    const std::u16string title = TitleOf(command.HostWindow());
+    InputDriver& in = InputDriver::Get();
+    auto picture = [&](const char* name) {
+        const std::string path = (dir / name).string();
+        EXPECT_EQ(command.Snapshot(path), ViewCommand::kOk) << command.Error();
+        return Load(path);
+    };
+    EXPECT_EQ(YellowestColumn(picture("before.png")).second, 0);
+
+    in.MoveToClient(chart, 320, 200);
+    in.DoubleClick();
+    in.Wait(600);
+    const auto added = YellowestColumn(picture("added.png"));
+    EXPECT_NEAR(added.first, 320, 1);
+    EXPECT_GT(added.second, 250) << "a line across the plot";
+
+    in.MoveToClient(chart, added.first, 200);
+    in.ButtonDown();
+    in.MoveToClient(chart, 400, 200);
+    in.MoveToClient(chart, 480, 210);
+    in.ButtonUp();
+    in.Wait(600);
+    const PixelSurface moved = picture("moved.png");
+    EXPECT_NEAR(YellowestColumn(moved).first, 480, 1);
+    int left = 0;
+    for (int y = 0; y < moved.Height(); ++y)
+        left += moved.Pixel(added.first, y) == 0xFFFF00 ? 1 : 0;
+    EXPECT_EQ(left, 0) << "nothing left where it was";
+
+    const auto band = [&](int x0, int x1) {
+        in.MoveToClient(chart, x0, 100);
+        in.ButtonDown();
+        in.MoveToClient(chart, (x0 + x1) / 2, 200);
+        in.MoveToClient(chart, x1, 300);
+        in.ButtonUp();
+        in.Wait(600);
+        PumpMessages();
+    };
+    band(150, 300);
+    EXPECT_EQ(TitleOf(command.HostWindow()), title + u" - zoom 1 of 10");
+    band(150, 300);
+    EXPECT_EQ(TitleOf(command.HostWindow()), title + u" - zoom 2 of 10");
+    in.Key('U');
+    PumpMessages();
+    EXPECT_EQ(TitleOf(command.HostWindow()), title + u" - zoom 1 of 10");
+    band(200, 260);
+    in.Key(VK_HOME);
+    PumpMessages();
+    EXPECT_EQ(TitleOf(command.HostWindow()), title);
+    command.Close();
 }
 
 TEST_F(ViewCommandTest, WithoutADisplayFailsWithAMessage) {

@@ -1,12 +1,12 @@
 // A trend on a real (headless) chart: what it paints, how it moves the margins, and that the
 // same chart driven by name through IDispatch paints the same pixels.
 #include "control/KvPlotvia.h"
-#include "plotvia/PlotviaHost.h"
 #include "kvsamples/KvMemorySampleSource.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/ole/OleAuto.h"
 #include "platform/sys/RegistryStore.h"
 #include "plots/KvTrendMarkers.h"
+#include "plotvia/PlotviaHost.h"
 #include "render/KvPolylinePrimitive.h"
 #include "scales/KvScale.h"
 #include "scales/KvTimeScale.h"
@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -70,8 +71,9 @@ protected:
         ASSERT_NE(c.chart, nullptr);
     }
     PixelSurface Picture(Chart& c) {
-        const std::string path =
-            (std::filesystem::temp_directory_path() / "plotvia-trend-chart.png").string();
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("plotvia-trend-chart-" + std::to_string(::getpid()) + ".png"))
+                                     .string();
         EXPECT_TRUE(PlotviaSaveWindowPng(PlotviaGetControlWindow(c.control), path));
         PixelSurface picture;
         EXPECT_TRUE(PixelSurface::LoadImageFile(path, &picture));

@@ -9,7 +9,8 @@
 namespace {
 
 constexpr OLE_COLOR kButtonText = 0x80000012; // the texts' colour unless a trend's is meant
-constexpr int kPerRow = 8;                    // legend names side by side
+constexpr int kPerRow = 8;                    // legend names side by side, at most
+constexpr size_t kRowCharacters = 100;        // about what one row of the legend holds
 constexpr int kRowGap = 4;                    // between legend rows, and below them
 constexpr int kTitleGap = 8;                  // above and below the title together
 
@@ -36,7 +37,12 @@ HRESULT ChartLabels::Apply(IKvPlotvia* chart) const {
         return hr;
     Band band;
     band.line = bottom - 4; // the margins hold one line of text and 4 pixels
-    band.rows = static_cast<int>((legend.size() + kPerRow - 1) / kPerRow);
+    // Long entries (fitted equations) take fewer to a row.
+    size_t longest = 1;
+    for (const Entry& entry : legend)
+        longest = std::max(longest, entry.text.size() + 2);
+    band.perRow = static_cast<int>(std::clamp<size_t>(kRowCharacters / longest, 1, kPerRow));
+    band.rows = static_cast<int>((legend.size() + band.perRow - 1) / band.perRow);
     band.height =
         4 + (title.empty() ? 0 : band.line + kTitleGap) + band.rows * (band.line + kRowGap);
     if (band.height > top)
@@ -68,20 +74,24 @@ HRESULT ChartLabels::AddLegend(IKvPlotvia* chart, IKvTrendAnnotations* notes,
     PlotviaPtr<IKvTrends> trends;
     HRESULT hr = chart->get_Trends(trends.Out());
     const int count = static_cast<int>(legend.size());
-    const int perRow = std::min(count, kPerRow);
+    const int perRow = std::min(count, band.perRow);
     const double pitch = band.line + kRowGap;
     for (int i = 0; i < count && SUCCEEDED(hr); ++i) {
-        PlotviaPtr<IKvTrend> trend;
+        const Entry& entry = legend[static_cast<size_t>(i)];
         OLE_COLOR color = kButtonText;
-        hr = trends->Item(i + 1, trend.Out());
-        if (SUCCEEDED(hr))
-            hr = trend->get_ForeColor(&color);
-        const int row = i / kPerRow, column = i % kPerRow;
+        std::string text = entry.text;
+        if (entry.trend > 0) {
+            PlotviaPtr<IKvTrend> trend;
+            hr = trends->Item(entry.trend, trend.Out());
+            if (SUCCEEDED(hr))
+                hr = trend->get_ForeColor(&color);
+            text = "\u2014 " + text; // a dash that stands for the line
+        }
+        const int row = i / band.perRow, column = i % band.perRow;
         const double x = (column + 0.5) * 100 / perRow;
         const double y = 100 * (kRowGap / 2.0 + (band.rows - row - 0.5) * pitch) / band.height;
         if (SUCCEEDED(hr))
-            hr = AddText(notes, "\u2014 " + legend[static_cast<size_t>(i)], x, y, kvcTop, color,
-                         kvcAlignCenterCenter);
+            hr = AddText(notes, text, x, y, kvcTop, color, kvcAlignCenterCenter);
     }
     return hr;
 }

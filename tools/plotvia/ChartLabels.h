@@ -11,8 +11,13 @@
 
 class ChartLabels {
 public:
-    // Names of the tags, in the order of the chart's trends (UTF-8).
-    std::vector<std::string> legend;
+    // One legend text (UTF-8), in the colour of the chart's trend at a 1-based position, or in
+    // the texts' colour for position 0.
+    struct Entry {
+        std::string text;
+        LONG trend = 0;
+    };
+    std::vector<Entry> legend;
     std::string title; // none when empty
     std::vector<AnnotationFile::Row> rows;
 
@@ -25,6 +30,7 @@ private:
         int height = 0;
         int line = 0;
         int rows = 0;
+        int perRow = 1;
     };
     HRESULT AddTitle(IKvTrendAnnotations* notes, const Band& band) const;
     HRESULT AddLegend(IKvPlotvia* chart, IKvTrendAnnotations* notes, const Band& band) const;

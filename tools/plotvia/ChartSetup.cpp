@@ -6,6 +6,7 @@
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
 #include "tools/plotvia/ChartLabels.h"
+#include "tools/plotvia/XYChartSetup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -77,6 +78,11 @@ bool ChartSetup::Load() {
     m_tags.clear();
     KvCsvReader::Options readOptions;
     readOptions.tags = m_options.tags;
+    const std::string& master = m_options.master;
+    if (m_options.xyChart && !readOptions.tags.empty() &&
+        std::find(readOptions.tags.begin(), readOptions.tags.end(), master) ==
+            readOptions.tags.end())
+        readOptions.tags.push_back(master); // the x of an xy chart, also when --tags leaves it out
     if (m_showProgress)
         readOptions.progress = DrawProgress;
     KvCsvReader reader(readOptions);
@@ -86,6 +92,11 @@ bool ChartSetup::Load() {
     }
     if (m_tags.empty()) {
         m_error = m_options.dataPath + ": no value columns";
+        return false;
+    }
+    if (m_options.xyChart && std::none_of(m_tags.begin(), m_tags.end(),
+                                          [&](const auto& tag) { return tag.name == master; })) {
+        m_error = "--master: " + m_options.dataPath + " has no column '" + master + "'";
         return false;
     }
     LONGLONG first = 0, last = 0;
@@ -126,7 +137,9 @@ HRESULT ChartSetup::AddTrend(IKvTrends* trends, size_t index) {
                                                                          : VARIANT_FALSE)) &&
         // Without markers no marker points are kept at all.
         (m_options.markerStyle != 0 || SUCCEEDED(hr = trend->put_MarkerFrequency(-1))) &&
-        SUCCEEDED(hr = trend->Autoscale(VARIANT_TRUE))) {
+        SUCCEEDED(hr = trend->Autoscale(VARIANT_TRUE)) &&
+        (!m_options.xyChart || m_tags[index].name == m_options.master ||
+         SUCCEEDED(hr = XYChartSetup::PrepareTrend(trend.Get(), m_options.regression)))) {
         KeepRange(m_tags[index].samples, m_from, m_to);
         hr = KvMemorySampleSource::Create(std::move(m_tags[index].samples), source.Out());
         if (SUCCEEDED(hr))
@@ -146,10 +159,25 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
         hr = chart->get_Trends(trends.Out());
     if (SUCCEEDED(hr) && m_options.look)
         SendMessageW(PlotviaGetControlWindow(control), KVWM_THEMECHANGED, 0, *m_options.look);
-    for (size_t i = 0; SUCCEEDED(hr) && i < m_tags.size(); ++i)
-        hr = AddTrend(trends.Get(), i);
+    std::vector<size_t> order;
+    m_trendNames.clear();
+    for (const KvTagSamples& tag : m_tags)
+        m_trendNames.push_back(tag.name);
+    if (m_options.xyChart) {
+        order = XYChartSetup::TrendOrder(m_trendNames, m_options.master); // the master first
+        if (SUCCEEDED(hr))
+            hr = XYChartSetup::PrepareChart(chart.Get());
+    } else {
+        for (size_t i = 0; i < m_tags.size(); ++i)
+            order.push_back(i);
+    }
+    m_trendNames.clear();
+    for (size_t i = 0; SUCCEEDED(hr) && i < order.size(); ++i) {
+        hr = AddTrend(trends.Get(), order[i]);
+        m_trendNames.push_back(m_tags[order[i]].name);
+    }
     if (SUCCEEDED(hr))
-        hr = Labels().Apply(chart.Get());
+        hr = Labels(trends.Get()).Apply(chart.Get());
     if (FAILED(hr)) {
         if (control != nullptr)
             PlotviaReleaseControl(control);
@@ -159,14 +187,24 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
     return control;
 }
 
-ChartLabels ChartSetup::Labels() const {
+ChartLabels ChartSetup::Labels(IKvTrends* trends) const {
     ChartLabels labels;
     labels.title = m_options.title;
-    if (m_options.legend.value_or(m_tags.size() > 1))
-        for (const KvTagSamples& tag : m_tags)
-            labels.legend.push_back(tag.name);
+    if (m_options.xyChart)
+        labels.legend = XYChartSetup::LegendEntries(trends, m_trendNames);
+    else if (m_options.legend.value_or(m_trendNames.size() > 1))
+        for (size_t i = 0; i < m_trendNames.size(); ++i)
+            labels.legend.push_back({m_trendNames[i], static_cast<LONG>(i + 1)});
     labels.rows = m_notes;
     return labels;
+}
+
+std::string ChartSetup::StatisticsText(IUnknown* control) const {
+    auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
+    PlotviaPtr<IKvTrends> trends;
+    if (!chart || FAILED(chart->get_Trends(trends.Out())))
+        return {};
+    return XYChartSetup::StatisticsText(trends.Get(), m_trendNames);
 }
 
 bool ChartSetup::SavePicture(HWND window, const std::string& path) {

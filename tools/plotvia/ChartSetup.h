@@ -26,6 +26,8 @@ public:
     // gives the control back with PlotviaReleaseControl.
     IUnknown* CreateChart(HWND host);
     const std::string& Error() const { return m_error; }
+    // The figures of each trend of an xy chart made by CreateChart (XYChartSetup).
+    std::string StatisticsText(IUnknown* control) const;
 
     // Writes the window as a PNG, or a JPEG when path ends in .jpg or .jpeg, through a temporary
     // file beside path, so a failure never leaves a half-written file.
@@ -35,12 +37,14 @@ private:
     bool ResolveRange(LONGLONG dataStart, LONGLONG dataEnd);
     HRESULT AddTrend(IKvTrends* trends, size_t index);
     // Title, legend and annotation rows as the options ask.
-    ChartLabels Labels() const;
+    // The title, the legend (names in the order of the chart's trends) and the notes.
+    ChartLabels Labels(IKvTrends* trends) const;
 
     const RenderOptions& m_options;
     bool m_showProgress = false;
     std::vector<KvTagSamples> m_tags;
     std::vector<AnnotationFile::Row> m_notes;
+    std::vector<std::string> m_trendNames; // in the order the trends joined the chart
     LONGLONG m_from = 0;
     LONGLONG m_to = 0;
     std::string m_error;

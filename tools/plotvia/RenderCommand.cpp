@@ -10,6 +10,7 @@ int RenderCommand::Fail(int status, std::string message) {
 
 int RenderCommand::Run() {
     m_error.clear();
+    m_statistics.clear();
     ChartSetup setup(m_options);
     setup.SetShowProgress(m_showProgress);
     if (!setup.Load())
@@ -24,6 +25,7 @@ int RenderCommand::Run() {
         return Fail(kFailed, setup.Error());
     }
     bool saved = ChartSetup::SavePicture(PlotviaGetControlWindow(control), m_options.outputPath);
+    m_statistics = m_options.stats && saved ? setup.StatisticsText(control) : std::string();
     PlotviaReleaseControl(control);
     PlotviaStop();
     if (!saved)

@@ -21,6 +21,8 @@ public:
     int Run();
     // What went wrong, for the message on standard error (empty after success).
     const std::string& Error() const { return m_error; }
+    // With --stats, the figures of each trend (for standard output), after a successful run.
+    const std::string& Statistics() const { return m_statistics; }
 
 private:
     int Fail(int status, std::string message);
@@ -28,4 +30,5 @@ private:
     RenderOptions m_options;
     bool m_showProgress = false;
     std::string m_error;
+    std::string m_statistics;
 };

@@ -1,5 +1,7 @@
 #include "tools/plotvia/RenderOptions.h"
 
+#include "tools/plotvia/XYChartSetup.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -88,6 +90,13 @@ int RenderOptions::LookFromName(const std::string& name) {
     "                        not (default: a legend for more than one tag)\n"                      \
     "  --annotate FILE       texts to put on the chart, one area,x,y,text per line\n"              \
     "                        (see README)\n"                                                       \
+    "  --chart KIND          trend (default): each column over time; xy: each\n"                   \
+    "                        column's values against those of --master at the\n"                   \
+    "                        same times, with circle markers unless --markers\n"                   \
+    "  --master TAG          the column along x of an xy chart\n"                                  \
+    "  --regression TYPE     fit each column of an xy chart against the master:\n"                 \
+    "                        linear, quadratic, inverse, logarithmic,\n"                           \
+    "                        exponential or power\n"                                               \
     "  -h, --help            show this text\n"                                                     \
     "  --version             show the version\n"
 
@@ -100,7 +109,10 @@ const char* RenderOptions::UsageText() {
            "options:\n"
            "  -o, --output FILE     the picture to write (required; .png, .jpg, .jpeg)\n"
            "  --size WxH            picture size in pixels (default "
-           "800x600)\n" PLOTVIA_CHART_OPTIONS;
+           "800x600)\n"
+           "  --stats               print each column's count, mean, standard deviation\n"
+           "                        and fit against the master (with --chart "
+           "xy)\n" PLOTVIA_CHART_OPTIONS;
 }
 
 const char* RenderOptions::ViewUsageText() {
@@ -108,6 +120,14 @@ const char* RenderOptions::ViewUsageText() {
            "\n"
            "Shows one trend per value column of DATA.csv in a window on the X display\n"
            "named by DISPLAY. Close the window, or press q or Escape, to quit.\n"
+           "\n"
+           "in the window:\n"
+           "  double-click          add a scooter: a line with every trend's value there\n"
+           "  drag a scooter        move it; drop it outside the plot to remove it\n"
+           "  drag across the plot  zoom into that area (the title shows the level)\n"
+           "  u or Backspace        zoom out one level\n"
+           "  Home                  zoom out all the way\n"
+           "  Escape                cancel a drag; otherwise quit, as q does\n"
            "\n"
            "options:\n"
            "  --size WxH            window client size in pixels (default 800x600)\n"
@@ -186,8 +206,38 @@ bool RenderOptions::Check(const Given& given, std::string& error) {
         }
         look = id;
     }
-    return CheckPicture("--output", outputPath, error) &&
+    return CheckChart(given, error) && CheckPicture("--output", outputPath, error) &&
            CheckPicture("--snapshot", snapshotPath, error);
+}
+
+// The kind of chart and what belongs to the xy chart alone.
+bool RenderOptions::CheckChart(const Given& given, std::string& error) {
+    if (!given.chart.empty() && given.chart != "trend" && given.chart != "xy") {
+        error = "--chart wants trend or xy, not '" + given.chart + "'";
+        return false;
+    }
+    xyChart = given.chart == "xy";
+    if (!given.regression.empty() &&
+        (regression = XYChartSetup::RegressionFromName(given.regression)) < 0) {
+        error = "unknown regression '" + given.regression +
+                "' (linear, quadratic, inverse, logarithmic, exponential or power)";
+        return false;
+    }
+    const char* xyOnly = !master.empty()             ? "--master"
+                         : !given.regression.empty() ? "--regression"
+                         : stats                     ? "--stats"
+                                                     : nullptr;
+    if (!xyChart && xyOnly != nullptr) {
+        error = std::string(xyOnly) + " belongs to an xy chart (--chart xy)";
+        return false;
+    }
+    if (xyChart && master.empty()) {
+        error = "--chart xy needs --master TAG: the column the others are drawn against";
+        return false;
+    }
+    if (xyChart && given.markers.empty())
+        markerStyle = MarkerStyleFromName("circle"); // an xy chart shows its points
+    return true;
 }
 
 namespace {
@@ -227,6 +277,11 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     app.add_flag("--legend", withLegend);
     app.add_flag("--no-legend", withoutLegend);
     app.add_option("--annotate", annotatePath);
+    app.add_option("--chart", given.chart);
+    app.add_option("--master", master);
+    app.add_option("--regression", given.regression);
+    if (!m_view)
+        app.add_flag("--stats", stats);
     app.add_flag("-h,--help", help);
     app.add_flag("--version", version);
     std::vector<std::string> reversed(args.rbegin(), args.rend());

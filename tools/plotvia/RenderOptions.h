@@ -22,6 +22,12 @@ public:
     std::optional<bool> legend; // unset: a legend when there is more than one tag
     std::string annotatePath;   // texts to put on the chart (area,x,y,text rows)
     std::string snapshotPath;   // view: write the first complete picture here and exit
+    // --chart xy: every column drawn against the master column, fitted with the regression
+    // (kvcRegressionTypeEnum); --stats prints each column's figures (render only).
+    bool xyChart = false;
+    std::string master;
+    int regression = 0;
+    bool stats = false;
     bool help = false;
     bool version = false;
 
@@ -51,7 +57,10 @@ private:
         std::string markers;
         std::string lineWidth;
         std::string look;
+        std::string chart;
+        std::string regression;
     };
+    bool CheckChart(const Given& given, std::string& error);
     bool Check(const Given& given, std::string& error);
     bool ParseSize(const std::string& text, std::string& error);
     bool CheckPicture(const char* option, const std::string& path, std::string& error) const;

@@ -4,6 +4,7 @@
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
 #include "tools/plotvia/ChartSetup.h"
+#include "tools/plotvia/ViewInteraction.h"
 
 #include <filesystem>
 
@@ -18,6 +19,12 @@ std::u16string TitleFor(const std::string& dataPath) {
 }
 
 } // namespace
+
+ViewCommand::ViewCommand(RenderOptions options) : m_options(std::move(options)) {}
+
+ViewCommand::~ViewCommand() {
+    Close();
+}
 
 int ViewCommand::Fail(int status, std::string message) {
     m_error = std::move(message);
@@ -54,6 +61,12 @@ int ViewCommand::Open() {
         Close();
         return Fail(kFailed, setup.Error());
     }
+    m_interaction =
+        std::make_unique<ViewInteraction>(m_control, m_host, TitleFor(m_options.dataPath));
+    if (!m_interaction->Connect()) {
+        Close();
+        return Fail(kFailed, "cannot connect to the chart's events");
+    }
     // Keys go to the chart, where the message loop sees them.
     SetFocus(ChartWindow());
     return kOk;
@@ -80,6 +93,7 @@ int ViewCommand::Snapshot(const std::string& path) {
 }
 
 void ViewCommand::Close() {
+    m_interaction.reset();
     if (m_control != nullptr)
         PlotviaReleaseControl(m_control);
     m_control = nullptr;

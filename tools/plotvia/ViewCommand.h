@@ -1,13 +1,17 @@
 // `plotvia view`: shows the process data of a CSV file as a chart in a real top-level window
 // on the X display (whatever PLOTVIA_BACKEND says) until the window is closed or q / Escape is
-// pressed. The chart follows the window's size. With a snapshot path the window's
-// first complete picture is written (PNG or JPEG) instead and the command ends.
+// pressed. The chart follows the window's size; scooters, zoom and unzoom work as ViewInteraction
+// says. With a snapshot path the window's first complete picture is written (PNG or JPEG) instead
+// and the command ends.
 #pragma once
 
 #include "platform/ole/IUnknown.h"
 #include "tools/plotvia/RenderOptions.h"
 
+#include <memory>
 #include <string>
+
+class ViewInteraction;
 
 class ViewCommand {
 public:
@@ -16,8 +20,8 @@ public:
     static constexpr int kFailed = 1;
     static constexpr int kBadInput = 2;
 
-    explicit ViewCommand(RenderOptions options) : m_options(std::move(options)) {}
-    ~ViewCommand() { Close(); }
+    explicit ViewCommand(RenderOptions options);
+    ~ViewCommand();
     ViewCommand(const ViewCommand&) = delete;
     ViewCommand& operator=(const ViewCommand&) = delete;
 
@@ -46,5 +50,6 @@ private:
     bool m_started = false;
     HWND m_host = nullptr;
     IUnknown* m_control = nullptr;
+    std::unique_ptr<ViewInteraction> m_interaction;
     std::string m_error;
 };

@@ -35,6 +35,8 @@ template <class Command> int RunCommand(const std::vector<std::string>& args) {
     int status = command.Run();
     if (status != Command::kOk)
         std::fprintf(stderr, "%s: %s\n", name, command.Error().c_str());
+    if constexpr (!view)
+        std::fputs(command.Statistics().c_str(), stdout);
     return status;
 }
 

@@ -1,0 +1,22 @@
+// Keeps the boxed labels of neighbouring items apart: a label that knows whom it belongs to asks
+// for another item whose label box overlaps its own horizontal span, and reports where its box
+// finally went. The scooter manager answers it for the labels of its scooters.
+#pragma once
+
+#include "platform/sys/WinTypes.h"
+
+class KvDrawPrimitive;
+
+class KvLabelNeighbours {
+public:
+    // The label box of another item than owner whose label box has its left or right edge within
+    // [left, right] (the one whose left edge is nearest to left), and whether that item lies
+    // before owner (a smaller position). False when there is none.
+    virtual bool FindNeighbourLabel(int left, int right, const KvDrawPrimitive* owner,
+                                    RECT& neighbourBox, bool& neighbourBefore) = 0;
+    // Where owner's label box was finally drawn.
+    virtual void StoreLabelBox(const KvDrawPrimitive* owner, const RECT& box) = 0;
+
+protected:
+    ~KvLabelNeighbours() = default;
+};

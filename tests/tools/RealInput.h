@@ -1,0 +1,13 @@
+// Input as a person gives it on the X display: through the server's test extension, the pointer
+// really moves and the keys are really pressed, so they reach whatever window the server gives
+// them to (unlike the input driver's events, which are sent to a chosen window). Available when
+// the build found the extension and a display is open.
+#pragma once
+
+#include "platform/sys/WinTypes.h"
+
+bool RealInputAvailable();
+// Moves the pointer to a screen position.
+void RealPointerTo(int x, int y);
+// Presses and releases a key: a letter 'A'..'Z' or VK_ESCAPE.
+void RealKey(UINT virtualKey);

@@ -1,0 +1,40 @@
+// What a person does with the chart in `plotvia view`, through the chart's own machinery: the
+// viewer listens to the chart's events as any host does. Double-clicking the plot adds a scooter
+// (a cursor line with every trend's value), dragging it moves it, dragging it out of the plot
+// removes it (the chart does all that by itself). A rubber band zooms in: every press arms the
+// chart's zoom mode. u or Backspace unzooms one level, Home all of them. The window title shows
+// the zoom level.
+#pragma once
+
+#include "plotvia/IConnectionPoint.h"
+#include "plotvia/IKvPlotvia.h"
+#include "plotvia/PlotviaPtr.h"
+
+#include <string>
+
+class CDispatchEventSink;
+
+class ViewInteraction {
+public:
+    // title: the window's title at zoom level 0.
+    ViewInteraction(IUnknown* control, HWND titleWindow, std::u16string title);
+    ~ViewInteraction(); // disconnects from the chart
+    ViewInteraction(const ViewInteraction&) = delete;
+    ViewInteraction& operator=(const ViewInteraction&) = delete;
+
+    // Allows selection and connects to the chart's events; false when the chart refuses.
+    bool Connect();
+    // The title for a zoom level.
+    static std::u16string TitleAt(const std::u16string& title, LONG level);
+
+private:
+    HRESULT OnEvent(DISPID event, const DISPPARAMS* params);
+    void OnKey(LONG key);
+
+    PlotviaPtr<IKvPlotvia> m_chart;
+    HWND m_titleWindow;
+    std::u16string m_title;
+    PlotviaPtr<IConnectionPoint> m_events;
+    CDispatchEventSink* m_sink = nullptr;
+    DWORD m_cookie = 0;
+};

@@ -1,0 +1,11 @@
+// One saved zoom level of a trend: its value range and time range before zooming in.
+#pragma once
+
+#include "platform/sys/WinTypes.h"
+
+struct tagKvTrendZoomInfo {
+    double valueStart = 0.0;
+    double valueStop = 0.0;
+    LONGLONG timeStart = 0; // file time
+    LONGLONG timeStop = 0;  // file time
+};

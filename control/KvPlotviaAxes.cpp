@@ -106,8 +106,12 @@ void KvPlotvia::UpdateValueAxis() {
         KvTrend* trend = m_trends->GetAt(i);
         if (!trend->IsTrendVisible() || !trend->ShowsValueAxis())
             continue;
-        if (type == kvcHistogramChart)
-            continue; // histogram axes join with the histogram settings
+        if (type == kvcHistogramChart) {
+            double start = 0.0, stop = 0.0, base = 0.0;
+            trend->GetHistogramScaleValues(start, stop, base);
+            m_valueAxis.AddTrendAxis(start, stop, trend->GetColor(), u"", nullptr);
+            continue;
+        }
         if (type == kvcXYChart && trend == m_trends->GetMaster())
             continue; // the master supplies x
         m_valueAxis.AddTrendAxis(trend->GetValueScale()->GetStartValue(),

@@ -1,5 +1,6 @@
 #include "trends/KvTrend.h"
 
+#include "datasets/KvBars.h"
 #include "layout/KvChartServices.h"
 #include "layout/KvOverlayCollection.h"
 #include "platform/gdi/GdiApi.h"
@@ -12,6 +13,7 @@
 #include "scales/KvScale.h"
 #include "scales/KvTimeScale.h"
 #include "trends/ComputeAutoscaleRange.h"
+#include "trends/KvHistogram.h"
 #include "trends/KvRegistryOption.h"
 #include "trends/KvTrendStats.h"
 #include "trends/KvTrends.h"
@@ -89,6 +91,7 @@ KvTrend::KvTrend() {
     AddInterface<IKvTrend>(&m_xTrend);
     AddInterface<IDispatch>(&m_xTrend);
     AddInterface<IKvChartScaleEvents>(&m_xScaleEvents);
+    AddInterface<IKvHistogramEvents>(&m_xHistogramEvents);
     EnableAutomation();
     EnableConnections();
     m_timePlot.SetTrend(this);
@@ -100,10 +103,12 @@ KvTrend::KvTrend() {
         KvRegistryOption::Read(KvRegistryOption::kSamplingKey, KvRegistryOption::kExtrapolateValue);
     ReadXYOption();
     m_xyPlot.GetGraphic()->AddPrimitive(&m_regressionLine); // taken out again by the destructor
+    m_histogramBars = new KvBars;
     m_statistics = new KvTrendStats;
     m_statistics->SetTrend(this);
     m_timeScale = new KvTimeScale;
     m_valueScale = new KvScale;
+    m_histogram = new KvHistogram;
     ConnectScales();
 }
 
@@ -118,6 +123,8 @@ KvTrend::~KvTrend() {
     ReleaseSamples();
     m_timeScale->ExternalRelease();
     m_valueScale->ExternalRelease();
+    m_histogram->ExternalRelease();
+    m_histogramBars->ExternalRelease();
 }
 
 void KvTrend::ReadXYOption() {
@@ -135,6 +142,8 @@ void KvTrend::ConnectScales() {
                             &m_xScaleEvents, FALSE, &m_timeScaleCookie);
         AfxConnectionAdvise(m_valueScale->GetChartScale(), IID_IKvChartScaleEvents, &m_xScaleEvents,
                             FALSE, &m_valueScaleCookie);
+        AfxConnectionAdvise(m_histogram->GetHistogramInterface(), IID_IKvHistogramEvents,
+                            &m_xHistogramEvents, FALSE, &m_histogramCookie);
     } catch (const std::exception&) {
         MessageBoxW(nullptr, u"Could not connect to scales", nullptr, MB_OK);
     }
@@ -147,8 +156,12 @@ void KvTrend::DisconnectScales() {
     if (m_valueScaleCookie != 0)
         AfxConnectionUnadvise(m_valueScale->GetChartScale(), IID_IKvChartScaleEvents,
                               &m_xScaleEvents, FALSE, m_valueScaleCookie);
+    if (m_histogramCookie != 0)
+        AfxConnectionUnadvise(m_histogram->GetHistogramInterface(), IID_IKvHistogramEvents,
+                              &m_xHistogramEvents, FALSE, m_histogramCookie);
     m_timeScaleCookie = 0;
     m_valueScaleCookie = 0;
+    m_histogramCookie = 0;
 }
 
 // ---- chart attachment ---------------------------------------------------------------------
@@ -164,6 +177,7 @@ void KvTrend::SetChart(KvChartServices* chart) {
         chart->GetPlotLayers()->AddLayer(&m_timePlot);
     if (chart != nullptr && chart->GetPlotType() == kvcXYChart)
         chart->GetPlotLayers()->AddLayer(&m_xyPlot);
+    m_histogramBars->SetChart(chart);
     m_chart = chart;
 }
 
@@ -230,6 +244,8 @@ HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
     // The mean and deviation describe the data on an XY chart too, beside the regression.
     if (type == kvcHistogramChart || type == kvcXYChart)
         ComputeMeanAndDeviation();
+    if (type == kvcHistogramChart)
+        RebuildHistogram();
     if (type == kvcXYChart) {
         if (IsMaster())
             m_chart->RebuildXYPlots();
@@ -242,6 +258,7 @@ HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
 HRESULT KvTrend::ClearData() {
     m_timePlot.ClearPlot();
     m_xyPlot.ClearXYPlot();
+    m_histogramBars->RemoveAllBars();
     m_statsValid = false;
     ClearRegressionLine();
     return S_OK;
@@ -465,6 +482,7 @@ HRESULT KvTrend::PutIsVisible(VARIANT_BOOL visible) {
     m_isVisible = Normalised(visible);
     m_timePlot.SetVisible(m_isVisible != FALSE);
     m_xyPlot.SetVisible(m_isVisible != FALSE);
+    m_histogramBars->SetVisible(m_isVisible != FALSE);
     if (m_chart != nullptr)
         m_chart->UpdateValueAxis();
     return S_OK;
@@ -529,12 +547,15 @@ HRESULT KvTrend::XTrend::get_TimeScale(IKvChartTimeScale** pVal) {
     return S_OK;
 }
 
-// The histogram and colour scheme objects are not part of this build.
 HRESULT KvTrend::XTrend::get_Histogram(IDispatch** pVal) {
-    if (pVal != nullptr)
-        *pVal = nullptr;
-    return E_NOTIMPL;
+    if (pVal == nullptr)
+        return E_POINTER;
+    *pVal = Outer()->m_histogram->GetHistogramInterface();
+    (*pVal)->AddRef();
+    return S_OK;
 }
+
+// The colour scheme object is not part of this build.
 HRESULT KvTrend::XTrend::get_ColorScheme(IDispatch** pVal) {
     if (pVal != nullptr)
         *pVal = nullptr;

@@ -1,22 +1,33 @@
-// Reads process data from CSV files: one time column and one column per tag.
+// Reads process data from CSV files into one list of sample records per tag.
 //
-// Format:
-// - The first line names the columns. The first column holds the times (any name); every other
-//   column is a tag named by its header, or, when its header is "<tag>.quality", the quality of
-//   that tag's samples (a 32-bit integer, -1 for good; an empty cell keeps the default). A
-//   quality column for a tag that has no column is an error.
-// - Fields are separated by commas; a header line with semicolons and no comma switches to
-//   semicolons, and then a decimal comma is accepted in numbers. Fields may be quoted ("a ""b""").
-//   A UTF-8 byte-order mark, CRLF line ends and blank lines are accepted.
-// - Times are ISO 8601 ("2026-03-02T00:00:00", a space instead of T, fractions of a second up to
-//   100 ns, "Z" or an offset such as "+01:00", or a date alone) or spreadsheet serial day numbers
-//   (days since 30 December 1899, fractions for the time of day, rounded to the millisecond).
-//   Times without an offset are local time (Options::localTime) or UTC. Times must not decrease.
-// - A value cell that is empty or not a finite number gives a sample without a value (invalid,
-//   quality 0 unless its quality column says otherwise); valid samples default to quality -1.
+// Shapes:
+// - Wide: the first line names the columns. The first column holds the times (any name); every
+//   other column is a tag named by its header, or, when its header is "<tag>.quality", the
+//   quality of that tag's samples. A quality column for a tag that has no column is a tag of
+//   its own. A header "TI101 [degC]" or "TI101 (degC)" names the tag TI101 with the unit degC;
+//   a second line whose first cell is "unit" or "units" (any case) gives the units by column.
+// - Long: a header of the columns tag, time, value and optionally quality (any case, any
+//   order); each row is one sample of the tag it names, rows of different tags in any order.
+//   Tags come in the order they first appear.
+// Cells:
+// - Fields are separated by commas; a header line without a comma but with a tab or a
+//   semicolon switches to that delimiter. Fields may be quoted ("a ""b"""). A UTF-8 byte-order
+//   mark, CRLF line ends and blank lines are accepted.
+// - Times: see KvCsvTimeParser (ISO 8601, serial day numbers, or Options::timeFormat). Times
+//   without an offset are local time (Options::localTime, see KvLocalZone) or UTC. A tag's times
+//   must not decrease.
+// - Values: numbers with the file's decimal separator (Options::decimal); the other separator
+//   may group thousands ("1.000,5"). An empty cell or text that is no number ("Comm Fail",
+//   "nan") gives a sample without a value; digits and separators that make no number in the
+//   file's style ("1.5" where the comma is the decimal separator) are an error.
+// - Qualities are 32-bit integers, -1 for good. A sample is valid (drawn by a chart) when its
+//   value is a number and its quality is -1. A sample with a number of another quality keeps
+//   the number and its quality but is not valid; a sample without a number has quality 0
+//   unless its quality cell says otherwise. An empty quality cell keeps these defaults.
 // - Every row has as many fields as the header.
-// Errors name the file, the line and the column (the 1-based field number; 0 when the error is
-// not about one field).
+// Errors name the file, the line and the column (the 1-based field number; none when the error
+// is not about one field). Of several errors the first in the file is reported, however the
+// file was divided among threads.
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
@@ -28,11 +39,25 @@
 
 class KvCsvReader {
 public:
+    enum class Decimal {
+        Automatic, // '.' in comma-separated files; otherwise the first value that shows its
+                   // separator beyond doubt decides ("1,5", "1.000,5", "0.25"), and without
+                   // one, ',' in semicolon-separated and '.' in tab-separated files
+        Point,
+        Comma,
+    };
     struct Options {
         bool localTime = true;         // times without an offset are local time, else UTC
-        std::vector<std::string> tags; // columns to read, in this order; empty: every tag column
-        // Called now and then while reading (every 64k lines) with the part read so far, and
-        // once with 1.0 at the end of a successful read. Empty: no calls.
+        std::vector<std::string> tags; // tags to read, in this order; empty: every tag
+        // strftime-style format of the time column, e.g. "%d.%m.%Y %H:%M:%S"; empty: ISO 8601
+        // or serial day numbers. See KvCsvTimeParser.
+        std::string timeFormat;
+        Decimal decimal = Decimal::Automatic;
+        // Threads that parse chunks of a large file at once: 0 chooses by the processors
+        // available, 1 reads on the calling thread only. The result is the same either way.
+        int threads = 0;
+        // Called on the calling thread now and then while reading with the share of the file read
+        // so far, and once with 1.0 at the end of a successful read. Empty: no calls.
         std::function<void(double fraction)> progress;
     };
     struct Error {
@@ -40,7 +65,16 @@ public:
         long line = 0;
         long column = 0;
         std::string message;
-        // "file:line:column: message" (without ":column" when column is 0).
+        bool unknownTag = false; // the options asked for a tag the file does not have
+        // Describes a problem at line and column (0: none); false, for "return error.Set(...)".
+        bool Set(long atLine, long atColumn, std::string text) {
+            line = atLine;
+            column = atColumn;
+            message = std::move(text);
+            return false;
+        }
+        // "file:line:column: message", without ":column" when column is 0 and without
+        // ":line" when line is 0 (the file as a whole, e.g. "x.csv: cannot open: ...").
         std::string ToString() const;
     };
 
@@ -55,9 +89,11 @@ public:
 
     const Error& LastError() const { return m_error; }
 
-    // Parses one time as the time column does (ISO 8601 or serial day number; without an offset,
-    // local time when localTime is set, else UTC). False when the text is not a time.
-    static bool ParseTime(std::string_view text, bool localTime, LONGLONG& fileTime);
+    // Parses one time as the time column does (ISO 8601 or serial day number, or only times of
+    // format when one is given; without an offset, local time when localTime is set, else UTC).
+    // False when the text is not such a time or the format cannot be used.
+    static bool ParseTime(std::string_view text, bool localTime, LONGLONG& fileTime,
+                          const std::string& format = {});
 
 private:
     Options m_options;

@@ -6,6 +6,7 @@
 #include "platform/ole/DispTable.h"
 #include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
+#include "platform/sys/WideText.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -116,7 +117,8 @@ KvMemorySampleSource::~KvMemorySampleSource() {
     AfxOleUnlockApp();
 }
 
-HRESULT KvMemorySampleSource::Create(std::vector<KvSample> samples, IKvSampleSource** ppSource) {
+HRESULT KvMemorySampleSource::CreateFilled(const std::function<void(KvMemorySampleSource&)>& fill,
+                                           IKvSampleSource** ppSource) {
     if (!ppSource)
         return E_POINTER;
     *ppSource = nullptr;
@@ -124,7 +126,7 @@ HRESULT KvMemorySampleSource::Create(std::vector<KvSample> samples, IKvSampleSou
     if (!source)
         return E_OUTOFMEMORY;
     try {
-        source->Assign(std::move(samples));
+        fill(*source);
     } catch (const std::bad_alloc&) {
         source->ExternalRelease();
         return E_OUTOFMEMORY;
@@ -133,8 +135,17 @@ HRESULT KvMemorySampleSource::Create(std::vector<KvSample> samples, IKvSampleSou
     return S_OK;
 }
 
-HRESULT KvMemorySampleSource::Create(const KvTagSamples& tag, IKvSampleSource** ppSource) {
-    return Create(tag.samples, ppSource);
+HRESULT KvMemorySampleSource::Create(std::vector<KvSample> samples, IKvSampleSource** ppSource) {
+    return CreateFilled([&](KvMemorySampleSource& s) { s.Assign(std::move(samples)); }, ppSource);
+}
+
+HRESULT KvMemorySampleSource::CreateForTag(KvTagSamples&& tag, IKvSampleSource** ppSource) {
+    return CreateFilled(
+        [&](KvMemorySampleSource& s) {
+            s.SetUnit(WideFromUtf8(tag.unit));
+            s.Adopt(std::move(tag));
+        },
+        ppSource);
 }
 
 COleObjectFactory& KvMemorySampleSource::Factory() {
@@ -171,8 +182,6 @@ void KvMemorySampleSource::Append(const KvSample& sample) {
 }
 
 void KvMemorySampleSource::Assign(std::vector<KvSample> samples) {
-    if (!std::is_sorted(samples.begin(), samples.end(), Earlier))
-        std::stable_sort(samples.begin(), samples.end(), Earlier);
     auto* block = new KvSampleBlock;
     try {
         block->Records().resize(samples.size()); // each element is written below
@@ -181,11 +190,75 @@ void KvMemorySampleSource::Assign(std::vector<KvSample> samples) {
         throw;
     }
     Replace(block);
-    KvSampleRecords& records = block->Records();
+    // Samples almost always come in time order: the order is checked while they are copied, in
+    // one pass over them, and only out-of-order ones are sorted and copied again.
+    if (!CopyInOrder(samples, block->Records())) {
+        std::stable_sort(samples.begin(), samples.end(), Earlier);
+        m_minValue = DBL_MAX;
+        m_maxValue = -DBL_MAX;
+        CopyInOrder(samples, block->Records());
+    }
+}
+
+bool KvMemorySampleSource::CopyInOrder(const std::vector<KvSample>& samples,
+                                       KvSampleRecords& records) {
+    bool ordered = true;
     for (std::size_t i = 0; i < samples.size(); ++i) {
+        ordered &= i == 0 || samples[i - 1].time <= samples[i].time;
         ToRecord(samples[i], records[i]);
         Widen(samples[i]);
     }
+    return ordered;
+}
+
+bool KvMemorySampleSource::AssignRecords(std::size_t count, const RecordFill& fill) {
+    // Filled and checked a run at a time, so that the check reads records still in the cache:
+    // at 10^7 records a second pass over memory costs as much as the filling.
+    constexpr std::size_t kRun = 8192;
+    auto* block = new KvSampleBlock;
+    double lo = DBL_MAX;
+    double hi = -DBL_MAX;
+    try {
+        KvSampleRecords& records = block->Records();
+        records.resize(count); // fill writes each element
+        bool sorted = true;
+        for (std::size_t first = 0; first < count; first += kRun) {
+            const std::size_t n = std::min(kRun, count - first);
+            tagSampleStruct* run = records.data() + first;
+            if (!fill(run, first, n)) {
+                block->ExternalRelease();
+                return false;
+            }
+            LONGLONG previous = first > 0 ? run[-1].time : run[0].time;
+            for (std::size_t i = 0; i < n; ++i) {
+                sorted = sorted && previous <= run[i].time;
+                previous = run[i].time;
+                if (run[i].isValid != VARIANT_FALSE) {
+                    lo = std::min(lo, run[i].value.dblVal);
+                    hi = std::max(hi, run[i].value.dblVal);
+                }
+            }
+        }
+        if (!sorted)
+            std::stable_sort(
+                records.begin(), records.end(),
+                [](const tagSampleStruct& a, const tagSampleStruct& b) { return a.time < b.time; });
+    } catch (...) {
+        block->ExternalRelease(); // the samples held stay as they were
+        throw;
+    }
+    Replace(block);
+    m_minValue = lo;
+    m_maxValue = hi;
+    return true;
+}
+
+void KvMemorySampleSource::Adopt(KvTagSamples&& tag) {
+    auto* block = new KvSampleBlock;
+    block->Records().swap(tag.records);
+    Replace(block);
+    m_minValue = tag.minValue;
+    m_maxValue = tag.maxValue;
 }
 
 // ---- reading -----------------------------------------------------------------------------------
@@ -471,11 +544,12 @@ HRESULT KvMemorySampleSource::XMemorySource::LoadCsv(BSTR path, BSTR tag, LONG* 
     try {
         if (!reader.ReadFile(BstrToUtf8(path), tags)) {
             Outer()->m_lastError = reader.LastError().ToString();
-            const bool unknown = reader.LastError().message.rfind("unknown column", 0) == 0;
-            return unknown ? E_INVALIDARG : E_FAIL;
+            return reader.LastError().unknownTag ? E_INVALIDARG : E_FAIL;
         }
         Outer()->m_lastError.clear();
-        Outer()->Assign(std::move(tags[0].samples));
+        if (!tags[0].unit.empty())
+            Outer()->SetUnit(WideFromUtf8(tags[0].unit));
+        Outer()->Adopt(std::move(tags[0]));
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

@@ -11,6 +11,7 @@
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CInterfacePart.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,10 @@ public:
     // ---- construction (the new object holds its creator's reference) -------------------------
     KvMemorySampleSource();
     ~KvMemorySampleSource() override;
-    // A source holding the tag's samples, as IKvSampleSource with one reference.
-    static HRESULT Create(const KvTagSamples& tag, IKvSampleSource** ppSource);
+    // A source holding the tag's records and unit (as the CSV reader gives them: in time
+    // order, with their value range), as IKvSampleSource with one reference. The records move
+    // into the source without a copy.
+    static HRESULT CreateForTag(KvTagSamples&& tag, IKvSampleSource** ppSource);
     static HRESULT Create(std::vector<KvSample> samples, IKvSampleSource** ppSource);
     // The class factory of "Norvane.SampleSource.1", known to the process from the first call on.
     static COleObjectFactory& Factory();
@@ -34,6 +37,17 @@ public:
     void Append(const KvSample& sample);
     // Replaces the samples; sorted by time (stable) when they are not in order.
     void Assign(std::vector<KvSample> samples);
+    // Replaces the samples by count records that fill writes in place, every field of each (a
+    // value is VT_R8 or VT_EMPTY), for hosts that hold samples as columns and would otherwise
+    // build them one by one. fill(records, first, n) writes the n records from index first on,
+    // records pointing at the first of them; it is called for consecutive runs. Records out of
+    // time order are sorted (stable). When fill answers false or throws, the samples held stay
+    // as they were (false, or the exception). Throws std::bad_alloc likewise.
+    using RecordFill =
+        std::function<bool(tagSampleStruct* records, std::size_t first, std::size_t n)>;
+    bool AssignRecords(std::size_t count, const RecordFill& fill);
+    // Replaces the samples by the tag's records (in time order, with their value range).
+    void Adopt(KvTagSamples&& tag);
     void ClearSamples();
 
     // ---- reading -----------------------------------------------------------------------------
@@ -57,12 +71,19 @@ public:
     IKvMemorySampleSource* MemorySource() { return &m_xMemorySource; }
 
 private:
+    // A new source filled by fill, as IKvSampleSource with one reference; E_OUTOFMEMORY when
+    // fill runs out of memory.
+    static HRESULT CreateFilled(const std::function<void(KvMemorySampleSource&)>& fill,
+                                IKvSampleSource** ppSource);
     static void ToRecord(const KvSample& sample, tagSampleStruct& record);
     static KvSample FromRecord(const tagSampleStruct& record);
     // The records to change: the block of their own when readers still hold the current one.
     KvSampleRecords& Writable();
     void Replace(KvSampleBlock* block);
     void Widen(const KvSample& sample);
+    // Copies the samples into records and widens the value range; false when they are out of
+    // time order.
+    bool CopyInOrder(const std::vector<KvSample>& samples, KvSampleRecords& records);
 
     class XSampleSource : public CInterfacePart<KvMemorySampleSource, IKvSampleSource> {
     public:

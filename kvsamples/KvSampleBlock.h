@@ -4,13 +4,11 @@
 #pragma once
 
 #include "kvsamples/IKvSampleSource.h"
-#include "kvsamples/KvBulkAllocator.h"
+#include "kvsamples/KvSampleTypes.h"
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CInterfacePart.h"
 
 #include <vector>
-
-using KvSampleRecords = std::vector<tagSampleStruct, KvBulkAllocator<tagSampleStruct>>;
 
 class KvSampleBlock final : public CCmdTarget {
 public:

@@ -2,8 +2,11 @@
 // interfaces; the record a sample source hands out is in plotvia/KvSampleRecord.h.
 #pragma once
 
+#include "kvsamples/KvBulkAllocator.h"
 #include "plotvia/KvSampleRecord.h"
 
+#include <cfloat>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,8 +18,17 @@ struct KvSample {
     bool valid = false;
 };
 
-// The samples of one tag, ordered by time.
+// Sample records in one block of memory, as a source shares them with its readers.
+using KvSampleRecords = std::vector<tagSampleStruct, KvBulkAllocator<tagSampleStruct>>;
+
+// The samples of one tag as read from a file: records ordered by time, ready to be shared
+// without a copy. A record's value is a number (VT_R8) or empty; isValid says whether the chart
+// may use it (a number of good quality).
 struct KvTagSamples {
     std::string name;
-    std::vector<KvSample> samples;
+    std::string unit; // empty when the file names none
+    KvSampleRecords records;
+    // Smallest and largest value of the valid records; DBL_MAX and -DBL_MAX without one.
+    double minValue = DBL_MAX;
+    double maxValue = -DBL_MAX;
 };

@@ -4,6 +4,8 @@
 #include "platform/sys/RectOps.h"
 #include "render/ImageHolder.h"
 #include "render/KvDeviceUnits.h"
+#include "render/KvLabelNeighbours.h"
+#include "render/KvPointTextPrimitive.h"
 
 #include <cstdlib>
 #include <utility>
@@ -41,12 +43,11 @@ void KvImagePrimitive::Draw(CDC* pDC, const RECT& /*clip*/) {
     m_holder->Render(pDC, box);
 }
 
-// Scooter labels are kept apart through the scooter manager's neighbour lookup: once the manager
-// joins, the box moves exactly as KvPointTextPrimitive::AvoidNeighbours moves a boxed text (20
-// logical units clear of the other label, to its right when the other scooter lies left of this
-// one's, else to its left) and is stored as the placement record's label box. Until then no
-// manager can be set and the box stays where the layout put it.
-void KvImagePrimitive::AvoidNeighbours(RECT& /*box*/) {}
+// Like a boxed text, a picture keeps clear of neighbouring scooter labels.
+void KvImagePrimitive::AvoidNeighbours(RECT& box) {
+    if (m_placementManager != nullptr && m_placementRecord != nullptr)
+        m_placementManager->KeepApart(box, m_placementRecord, KvPointTextPrimitive::kNeighbourGap);
+}
 
 // ---- settings ----------------------------------------------------------------------------
 

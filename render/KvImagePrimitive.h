@@ -8,8 +8,7 @@
 
 class CWnd;
 class ImageHolder;
-class KvScooterPrimitive;
-class KvVertScooterMgrObject;
+class KvLabelNeighbours;
 
 class KvImagePrimitive : public KvDrawPrimitive {
 public:
@@ -46,7 +45,7 @@ public:
     const ImageHolder* GetHolder() const { return m_holder; }
     void SetOwner(CWnd* owner) { m_owner = owner; }
     // The scooter manager to ask for neighbouring labels and the scooter this image belongs to.
-    void SetPlacement(KvVertScooterMgrObject* manager, KvScooterPrimitive* record) {
+    void SetPlacement(KvLabelNeighbours* manager, const KvDrawPrimitive* record) {
         m_placementManager = manager;
         m_placementRecord = record;
     }
@@ -63,7 +62,7 @@ private:
     DWORD m_alignment = 0;
     SIZE m_size{0, 0};
     const ImageHolder* m_holder = nullptr;
-    KvVertScooterMgrObject* m_placementManager = nullptr;
-    KvScooterPrimitive* m_placementRecord = nullptr;
+    KvLabelNeighbours* m_placementManager = nullptr;
+    const KvDrawPrimitive* m_placementRecord = nullptr;
     CWnd* m_owner = nullptr; // kept for the creator; the primitive does not read it
 };

@@ -17,6 +17,21 @@ public:
     // Where owner's label box was finally drawn.
     virtual void StoreLabelBox(const KvDrawPrimitive* owner, const RECT& box) = 0;
 
+    // Moves owner's box sideways until it is gap units clear of an overlapping neighbour's label:
+    // to the right of a neighbour that lies before owner, else to the left. Stores the final box
+    // (so that labels drawn later see it) and answers the shift.
+    LONG KeepApart(RECT& box, const KvDrawPrimitive* owner, LONG gap) {
+        RECT neighbour{};
+        bool before = false;
+        LONG shift = 0;
+        if (FindNeighbourLabel(box.left, box.right, owner, neighbour, before))
+            shift = before ? neighbour.right + gap - box.left : neighbour.left - gap - box.right;
+        box.left += shift;
+        box.right += shift;
+        StoreLabelBox(owner, box);
+        return shift;
+    }
+
 protected:
     ~KvLabelNeighbours() = default;
 };

@@ -318,21 +318,9 @@ void KvPointTextPrimitive::DrawText(CDC* pDC, const Layout& layout) {
     pDC->SetTextColor(previousText);
 }
 
-// A label whose box overlaps a neighbour's moves sideways until it is kNeighbourGap clear of it:
-// to the right of a neighbour that lies before its owner, else to the left. The final box is
-// reported back, so that the neighbours drawn later see it.
+// A boxed label keeps clear of its neighbours' labels (KvLabelNeighbours::KeepApart).
 void KvPointTextPrimitive::AvoidNeighbours(Layout& layout) {
-    if (m_placementManager == nullptr || m_placementRecord == nullptr)
-        return;
-    RECT& box = layout.box;
-    RECT neighbour{};
-    bool before = false;
-    if (m_placementManager->FindNeighbourLabel(box.left, box.right, m_placementRecord, neighbour,
-                                               before)) {
-        const LONG shift = before ? neighbour.right + kNeighbourGap - box.left
-                                  : neighbour.left - kNeighbourGap - box.right;
-        OffsetRect(&box, shift, 0);
-        layout.origin.x += shift;
-    }
-    m_placementManager->StoreLabelBox(m_placementRecord, box);
+    if (m_placementManager != nullptr && m_placementRecord != nullptr)
+        layout.origin.x +=
+            m_placementManager->KeepApart(layout.box, m_placementRecord, kNeighbourGap);
 }

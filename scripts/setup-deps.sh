@@ -3,7 +3,12 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libgif-dev zlib1g-dev
-          libx11-dev libxtst-dev libcli11-dev xvfb xauth fonts-liberation2 fonts-dejavu-core dpkg-dev file)
+          libx11-dev libxtst-dev libcli11-dev xvfb xauth fonts-liberation2 fonts-dejavu-core
+          dpkg-dev file tzdata
+          # The Python module: built with pybind11 for Debian's python3, installed with pip from
+          # the tree without downloads, tested with pytest (pandas: its optional column input).
+          pybind11-dev python3-dev python3-numpy python3-pytest python3-setuptools python3-wheel
+          python3-pip python3-venv python3-pandas)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

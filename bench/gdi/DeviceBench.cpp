@@ -75,16 +75,25 @@ void BM_PolylineSolid(benchmark::State& s) {
 void BM_PolylineDash(benchmark::State& s) {
     PolylineWith(s, PS_DASH, 0, R2_COPYPEN);
 }
+void BM_PolylineDot(benchmark::State& s) {
+    PolylineWith(s, PS_DOT, 0, R2_COPYPEN);
+}
 void BM_PolylineWide3(benchmark::State& s) {
     PolylineWith(s, PS_SOLID, 3, R2_COPYPEN);
 }
 void BM_PolylineXor(benchmark::State& s) {
     PolylineWith(s, PS_SOLID, 0, R2_XORPEN);
 }
+void BM_PolylineXorDash(benchmark::State& s) {
+    PolylineWith(s, PS_DASH, 0, R2_XORPEN);
+}
 BENCHMARK(BM_PolylineSolid)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+// Styled and exclusive-or lines of 10^6 points: within 5 times the solid one.
 BENCHMARK(BM_PolylineDash)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PolylineWide3)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolylineDot)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolylineXor)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolylineXorDash)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolylineWide3)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_RectangleAndFillRect(benchmark::State& state) {
     Device d;

@@ -31,8 +31,9 @@ public:
     virtual HRESULT get_MinValue(double* pValue) = 0;                                  // 9
     virtual HRESULT get_MaxValue(double* pValue) = 0;                                  // 10
     virtual HRESULT FormatValue(VARIANT value, BSTR* pText) = 0;                       // 11
-    // Replaces the samples by the column tag of a CSV file (see KvCsvReader); E_FAIL on bad
-    // input, E_INVALIDARG for an unknown column, with the reason in LastError.
+    // Replaces the samples by the column tag of a CSV file (see KvCsvReader), and the unit by
+    // the one the file names for it, if any; E_FAIL on bad input, E_INVALIDARG for an unknown
+    // column, with the reason in LastError.
     virtual HRESULT LoadCsv(BSTR path, BSTR tag, LONG* pCount) = 0;       // 12
     virtual HRESULT get_LastError(BSTR* pText) = 0;                       // 13
     virtual HRESULT get_SampleTime(LONG position, DATE* pTime) = 0;       // 14

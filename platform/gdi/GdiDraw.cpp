@@ -281,6 +281,8 @@ BOOL Polyline(HDC hdc, const POINT* pts, int count) {
         return TRUE;
     if (ras.CanReducePolyline())
         ras.SolidColumnPolyline(pts, count);
+    else if (ras.CanRunPolyline())
+        ras.RunPolyline(pts, count);
     else
         ras.PenPolyline(SurfacePoints(*dc, pts, count), false);
     return TRUE;

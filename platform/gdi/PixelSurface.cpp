@@ -13,7 +13,11 @@ PixelSurface::PixelSurface(int width, int height, std::uint32_t fill) {
 void PixelSurface::Resize(int width, int height, std::uint32_t fill) {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
-    pixels_.assign(static_cast<std::size_t>(width_) * height_, fill);
+    const std::size_t count = static_cast<std::size_t>(width_) * height_;
+    if (fill == 0)
+        pixels_ = Pixels(count); // a new block, all zero without a write
+    else
+        pixels_.assign(count, fill);
 }
 
 std::uint32_t PixelSurface::Pixel(int x, int y) const {
@@ -30,6 +34,20 @@ void PixelSurface::SetPixel(int x, int y, std::uint32_t rgb) {
 
 void PixelSurface::Fill(std::uint32_t rgb) {
     std::fill(pixels_.begin(), pixels_.end(), rgb);
+}
+
+void PixelSurface::CopyRect(const PixelSurface& from, int fromX, int fromY, int x, int y, int width,
+                            int height) {
+    // Clip the block against both surfaces: left and top first, then right and bottom.
+    const int skipX = std::max({0, -fromX, -x}), skipY = std::max({0, -fromY, -y});
+    width = std::min({width, from.width_ - fromX, width_ - x});
+    height = std::min({height, from.height_ - fromY, height_ - y});
+    for (int row = skipY; row < height; ++row) {
+        const std::uint32_t* src = from.Row(fromY + row);
+        std::uint32_t* dst = Row(y + row);
+        for (int col = skipX; col < width; ++col)
+            dst[x + col] = src[fromX + col] & 0xFFFFFF;
+    }
 }
 
 bool PixelSurface::operator==(const PixelSurface& o) const {

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sys/WinTypes.h"
@@ -29,6 +32,10 @@ public:
     std::uint32_t Pixel(int x, int y) const;
     void SetPixel(int x, int y, std::uint32_t rgb);
     void Fill(std::uint32_t rgb);
+    // Copies the width x height block at (fromX, fromY) of `from` to (x, y); what falls outside
+    // either surface is left out.
+    void CopyRect(const PixelSurface& from, int fromX, int fromY, int x, int y, int width,
+                  int height);
     bool operator==(const PixelSurface& o) const;
 
     // ---- conversions between device colours (0x00BBGGRR) and pixels (0x00RRGGBB) ----
@@ -46,9 +53,34 @@ public:
     static bool LoadImageFile(const std::string& path, PixelSurface* out);
 
 private:
+    // Memory from calloc: the system hands out fresh pages already zero, so a surface cleared to
+    // 0 does not write (and fault in) pages nobody draws on. A vector of these grows only in
+    // Resize, through a new block.
+    template <class T> struct ZeroedAllocator {
+        using value_type = T;
+        ZeroedAllocator() = default;
+        template <class U> ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+        T* allocate(std::size_t n) {
+            void* p = std::calloc(n == 0 ? 1 : n, sizeof(T));
+            if (p == nullptr)
+                throw std::bad_alloc();
+            return static_cast<T*>(p);
+        }
+        void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+        // A value-initialised pixel is the zero calloc left there.
+        template <class U> void construct(U*) noexcept {}
+        template <class U, class... A> void construct(U* p, A&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+        }
+        template <class U> bool operator==(const ZeroedAllocator<U>&) const noexcept {
+            return true;
+        }
+    };
+    using Pixels = std::vector<std::uint32_t, ZeroedAllocator<std::uint32_t>>;
+
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint32_t> pixels_;
+    Pixels pixels_;
 };
 
 // Writes a surface as a PNG file; false when it cannot be written.

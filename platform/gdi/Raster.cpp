@@ -5,17 +5,13 @@
 #include <initializer_list>
 
 #include "platform/gdi/PixelSurface.h"
+#include "platform/gdi/PolylineRuns.h"
 
 __extension__ typedef __int128 Int128;
 
 namespace {
 using i64 = std::int64_t;
 
-// Cosmetic pen patterns, one entry per pixel of the repeating pattern: drawn or gap.
-struct StylePattern {
-    bool on[24];
-    int length;
-};
 StylePattern MakePattern(std::initializer_list<int> runs) {
     StylePattern p{};
     bool draw = true;
@@ -25,24 +21,6 @@ StylePattern MakePattern(std::initializer_list<int> runs) {
         draw = !draw;
     }
     return p;
-}
-const StylePattern* PatternOf(int style) {
-    static const StylePattern dash = MakePattern({18, 6});
-    static const StylePattern dot = MakePattern({3, 3});
-    static const StylePattern dashDot = MakePattern({9, 6, 3, 6});
-    static const StylePattern dashDotDot = MakePattern({9, 3, 3, 3, 3, 3});
-    switch (style) {
-    case PS_DASH:
-        return &dash;
-    case PS_DOT:
-        return &dot;
-    case PS_DASHDOT:
-        return &dashDot;
-    case PS_DASHDOTDOT:
-        return &dashDotDot;
-    default:
-        return nullptr;
-    }
 }
 
 bool HatchBit(int hatch, int x, int y) {
@@ -74,6 +52,25 @@ i64 CeilDiv(Int128 a, Int128 b) {
     return -FloorDiv(-a, b);
 }
 } // namespace
+
+const StylePattern* Raster::Pattern(int style) {
+    static const StylePattern dash = MakePattern({18, 6});
+    static const StylePattern dot = MakePattern({3, 3});
+    static const StylePattern dashDot = MakePattern({9, 6, 3, 6});
+    static const StylePattern dashDotDot = MakePattern({9, 3, 3, 3, 3, 3});
+    switch (style) {
+    case PS_DASH:
+        return &dash;
+    case PS_DOT:
+        return &dot;
+    case PS_DASHDOT:
+        return &dashDot;
+    case PS_DASHDOTDOT:
+        return &dashDotDot;
+    default:
+        return nullptr;
+    }
+}
 
 Raster::Raster(DeviceContext& dc) : dc_(dc) {
     PixelSurface* s = dc.Surface();
@@ -280,7 +277,7 @@ bool ClipSteps(i64 x0, i64 y0, i64 x1, i64 y1, const RECT& clip, LineSteps* s) {
 void Raster::CosmeticLine(i64 x0, i64 y0, i64 x1, i64 y1) {
     LineSteps s{};
     bool visible = ClipSteps(x0, y0, x1, y1, clip_, &s) && !Empty();
-    const StylePattern* pat = PatternOf(penStyle_);
+    const StylePattern* pat = Pattern(penStyle_);
     i64 styleBase = dc_.styleCounter;
     dc_.styleCounter = static_cast<int>((styleBase + s.n) % 2520); // the pattern runs on
     if (!visible || s.n == 0)
@@ -390,6 +387,10 @@ void Raster::PenPolyline(const std::vector<i64>& xy, bool closed) {
     std::size_t n = xy.size() / 2;
     if (penStyle_ == PS_NULL || n < 2)
         return;
+    if (CanRunPolyline()) {
+        PolylineRuns(*this).Draw(xy, closed);
+        return;
+    }
     if (penWidth_ <= 1) {
         for (std::size_t i = 0; i + 1 < n; ++i)
             CosmeticLine(xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3]);
@@ -525,7 +526,7 @@ void Raster::Ring(const std::vector<RowSpan>& outer, const std::vector<RowSpan>&
 // ------------------------------------------------------
 
 bool Raster::CanReducePolyline() const {
-    return penStyle_ != PS_NULL && penWidth_ <= 1 && rop_ == R2_COPYPEN && !PatternOf(penStyle_);
+    return penStyle_ != PS_NULL && penWidth_ <= 1 && rop_ == R2_COPYPEN && !Pattern(penStyle_);
 }
 
 void Raster::VerticalRun(i64 x, i64 y0, i64 y1) {
@@ -566,6 +567,18 @@ template <class Map> void SameDeviceRange(const Map& map, i64 x0, i64* lo, i64* 
 }
 } // namespace
 
+void Raster::SameColumn(i64 x, i64* lo, i64* hi) const {
+    SameDeviceRange([&](i64 v) { return dc_.MapX(v) + ox_; }, x, lo, hi);
+}
+
+bool Raster::CanRunPolyline() const {
+    return PolylineRuns::Applies(*this);
+}
+
+void Raster::RunPolyline(const POINT* pts, int count) {
+    PolylineRuns(*this).Draw(pts, count);
+}
+
 void Raster::SolidColumnPolyline(const POINT* pts, int count) {
     auto mapX = [&](i64 x) { return dc_.MapX(x) + ox_; };
     auto mapY = [&](i64 y) { return dc_.MapY(y) + oy_; };
@@ -576,7 +589,7 @@ void Raster::SolidColumnPolyline(const POINT* pts, int count) {
     auto begin = [&](int i) {
         start = i;
         col = mapX(pts[i].x);
-        SameDeviceRange(mapX, pts[i].x, &xlo, &xhi);
+        SameColumn(pts[i].x, &xlo, &xhi);
         minY = maxY = prevMin = prevMax = pts[i].y;
     };
     auto span = [&](i64 a, i64 b, i64* lo, i64* hi) {

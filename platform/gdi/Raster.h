@@ -9,6 +9,12 @@
 
 #include "platform/gdi/DeviceContext.h"
 
+// A cosmetic pen's repeating pattern, one entry per pixel: drawn or gap.
+struct StylePattern {
+    bool on[24];
+    int length;
+};
+
 struct RowSpan {
     std::int64_t y;
     std::int64_t x0; // inclusive
@@ -45,6 +51,8 @@ public:
     static bool Idempotent(int rop);
 
     // ---- pens ----
+    // The pattern of a styled cosmetic pen (PS_DASH ...); null for solid styles.
+    static const StylePattern* Pattern(int style);
     bool PenIsNull() const { return penStyle_ == PS_NULL; }
     int PenWidth() const { return penWidth_; } // device pixels; 1 means cosmetic
     void PenLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
@@ -94,12 +102,17 @@ public:
     // ---- reduced solid polyline (first, min, max, last of each device column) ----
     bool CanReducePolyline() const;
     void SolidColumnPolyline(const POINT* pts, int count);
+    // ---- styled or exclusive-or one-pixel polyline, resolved per run of pixels ----
+    bool CanRunPolyline() const;
+    void RunPolyline(const POINT* pts, int count);
 
     const RECT& Clip() const { return clip_; } // surface pixels
     std::int64_t OriginX() const { return ox_; }
     std::int64_t OriginY() const { return oy_; }
 
 private:
+    friend class PolylineRuns; // paints styled and toggling polylines on this raster's target
+
     bool ClipSpan(std::int64_t y, std::int64_t* x0, std::int64_t* x1) const {
         if (y < clip_.top || y >= clip_.bottom)
             return false;
@@ -115,6 +128,8 @@ private:
     void WideSegment(double x0, double y0, double x1, double y1, std::vector<RowSpan>* collect);
     void PaintMerged(std::vector<RowSpan>& spans);
     void VerticalRun(std::int64_t x, std::int64_t y0, std::int64_t y1);
+    // The logical x values that the mapping puts into the same device column as x.
+    void SameColumn(std::int64_t x, std::int64_t* lo, std::int64_t* hi) const;
     std::uint32_t* At(std::int64_t x, std::int64_t y) {
         return px_ + static_cast<std::size_t>(y) * stride_ + x;
     }

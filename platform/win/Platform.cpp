@@ -55,9 +55,8 @@ PixelSurface ComposeScreen() {
         WindowRecord* w = ws.Find(h);
         if (!(w->style & WS_VISIBLE) || !w->buffer)
             continue;
-        for (int y = 0; y < w->buffer->Height(); ++y)
-            for (int x = 0; x < w->buffer->Width(); ++x)
-                screen.SetPixel(w->rect.left + x, w->rect.top + y, w->buffer->Row(y)[x]);
+        screen.CopyRect(*w->buffer, 0, 0, w->rect.left, w->rect.top, w->buffer->Width(),
+                        w->buffer->Height());
     }
     return screen;
 }
@@ -152,9 +151,7 @@ bool CaptureWindow(HWND hwnd, PixelSurface* out) {
     POINT off = ws.SurfaceOffset(hwnd);
     OffsetRect(&r, off.x, off.y);
     out->Resize(r.right - r.left, r.bottom - r.top, 0);
-    for (int y = 0; y < out->Height(); ++y)
-        for (int x = 0; x < out->Width(); ++x)
-            out->SetPixel(x, y, top->buffer->Pixel(r.left + x, r.top + y));
+    out->CopyRect(*top->buffer, r.left, r.top, 0, 0, out->Width(), out->Height());
     return true;
 }
 

@@ -23,17 +23,17 @@ RECT SurfaceBounds(const PixelSurface& s) {
 }
 
 std::vector<DWORD> CopyPixels(const PixelSurface& s, const RECT& r) {
-    std::vector<DWORD> out;
+    const auto width = static_cast<std::size_t>(r.right - r.left);
+    std::vector<DWORD> out(width * static_cast<std::size_t>(r.bottom - r.top));
     for (int y = r.top; y < r.bottom; ++y)
-        out.insert(out.end(), s.Row(y) + r.left, s.Row(y) + r.right);
+        std::copy_n(s.Row(y) + r.left, width, out.data() + (y - r.top) * width);
     return out;
 }
 
 void PutPixels(PixelSurface& s, const RECT& r, const std::vector<DWORD>& pixels) {
-    size_t i = 0;
+    const auto width = static_cast<std::size_t>(r.right - r.left);
     for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            s.Row(y)[x] = pixels[i++];
+        std::copy_n(pixels.data() + (y - r.top) * width, width, s.Row(y) + r.left);
 }
 } // namespace
 
@@ -174,6 +174,21 @@ void WindowSystem::PaintAllPending() {
     }
 }
 
+// With WS_CLIPCHILDREN a paint inside one child's rectangle shows nothing: the child's pixels
+// are put back afterwards. Such a paint gets an empty clip (a host window under a control that
+// fills it paints nothing and saves no pixels).
+bool WindowSystem::CoveredByChild(const WindowRecord& w, const RECT& clip, POINT offset) {
+    if (!(w.style & WS_CLIPCHILDREN))
+        return false;
+    for (HWND child : w.children) {
+        RECT r = Offset(WindowRectOnScreen(child), offset);
+        if (IsShown(child) && r.left <= clip.left && r.top <= clip.top && r.right >= clip.right &&
+            r.bottom >= clip.bottom)
+            return true;
+    }
+    return false;
+}
+
 HDC WindowSystem::OpenDc(HWND hwnd, bool paint, const RECT* paintRect, bool wholeWindow) {
     if (!hwnd || hwnd == desktop) {
         SIZE s = ScreenSize();
@@ -205,7 +220,7 @@ HDC WindowSystem::OpenDc(HWND hwnd, bool paint, const RECT* paintRect, bool whol
         RECT r = Offset(*paintRect, origin);
         IntersectRect(&clip, &clip, &r);
     }
-    if (!IsShown(hwnd) || IsRectEmpty(&clip))
+    if (!IsShown(hwnd) || IsRectEmpty(&clip) || (paint && CoveredByChild(*w, clip, off)))
         clip = RECT{origin.x, origin.y, origin.x, origin.y};
     RECT deviceClip = Offset(clip, POINT{-origin.x, -origin.y});
     HDC hdc = CreateSurfaceDC(top->buffer.get(), hwnd, origin, &deviceClip);

@@ -124,6 +124,7 @@ public:
     // it is not asked to paint for ever.
     void SendPaint(HWND hwnd);
     void PaintAllPending();
+    bool CoveredByChild(const WindowRecord& w, const RECT& clip, POINT offset);
     HDC OpenDc(HWND hwnd, bool paint, const RECT* paintRect, bool wholeWindow);
     void CloseDc(HDC hdc);
     void DrawFrame(WindowRecord& w);

@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
 constexpr LONGLONG kSecond = KV_TICKS_PER_SECOND;
+constexpr LONGLONG kHour = 3600 * kSecond;
 // 2026-03-02T00:00:00Z as a file time.
 constexpr LONGLONG kMarch2 = 134168832000000000LL;
+// 2026-10-25T00:00:00Z, the day clocks go back in central Europe (03:00 CEST -> 02:00 CET).
+constexpr LONGLONG kOctober25 = kMarch2 + 237 * 24 * kHour;
 
 class KvCsvReaderTest : public ::testing::Test {
 protected:
@@ -34,7 +41,18 @@ protected:
         KvCsvReader reader(o);
         std::vector<KvTagSamples> tags;
         EXPECT_TRUE(reader.ReadText(text, "t.csv", tags)) << reader.LastError().ToString();
+        for (const KvTagSamples& tag : tags) // the range is that of the valid records
+            EXPECT_EQ(Range(tag.records), std::make_pair(tag.minValue, tag.maxValue)) << text;
         return tags;
+    }
+    static std::pair<double, double> Range(const KvSampleRecords& records) {
+        std::pair<double, double> range(DBL_MAX, -DBL_MAX);
+        for (const tagSampleStruct& r : records)
+            if (r.isValid) {
+                range.first = std::min(range.first, r.value.dblVal);
+                range.second = std::max(range.second, r.value.dblVal);
+            }
+        return range;
     }
     static std::string ErrorOf(const std::string& text, KvCsvReader::Options o = {}) {
         KvCsvReader reader(o);
@@ -42,6 +60,10 @@ protected:
         EXPECT_FALSE(reader.ReadText(text, "bad.csv", tags));
         EXPECT_TRUE(tags.empty());
         return reader.LastError().ToString();
+    }
+    static double Value(const tagSampleStruct& r) {
+        EXPECT_EQ(VT_R8, r.value.vt);
+        return r.value.dblVal;
     }
 
     std::string m_savedTz;
@@ -58,60 +80,217 @@ TEST_F(KvCsvReaderTest, ReadsTheExampleProcessFile) {
     EXPECT_EQ("TI101", tags[0].name);
     EXPECT_EQ("ZV401", tags[4].name);
     for (const auto& tag : tags)
-        ASSERT_EQ(86400u, tag.samples.size()) << tag.name;
-    const KvSample& first = tags[2].samples[0]; // PI201 at 00:00:00
+        ASSERT_EQ(86400u, tag.records.size()) << tag.name;
+    const tagSampleStruct& first = tags[2].records[0]; // PI201 at 00:00:00
     EXPECT_EQ(kMarch2, first.time);
-    EXPECT_TRUE(first.valid);
-    EXPECT_DOUBLE_EQ(12.0, first.value);
+    EXPECT_TRUE(first.isValid);
+    EXPECT_DOUBLE_EQ(12.0, Value(first));
     EXPECT_EQ(KV_QUALITY_GOOD, first.quality);
-    EXPECT_EQ(kMarch2 + 86399 * kSecond, tags[0].samples.back().time);
+    EXPECT_EQ(kMarch2 + 86399 * kSecond, tags[0].records.back().time);
     // TI101 has no values from 05:20:00 for four minutes.
-    const KvSample& gap = tags[0].samples[5 * 3600 + 1200];
-    EXPECT_FALSE(gap.valid);
+    const tagSampleStruct& gap = tags[0].records[5 * 3600 + 1200];
+    EXPECT_FALSE(gap.isValid);
+    EXPECT_EQ(VT_EMPTY, gap.value.vt);
     EXPECT_EQ(KV_QUALITY_BAD, gap.quality);
-    EXPECT_TRUE(tags[0].samples[5 * 3600 + 1200 + 240].valid);
+    EXPECT_TRUE(tags[0].records[5 * 3600 + 1200 + 240].isValid);
+    EXPECT_EQ(Range(tags[0].records), std::make_pair(tags[0].minValue, tags[0].maxValue));
 }
 
 TEST_F(KvCsvReaderTest, TimeForms) {
     struct Case {
+        const char* format;
         const char* text;
         LONGLONG expected;
     } cases[] = {
-        {"2026-03-02T00:00:00", kMarch2},
-        {"2026-03-02 00:00:01", kMarch2 + kSecond},
-        {"2026-03-02", kMarch2},
-        {"2026-03-02T00:01", kMarch2 + 60 * kSecond},
-        {"2026-03-02T00:00:00.5", kMarch2 + kSecond / 2},
-        {"2026-03-02T00:00:00.12345678", kMarch2 + 1234567},
-        {"2026-03-02T01:00:00+01:00", kMarch2},
-        {"2026-03-01T23:30:00-0030", kMarch2},
-        {"2026-03-02T00:00:00Z", kMarch2},
-        {"46083", kMarch2}, // serial day of 2 March 2026
-        {"46083.25", kMarch2 + 6 * 3600 * kSecond},
-        {"46083.000011574", kMarch2 + kSecond}, // rounded to the millisecond
-        {"1600-12-31T23:59:59Z", -kSecond},
+        {"", "2026-03-02T00:00:00", kMarch2},
+        {"", "2026-03-02 00:00:01", kMarch2 + kSecond},
+        {"", "2026-03-02", kMarch2},
+        {"", "2026-03-02T00:01", kMarch2 + 60 * kSecond},
+        {"", "2026-03-02T00:00:00.5", kMarch2 + kSecond / 2},
+        {"", "2026-03-02T00:00:00.12345678", kMarch2 + 1234567},
+        {"", "2026-03-02T01:00:00+01:00", kMarch2},
+        {"", "2026-03-01T23:30:00-0030", kMarch2},
+        {"", "2026-03-02T00:00:00Z", kMarch2},
+        {"", "46083", kMarch2}, // serial day of 2 March 2026
+        {"", "46083.25", kMarch2 + 6 * kHour},
+        {"", "46083.000011574", kMarch2 + kSecond}, // rounded to the millisecond
+        {"", "1600-12-31T23:59:59Z", -kSecond},
+        {"%d.%m.%Y %H:%M:%S", "02.03.2026 13:45:00", kMarch2 + 13 * kHour + 45 * 60 * kSecond},
+        {"%d.%m.%Y %H:%M:%S", "2.3.2026  13:45:00", kMarch2 + 13 * kHour + 45 * 60 * kSecond},
+        {"%m/%d/%y %I:%M %p", "03/02/26 01:30 PM", kMarch2 + 13 * kHour + 30 * 60 * kSecond},
+        {"%m/%d/%y %I:%M %p", "03/02/26 12:00 am", kMarch2},
+        {"%d %b %Y %T.%f", "2 Mar 2026 00:00:01.25", kMarch2 + kSecond + kSecond / 4},
+        {"%B %e, %Y", "March  2, 2026", kMarch2},
+        {"%FT%R%z", "2026-03-02T01:00+0100", kMarch2},
+        {"%Y%m%d %% %H", "20260302 % 06", kMarch2 + 6 * kHour},
     };
     for (const Case& c : cases) {
-        const auto tags = Read(std::string("t,a\n") + c.text + ",1\n");
+        KvCsvReader::Options o;
+        o.timeFormat = c.format;
+        const auto tags = Read(std::string("t;a\n") + c.text + ";1\n", o);
         ASSERT_EQ(1u, tags.size());
-        ASSERT_EQ(1u, tags[0].samples.size()) << c.text;
-        EXPECT_EQ(c.expected, tags[0].samples[0].time) << c.text;
+        ASSERT_EQ(1u, tags[0].records.size()) << c.text;
+        EXPECT_EQ(c.expected, tags[0].records[0].time) << c.format << " " << c.text;
     }
 }
 
 TEST_F(KvCsvReaderTest, LocalTimesFollowTheZoneAcrossDaylightSaving) {
-    SetZone(
-        "CET-1CEST,M3.5.0,M10.5.0/3"); // summer time from 2026-03-29 02:00 (UTC+1) to 03:00 (UTC+2)
-    KvCsvReader reader;
-    std::vector<KvTagSamples> tags;
-    ASSERT_TRUE(reader.ReadText("t,a\n2026-03-02T01:00:00,1\n2026-03-29T01:59:59,2\n"
-                                "2026-03-29T03:00:00,3\n2026-03-29T03:00:00Z,4\n",
-                                "dst.csv", tags))
-        << reader.LastError().ToString();
-    const auto& s = tags[0].samples;
-    EXPECT_EQ(kMarch2, s[0].time);
-    EXPECT_EQ(kSecond, s[2].time - s[1].time); // the skipped hour does not count
-    EXPECT_EQ(2 * 3600 * kSecond, s[3].time - s[2].time);
+    SetZone("Europe/Berlin"); // summer time from 2026-03-29 02:00 (UTC+1) to 03:00 (UTC+2)
+    auto times = [](const std::string& text) {
+        KvCsvReader reader;
+        std::vector<KvTagSamples> tags;
+        EXPECT_TRUE(reader.ReadText(text, "dst.csv", tags)) << reader.LastError().ToString();
+        std::vector<LONGLONG> out;
+        for (const tagSampleStruct& r : tags.at(0).records)
+            out.push_back(r.time);
+        return out;
+    };
+    const auto spring = times("t,a\n2026-03-02T01:00:00,1\n2026-03-29T01:59:59,2\n"
+                              "2026-03-29T03:00:00,3\n2026-03-29T03:00:00Z,4\n");
+    EXPECT_EQ(kMarch2, spring[0]);
+    EXPECT_EQ(kSecond, spring[2] - spring[1]); // the skipped hour does not count
+    EXPECT_EQ(2 * kHour, spring[3] - spring[2]);
+    // On 25 October the hour from 02:00 comes twice: first in summer time, then in winter time.
+    const auto autumn = times("t,a\n2026-10-25T01:30:00,1\n2026-10-25T02:00:00,2\n"
+                              "2026-10-25T02:59:59,3\n2026-10-25T02:00:00,4\n"
+                              "2026-10-25T02:30:00,5\n2026-10-25T03:00:00,6\n");
+    const std::vector<LONGLONG> expected = {
+        kOctober25 - 30 * 60 * kSecond, // 01:30 CEST is 23:30 UTC the day before
+        kOctober25,
+        kOctober25 + kHour - kSecond,
+        kOctober25 + kHour, // 02:00 CET
+        kOctober25 + kHour + 30 * 60 * kSecond,
+        kOctober25 + 2 * kHour,
+    };
+    EXPECT_EQ(expected, autumn);
+}
+
+// Chunks of a large file are parsed by several threads: the result, the records and the first
+// error must be those of one thread, wherever the chunks meet.
+TEST_F(KvCsvReaderTest, ThreadsReadTheSameAsOne) {
+    SetZone("Europe/Berlin");
+    // 100 minutes at 10 ms from 02:20 CEST: the repeated hour fills most of the file, so chunks
+    // begin on wall-clock times that occur twice.
+    const int rows = 600000;
+    std::vector<std::string> lines;
+    lines.reserve(rows);
+    char line[64];
+    for (int i = 0; i < rows; ++i) {
+        const int cs = i + 140 * 6000; // centiseconds after 00:00 CEST
+        const int wall = cs < 180 * 6000 ? cs : cs - 60 * 6000;
+        std::snprintf(line, sizeof line, "2026-10-25T%02d:%02d:%02d.%02d,%03d.%d,%s\n",
+                      wall / 360000, wall / 6000 % 60, wall / 100 % 60, wall % 100, i % 1000, i % 7,
+                      i % 3 ? "-01" : "192"); // every row as long as the others
+        lines.emplace_back(line);
+    }
+    auto join = [&](const std::vector<std::string>& body) {
+        std::string text = "time,A,A.quality\n";
+        text.reserve(body.size() * body[0].size() + 64);
+        for (const std::string& l : body)
+            text += l;
+        return text;
+    };
+    auto compare = [&](const std::string& text, const char* what) {
+        SCOPED_TRACE(what);
+        std::vector<KvTagSamples> one, many;
+        KvCsvReader::Options o;
+        o.threads = 1;
+        KvCsvReader single(o);
+        o.threads = 4;
+        KvCsvReader parallel(o);
+        const bool ok = single.ReadText(text, "big.csv", one);
+        EXPECT_EQ(ok, parallel.ReadText(text, "big.csv", many));
+        EXPECT_EQ(single.LastError().ToString(), parallel.LastError().ToString());
+        if (!ok)
+            return single.LastError().ToString();
+        EXPECT_EQ(one[0].records.size(), many[0].records.size());
+        EXPECT_EQ(0, std::memcmp(one[0].records.data(), many[0].records.data(),
+                                 one[0].records.size() * sizeof(tagSampleStruct)));
+        EXPECT_EQ(one[0].minValue, many[0].minValue);
+        EXPECT_EQ(one[0].maxValue, many[0].maxValue);
+        return std::string();
+    };
+    {
+        const std::string text = join(lines);
+        ASSERT_GT(text.size(), 12u << 20) << "large enough for several chunks";
+        EXPECT_EQ("", compare(text, "as written"));
+        // The progress is told on the calling thread, in order, ending with 1.
+        std::vector<double> told;
+        const auto caller = std::this_thread::get_id();
+        KvCsvReader::Options o;
+        o.progress = [&](double fraction) {
+            EXPECT_EQ(caller, std::this_thread::get_id());
+            told.push_back(fraction);
+        };
+        std::vector<KvTagSamples> tags;
+        KvCsvReader reader(o);
+        ASSERT_TRUE(reader.ReadText(text, "big.csv", tags));
+        ASSERT_FALSE(told.empty());
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        EXPECT_EQ(1.0, told.back());
+        const auto& r = tags[0].records;
+        ASSERT_EQ(static_cast<std::size_t>(rows), r.size());
+        for (std::size_t i = 1; i < r.size(); ++i)
+            ASSERT_EQ(r[i - 1].time + kSecond / 100, r[i].time) << "row " << i;
+        EXPECT_DOUBLE_EQ(3.3, Value(r[3])); // bad quality: the value is kept, the sample is bad
+        EXPECT_EQ(192, r[3].quality);
+        EXPECT_FALSE(r[3].isValid);
+    }
+    // Row i with its time and value quoted and a line end inside the value (no number then).
+    auto quoted = [&](int i) {
+        const std::string& l = lines[static_cast<std::size_t>(i)];
+        const std::size_t c1 = l.find(','), c2 = l.find(',', c1 + 1);
+        return "\"" + l.substr(0, c1) + "\",\"" + l.substr(c1 + 1, c2 - c1 - 1) + "\n\"" +
+               l.substr(c2);
+    };
+    const std::string back = "2026-10-25T01:00:00.00,1,\n"; // CEST only: earlier than all
+    struct Change {
+        const char* what;
+        std::vector<std::pair<int, std::string>> rows; // replaced rows
+        int blankEvery;                                // a blank line before every n-th row
+        std::string error;
+    };
+    const int quotedRows = (rows - 10 - 500 + 28999) / 29000; // each one line longer
+    std::vector<Change> changes = {
+        {"blank lines", {}, 37001, ""},
+        {"quoted line ends and a bad number after them",
+         {{rows - 10, "2026-10-25T03:00:00.00,1.2.3,\n"}},
+         0,
+         "big.csv:" + std::to_string(rows - 10 + 2 + quotedRows) +
+             ":2: \"1.2.3\" is not a number with a decimal point (\",\" only groups thousands)"},
+        {"a time going back at the middle",
+         {{rows / 2, back}},
+         0,
+         "big.csv:" + std::to_string(rows / 2 + 2) +
+             ":1: time \"2026-10-25T01:00:00.00\" is earlier than the time on line " +
+             std::to_string(rows / 2 + 1)},
+        {"an unterminated quote",
+         {{rows / 3, "2026-10-25T03:00:00.00,\"1,\n"}},
+         0,
+         "big.csv:" + std::to_string(rows / 3 + 2) + ":2: unterminated quoted field"},
+    };
+    for (int i = 500; i < rows - 10; i += 29000)
+        changes[1].rows.emplace_back(i, quoted(i));
+    for (const Change& c : changes) {
+        std::vector<std::string> body = lines;
+        for (const auto& [row, text] : c.rows)
+            body[static_cast<std::size_t>(row)] = text;
+        if (c.blankEvery > 0)
+            for (std::size_t i = body.size() - 1; i > 0; --i)
+                if (i % static_cast<std::size_t>(c.blankEvery) == 0)
+                    body.insert(body.begin() + static_cast<std::ptrdiff_t>(i), "\r\n");
+        EXPECT_EQ(c.error, compare(join(body), c.what));
+    }
+    // A time going back at every row around a quarter of the file, one at a time: one of them
+    // is where two chunks meet.
+    for (int i = rows / 4 - 2; i < rows / 4 + 3; ++i) {
+        std::vector<std::string> body = lines;
+        body[static_cast<std::size_t>(i)] = back;
+        EXPECT_EQ("big.csv:" + std::to_string(i + 2) +
+                      ":1: time \"2026-10-25T01:00:00.00\" is earlier than the time on line " +
+                      std::to_string(i + 1),
+                  compare(join(body), "a time going back near a quarter"));
+    }
 }
 
 TEST_F(KvCsvReaderTest, BadCellsQualityColumnsAndQuoting) {
@@ -120,30 +299,196 @@ TEST_F(KvCsvReaderTest, BadCellsQualityColumnsAndQuoting) {
                            "46083,1.5,Comm Fail,,\r\n"
                            "\r\n"
                            "46083,,\"2\",192,\r\n"
-                           "46083, +3e2 ,nan,-1,\r\n");
+                           "46083, +3e2 ,nan,-1,\r\n"
+                           "46083,1,4,0,\r\n");
     ASSERT_EQ(3u, tags.size()); // "Other.quality" has no tag "Other": it is a tag itself
     EXPECT_EQ("Flow, main", tags[0].name);
     EXPECT_EQ("Other.quality", tags[2].name);
-    const auto& flow = tags[0].samples;
-    const auto& t1 = tags[1].samples;
-    ASSERT_EQ(3u, flow.size());
-    EXPECT_TRUE(flow[0].valid);
-    EXPECT_FALSE(flow[1].valid);
+    const auto& flow = tags[0].records;
+    const auto& t1 = tags[1].records;
+    ASSERT_EQ(4u, flow.size());
+    EXPECT_TRUE(flow[0].isValid);
+    EXPECT_FALSE(flow[1].isValid);
     EXPECT_EQ(KV_QUALITY_BAD, flow[1].quality);
-    EXPECT_DOUBLE_EQ(300.0, flow[2].value);
-    EXPECT_FALSE(t1[0].valid); // not a number
+    EXPECT_DOUBLE_EQ(300.0, Value(flow[2]));
+    EXPECT_FALSE(t1[0].isValid); // not a number
+    EXPECT_EQ(VT_EMPTY, t1[0].value.vt);
     EXPECT_EQ(KV_QUALITY_BAD, t1[0].quality);
-    EXPECT_TRUE(t1[1].valid); // quoted number, quality from its column
+    // A number of bad quality keeps its value and its quality but is not valid.
+    EXPECT_FALSE(t1[1].isValid);
+    EXPECT_DOUBLE_EQ(2.0, Value(t1[1]));
     EXPECT_EQ(192, t1[1].quality);
-    EXPECT_FALSE(t1[2].valid); // not finite
+    EXPECT_FALSE(t1[2].isValid); // not finite
     EXPECT_EQ(-1, t1[2].quality);
+    EXPECT_FALSE(t1[3].isValid);
+    EXPECT_EQ(0, t1[3].quality);
+    // Bad-quality values do not count in the tag's range.
+    EXPECT_EQ(DBL_MAX, tags[1].minValue);
+    EXPECT_EQ(1.0, tags[0].minValue);
+    EXPECT_EQ(300.0, tags[0].maxValue);
 }
 
-TEST_F(KvCsvReaderTest, SemicolonFilesUseDecimalCommas) {
-    const auto tags = Read("Zeit;A\n46083,5;1,25\n");
-    ASSERT_EQ(1u, tags[0].samples.size());
-    EXPECT_EQ(kMarch2 + 12 * 3600 * kSecond, tags[0].samples[0].time);
-    EXPECT_DOUBLE_EQ(1.25, tags[0].samples[0].value);
+TEST_F(KvCsvReaderTest, DelimitersAndDecimalSeparators) {
+    using D = KvCsvReader::Decimal;
+    struct Case {
+        const char* text;
+        D decimal;
+        double expected; // the value of the last row's first tag
+        const char* error;
+    } cases[] = {
+        {"t,A\n46083,1.25\n", D::Automatic, 1.25, nullptr},
+        {"t,A\n46083,\"1,000.5\"\n", D::Automatic, 1000.5, nullptr},
+        {"Zeit;A\n46083,5;1,25\n", D::Automatic, 1.25, nullptr},
+        {"Zeit;A\n46083,5;1.000,5\n", D::Automatic, 1000.5, nullptr},
+        {"Zeit;A\n46083;1.000\n46084;2,5\n", D::Automatic, 2.5, nullptr},
+        {"Zeit;A\n46083;1.000\n", D::Automatic, 1000, nullptr},         // ',' unless the data say
+        {"t;A\n46083;12.5\n46084;1.000\n", D::Automatic, 1.0, nullptr}, // they say '.'
+        {"t\tA\tB\n46083\t1,5\t2\n", D::Automatic, 1.5, nullptr},
+        {"t\tA\n46083\t1,000\n", D::Automatic, 1000, nullptr}, // '.' unless the data say
+        {"t\tA\n46083\t-1.234.567,8\n", D::Automatic, -1234567.8, nullptr},
+        {"t\tA\n46083\t1.234,5e3\n", D::Automatic, 1234500, nullptr},
+        {"t;A\n46083;1.000\n", D::Point, 1.0, nullptr},
+        {"t\tA\n46083\t1,5\n", D::Comma, 1.5, nullptr},
+        {"Zeit;A\n46083;1,0\n46084;1.5\n", D::Automatic, 0,
+         "bad.csv:3:2: \"1.5\" is not a number with a decimal comma (\".\" only groups "
+         "thousands)"},
+        {"t;A\n46083;1.0\n46084;1,5\n", D::Automatic, 0,
+         "bad.csv:3:2: \"1,5\" is not a number with a decimal point (\",\" only groups "
+         "thousands)"},
+        {"t;A\n46083;1,0\n46084;1.00.0\n", D::Automatic, 0,
+         "bad.csv:3:2: \"1.00.0\" is not a number with a decimal comma (\".\" only groups "
+         "thousands)"},
+    };
+    for (const Case& c : cases) {
+        KvCsvReader::Options o;
+        o.decimal = c.decimal;
+        if (c.error) {
+            EXPECT_EQ(c.error, ErrorOf(c.text, o));
+            continue;
+        }
+        const auto tags = Read(c.text, o);
+        ASSERT_FALSE(tags.empty()) << c.text;
+        EXPECT_DOUBLE_EQ(c.expected, Value(tags[0].records.back())) << c.text;
+    }
+    EXPECT_EQ(12 * 3600 * kSecond, Read("Zeit;A\n46083,5;1\n")[0].records[0].time - kMarch2);
+}
+
+// The fast path takes plain cells only; blanks around every cell send each row down the
+// general path, which must read the same records.
+TEST_F(KvCsvReaderTest, TheFastPathReadsWhatTheGeneralPathReads) {
+    const std::vector<std::string> pointCells = {
+        "1",       "-2.5",  "+3.25",     "1e3",   ".5", "7.",
+        "",        "nan",   "bad",       "0.1",   "-0", "12345678901234567890",
+        "1,000.5", "1,000", "99.999999", "-999kg"}; // text that starts like a number: no value, and
+                                                    // not in the range
+    const std::vector<std::string> qualities = {"", "-1", "0", "192", "+7", "1234567890"};
+    for (const bool quality : {false, true})
+        for (const char delimiter : {',', ';', '\t'})
+            for (const char decimal : {'.', ','}) {
+                // The same cells in this decimal style; commas in comma-separated files are quoted.
+                std::vector<std::string> cells;
+                for (std::string cell : pointCells) {
+                    if (decimal == ',')
+                        for (char& c : cell)
+                            c = c == '.' ? ',' : c == ',' ? '.' : c;
+                    if (delimiter == ',' && cell.find(',') != std::string::npos)
+                        cell = "\"" + cell + "\"";
+                    cells.push_back(cell);
+                }
+                auto pad =
+                    [](const std::string& cell) { // quoted cells take the general path anyway
+                        return cell.empty() || cell[0] != '"' ? " " + cell + " " : cell;
+                    };
+                const std::string d(1, delimiter);
+                std::string plain =
+                    "time" + d + "A" + d + "B" + (quality ? d + "B.quality" : "") + "\n";
+                std::string padded = plain;
+                int row = 0;
+                for (const std::string& a : cells)
+                    for (const std::string& b : cells) {
+                        // The row's second in one of the forms a time cell takes.
+                        char time[40];
+                        const int h = row / 3600, m = row / 60 % 60, sec = row % 60;
+                        const char* forms[] = {
+                            "2026-03-02T%02d:%02d:%02dZ", "2026-03-02 %02d:%02d:%02d",
+                            "2026-03-02T%02d:%02d:%02d.000", "2026-03-02T%02d:%02d:%02d+00:00"};
+                        if (row % 5 == 4)
+                            std::snprintf(time, sizeof time, "46083%c%06d",
+                                          delimiter == ',' ? '.' : decimal,
+                                          row * 1000000 / 86400 + (row * 1000000 % 86400 ? 1 : 0));
+                        else
+                            std::snprintf(time, sizeof time, forms[row % 5], h, m, sec);
+                        const std::string& q = qualities[static_cast<std::size_t>(row++) % 6];
+                        plain += time + d + a + d + b + (quality ? d + q : "") + "\n";
+                        padded += pad(time) + d + pad(a) + d + pad(b) +
+                                  (quality ? d + pad(q) : "") + "\n";
+                    }
+                KvCsvReader::Options o;
+                o.decimal =
+                    decimal == ',' ? KvCsvReader::Decimal::Comma : KvCsvReader::Decimal::Point;
+                o.localTime = false;
+                KvCsvReader fast(o), general(o);
+                std::vector<KvTagSamples> x, y;
+                ASSERT_TRUE(fast.ReadText(plain, "f.csv", x)) << fast.LastError().ToString();
+                ASSERT_TRUE(general.ReadText(padded, "f.csv", y)) << general.LastError().ToString();
+                for (std::size_t t = 0; t < 2; ++t) {
+                    SCOPED_TRACE(std::string("delimiter ") + delimiter + ", decimal " + decimal);
+                    ASSERT_EQ(cells.size() * cells.size(), x[t].records.size());
+                    ASSERT_EQ(x[t].records.size(), y[t].records.size());
+                    EXPECT_EQ(0, std::memcmp(x[t].records.data(), y[t].records.data(),
+                                             x[t].records.size() * sizeof(tagSampleStruct)));
+                    EXPECT_EQ(x[t].minValue, y[t].minValue);
+                    EXPECT_EQ(x[t].maxValue, y[t].maxValue);
+                }
+            }
+}
+
+TEST_F(KvCsvReaderTest, UnitsFromTheHeaderOrAUnitsLine) {
+    const auto tags = Read("time,TI101 [degC],PI201 (bar g),FI301,Flow (main) [m3/h],ZV401,"
+                           "TI101.quality\n"
+                           "Units,,,kg/h,,%,\n"
+                           "46083,1,2,3,4,5,-1\n");
+    ASSERT_EQ(5u, tags.size());
+    const std::pair<const char*, const char*> expected[] = {{"TI101", "degC"},
+                                                            {"PI201", "bar g"},
+                                                            {"FI301", "kg/h"},
+                                                            {"Flow (main)", "m3/h"},
+                                                            {"ZV401", "%"}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(expected[i].first, tags[i].name);
+        EXPECT_EQ(expected[i].second, tags[i].unit);
+        ASSERT_EQ(1u, tags[i].records.size());
+        EXPECT_DOUBLE_EQ(static_cast<double>(i + 1), Value(tags[i].records[0]));
+    }
+    KvCsvReader::Options o;
+    o.tags = {"PI201"};
+    EXPECT_EQ("bar", Read("t,PI201 (bar g)\nunit,bar\n46083,1\n", o).at(0).unit); // the line wins
+}
+
+TEST_F(KvCsvReaderTest, LongFilesNameATagInEveryRow) {
+    const std::string text = "Tag;Time;Value;Quality\n"
+                             "PI201 [bar];46083;1,5;\n"
+                             "TI101;46083;180;-1\n"
+                             "PI201 [bar];46084;2,5;192\n"
+                             "TI101;46084;;\n"
+                             "TI101;46085;181;\n";
+    const auto tags = Read(text);
+    ASSERT_EQ(2u, tags.size());
+    EXPECT_EQ("PI201", tags[0].name);
+    EXPECT_EQ("bar", tags[0].unit);
+    ASSERT_EQ(2u, tags[0].records.size());
+    EXPECT_DOUBLE_EQ(1.5, Value(tags[0].records[0]));
+    EXPECT_EQ(192, tags[0].records[1].quality);
+    EXPECT_FALSE(tags[0].records[1].isValid);
+    EXPECT_EQ(kMarch2 + 24 * kHour, tags[0].records[1].time);
+    ASSERT_EQ(3u, tags[1].records.size());
+    EXPECT_FALSE(tags[1].records[1].isValid);
+    EXPECT_EQ(181.0, tags[1].maxValue);
+    KvCsvReader::Options o;
+    o.tags = {"TI101"};
+    const auto selected = Read("time,value,tag\n46083,1,A\n46083,2,TI101\n", o);
+    ASSERT_EQ(1u, selected.size());
+    EXPECT_DOUBLE_EQ(2.0, Value(selected[0].records.at(0)));
 }
 
 TEST_F(KvCsvReaderTest, SelectedTagsInTheirOrder) {
@@ -152,29 +497,34 @@ TEST_F(KvCsvReaderTest, SelectedTagsInTheirOrder) {
     const auto tags = Read("t,A,B,C\n46083,1,2,3\n", o);
     ASSERT_EQ(2u, tags.size());
     EXPECT_EQ("C", tags[0].name);
-    EXPECT_DOUBLE_EQ(3.0, tags[0].samples[0].value);
-    EXPECT_DOUBLE_EQ(1.0, tags[1].samples[0].value);
-    EXPECT_EQ(0u, Read("t,A\n").at(0).samples.size()); // a header alone is no error
+    EXPECT_DOUBLE_EQ(3.0, Value(tags[0].records[0]));
+    EXPECT_DOUBLE_EQ(1.0, Value(tags[1].records[0]));
+    EXPECT_EQ(0u, Read("t,A\n").at(0).records.size()); // a header alone is no error
 }
 
 TEST_F(KvCsvReaderTest, ReportsBadInputWithLineAndColumn) {
-    KvCsvReader::Options missing, twice;
+    KvCsvReader::Options missing, twice, format, badFormat, dateless;
     missing.tags = {"A", "Nope"};
     twice.tags = {"A", "A"};
+    format.timeFormat = "%d.%m.%Y";
+    badFormat.timeFormat = "%d.%m.%Y %Q";
+    dateless.timeFormat = "%H:%M";
     struct Case {
         const char* text;
         KvCsvReader::Options options;
         const char* expected;
     } cases[] = {
         {"", {}, "bad.csv:1: no header line"},
+        {"\r\n\r\n\r\n", {}, "bad.csv:3: no header line"},
         {"t,A,,B\n", {}, "bad.csv:1:3: empty column name"},
         {"time\n46083\n", {}, "bad.csv:1: no tag columns after the time column"},
-        {"t,A,A\n", {}, "bad.csv:1:3: duplicate column \"A\""},
+        {"t,A,A [x]\n", {}, "bad.csv:1:3: duplicate column \"A\""},
         {"t,A\n", missing, "bad.csv:1: unknown column \"Nope\""},
         {"t,A\n", twice, "bad.csv:1: column \"A\" asked for twice"},
         {"t,A,B.quality\n", {}, ""}, // B.quality is a tag when there is no B: no error
         {"t,A\n46083,1\n\n46083,1,2\n", {}, "bad.csv:4:3: row has 3 fields, the header has 2"},
         {"t,A,B\n46083,1\n", {}, "bad.csv:2:3: row has 2 fields, the header has 3"},
+        {"t,A,B\nunit,x\n", {}, "bad.csv:2:3: the units line has 2 fields, the header has 3"},
         {"t,A\n2026-02-30T00:00:00,1\n", {}, "bad.csv:2:1: \"2026-02-30T00:00:00\" is not a time"},
         {"t,A\nyesterday,1\n", {}, "bad.csv:2:1: \"yesterday\" is not a time"},
         {"t,A\n46083.5,1\n46083,2\n",
@@ -185,6 +535,15 @@ TEST_F(KvCsvReaderTest, ReportsBadInputWithLineAndColumn) {
          "bad.csv:2:3: \"good\" is not a quality (a 32-bit integer)"},
         {"t,A\n46083,\"1\n", {}, "bad.csv:2:2: unterminated quoted field"},
         {"t,A\n46083,\"1\"x\n", {}, "bad.csv:2:2: text after a closing quote"},
+        {"t,A\n2026-03-02,1\n", format,
+         "bad.csv:2:1: \"2026-03-02\" does not match the time format \"%d.%m.%Y\""},
+        {"t,A\n", badFormat, "bad.csv: time format \"%d.%m.%Y %Q\": unknown directive \"%Q\""},
+        {"t,A\n", dateless, "bad.csv: time format \"%H:%M\" needs a year, a month and a day"},
+        {"tag,time,value\nA,46084,1\nB,46083,1\nA,46083,2\n",
+         {},
+         "bad.csv:4:2: time \"46083\" of tag \"A\" is earlier than its time on line 2"},
+        {"tag,time,value\n,46084,1\n", {}, "bad.csv:2:1: empty tag name"},
+        {"tag,time,value\nA,46084,1\n", missing, "bad.csv: unknown tag \"Nope\""},
     };
     for (const Case& c : cases) {
         if (!*c.expected) {
@@ -195,9 +554,10 @@ TEST_F(KvCsvReaderTest, ReportsBadInputWithLineAndColumn) {
     }
     KvCsvReader reader;
     std::vector<KvTagSamples> tags;
-    EXPECT_FALSE(reader.ReadFile("/nonexistent/x.csv", tags));
-    EXPECT_EQ("/nonexistent/x.csv:0: cannot open: No such file or directory",
-              reader.LastError().ToString());
+    EXPECT_FALSE(reader.ReadFile("nofile.csv", tags));
+    EXPECT_EQ("nofile.csv: cannot open: No such file or directory", reader.LastError().ToString());
+    EXPECT_FALSE(reader.ReadFile("/", tags));
+    EXPECT_EQ("/: cannot open: Is a directory", reader.LastError().ToString());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -179,6 +180,14 @@ TEST_F(KvMemorySampleSourceTest, ASharedBlockNeverChanges) {
         {"append at the end", [](KvMemorySampleSource& m) { m.Append(Good(50, 7.0)); }, 4},
         {"insert before the first", [](KvMemorySampleSource& m) { m.Append(Good(5, 7.0)); }, 4},
         {"assign", [](KvMemorySampleSource& m) { m.Assign({Good(1, 7.0)}); }, 1},
+        {"assign records in place",
+         [](KvMemorySampleSource& m) {
+             m.AssignRecords(2, [](tagSampleStruct* r, std::size_t, std::size_t) {
+                 r[0] = r[1] = tagSampleStruct{};
+                 return true;
+             });
+         },
+         2},
         {"clear", [](KvMemorySampleSource& m) { m.ClearSamples(); }, 0},
         {"add by the automation interface",
          [](KvMemorySampleSource& m) {
@@ -238,6 +247,76 @@ TEST_F(KvMemorySampleSourceTest, RangeFollowsAddedAndClearedSamples) {
     EXPECT_EQ(std::pair(1.0, 1.0), range());
     object->Assign({Good(1, 4.0), Good(2, 5.0)});
     EXPECT_EQ(std::pair(4.0, 5.0), range());
+}
+
+// Records written in place: sorted by time (stable), ranged over their valid values; a fill that
+// gives up leaves the samples as they were.
+TEST_F(KvMemorySampleSourceTest, RecordsAssignedInPlace) {
+    IKvSampleSource* s = Make({Good(10, 2.0)});
+    auto* object = static_cast<KvMemorySampleSource*>(CCmdTarget::FromIDispatch(s));
+    const struct {
+        LONGLONG time;
+        double value; // NaN: no value
+    } columns[] = {{30, 1.0}, {20, NAN}, {20, -6.0}, {40, 8.0}};
+    ASSERT_TRUE(
+        object->AssignRecords(4, [&](tagSampleStruct* records, std::size_t first, std::size_t n) {
+            EXPECT_EQ((std::pair<std::size_t, std::size_t>(0, 4)), std::pair(first, n));
+            for (const auto& c : columns) {
+                *records = tagSampleStruct{};
+                records->time = c.time;
+                records->isValid = std::isnan(c.value) ? VARIANT_FALSE : VARIANT_TRUE;
+                records->quality = std::isnan(c.value) ? KV_QUALITY_BAD : KV_QUALITY_GOOD;
+                if (!std::isnan(c.value)) {
+                    records->value.vt = VT_R8;
+                    records->value.dblVal = c.value;
+                }
+                ++records;
+            }
+            return true;
+        }));
+    const KvSampleRecords& records = object->Records();
+    ASSERT_EQ(4u, records.size());
+    EXPECT_EQ((std::vector<LONGLONG>{20, 20, 30, 40}),
+              (std::vector<LONGLONG>{records[0].time, records[1].time, records[2].time,
+                                     records[3].time}));
+    EXPECT_EQ(VARIANT_FALSE, records[0].isValid); // of equal times, the first written stays first
+    EXPECT_EQ(-6.0, records[1].value.dblVal);
+    double lo = 0, hi = 0;
+    s->GetMinValue(&lo);
+    s->GetMaxValue(&hi);
+    EXPECT_EQ(std::pair(-6.0, 8.0), std::pair(lo, hi));
+
+    // Many records come in runs; order and range are judged across them.
+    constexpr std::size_t kMany = 20000;
+    ASSERT_TRUE(
+        object->AssignRecords(kMany, [](tagSampleStruct* run, std::size_t first, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto at = static_cast<LONGLONG>(first + i);
+                run[i] = tagSampleStruct{};
+                run[i].time = first + i == 8192 ? 1 : 2 * at; // out of order where a run begins
+                run[i].isValid = VARIANT_TRUE;
+                run[i].value.vt = VT_R8;
+                run[i].value.dblVal = first + i == kMany - 1 ? -1.0 : static_cast<double>(at);
+            }
+            return true;
+        }));
+    const KvSampleRecords& many = object->Records();
+    EXPECT_TRUE(std::is_sorted(many.begin(), many.end(),
+                               [](const auto& a, const auto& b) { return a.time < b.time; }));
+    EXPECT_EQ(1, many[1].time);
+    s->GetMinValue(&lo);
+    s->GetMaxValue(&hi);
+    EXPECT_EQ(std::pair(-1.0, static_cast<double>(kMany - 2)), std::pair(lo, hi));
+
+    EXPECT_FALSE(
+        object->AssignRecords(2, [](tagSampleStruct*, std::size_t, std::size_t) { return false; }));
+    EXPECT_THROW(
+        object->AssignRecords(
+            2, [](tagSampleStruct*, std::size_t, std::size_t) -> bool { throw std::bad_alloc(); }),
+        std::bad_alloc);
+    LONG count = 0;
+    s->GetCount(&count);
+    EXPECT_EQ(static_cast<LONG>(kMany), count);
 }
 
 TEST_F(KvMemorySampleSourceTest, FormatValueUsesDecimalsUnitAndLocale) {

@@ -2,6 +2,7 @@
 // picture is placed in for sizes, alignments, mappings and printers, and the pixels it draws.
 #include "render/KvImagePrimitive.h"
 #include "render/ImageHolder.h"
+#include "render/KvLabelNeighbours.h"
 
 #include "TestSurfaceDC.h"
 #include "platform/ole/CCmdTarget.h"
@@ -179,4 +180,53 @@ TEST_F(ImagePrimitive, AnAllZeroRectangleDrawsThePictureAtItsOwnSize) {
     EXPECT_EQ(drawn.top, 0);
     EXPECT_EQ(drawn.right, 100);
     EXPECT_EQ(drawn.bottom, 50);
+}
+
+namespace {
+
+// One other label, left or right of the image's owner, and the box the image reported.
+struct OneNeighbour : KvLabelNeighbours {
+    RECT box{};
+    bool before = false;
+    RECT stored{};
+    bool FindNeighbourLabel(int left, int right, const KvDrawPrimitive*, RECT& neighbourBox,
+                            bool& neighbourBefore) override {
+        const bool overlaps =
+            (box.left >= left && box.left <= right) || (box.right >= left && box.right <= right);
+        neighbourBox = box;
+        neighbourBefore = before;
+        return overlaps;
+    }
+    void StoreLabelBox(const KvDrawPrimitive*, const RECT& b) override { stored = b; }
+};
+
+} // namespace
+
+// A picture next to a scooter label moves 20 units clear of it, to the side away from the other
+// scooter, and reports where it went; without an overlap it stays.
+TEST_F(ImagePrimitive, KeepsClearOfANeighbouringLabel) {
+    struct Case {
+        RECT neighbour;
+        bool before;
+        LONG left; // where the 102-pixel box ends up
+    } cases[] = {
+        {{40, 0, 90, 20}, true, 110},   // a label before the owner: to its right
+        {{140, 0, 190, 20}, false, 18}, // after: to its left
+        {{400, 0, 450, 20}, true, 49},  // no overlap
+    };
+    for (const Case& c : cases) {
+        TestSurfaceDC device(300, 100);
+        OneNeighbour neighbours;
+        neighbours.box = c.neighbour;
+        neighbours.before = c.before;
+        KvDrawPrimitive owner;
+        image.SetPlacement(&neighbours, &owner);
+        image.SetX(100, false);
+        image.SetY(50, false);
+        image.SetAlignment(0x22);
+        image.Draw(&device.dc, kNoClip);
+        EXPECT_EQ(neighbours.stored.left, c.left);
+        EXPECT_EQ(neighbours.stored.right - neighbours.stored.left, 102);
+        EXPECT_EQ(device.PaintedBounds().left, c.left);
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -137,6 +138,41 @@ TEST_F(RenderCommandTest, BadInputGivesStatusTwoAMessageAndNoFile) {
         EXPECT_NE(error.find(c.where), std::string::npos) << error;
         EXPECT_FALSE(fs::exists(out));
     }
+}
+
+// A sample whose quality cell is not -1 is drawn as a sample without a value: the line breaks,
+// bad-data markers show where it stops and resumes, and its value (far off here) does not
+// stretch the value axis.
+TEST_F(RenderCommandTest, BadQualityBreaksTheLineAsAnEmptyCellDoes) {
+    auto write = [&](const std::string& name, const char* bad) {
+        std::string text = "time,A,A.quality\n";
+        for (int i = 0; i < 60; ++i) {
+            const bool isBad = i == 20 || i == 21 || i == 40;
+            char row[80];
+            std::snprintf(row, sizeof row, "2026-03-02T00:%02d:00,%s\n", i,
+                          isBad ? bad : std::to_string(10 + i % 10).append(",-1").c_str());
+            text += row;
+        }
+        return Write(name, text);
+    };
+    const std::string files[] = {write("quality.csv", "500,192"), write("empty.csv", ","),
+                                 write("good.csv", "15,-1")};
+    PixelSurface pictures[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::string out = (dir / ("chart" + std::to_string(i) + ".png")).string();
+        std::string error;
+        ASSERT_EQ(Render({files[i], "-o", out, "--size", "400x300"}, &error), RenderCommand::kOk)
+            << error;
+        ASSERT_TRUE(PixelSurface::LoadImageFile(out, &pictures[i]));
+    }
+    int differentFromEmpty = 0, markerPixels = 0;
+    for (int y = 0; y < pictures[0].Height(); ++y)
+        for (int x = 0; x < pictures[0].Width(); ++x) {
+            differentFromEmpty += pictures[0].Pixel(x, y) != pictures[1].Pixel(x, y);
+            markerPixels += pictures[0].Pixel(x, y) == 0 && pictures[2].Pixel(x, y) != 0;
+        }
+    EXPECT_EQ(differentFromEmpty, 0);
+    EXPECT_GE(markerPixels, 4 * 9) << "four black bad-data markers the good file does not have";
 }
 
 TEST_F(RenderCommandTest, AnUnwritableOutputFailsWithoutLeavingFiles) {

@@ -108,6 +108,14 @@ TEST_F(WinTest, ChildrenPaintIntoTheirPartOfTheTopLevelBuffer) {
         // with clipping the child's pixels are kept and it is not asked to paint.
         EXPECT_EQ(child.paints.size(), clip ? 0u : 1u);
         EXPECT_EQ(GetScreenPixel(15, 15), kBluePixel) << clip;
+        // A parent's paint inside the child's rectangle leaves the child as it is.
+        const RECT inside{12, 12, 25, 25};
+        child.paints.clear();
+        parent.InvalidateRect(&inside, FALSE);
+        PumpMessages();
+        EXPECT_EQ(child.paints.size(), clip ? 0u : 1u);
+        EXPECT_EQ(GetScreenPixel(12, 12), kBluePixel) << clip;
+        EXPECT_EQ(GetScreenPixel(9, 9), kRedPixel) << clip;
     }
 }
 
@@ -122,6 +130,15 @@ TEST_F(WinTest, SavesAWindowAsPng) {
     EXPECT_EQ(read.Width(), 20);
     EXPECT_EQ(read.Height(), 10);
     EXPECT_EQ(read.Pixel(0, 0) & 0xFFFFFF, kBluePixel);
+    // The captured pixels are the picture the file holds.
+    PixelSurface captured;
+    ASSERT_TRUE(CaptureWindow(child.m_hWnd, &captured));
+    ASSERT_EQ(captured.Width(), 20);
+    ASSERT_EQ(captured.Height(), 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(captured.Pixel(x, y), read.Pixel(x, y) & 0xFFFFFF) << x << "," << y;
     std::remove(path.c_str());
     EXPECT_FALSE(SaveWindowPng(nullptr, path));
+    EXPECT_FALSE(CaptureWindow(nullptr, &captured));
 }

@@ -9,6 +9,7 @@
 #include "tools/plotvia/XYChartSetup.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -38,17 +39,27 @@ std::string TemporaryPath(const std::string& output) {
 
 // Keeps the samples inside [from, to] and the nearest one on each side (so the lines reach the
 // edges of the chart): autoscale then fits what is shown, not the whole file.
-void KeepRange(std::vector<KvSample>& samples, LONGLONG from, LONGLONG to) {
-    auto first = std::lower_bound(samples.begin(), samples.end(), from,
-                                  [](const KvSample& s, LONGLONG t) { return s.time < t; });
-    auto last = std::upper_bound(samples.begin(), samples.end(), to,
-                                 [](LONGLONG t, const KvSample& s) { return t < s.time; });
-    if (first != samples.begin())
+void KeepRange(KvTagSamples& tag, LONGLONG from, LONGLONG to) {
+    KvSampleRecords& records = tag.records;
+    auto first = std::lower_bound(records.begin(), records.end(), from,
+                                  [](const tagSampleStruct& s, LONGLONG t) { return s.time < t; });
+    auto last = std::upper_bound(records.begin(), records.end(), to,
+                                 [](LONGLONG t, const tagSampleStruct& s) { return t < s.time; });
+    if (first != records.begin())
         --first;
-    if (last != samples.end())
+    if (last != records.end())
         ++last;
-    samples.erase(last, samples.end());
-    samples.erase(samples.begin(), first);
+    if (first == records.begin() && last == records.end())
+        return;
+    records.erase(last, records.end());
+    records.erase(records.begin(), first);
+    tag.minValue = DBL_MAX;
+    tag.maxValue = -DBL_MAX;
+    for (const tagSampleStruct& s : records)
+        if (s.isValid) {
+            tag.minValue = std::min(tag.minValue, s.value.dblVal);
+            tag.maxValue = std::max(tag.maxValue, s.value.dblVal);
+        }
 }
 
 } // namespace
@@ -102,10 +113,10 @@ bool ChartSetup::Load() {
     LONGLONG first = 0, last = 0;
     bool any = false;
     for (const KvTagSamples& tag : m_tags) {
-        if (tag.samples.empty())
+        if (tag.records.empty())
             continue;
-        first = any ? std::min(first, tag.samples.front().time) : tag.samples.front().time;
-        last = any ? std::max(last, tag.samples.back().time) : tag.samples.back().time;
+        first = any ? std::min(first, tag.records.front().time) : tag.records.front().time;
+        last = any ? std::max(last, tag.records.back().time) : tag.records.back().time;
         any = true;
     }
     if (!any) {
@@ -140,8 +151,8 @@ HRESULT ChartSetup::AddTrend(IKvTrends* trends, size_t index) {
         SUCCEEDED(hr = trend->Autoscale(VARIANT_TRUE)) &&
         (!m_options.xyChart || m_tags[index].name == m_options.master ||
          SUCCEEDED(hr = XYChartSetup::PrepareTrend(trend.Get(), m_options.regression)))) {
-        KeepRange(m_tags[index].samples, m_from, m_to);
-        hr = KvMemorySampleSource::Create(std::move(m_tags[index].samples), source.Out());
+        KeepRange(m_tags[index], m_from, m_to);
+        hr = KvMemorySampleSource::CreateForTag(std::move(m_tags[index]), source.Out());
         if (SUCCEEDED(hr))
             hr = trend->InitFromSamples(source.Get());
     }

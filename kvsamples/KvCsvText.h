@@ -1,0 +1,18 @@
+// Small text helpers the CSV reader's classes share: trimming cells and wording errors.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class KvCsvText {
+public:
+    // Without blanks (spaces, tabs) at either end.
+    static std::string_view Trim(std::string_view s);
+    // In double quotes, cut after 40 characters.
+    static std::string Quote(std::string_view s);
+    static std::string Lower(std::string_view s);
+
+    static std::string NotATime(std::string_view text, const std::string& format);
+    static std::string NotANumber(std::string_view text, char decimal);
+    static std::string NotAQuality(std::string_view text);
+};

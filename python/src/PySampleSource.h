@@ -1,0 +1,32 @@
+// plotvia.SampleSource: the in-memory sample source, a Dispatch of IKvMemorySampleSource that a
+// trend takes in InitFromSamples. from_numpy fills it from arrays in one pass without a Python
+// loop: times as datetime64 (any unit) or seconds since 1970 (UTC), values as numbers (NaN or an
+// infinity: a sample without a value), qualities as integers (-1 good; by default good where
+// there is a value and 0, bad, where there is none). A pandas Series, Index or DataFrame column
+// goes in the same way (tz-aware times are converted to UTC).
+#pragma once
+
+#include "PyDispatch.h"
+
+#include <pybind11/numpy.h>
+
+class KvMemorySampleSource;
+
+class PySampleSource : public PyDispatch {
+public:
+    // Takes over a reference the caller owns to the source's IDispatch.
+    explicit PySampleSource(IDispatch* owned) : PyDispatch(owned) {}
+    static std::unique_ptr<PySampleSource> CreateEmpty();
+    static std::unique_ptr<PySampleSource> FromNumpy(py::object times, py::object values,
+                                                     py::object quality);
+    static void Register(py::module_& m);
+
+    // (times as datetime64[ns], values as float64 with NaN where there is no value, qualities as
+    // int32), copies of what the source holds.
+    py::tuple ToNumpy() const;
+    // (first, last) time as FileTime, or None without samples.
+    py::object TimeRange() const;
+
+private:
+    KvMemorySampleSource* Source() const;
+};

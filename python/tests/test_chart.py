@@ -1,0 +1,164 @@
+"""plotvia.Chart: the example chart drawn from Python is the one `plotvia render` draws, its
+picture as pixels and as a PNG file, and its real window."""
+
+import csv
+import os
+import subprocess
+import sys
+import textwrap
+
+import numpy as np
+import pytest
+
+import plotvia
+from conftest import PROCESS_CSV, minutes
+
+
+def read_process_csv(path):
+    """The columns of a process-data file (its times have no offset: the tests run in UTC)."""
+    with open(path, newline="") as f:
+        rows = list(csv.reader(f))
+    header, body = rows[0], rows[1:]
+    times = np.array([row[0] for row in body], dtype="datetime64[s]")
+    columns = {tag: np.array([float(row[j]) if row[j] else np.nan for row in body])
+               for j, tag in enumerate(header[1:], 1)}
+    return times, columns
+
+
+def compare_pictures(actual, expected, name, output_dir, testing):
+    """Exact comparison; a difference leaves actual, expected and difference pictures."""
+    assert actual.shape == expected.shape
+    differ = (actual != expected).any(axis=2)
+    if differ.any():
+        testing.write_png(actual, str(output_dir / f"{name}-actual.png"))
+        testing.write_png(expected, str(output_dir / f"{name}-expected.png"))
+        testing.write_png(np.where(differ[..., None], 255, 0).astype(np.uint8).repeat(3, axis=2),
+                          str(output_dir / f"{name}-difference.png"))
+        y, x = np.argwhere(differ)[0]
+        pytest.fail(f"{differ.sum()} pixels differ, the first at ({x}, {y}): "
+                    f"{actual[y, x]} instead of {expected[y, x]}; pictures in {output_dir}")
+
+
+# The options of `plotvia render` and the same chart through the convenience layer.
+RENDERS = {
+    "defaults": ([], {}, None),
+    "stepped-wide-morning": (["--stepped", "--line-width", "2", "--from", "2026-03-02T06:00:00",
+                              "--to", "2026-03-02T09:30:00"],
+                             {"stepped": True, "line_width": 2},
+                             ("2026-03-02T06:00:00", "2026-03-02T09:30:00")),
+}
+
+
+@pytest.mark.parametrize("case", RENDERS)
+def test_the_example_chart_from_python_is_the_one_plotvia_render_draws(case, tmp_path,
+                                                                       output_dir, testing):
+    arguments, options, window = RENDERS[case]
+    rendered = tmp_path / "render.png"
+    subprocess.run([os.environ["PLOTVIA_CLI"], "render", str(PROCESS_CSV), "-o", str(rendered),
+                    "--no-legend", *arguments], check=True, env=dict(os.environ, TZ="UTC"))
+    times, columns = read_process_csv(PROCESS_CSV)
+    chart = plotvia.Chart(800, 600)
+    if window is not None:
+        start, stop = (np.datetime64(t, "s") for t in window)
+        chart.set_time_range(start, stop)
+        # The render keeps the samples in the range and the nearest one on each side.
+        first = max(np.searchsorted(times, start) - 1, 0)
+        last = min(np.searchsorted(times, stop, side="right") + 1, len(times))
+        times = times[first:last]
+        columns = {tag: values[first:last] for tag, values in columns.items()}
+    for tag, values in columns.items():
+        chart.add_trend(times, values, name=tag, **options)
+    compare_pictures(chart.to_numpy(), testing.read_png(str(rendered)), f"render-{case}",
+                     output_dir, testing)
+    chart.close()
+
+
+def test_the_picture_as_pixels_is_the_picture_in_the_file(chart, tmp_path, testing):
+    chart.add_trend(minutes(90), np.linspace(0, 1, 90) ** 2, color=(200, 30, 30))
+    pixels = chart.to_numpy()
+    assert pixels.shape == (300, 400, 4) and pixels.dtype == np.uint8
+    assert (pixels[..., 3] == 255).all()
+    path = tmp_path / "chart.png"
+    chart.save_png(path)
+    np.testing.assert_array_equal(testing.read_png(str(path)), pixels)
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["chart.png"]  # no temporary left
+    # The trend's colour is on the picture.
+    assert ((pixels[..., 0] == 200) & (pixels[..., 1] == 30) & (pixels[..., 2] == 30)).any()
+
+
+def test_a_picture_that_cannot_be_written_leaves_no_file(chart, tmp_path):
+    with pytest.raises(OSError):
+        chart.save_png(tmp_path / "missing" / "chart.png")
+    (tmp_path / "taken").mkdir()
+    with pytest.raises(OSError):
+        chart.save_png(tmp_path / "taken")  # a folder of that name
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["taken"]
+
+
+@pytest.mark.parametrize("color, expected", [
+    ("#c81e1e", 0x1E1EC8), ((0, 90, 200), 0xC85A00), (0x336699, 0x336699)])
+def test_colours_become_automation_colours(chart, color, expected):
+    trend = chart.add_trend(minutes(3), [1, 2, 3], color=color)
+    assert trend.ForeColor & 0xFFFFFF == expected  # stored with the palette flag
+
+
+def test_bad_chart_arguments_are_refused(chart):
+    with pytest.raises(ValueError, match="1 to 16384 pixels"):
+        plotvia.Chart(0, 300)
+    with pytest.raises(ValueError, match="'#rrggbb'"):
+        chart.add_trend(minutes(3), [1, 2, 3], color="red")
+    chart.add_trend(minutes(3), [1, 2, 3], name="TI101")
+    with pytest.raises(ValueError, match="already has a trend named 'TI101'"):
+        chart.add_trend(minutes(3), [1, 2, 3], name="TI101")
+    with pytest.raises(ValueError, match="stop must come after start"):
+        chart.set_time_range(np.datetime64("2026-03-02T01:00"), np.datetime64("2026-03-02"))
+    chart.close()
+    assert not chart.is_open
+    with pytest.raises(RuntimeError, match="closed"):
+        chart.to_numpy()
+
+
+def test_the_time_range_holds_every_trend(chart):
+    chart.add_trend(minutes(10), np.arange(10.0))
+    late = chart.add_trend(minutes(10, start="2026-03-02T00:30:00"), np.arange(10.0))
+    first = chart.trends["trend 1"]
+    for scale in (chart.control.TimeScale, first.TimeScale, late.TimeScale):
+        assert scale.StartFileTime == plotvia.FileTime(np.datetime64("2026-03-02T00:00:00"))
+        assert scale.StopFileTime == plotvia.FileTime(np.datetime64("2026-03-02T00:39:00"))
+
+
+def test_view_needs_a_real_window_system(chart):
+    with pytest.raises(RuntimeError, match=r"plotvia.start\('x11'\)"):
+        chart.view(seconds=0.1)
+
+
+X11_SCRIPT = textwrap.dedent("""
+    import sys
+    import numpy as np
+    import plotvia
+    plotvia.start("x11")
+    chart = plotvia.Chart(320, 240, title="plotvia test")
+    chart.add_trend(np.datetime64("2026-03-02") + np.arange(60) * np.timedelta64(1, "m"),
+                    np.sin(np.arange(60) / 9.0))
+    chart.view(seconds=0.3)                # a real window, its loop running
+    np.save(sys.argv[1], chart.to_numpy())
+    chart.input.key("q", pump=False)       # through the X server, into the window's loop
+    chart.view(seconds=20)
+    print("closed" if not chart.is_open else "still open")
+""")
+
+
+@pytest.mark.skipif(not os.environ.get("DISPLAY"), reason="no X display")
+def test_view_shows_a_real_window_that_q_closes(tmp_path, testing):
+    pixels = tmp_path / "x11.npy"
+    env = dict(os.environ)
+    env.pop("PLOTVIA_BACKEND", None)
+    done = subprocess.run([sys.executable, "-c", X11_SCRIPT, str(pixels)], env=env,
+                          capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == "closed"
+    # The window showed the chart the headless system draws.
+    chart = plotvia.Chart(320, 240)
+    chart.add_trend(minutes(60), np.sin(np.arange(60) / 9.0))
+    np.testing.assert_array_equal(np.load(pixels), chart.to_numpy())
+    chart.close()

@@ -4,6 +4,7 @@
 #include "axes/KvTrendGrid.h"
 #include "control/KvControlPainter.h"
 #include "datasets/KvBars.h"
+#include "datasets/KvDatasets.h"
 #include "kvtime/KvTimeShared.h"
 #include "platform/gdi/CDC.h"
 #include "platform/ole/AfxOle.h"
@@ -48,16 +49,17 @@ KvPlotvia::KvPlotvia() : m_backColorProperty(::GetSysColor(COLOR_BTNFACE)) {
     m_msgAlertScooterMoved = ::RegisterWindowMessageW(u"KVWM_ALERTSCOOTERMOVED");
     m_trends->SetPlotBackColor(m_plotBackColor);
     m_trends->SetChart(this);
+    m_datasets->SetChart(this);
     m_bars->SetChart(this);
     m_toolTips->SetChart(this);
 }
 
 // Model objects in their order: trends, bars, datasets, time scale, scooters, grid settings,
-// annotations, tool tips. Datasets and scooters are created here and attached to the control
-// (their SetChart) when they join.
+// annotations, tool tips.
 void KvPlotvia::CreateModelObjects() {
     m_trends = new KvTrends;
     m_bars = new KvBars;
+    m_datasets = new KvDatasets;
     m_timeScale = new KvTimeScale;
     m_scooters = new KvScooters(m_timeScale);
     m_grid = new KvTrendGrid;
@@ -243,6 +245,8 @@ void KvPlotvia::SetPlotBackColor(COLORREF color) {
     m_plotBackgroundRect.SetColor(color);
     if (m_trends)
         m_trends->SetPlotBackColor(color);
+    if (m_datasets)
+        m_datasets->SetPlotBackColor(color);
     if (m_scooters)
         m_scooters->SetBubbleColor(color);
     if (m_hWnd)
@@ -368,10 +372,11 @@ void KvPlotvia::DismantleTree() {
     m_bottomBand.RemoveLayer(&m_xAxis);
 }
 
-// Datasets are detached from the control here (SetChart with none) once they join.
 void KvPlotvia::DetachModelObjects() {
     if (m_trends)
         m_trends->SetChart(nullptr);
+    if (m_datasets)
+        m_datasets->SetChart(nullptr);
     if (m_bars)
         m_bars->SetChart(nullptr);
     if (m_scooters)
@@ -403,6 +408,9 @@ void KvPlotvia::ReleaseModelObjects() {
     if (m_bars)
         m_bars->ExternalRelease();
     m_bars = nullptr;
+    if (m_datasets)
+        m_datasets->ExternalRelease();
+    m_datasets = nullptr;
     if (m_scooters)
         m_scooters->ExternalRelease();
     m_scooters = nullptr;

@@ -36,6 +36,7 @@
 
 class KvAnnotations;
 class KvBars;
+class KvDatasets;
 class KvTimeScale;
 class IKvChartTimeScale;
 class KvToolTips;
@@ -118,6 +119,7 @@ public:
     KvTimeScale* GetChartTimeScale() override { return m_timeScale; }
     KvTrends* GetTrends() { return m_trends; }
     KvBars* GetBars() { return m_bars; }
+    KvDatasets* GetDatasets() { return m_datasets; }
     KvTrendGrid* GetGrid() { return m_grid; }
     KvAnnotations* GetAnnotations() { return m_annotations; }
     KvToolTips* GetToolTips() { return m_toolTips; }
@@ -152,8 +154,10 @@ public:
     void StartZoomMode();
     // Percent of the plot: x from the left (0) to the right (100), y from the bottom (0) up.
     void ZoomPercent(double top, double bottom, double left, double right);
-    // The texts and colours of a scooter at record.x, from the trends.
+    // The texts and colours of a scooter at record.x: from the trends on standard and histogram
+    // charts, from the datasets or bars on XY and custom charts.
     void FillScooterInfo(LONG handle, KvScooterInfo& record);
+    void FillScooterInfoAtX(KvScooterInfo& record);
     BOOL IsZoomModeArmed() const { return m_zoomModeArmed; }
 
 protected:
@@ -242,6 +246,7 @@ private:
     void ApplyDefaultMargins();
     void OnThemeChanged(LPARAM look);
     void AddBarsAxis();
+    void AddDatasetAxes(KvMultiAxis& axis, bool xAxis);
     // ---- destruction steps
     // ------------------------------------------------------------------------
     void DismantleTree();
@@ -305,6 +310,7 @@ private:
     std::vector<tagKvChartZoomInfo> m_zoomStack;
     KvTrends* m_trends = nullptr;
     KvBars* m_bars = nullptr;
+    KvDatasets* m_datasets = nullptr;
     KvTimeScale* m_timeScale = nullptr;
     KvScooters* m_scooters = nullptr;
     IKvChartTimeScale* m_timeScaleSource = nullptr;

@@ -6,6 +6,7 @@
 #include "axes/KvAnnotations.h"
 #include "axes/KvTrendGrid.h"
 #include "datasets/KvBars.h"
+#include "datasets/KvDatasets.h"
 #include "platform/ole/DispTable.h"
 #include "plots/KvScooters.h"
 #include "plotvia/KvSampleRecord.h"
@@ -36,6 +37,7 @@ const CDispInterface kvPlotviaTable(
         DispGet(6, u"ZoomLevel", &IKvPlotvia::get_ZoomLevel),
         DispGet(10, u"Grid", &IKvPlotvia::get_Grid),
         DispGet(11, u"Trends", &IKvPlotvia::get_Trends),
+        DispGet(12, u"Datasets", &IKvPlotvia::get_Datasets),
         DispGet(13, u"Bars", &IKvPlotvia::get_Bars),
         DispGet(14, u"Annotations", &IKvPlotvia::get_Annotations),
         DispGet(15, u"Scooters", &IKvPlotvia::get_Scooters),
@@ -243,7 +245,8 @@ HRESULT KvPlotvia::XPlotvia::get_Trends(IKvTrends** pVal) {
     return Hand(Outer()->m_trends ? Outer()->m_trends->GetTrendsInterface() : nullptr, pVal);
 }
 HRESULT KvPlotvia::XPlotvia::get_Datasets(IKvDatasets** pVal) {
-    return Without(pVal, E_NOTIMPL);
+    KvDatasets* datasets = Outer()->m_datasets;
+    return Hand(datasets ? datasets->GetDatasetsInterface() : nullptr, pVal);
 }
 HRESULT KvPlotvia::XPlotvia::get_Bars(IKvChartBars** pVal) {
     return Hand(Outer()->m_bars ? Outer()->m_bars->GetBarsInterface() : nullptr, pVal);

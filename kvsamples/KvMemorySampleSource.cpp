@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -327,6 +328,9 @@ bool KvMemorySampleSource::FormatNumber(const VARIANT& value, std::u16string& te
         return false;
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, "%.*f", static_cast<int>(m_decimals), number);
+    // A value that rounds to zero has no sign: "-0.00" would be read as a negative number.
+    if (buffer[0] == '-' && std::strspn(buffer + 1, "0.") == std::strlen(buffer + 1))
+        std::memmove(buffer, buffer + 1, std::strlen(buffer));
     WCHAR decimal[8] = {u'.', 0};
     GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, 8);
     text.clear();

@@ -13,8 +13,9 @@ inline constexpr CLSID CLSID_KvTimeConverter = {
 
 class IKvTimeConverter : public IUnknown {
 public:
-    // The instant as local wall-clock text, "YYYY-MM-DD hh:mm:ss" (".mmm" added when the instant
-    // has milliseconds); the caller frees *text with SysFreeString. E_POINTER for a null text,
+    // The instant as wall-clock text in the settings' format and zone (IKvTimeSettings; by
+    // default local time as "YYYY-MM-DD hh:mm:ss", ".mmm" added when the instant has
+    // milliseconds); the caller frees *text with SysFreeString. E_POINTER for a null text,
     // E_INVALIDARG for a negative file time (*text is then untouched).
     virtual HRESULT FormatFileTime(LONGLONG fileTime, BSTR* text) = 0;
     // The same instant as a file time, to the nearest tick. E_POINTER for a null out pointer;

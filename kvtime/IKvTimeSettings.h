@@ -18,5 +18,20 @@ public:
     // Stores the user's setting (any non-zero value is true) for every instance. E_FAIL when the
     // registry cannot be written.
     virtual HRESULT SetElapsedAsHours(VARIANT_BOOL elapsedAsHours) = 0;
+
+    // The format of the converter's texts (FormatFileTime): strftime-like, with %f and %1f..%7f
+    // for fractions of a second (see KvTimeFormat). Empty (the default): "YYYY-MM-DD hh:mm:ss",
+    // with ".mmm" when the instant has milliseconds. One setting for the whole process, shared by
+    // every instance and not stored. The caller frees *format. E_POINTER for a null pointer.
+    virtual HRESULT GetTimeFormat(BSTR* format) = 0;
+    // A null text sets the default. E_INVALIDARG (nothing changed) for a format of more than 200
+    // characters.
+    virtual HRESULT SetTimeFormat(BSTR format) = 0;
+    // The zone the converter's texts are written in: "" the process's local time (the default),
+    // "UTC", or a zone of the system's zone database such as "Europe/Berlin". Shared and not
+    // stored, as the format. E_POINTER for a null pointer.
+    virtual HRESULT GetTimeZone(BSTR* zone) = 0;
+    // E_INVALIDARG (nothing changed) for a zone that is not known.
+    virtual HRESULT SetTimeZone(BSTR zone) = 0;
 };
 PLV_DECLARE_IID(IKvTimeSettings, IID_IKvTimeSettings);

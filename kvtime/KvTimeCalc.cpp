@@ -1,8 +1,8 @@
 #include "kvtime/KvTimeCalc.h"
 
+#include "kvtime/KvTimeFormat.h"
+
 #include <cmath>
-#include <cstdio>
-#include <ctime>
 #include <limits>
 
 namespace {
@@ -74,19 +74,5 @@ bool KvTimeCalc::FileTimeToDate(LONGLONG fileTime, DATE& date) {
 }
 
 bool KvTimeCalc::FormatLocal(LONGLONG fileTime, std::u16string& text) {
-    if (fileTime < 0)
-        return false;
-    const time_t seconds = static_cast<time_t>(fileTime / TicksPerSecond - UnixEpochSeconds);
-    const int millis = static_cast<int>(fileTime % TicksPerSecond / 10'000);
-    tm local{};
-    if (localtime_r(&seconds, &local) == nullptr)
-        return false;
-    char buffer[48];
-    int n =
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
-                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    if (millis != 0)
-        n += std::snprintf(buffer + n, sizeof buffer - n, ".%03d", millis);
-    text.assign(buffer, buffer + n);
-    return true;
+    return KvTimeFormat::Write(fileTime, std::u16string(), std::string(), text);
 }

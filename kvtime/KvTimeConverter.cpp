@@ -1,6 +1,7 @@
 #include "kvtime/KvTimeConverter.h"
 
 #include "kvtime/KvTimeCalc.h"
+#include "kvtime/KvTimeFormat.h"
 #include "platform/ole/OleAuto.h"
 
 KvTimeConverter::KvTimeConverter() {
@@ -11,7 +12,8 @@ HRESULT KvTimeConverter::XTimeConverter::FormatFileTime(LONGLONG fileTime, BSTR*
     if (text == nullptr)
         return E_POINTER;
     std::u16string local;
-    if (!KvTimeCalc::FormatLocal(fileTime, local))
+    if (!KvTimeFormat::Write(fileTime, KvTimeFormat::CurrentFormat(), KvTimeFormat::CurrentZone(),
+                             local))
         return E_INVALIDARG;
     BSTR result = SysAllocStringU16(local);
     if (result == nullptr)

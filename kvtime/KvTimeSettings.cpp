@@ -1,6 +1,9 @@
 #include "kvtime/KvTimeSettings.h"
 
+#include "kvtime/KvTimeFormat.h"
+#include "platform/ole/OleAuto.h"
 #include "platform/sys/Registry.h"
+#include "platform/sys/WideText.h"
 
 namespace {
 
@@ -42,4 +45,42 @@ HRESULT KvTimeSettings::XTimeSettings::SetElapsedAsHours(VARIANT_BOOL elapsedAsH
                                           reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(key);
     return status == ERROR_SUCCESS ? S_OK : E_FAIL;
+}
+
+namespace {
+
+HRESULT GiveText(const std::u16string& value, BSTR* text) {
+    if (text == nullptr)
+        return E_POINTER;
+    BSTR result = SysAllocStringU16(value);
+    if (result == nullptr)
+        return E_OUTOFMEMORY;
+    *text = result;
+    return S_OK;
+}
+
+std::u16string TakeText(BSTR text) {
+    return text != nullptr ? std::u16string(text, SysStringLen(text)) : std::u16string();
+}
+
+} // namespace
+
+HRESULT KvTimeSettings::XTimeSettings::GetTimeFormat(BSTR* format) {
+    return GiveText(KvTimeFormat::CurrentFormat(), format);
+}
+
+HRESULT KvTimeSettings::XTimeSettings::SetTimeFormat(BSTR format) {
+    std::u16string value = TakeText(format);
+    if (value.size() > KvTimeFormat::MaxFormatLength)
+        return E_INVALIDARG;
+    KvTimeFormat::SetCurrentFormat(std::move(value));
+    return S_OK;
+}
+
+HRESULT KvTimeSettings::XTimeSettings::GetTimeZone(BSTR* zone) {
+    return GiveText(WideFromUtf8(KvTimeFormat::CurrentZone()), zone);
+}
+
+HRESULT KvTimeSettings::XTimeSettings::SetTimeZone(BSTR zone) {
+    return KvTimeFormat::SetCurrentZone(Utf8FromWide(TakeText(zone))) ? S_OK : E_INVALIDARG;
 }

@@ -1,6 +1,7 @@
 // The time service's settings object (see IKvTimeSettings.h). Creatable through its class
-// factory. The setting lives in the per-user registry key "Software\Brennick\KvTime\Settings",
-// value "ElapsedAsHours" (a 32-bit number, non-zero for true), so every instance agrees.
+// factory. The elapsed-time setting lives in the per-user registry key
+// "Software\Brennick\KvTime\Settings", value "ElapsedAsHours" (a 32-bit number, non-zero for
+// true), so every instance agrees; the text format and zone are the process's (KvTimeFormat).
 #pragma once
 
 #include "kvtime/IKvTimeSettings.h"
@@ -16,6 +17,10 @@ public:
         using CInterfacePart::CInterfacePart;
         HRESULT GetElapsedAsHours(VARIANT_BOOL* elapsedAsHours) override;
         HRESULT SetElapsedAsHours(VARIANT_BOOL elapsedAsHours) override;
+        HRESULT GetTimeFormat(BSTR* format) override;
+        HRESULT SetTimeFormat(BSTR format) override;
+        HRESULT GetTimeZone(BSTR* zone) override;
+        HRESULT SetTimeZone(BSTR zone) override;
     };
 
 private:

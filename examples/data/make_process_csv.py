@@ -3,7 +3,9 @@
 
 Tags: TI101 reactor temperature (degC), TI102 cooling water return (degC), PI201 reactor pressure
 (bar), FI301 feed flow (m3/h) and ZV401 valve position (%, moved in steps). A few stretches have
-bad quality: their cells are left empty. The output is the same on every run (fixed seed).
+no usable value: their cells are left empty. One stretch of FI301 keeps its values but is marked
+bad in the column FI301.quality (0; an empty quality cell is good), as a historian exports a
+failed transmitter. The output is the same on every run (fixed seed).
 
 usage: make_process_csv.py [OUTPUT]   (default: process.csv next to this script)
 """
@@ -24,21 +26,34 @@ BAD = [
     ("TI102", 17 * 3600 + 300, 120),
     ("PI201", 13 * 3600 + 1800, 600),
     ("FI301", 3 * 3600, 60),
-    ("FI301", 20 * 3600 + 600, 1500),
     ("ZV401", 15 * 3600, 300),
 ]
+
+# (tag, first second, length in seconds) of the stretches of bad quality: values kept.
+BAD_QUALITY = [("FI301", 20 * 3600 + 600, 1500)]
+QUALITY_TAGS = [tag for tag, _, _ in BAD_QUALITY]
 
 # Valve moves: (second, new position in %).
 VALVE = [(0, 40), (2 * 3600, 55), (4 * 3600 + 1800, 70), (8 * 3600, 60), (11 * 3600, 85),
          (14 * 3600 + 900, 75), (16 * 3600, 50), (19 * 3600, 35), (22 * 3600 + 1800, 45)]
 
 
-def bad_mask():
+def mask_of(stretches):
     mask = {tag: bytearray(SECONDS) for tag in TAGS}
-    for tag, first, length in BAD:
+    for tag, first, length in stretches:
         for t in range(first, min(first + length, SECONDS)):
             mask[tag][t] = 1
     return mask
+
+
+def columns():
+    """The header's columns after the time: each tag, followed by its quality column if any."""
+    out = []
+    for tag in TAGS:
+        out.append(tag)
+        if tag in QUALITY_TAGS:
+            out.append(tag + ".quality")
+    return out
 
 
 def valve_at(t, state):
@@ -49,7 +64,8 @@ def valve_at(t, state):
 
 def rows():
     rnd = random.Random(20260302)
-    mask = bad_mask()
+    mask = mask_of(BAD)
+    bad_quality = mask_of(BAD_QUALITY)
     valve_state = [0]
     feed = 42.0  # first-order lag of the feed flow toward the valve position
     temp = 180.0
@@ -67,7 +83,11 @@ def rows():
             "ZV401": "%d" % valve,
         }
         stamp = (START + timedelta(seconds=t)).strftime("%Y-%m-%dT%H:%M:%S")
-        cells = ["" if mask[tag][t] else values[tag] for tag in TAGS]
+        cells = []
+        for tag in TAGS:
+            cells.append("" if mask[tag][t] else values[tag])
+            if tag in QUALITY_TAGS:
+                cells.append("0" if bad_quality[tag][t] else "")
         yield stamp + "," + ",".join(cells) + "\n"
 
 
@@ -75,7 +95,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "process.csv")
     with open(out, "w", newline="\n") as f:
-        f.write("time," + ",".join(TAGS) + "\n")
+        f.write("time," + ",".join(columns()) + "\n")
         f.writelines(rows())
 
 

@@ -44,6 +44,12 @@ void JpegQuiet(j_common_ptr info, int level) {
     if (level < 0)
         ++info->err->num_warnings;
 }
+jpeg_error_mgr* QuietJpegErrors(JpegError& err) {
+    jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegFail;
+    err.mgr.emit_message = JpegQuiet;
+    return &err.mgr;
+}
 
 // ---- GIF reading from memory ----
 struct GifSource {
@@ -207,9 +213,7 @@ bool ImageCodec::DecodePng(const std::uint8_t* d, std::size_t n, PixelSurface* p
 bool ImageCodec::DecodeJpeg(const std::uint8_t* d, std::size_t n, PixelSurface* px) {
     jpeg_decompress_struct info;
     JpegError err;
-    info.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = JpegFail;
-    err.mgr.emit_message = JpegQuiet;
+    info.err = QuietJpegErrors(err);
     // Kept behind a pointer that does not change after setjmp, so a jump back leaves it intact.
     struct Work {
         std::vector<std::uint8_t> row;
@@ -390,9 +394,7 @@ bool ImageCodec::EncodeJpeg(const PixelSurface& pixels, int quality,
         return false;
     jpeg_compress_struct info;
     JpegError err;
-    info.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = JpegFail;
-    err.mgr.emit_message = JpegQuiet;
+    info.err = QuietJpegErrors(err);
     // The library allocates the output with malloc; kept where a jump back cannot lose it.
     struct Work {
         std::vector<std::uint8_t> row;

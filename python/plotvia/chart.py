@@ -15,9 +15,10 @@ import os
 
 from . import _plotvia
 
-# The line colours trends get in turn, as `plotvia render` gives them to the columns of a file.
-DEFAULT_COLORS = ("#005ac8", "#c81e1e", "#008c3c", "#e67800", "#8232aa", "#0096a0", "#785028",
-                  "#c80082")
+# The line colours trends get in turn, as `plotvia render` gives them to the columns of a file:
+# twelve that stay apart on white and for colour-blind readers, the most separable first.
+DEFAULT_COLORS = ("#0072b2", "#d55e00", "#009e73", "#cc79a7", "#e69f00", "#56b4e9", "#332288",
+                  "#999933", "#882255", "#8c510a", "#a50026", "#1b7837")
 
 
 def ole_color(color):

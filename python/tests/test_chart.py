@@ -1,5 +1,5 @@
-"""plotvia.Chart: the example chart drawn from Python is the one `plotvia render` draws, its
-picture as pixels and as a PNG file, and its real window."""
+"""plotvia.Chart: the example chart drawn from Python is the one `plotvia render` draws (in its
+plot area), its picture as pixels and as a PNG file, and its real window."""
 
 import csv
 import os
@@ -15,13 +15,22 @@ from conftest import PROCESS_CSV, minutes
 
 
 def read_process_csv(path):
-    """The columns of a process-data file (its times have no offset: the tests run in UTC)."""
+    """The tags of a process-data file (its times have no offset: the tests run in UTC). A
+    sample that its quality column marks bad (other than -1) has no usable value, as the chart's
+    reader takes it."""
     with open(path, newline="") as f:
         rows = list(csv.reader(f))
     header, body = rows[0], rows[1:]
     times = np.array([row[0] for row in body], dtype="datetime64[s]")
-    columns = {tag: np.array([float(row[j]) if row[j] else np.nan for row in body])
-               for j, tag in enumerate(header[1:], 1)}
+    columns, qualities = {}, {}
+    for j, name in enumerate(header[1:], 1):
+        cells = [row[j] for row in body]
+        if name.endswith(".quality"):
+            qualities[name[:-len(".quality")]] = cells
+        else:
+            columns[name] = np.array([float(c) if c else np.nan for c in cells])
+    for tag, cells in qualities.items():
+        columns[tag][np.array([c not in ("", "-1") for c in cells])] = np.nan
     return times, columns
 
 
@@ -39,37 +48,42 @@ def compare_pictures(actual, expected, name, output_dir, testing):
                     f"{actual[y, x]} instead of {expected[y, x]}; pictures in {output_dir}")
 
 
-# The options of `plotvia render` and the same chart through the convenience layer.
+# The options of `plotvia render` and the same chart through the convenience layer. The render
+# lays the time axis on the clock: the day widened to the next midnight in 8 divisions of three
+# hours, 06:00 to 09:30 as given in 7 of half an hour; the layer is given the same range and
+# divisions. The render writes its own time and value labels, so the plot areas are compared.
 RENDERS = {
-    "defaults": ([], {}, None),
+    "defaults": ([], {}, ("2026-03-02T00:00:00", "2026-03-03T00:00:00"), 8),
     "stepped-wide-morning": (["--stepped", "--line-width", "2", "--from", "2026-03-02T06:00:00",
                               "--to", "2026-03-02T09:30:00"],
                              {"stepped": True, "line_width": 2},
-                             ("2026-03-02T06:00:00", "2026-03-02T09:30:00")),
+                             ("2026-03-02T06:00:00", "2026-03-02T09:30:00"), 7),
 }
 
 
 @pytest.mark.parametrize("case", RENDERS)
 def test_the_example_chart_from_python_is_the_one_plotvia_render_draws(case, tmp_path,
                                                                        output_dir, testing):
-    arguments, options, window = RENDERS[case]
+    arguments, options, window, divisions = RENDERS[case]
     rendered = tmp_path / "render.png"
     subprocess.run([os.environ["PLOTVIA_CLI"], "render", str(PROCESS_CSV), "-o", str(rendered),
                     "--no-legend", *arguments], check=True, env=dict(os.environ, TZ="UTC"))
     times, columns = read_process_csv(PROCESS_CSV)
     chart = plotvia.Chart(800, 600)
-    if window is not None:
-        start, stop = (np.datetime64(t, "s") for t in window)
-        chart.set_time_range(start, stop)
-        # The render keeps the samples in the range and the nearest one on each side.
-        first = max(np.searchsorted(times, start) - 1, 0)
-        last = min(np.searchsorted(times, stop, side="right") + 1, len(times))
-        times = times[first:last]
-        columns = {tag: values[first:last] for tag, values in columns.items()}
+    chart.control.Grid.DivisionsX = divisions
+    start, stop = (np.datetime64(t, "s") for t in window)
+    chart.set_time_range(start, stop)
+    # The render keeps the samples in the range and the nearest one on each side.
+    first = max(np.searchsorted(times, start) - 1, 0)
+    last = min(np.searchsorted(times, stop, side="right") + 1, len(times))
+    times = times[first:last]
+    columns = {tag: values[first:last] for tag, values in columns.items()}
     for tag, values in columns.items():
         chart.add_trend(times, values, name=tag, **options)
-    compare_pictures(chart.to_numpy(), testing.read_png(str(rendered)), f"render-{case}",
-                     output_dir, testing)
+    left, right, top, bottom = chart.control.GetMargins()
+    plot = (slice(top, 600 - bottom), slice(left, 800 - right))
+    compare_pictures(chart.to_numpy()[plot], testing.read_png(str(rendered))[plot],
+                     f"render-{case}", output_dir, testing)
     chart.close()
 
 

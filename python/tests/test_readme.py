@@ -24,7 +24,7 @@ def test_the_readme_example_draws_its_chart(tmp_path, testing):
     picture = testing.read_png(str(tmp_path / "chart.png"))
     assert picture.shape == (400, 800, 4)
     colours = {tuple(p) for p in picture[::7, ::7, :3].reshape(-1, 3)}
-    for line in ((0, 90, 200), (200, 30, 30), (0, 140, 60)):  # the three trends' colours
+    for line in ((0, 114, 178), (213, 94, 0), (0, 158, 115)):  # the three trends' colours
         assert line in colours
     assert (os.stat(tmp_path / "chart.png").st_mode & 0o777) == 0o666 & ~current_umask()
 

@@ -343,6 +343,26 @@ TEST_F(KvMemorySampleSourceTest, FormatValueUsesDecimalsUnitAndLocale) {
     m->Release();
 }
 
+// A value that rounds to zero is written without a sign: an axis label at zero, computed as
+// -0.3 + 3 x 0.1, reads "0.00", never "-0.00".
+TEST_F(KvMemorySampleSourceTest, ZeroHasNoSign) {
+    IKvSampleSource* s = Make({});
+    const std::pair<double, const char16_t*> cases[] = {{-1e-17, u"0.00"},
+                                                        {-0.0, u"0.00"},
+                                                        {-0.004, u"0.00"},
+                                                        {-0.006, u"-0.01"},
+                                                        {-2.0, u"-2.00"}};
+    for (const auto& [value, expected] : cases) {
+        VARIANT v{};
+        v.vt = VT_R8;
+        v.dblVal = value;
+        BSTR text = nullptr;
+        ASSERT_EQ(S_OK, s->FormatValue(v, &text));
+        EXPECT_EQ(expected, BstrToU16(text)) << value;
+        SysFreeString(text);
+    }
+}
+
 TEST_F(KvMemorySampleSourceTest, DrivenByNameThroughItsFactory) {
     KvMemorySampleSource::Factory();
     CLSID clsid{};

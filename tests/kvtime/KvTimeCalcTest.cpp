@@ -1,6 +1,7 @@
 // File time and date conversions, swept against calendar arithmetic done by std::chrono, and the
 // local texts of instants around daylight-saving changes.
 #include "kvtime/KvTimeCalc.h"
+#include "TimeFixtures.h"
 #include "platform/sys/WideText.h"
 
 #include <gtest/gtest.h>
@@ -19,37 +20,8 @@ namespace {
 using Ticks = duration<LONGLONG, std::ratio<1, 10'000'000>>;
 constexpr LONGLONG kTicksPerDay = 864'000'000'000;
 
-// The file time of a UTC calendar instant, computed by std::chrono alone.
-LONGLONG FileTimeOf(year_month_day day, LONGLONG ticksIntoDay = 0) {
-    const auto since = sys_days{day} - sys_days{year{1601} / January / 1};
-    return duration_cast<Ticks>(since).count() + ticksIntoDay;
-}
-
 // The sweeps run up to the last day of the year 9999.
 const LONGLONG kYear9999 = FileTimeOf(year{9999} / December / 31);
-
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        const char* old = std::getenv("TZ");
-        hadOld_ = old != nullptr;
-        if (hadOld_)
-            old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (hadOld_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool hadOld_ = false;
-    std::string old_;
-};
 
 } // namespace
 

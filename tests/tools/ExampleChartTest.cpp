@@ -2,7 +2,8 @@
 // stored reference image. Text is anti-aliased, so a pixel counts as different only when a
 // channel differs by more than 64, and a few such pixels are tolerated. A failing comparison
 // writes the actual picture and a difference image next to the build. Set
-// PLOTVIA_UPDATE_GOLDEN=1 to store the current picture as the reference.
+// PLOTVIA_UPDATE_GOLDEN=1 to store the current picture as the reference and as the README's
+// picture (docs/example-chart.png).
 #include "tools/plotvia/RenderCommand.h"
 
 #include "platform/gdi/PixelSurface.h"
@@ -16,6 +17,8 @@
 namespace {
 
 const std::string kReference = std::string(PLOTVIA_SOURCE_DIR) + "/tests/golden/example-chart.png";
+// The README shows the same picture.
+const std::string kReadmePicture = std::string(PLOTVIA_SOURCE_DIR) + "/docs/example-chart.png";
 const std::string kActual = std::string(PLOTVIA_BINARY_DIR) + "/example-chart.actual.png";
 const std::string kDiff = std::string(PLOTVIA_BINARY_DIR) + "/example-chart.diff.png";
 
@@ -41,8 +44,9 @@ TEST(ExampleChart, MatchesTheReferenceImage) {
     PixelSurface actual;
     ASSERT_TRUE(PixelSurface::LoadImageFile(kActual, &actual));
     if (std::getenv("PLOTVIA_UPDATE_GOLDEN") != nullptr) {
-        std::filesystem::copy_file(kActual, kReference,
-                                   std::filesystem::copy_options::overwrite_existing);
+        for (const std::string& target : {kReference, kReadmePicture})
+            std::filesystem::copy_file(kActual, target,
+                                       std::filesystem::copy_options::overwrite_existing);
         GTEST_SKIP() << "reference image written";
     }
     PixelSurface expected;
@@ -61,6 +65,9 @@ TEST(ExampleChart, MatchesTheReferenceImage) {
     if (different > allowed)
         diff.SavePng(kDiff);
     EXPECT_LE(different, allowed) << "see " << kActual << " and " << kDiff;
+    PixelSurface readme;
+    ASSERT_TRUE(PixelSurface::LoadImageFile(kReadmePicture, &readme)) << kReadmePicture;
+    EXPECT_TRUE(readme == expected) << "docs/example-chart.png is the reference picture";
 }
 
 } // namespace

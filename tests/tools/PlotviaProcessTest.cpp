@@ -79,6 +79,10 @@ TEST_F(PlotviaProcessTest, StatusOutputAndFiles) {
         {"", "render good.csv --to 2026-03-02T00:00:10 -oc.jpg", 0, "", "", "c.jpg",
          "\xFF\xD8\xFF"},
         {"", "render good.csv -o c.JPEG", 0, "", "", "c.JPEG", "\xFF\xD8\xFF"},
+        {"", "render nofile.csv -o c.png", 2, "",
+         "plotvia render: nofile.csv: cannot open: No such file or directory\n", nullptr, nullptr},
+        {"", "render good.csv -o c.png --decimal dot", 2, "",
+         "plotvia render: --decimal wants point or comma, not 'dot'\n", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -118,6 +118,12 @@ TEST(RenderOptions, ErrorsSayWhatIsWrong) {
          "--output: 'chart.gif' is not a picture name the chart can be written as (use .png, "
          ".jpg or .jpeg)"},
         {{"d.csv", "-o", "chart"}, "--output: 'chart' is not a picture name"},
+        {{"d.csv", "-o", "c.png", "--tz", "Mars/Olympus"},
+         "--tz: unknown time zone 'Mars/Olympus' (a name of the zone database, such as "
+         "Europe/Berlin or UTC)"},
+        {{"d.csv", "-o", "c.png", "--tz", "../../etc/passwd"}, "--tz: unknown time zone"},
+        {{"d.csv", "-o", "c.png", "--tz="}, "option --tz needs a value"},
+        {{"d.csv", "-o", "c.png", "--utc", "--tz", "UTC"}, "--utc and --tz each choose"},
         {{"d.csv", "-o", "c.png", "--legend", "--no-legend"},
          "--legend and --no-legend cannot both be given"},
     };

@@ -45,7 +45,7 @@ private:
 };
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kFirstTrend = 0x005AC8; // the first trend's line colour
+constexpr std::uint32_t kFirstTrend = 0x0072B2; // the first trend's line colour
 
 class ViewCommandTest : public ::testing::Test {
 protected:

@@ -54,6 +54,8 @@ HRESULT ChartLabels::Apply(IKvPlotvia* chart) const {
     if (SUCCEEDED(hr))
         hr = AddLegend(chart, notes.Get(), band);
     if (SUCCEEDED(hr))
+        hr = AddDate(notes.Get());
+    if (SUCCEEDED(hr))
         hr = AddRows(notes.Get());
     return hr;
 }
@@ -106,4 +108,11 @@ HRESULT ChartLabels::AddRows(IKvTrendAnnotations* notes) const {
             break;
     }
     return hr;
+}
+
+// The corner left of the time labels and under the value axes: the labels' day, once.
+HRESULT ChartLabels::AddDate(IKvTrendAnnotations* notes) const {
+    if (date.empty())
+        return S_OK;
+    return AddText(notes, date, 50, 50, kvcBottomLeft, kButtonText, kvcAlignCenterCenter);
 }

@@ -19,6 +19,7 @@ public:
     };
     std::vector<Entry> legend;
     std::string title; // none when empty
+    std::string date;  // the date the time labels leave out, under the value axes; none when empty
     std::vector<AnnotationFile::Row> rows;
 
     // Puts the texts on chart. The first failing status.
@@ -35,4 +36,5 @@ private:
     HRESULT AddTitle(IKvTrendAnnotations* notes, const Band& band) const;
     HRESULT AddLegend(IKvPlotvia* chart, IKvTrendAnnotations* notes, const Band& band) const;
     HRESULT AddRows(IKvTrendAnnotations* notes) const;
+    HRESULT AddDate(IKvTrendAnnotations* notes) const;
 };

@@ -1,7 +1,12 @@
 #include "tools/plotvia/ChartSetup.h"
 
+#include "tools/plotvia/ChartTrends.h"
+
 #include "kvsamples/KvCsvReader.h"
-#include "kvsamples/KvMemorySampleSource.h"
+#include "kvtime/IKvTimeSettings.h"
+#include "kvtime/KvTimeFormat.h"
+#include "kvtime/KvTimeZone.h"
+#include "platform/sys/WideText.h"
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
@@ -16,10 +21,8 @@
 
 namespace {
 
-// Distinct line colours (device colours), in the order the tags come.
-constexpr COLORREF kColors[] = {RGB(0, 90, 200),  RGB(200, 30, 30),  RGB(0, 140, 60),
-                                RGB(230, 120, 0), RGB(130, 50, 170), RGB(0, 150, 160),
-                                RGB(120, 80, 40), RGB(200, 0, 130)};
+// What the value axis and the right margin of an 800-pixel chart take from its width.
+constexpr int kMarginsEstimate = 110;
 
 void DrawProgress(double fraction) {
     const int width = 40;
@@ -37,50 +40,44 @@ std::string TemporaryPath(const std::string& output) {
     return output + ".tmp-" + std::to_string(getpid());
 }
 
-// Keeps the samples inside [from, to] and the nearest one on each side (so the lines reach the
-// edges of the chart): autoscale then fits what is shown, not the whole file.
-void KeepRange(KvTagSamples& tag, LONGLONG from, LONGLONG to) {
-    KvSampleRecords& records = tag.records;
-    auto first = std::lower_bound(records.begin(), records.end(), from,
-                                  [](const tagSampleStruct& s, LONGLONG t) { return s.time < t; });
-    auto last = std::upper_bound(records.begin(), records.end(), to,
-                                 [](LONGLONG t, const tagSampleStruct& s) { return t < s.time; });
-    if (first != records.begin())
-        --first;
-    if (last != records.end())
-        ++last;
-    if (first == records.begin() && last == records.end())
-        return;
-    records.erase(last, records.end());
-    records.erase(records.begin(), first);
-    tag.minValue = DBL_MAX;
-    tag.maxValue = -DBL_MAX;
-    for (const tagSampleStruct& s : records)
-        if (s.isValid) {
-            tag.minValue = std::min(tag.minValue, s.value.dblVal);
-            tag.maxValue = std::max(tag.maxValue, s.value.dblVal);
-        }
-}
-
 } // namespace
 
+// A time given on the command line, in the zone the data is read in (already the process's).
+bool ChartSetup::ParseOptionTime(const char* option, const std::string& text, const char* example,
+                                 std::optional<LONGLONG>& time) {
+    if (text.empty())
+        return true;
+    LONGLONG parsed = 0;
+    if (!KvCsvReader::ParseTime(text, true, parsed) &&
+        (m_options.timeFormat.empty() ||
+         !KvCsvReader::ParseTime(text, true, parsed, m_options.timeFormat))) {
+        m_error = std::string(option) + ": '" + text + "' is not a time (e.g. " + example + ")";
+        return false;
+    }
+    time = parsed;
+    return true;
+}
+
 bool ChartSetup::ResolveRange(LONGLONG dataStart, LONGLONG dataEnd) {
-    m_from = dataStart;
-    m_to = dataEnd;
-    if (!m_options.from.empty() && !KvCsvReader::ParseTime(m_options.from, true, m_from)) {
-        m_error = "--from: '" + m_options.from + "' is not a time (e.g. 2026-03-02T06:00:00)";
+    TimeAxisPlan::Request request;
+    request.dataFirst = dataStart;
+    request.dataLast = dataEnd;
+    request.zone = m_options.zone;
+    request.plotWidth = std::max(100, m_options.width - kMarginsEstimate);
+    if (!ParseOptionTime("--from", m_options.from, "2026-03-02T06:00:00", request.from) ||
+        !ParseOptionTime("--to", m_options.to, "2026-03-02T18:00:00", request.to))
         return false;
-    }
-    if (!m_options.to.empty() && !KvCsvReader::ParseTime(m_options.to, true, m_to)) {
-        m_error = "--to: '" + m_options.to + "' is not a time (e.g. 2026-03-02T18:00:00)";
-        return false;
-    }
-    if (m_to <= m_from) {
-        m_error = m_options.from.empty() && m_options.to.empty()
+    if (!TimeAxisPlan::Choose(request, m_plan)) {
+        m_error = !request.from && !request.to
                       ? m_options.dataPath + ": the data span no time (fewer than two time stamps)"
-                      : "the time range is empty: --to must come after --from";
+                  : request.from && request.to
+                      ? "the time range is empty: --to must come after --from"
+                  : request.from ? "--from: '" + m_options.from + "' is not before the last sample"
+                                 : "--to: '" + m_options.to + "' is not after the first sample";
         return false;
     }
+    m_from = m_plan.from;
+    m_to = m_plan.to;
     return true;
 }
 
@@ -89,6 +86,10 @@ bool ChartSetup::Load() {
     m_tags.clear();
     KvCsvReader::Options readOptions;
     readOptions.tags = m_options.tags;
+    readOptions.timeFormat = m_options.timeFormat;
+    if (m_options.decimal != 0)
+        readOptions.decimal =
+            m_options.decimal == ',' ? KvCsvReader::Decimal::Comma : KvCsvReader::Decimal::Point;
     const std::string& master = m_options.master;
     if (m_options.xyChart && !readOptions.tags.empty() &&
         std::find(readOptions.tags.begin(), readOptions.tags.end(), master) ==
@@ -97,6 +98,8 @@ bool ChartSetup::Load() {
     if (m_showProgress)
         readOptions.progress = DrawProgress;
     KvCsvReader reader(readOptions);
+    // Times without an offset, in the file and in --from / --to, are in the chosen zone.
+    KvTimeZone::ScopedProcessZone zone(m_options.zone);
     if (!reader.ReadFile(m_options.dataPath, m_tags)) {
         m_error = reader.LastError().ToString();
         return false;
@@ -129,33 +132,24 @@ bool ChartSetup::Load() {
     return ResolveRange(first, last);
 }
 
-// One trend of the tag's samples, through the chart's automation interfaces.
-HRESULT ChartSetup::AddTrend(IKvTrends* trends, size_t index) {
-    const FILETIME from = TicksToFileTime(m_from), to = TicksToFileTime(m_to);
-    PlotviaPtr<IKvTrend> trend;
-    PlotviaPtr<IKvChartTimeScale> time;
-    PlotviaPtr<IKvTrendMarkers> markers;
-    PlotviaPtr<IKvSampleSource> source;
-    HRESULT hr = trends->Add(0, trend.Out());
-    if (SUCCEEDED(hr) && SUCCEEDED(hr = trend->get_TimeScale(time.Out())) &&
-        SUCCEEDED(hr = time->SetFileTimeRange(from, to)) &&
-        SUCCEEDED(hr = trend->put_ForeColor(kColors[index % std::size(kColors)])) &&
-        SUCCEEDED(hr = trend->put_LineWidth(m_options.lineWidth)) &&
-        SUCCEEDED(hr = trend->put_Stepped(m_options.stepped ? VARIANT_TRUE : VARIANT_FALSE)) &&
-        SUCCEEDED(hr = trend->get_Markers(markers.Out())) &&
-        SUCCEEDED(hr = markers->put_Style(m_options.markerStyle)) &&
-        SUCCEEDED(hr = markers->put_IsVisible(m_options.markerStyle != 0 ? VARIANT_TRUE
-                                                                         : VARIANT_FALSE)) &&
-        // Without markers no marker points are kept at all.
-        (m_options.markerStyle != 0 || SUCCEEDED(hr = trend->put_MarkerFrequency(-1))) &&
-        SUCCEEDED(hr = trend->Autoscale(VARIANT_TRUE)) &&
-        (!m_options.xyChart || m_tags[index].name == m_options.master ||
-         SUCCEEDED(hr = XYChartSetup::PrepareTrend(trend.Get(), m_options.regression)))) {
-        KeepRange(m_tags[index], m_from, m_to);
-        hr = KvMemorySampleSource::CreateForTag(std::move(m_tags[index]), source.Out());
-        if (SUCCEEDED(hr))
-            hr = trend->InitFromSamples(source.Get());
-    }
+// Gridlines on the plan's steps, and labels in its format and the chosen zone.
+HRESULT ChartSetup::ApplyTimeAxis(IKvPlotvia* chart) {
+    PlotviaPtr<IKvTrendGrid> grid;
+    HRESULT hr = chart->get_Grid(grid.Out());
+    if (SUCCEEDED(hr))
+        hr = grid->put_DivisionsX(m_plan.divisions);
+    PlotviaPtr<IKvTimeSettings> settings;
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(CLSID_KvTimeSettings, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IKvTimeSettings, reinterpret_cast<void**>(settings.Out()));
+    BSTR format = SysAllocStringU16(m_plan.labelFormat);
+    BSTR zone = SysAllocStringU16(WideFromUtf8(m_options.zone));
+    if (SUCCEEDED(hr))
+        hr = settings->SetTimeFormat(format);
+    if (SUCCEEDED(hr))
+        hr = settings->SetTimeZone(zone);
+    SysFreeString(format);
+    SysFreeString(zone);
     return hr;
 }
 
@@ -163,19 +157,19 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
     IUnknown* control = host != nullptr ? PlotviaCreateControl(host) : nullptr;
     auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
     PlotviaPtr<IKvChartTimeScale> time;
-    PlotviaPtr<IKvTrends> trends;
     HRESULT hr = chart ? chart->get_TimeScale(time.Out()) : E_FAIL;
-    if (SUCCEEDED(hr) &&
-        SUCCEEDED(hr = time->SetFileTimeRange(TicksToFileTime(m_from), TicksToFileTime(m_to))))
-        hr = chart->get_Trends(trends.Out());
+    if (SUCCEEDED(hr))
+        hr = time->SetFileTimeRange(TicksToFileTime(m_from), TicksToFileTime(m_to));
+    if (SUCCEEDED(hr) && !m_options.xyChart) // an xy chart shows no time axis
+        hr = ApplyTimeAxis(chart.Get());
     if (SUCCEEDED(hr) && m_options.look)
         SendMessageW(PlotviaGetControlWindow(control), KVWM_THEMECHANGED, 0, *m_options.look);
-    std::vector<size_t> order;
-    m_trendNames.clear();
+    std::vector<std::string> names;
     for (const KvTagSamples& tag : m_tags)
-        m_trendNames.push_back(tag.name);
+        names.push_back(tag.name);
+    std::vector<size_t> order;
     if (m_options.xyChart) {
-        order = XYChartSetup::TrendOrder(m_trendNames, m_options.master); // the master first
+        order = XYChartSetup::TrendOrder(names, m_options.master); // the master first
         if (SUCCEEDED(hr))
             hr = XYChartSetup::PrepareChart(chart.Get());
     } else {
@@ -183,10 +177,17 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
             order.push_back(i);
     }
     m_trendNames.clear();
-    for (size_t i = 0; SUCCEEDED(hr) && i < order.size(); ++i) {
-        hr = AddTrend(trends.Get(), order[i]);
-        m_trendNames.push_back(m_tags[order[i]].name);
+    m_legendNames.clear();
+    for (size_t i : order) {
+        m_trendNames.push_back(names[i]);
+        const std::string& unit = m_tags[i].unit;
+        m_legendNames.push_back(unit.empty() ? names[i] : names[i] + " [" + unit + "]");
     }
+    if (SUCCEEDED(hr))
+        hr = ChartTrends(m_options, m_from, m_to).Add(chart.Get(), m_tags, order);
+    PlotviaPtr<IKvTrends> trends;
+    if (SUCCEEDED(hr))
+        hr = chart->get_Trends(trends.Out());
     if (SUCCEEDED(hr))
         hr = Labels(trends.Get()).Apply(chart.Get());
     if (FAILED(hr)) {
@@ -201,11 +202,15 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
 ChartLabels ChartSetup::Labels(IKvTrends* trends) const {
     ChartLabels labels;
     labels.title = m_options.title;
+    std::u16string date;
+    if (!m_options.xyChart && !m_plan.dateFormat.empty() &&
+        KvTimeFormat::Write(m_from, m_plan.dateFormat, m_options.zone, date))
+        labels.date = Utf8FromWide(date);
     if (m_options.xyChart)
-        labels.legend = XYChartSetup::LegendEntries(trends, m_trendNames);
-    else if (m_options.legend.value_or(m_trendNames.size() > 1))
-        for (size_t i = 0; i < m_trendNames.size(); ++i)
-            labels.legend.push_back({m_trendNames[i], static_cast<LONG>(i + 1)});
+        labels.legend = XYChartSetup::LegendEntries(trends, m_legendNames);
+    else if (m_options.legend.value_or(m_legendNames.size() > 1))
+        for (size_t i = 0; i < m_legendNames.size(); ++i)
+            labels.legend.push_back({m_legendNames[i], static_cast<LONG>(i + 1)});
     labels.rows = m_notes;
     return labels;
 }

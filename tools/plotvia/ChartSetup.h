@@ -1,12 +1,17 @@
 // What `plotvia render` and `plotvia view` share: reading the process data named by the options,
-// working out the time range, and filling a chart control with one trend per value column.
+// laying out the time axis on the clock (TimeAxisPlan), and filling a chart control with one
+// trend per value column. The time service's text format and zone are the process's, so they
+// stay set for the chart after CreateChart.
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
+#include "plotvia/IKvPlotvia.h"
 #include "plotvia/IKvTrends.h"
 #include "tools/plotvia/AnnotationFile.h"
 #include "tools/plotvia/RenderOptions.h"
+#include "tools/plotvia/TimeAxisPlan.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +40,9 @@ public:
 
 private:
     bool ResolveRange(LONGLONG dataStart, LONGLONG dataEnd);
-    HRESULT AddTrend(IKvTrends* trends, size_t index);
+    bool ParseOptionTime(const char* option, const std::string& text, const char* example,
+                         std::optional<LONGLONG>& time);
+    HRESULT ApplyTimeAxis(IKvPlotvia* chart);
     // Title, legend and annotation rows as the options ask.
     // The title, the legend (names in the order of the chart's trends) and the notes.
     ChartLabels Labels(IKvTrends* trends) const;
@@ -44,8 +51,10 @@ private:
     bool m_showProgress = false;
     std::vector<KvTagSamples> m_tags;
     std::vector<AnnotationFile::Row> m_notes;
-    std::vector<std::string> m_trendNames; // in the order the trends joined the chart
+    std::vector<std::string> m_trendNames;  // in the order the trends joined the chart
+    std::vector<std::string> m_legendNames; // the same with their units, "TI101 [degC]"
     LONGLONG m_from = 0;
     LONGLONG m_to = 0;
+    TimeAxisPlan m_plan;
     std::string m_error;
 };

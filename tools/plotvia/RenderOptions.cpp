@@ -1,5 +1,6 @@
 #include "tools/plotvia/RenderOptions.h"
 
+#include "kvtime/KvTimeZone.h"
 #include "tools/plotvia/XYChartSetup.h"
 
 #include <CLI/CLI.hpp>
@@ -74,9 +75,22 @@ int RenderOptions::LookFromName(const std::string& name) {
 // The options both commands take.
 #define PLOTVIA_CHART_OPTIONS                                                                      \
     "  --tags A,B,...        draw only these columns, in this order\n"                             \
-    "  --from TIME           start of the time range (default: first sample)\n"                    \
-    "  --to TIME             end of the time range (default: last sample)\n"                       \
+    "  --from TIME           start of the time range, kept exactly\n"                              \
+    "  --to TIME             end of the time range, kept exactly\n"                                \
     "                        TIME as 2026-03-02T06:00:00 or 2026-03-02\n"                          \
+    "                        (default: the data's range widened to whole steps\n"                  \
+    "                        of the clock, such as every 3 hours)\n"                               \
+    "  --parse-time FORMAT   read the file's times in this strftime-style format,\n"               \
+    "                        e.g. '%d.%m.%Y %H:%M:%S' (default: ISO 8601 or\n"                     \
+    "                        spreadsheet day numbers); --from/--to take it too\n"                  \
+    "  --decimal SEP         the file's decimal separator: point or comma\n"                       \
+    "                        (default: as the file shows it)\n"                                    \
+    "  --utc                 read and show times as UTC (default: local time)\n"                   \
+    "  --tz ZONE             read and show times in ZONE, e.g. Europe/Berlin\n"                    \
+    "  --axes MODE           value axes: per-tag (each tag its own range), shared\n"               \
+    "                        (one range for all) or by-unit (one per unit);\n"                     \
+    "                        default: by-unit when units are known, else per-tag\n"                \
+    "                        up to six tags and shared beyond\n"                                   \
     "  --stepped             hold each value until the next sample\n"                              \
     "  --markers STYLE       a marker at every sample: square, diamond, circle,\n"                 \
     "                        up-triangle, down-triangle, plus, x, empty-square,\n"                 \
@@ -206,6 +220,27 @@ bool RenderOptions::Check(const Given& given, std::string& error) {
         }
         look = id;
     }
+    if (!given.decimal.empty()) {
+        if (given.decimal != "point" && given.decimal != "comma") {
+            error = "--decimal wants point or comma, not '" + given.decimal + "'";
+            return false;
+        }
+        decimal = given.decimal == "point" ? '.' : ',';
+    }
+    if (!given.axes.empty() && !ValueAxisPlan::ModeFromName(given.axes, axes)) {
+        error = "unknown --axes '" + given.axes + "' (per-tag, shared or by-unit)";
+        return false;
+    }
+    if (given.utc && given.zoneGiven) {
+        error = "--utc and --tz each choose the time zone: give one of them";
+        return false;
+    }
+    zone = given.utc ? "UTC" : given.zone;
+    if (given.zoneGiven && (zone.empty() || !KvTimeZone::IsKnown(zone))) {
+        error = "--tz: unknown time zone '" + zone +
+                "' (a name of the zone database, such as Europe/Berlin or UTC)";
+        return false;
+    }
     return CheckChart(given, error) && CheckPicture("--output", outputPath, error) &&
            CheckPicture("--snapshot", snapshotPath, error);
 }
@@ -272,6 +307,11 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     app.add_option("--markers", given.markers);
     app.add_option("--line-width", given.lineWidth);
     app.add_option("--look", given.look);
+    app.add_option("--axes", given.axes);
+    app.add_option("--parse-time", timeFormat);
+    app.add_option("--decimal", given.decimal);
+    app.add_flag("--utc", given.utc);
+    CLI::Option* zoneOption = app.add_option("--tz", given.zone);
     app.add_option("--title", title);
     bool withLegend = false, withoutLegend = false;
     app.add_flag("--legend", withLegend);
@@ -310,6 +350,7 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     if (withLegend || withoutLegend)
         legend = withLegend;
     given.tagsGiven = tagList->count() > 0;
+    given.zoneGiven = zoneOption->count() > 0;
     if (!Check(given, error))
         return false;
     if (dataPath.empty()) {

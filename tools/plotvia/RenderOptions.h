@@ -1,6 +1,8 @@
 // Command-line options of `plotvia render` and `plotvia view`, parsed from the argument list.
 #pragma once
 
+#include "tools/plotvia/ValueAxisPlan.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,10 @@ public:
     std::vector<std::string> tags; // empty: every value column
     std::string from;              // empty: from the first sample
     std::string to;                // empty: to the last sample
+    std::string zone;              // the clock times are read and shown in: "" local, "UTC", ...
+    std::string timeFormat;        // --parse-time: strftime-style format of the file's times
+    char decimal = 0;              // --decimal: '.' or ','; 0 as the file shows
+    ValueAxisPlan::Mode axes = ValueAxisPlan::Mode::Automatic;
     bool stepped = false;
     int markerStyle = 0; // 0: no markers
     int lineWidth = 0;
@@ -57,6 +63,11 @@ private:
         std::string markers;
         std::string lineWidth;
         std::string look;
+        std::string zone;
+        std::string axes;
+        std::string decimal;
+        bool utc = false;
+        bool zoneGiven = false;
         std::string chart;
         std::string regression;
     };

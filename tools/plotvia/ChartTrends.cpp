@@ -1,0 +1,185 @@
+#include "tools/plotvia/ChartTrends.h"
+
+#include "kvsamples/KvMemorySampleSource.h"
+#include "platform/sys/WideText.h"
+#include "plotvia/IKvMemorySampleSource.h"
+#include "tools/plotvia/TagPalette.h"
+#include "tools/plotvia/ValueAxisPlan.h"
+#include "tools/plotvia/XYChartSetup.h"
+
+#include <algorithm>
+
+namespace {
+
+// The no-data pair of a sample source without valid values.
+constexpr double kNoDataMin = 1.7976931348623157e308;
+constexpr double kNoDataMax = -1.7976931348623157e308;
+
+// Keeps the records inside [from, to] and the nearest one on each side, with the value range of
+// what is kept.
+void KeepRange(KvTagSamples& tag, LONGLONG from, LONGLONG to) {
+    KvSampleRecords& records = tag.records;
+    auto first = std::lower_bound(records.begin(), records.end(), from,
+                                  [](const tagSampleStruct& s, LONGLONG t) { return s.time < t; });
+    auto last = std::upper_bound(records.begin(), records.end(), to,
+                                 [](LONGLONG t, const tagSampleStruct& s) { return t < s.time; });
+    if (first != records.begin())
+        --first;
+    if (last != records.end())
+        ++last;
+    if (first == records.begin() && last == records.end())
+        return;
+    records.erase(last, records.end());
+    records.erase(records.begin(), first);
+    tag.minValue = kNoDataMin;
+    tag.maxValue = kNoDataMax;
+    for (const tagSampleStruct& s : records)
+        if (s.isValid) {
+            tag.minValue = std::min(tag.minValue, s.value.dblVal);
+            tag.maxValue = std::max(tag.maxValue, s.value.dblVal);
+        }
+}
+
+VARIANT Number(double value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_R8;
+    v.dblVal = value;
+    return v;
+}
+
+} // namespace
+
+HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags) {
+    m_tags.clear();
+    m_tags.resize(tags.size());
+    std::vector<std::string> units;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        Tag& tag = m_tags[i];
+        KeepRange(tags[i], m_from, m_to);
+        tag.name = tags[i].name;
+        tag.unit = tags[i].unit;
+        tag.min = tags[i].minValue;
+        tag.max = tags[i].maxValue;
+        tag.hasData = tag.min <= tag.max;
+        units.push_back(tag.unit);
+        // The source writes values with the tag's unit: on its axis and in scooter bubbles.
+        const HRESULT hr = KvMemorySampleSource::CreateForTag(std::move(tags[i]), tag.source.Out());
+        if (FAILED(hr))
+            return hr;
+    }
+    // On an xy chart every trend keeps its own range: the master's is the x axis.
+    m_heads = ValueAxisPlan::Groups(
+        m_options.xyChart ? ValueAxisPlan::Mode::PerTag : m_options.axes, units);
+    return S_OK;
+}
+
+HRESULT ChartTrends::GroupRange(IKvTrend* trend, std::size_t head, LONG divisions, double& start,
+                                double& stop) const {
+    double min = kNoDataMin, max = kNoDataMax;
+    for (std::size_t i = 0; i < m_tags.size(); ++i)
+        if (m_heads[i] == head && m_tags[i].hasData) {
+            min = std::min(min, m_tags[i].min);
+            max = std::max(max, m_tags[i].max);
+        }
+    return trend->ComputeAutoscaleRange(min, max, divisions, &start, &stop);
+}
+
+// One trend of the tag's samples, in its colour, named in scooter bubbles.
+HRESULT ChartTrends::AddTrend(IKvTrends* trends, std::size_t index, std::size_t head,
+                              const Divisions& divisions) {
+    const FILETIME from = TicksToFileTime(m_from), to = TicksToFileTime(m_to);
+    PlotviaPtr<IKvTrend> trend;
+    PlotviaPtr<IKvChartTimeScale> time;
+    PlotviaPtr<IKvTrendMarkers> markers;
+    HRESULT hr = trends->Add(0, trend.Out());
+    if (FAILED(hr) || FAILED(hr = trend->get_TimeScale(time.Out())) ||
+        FAILED(hr = time->SetFileTimeRange(from, to)) ||
+        FAILED(hr = trend->put_ForeColor(TagPalette::Color(index))) ||
+        FAILED(hr = trend->put_LineStyle(TagPalette::LineStyle(index))) ||
+        FAILED(hr = trend->put_LineWidth(m_options.lineWidth)) ||
+        FAILED(hr = trend->put_Stepped(m_options.stepped ? VARIANT_TRUE : VARIANT_FALSE)) ||
+        FAILED(hr = trend->get_Markers(markers.Out())) ||
+        FAILED(hr = markers->put_Style(m_options.markerStyle)) ||
+        FAILED(hr = markers->put_IsVisible(m_options.markerStyle != 0 ? VARIANT_TRUE
+                                                                      : VARIANT_FALSE)) ||
+        // Without markers no marker points are kept at all.
+        (m_options.markerStyle == 0 && FAILED(hr = trend->put_MarkerFrequency(-1))))
+        return hr;
+    BSTR label = SysAllocStringU16(WideFromUtf8(m_tags[index].name + ": "));
+    hr = trend->put_ScooterBubbleLabel(label);
+    SysFreeString(label);
+    if (FAILED(hr))
+        return hr;
+    return m_options.xyChart ? AddXYValues(trend.Get(), index, divisions)
+                             : AddTimeValues(trend.Get(), index, head, divisions.y);
+}
+
+// On a time chart the value range is the group's, and only the group's first tag shows the axis.
+HRESULT ChartTrends::AddTimeValues(IKvTrend* trend, std::size_t index, std::size_t head,
+                                   LONG divisions) {
+    PlotviaPtr<IKvChartScale> values;
+    double start = 0, stop = 0;
+    HRESULT hr = GroupRange(trend, head, divisions, start, stop);
+    if (FAILED(hr) || FAILED(hr = trend->get_ValueScale(values.Out())) ||
+        FAILED(hr = values->put_IsVisible(index == head ? VARIANT_TRUE : VARIANT_FALSE)) ||
+        FAILED(hr = SetDecimals(index, (stop - start) / divisions)) ||
+        FAILED(hr = trend->InitFromSamples(m_tags[index].source.Get())))
+        return hr;
+    // The range comes after the samples: the axis then writes its labels through their source.
+    return values->SetRange(Number(start), Number(stop));
+}
+
+// On an xy chart the chart autoscales every trend itself; the master's range is the x axis.
+HRESULT ChartTrends::AddXYValues(IKvTrend* trend, std::size_t index, const Divisions& divisions) {
+    const bool master = m_tags[index].name == m_options.master;
+    PlotviaPtr<IKvChartScale> values;
+    VARIANT start, stop;
+    VariantInit(&start);
+    VariantInit(&stop);
+    HRESULT hr = trend->Autoscale(VARIANT_TRUE);
+    if (SUCCEEDED(hr) && !master)
+        hr = XYChartSetup::PrepareTrend(trend, m_options.regression);
+    if (SUCCEEDED(hr))
+        hr = trend->InitFromSamples(m_tags[index].source.Get());
+    if (SUCCEEDED(hr))
+        hr = trend->get_ValueScale(values.Out());
+    if (SUCCEEDED(hr))
+        hr = values->get_Start(&start);
+    if (SUCCEEDED(hr))
+        hr = values->get_Stop(&stop);
+    if (SUCCEEDED(hr) && start.vt == VT_R8 && stop.vt == VT_R8) {
+        // Written again once the labels know their decimals.
+        hr =
+            SetDecimals(index, (stop.dblVal - start.dblVal) / (master ? divisions.x : divisions.y));
+        if (SUCCEEDED(hr))
+            hr = values->SetRange(start, stop);
+    }
+    VariantClear(&start);
+    VariantClear(&stop);
+    return hr;
+}
+
+// Labels sit at every division of the range: each written with the decimals its step needs.
+HRESULT ChartTrends::SetDecimals(std::size_t index, double step) {
+    auto memory = PlotviaPtr<IKvMemorySampleSource>::Query(m_tags[index].source.Get());
+    return memory ? memory->put_Decimals(ValueAxisPlan::DecimalsFor(step)) : S_OK;
+}
+
+HRESULT ChartTrends::Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
+                         const std::vector<std::size_t>& order) {
+    PlotviaPtr<IKvTrends> trends;
+    PlotviaPtr<IKvTrendGrid> grid;
+    Divisions divisions;
+    HRESULT hr = MakeSources(tags);
+    if (FAILED(hr) || FAILED(hr = chart->get_Trends(trends.Out())) ||
+        FAILED(hr = chart->get_Grid(grid.Out())) ||
+        FAILED(hr = grid->get_DivisionsX(&divisions.x)) ||
+        FAILED(hr = grid->get_DivisionsY(&divisions.y)))
+        return hr;
+    divisions.x = std::max<LONG>(divisions.x, 1);
+    divisions.y = std::max<LONG>(divisions.y, 1);
+    for (std::size_t i = 0; SUCCEEDED(hr) && i < order.size(); ++i)
+        hr = AddTrend(trends.Get(), order[i], m_heads[order[i]], divisions);
+    return hr;
+}

@@ -1,0 +1,55 @@
+// The trends of `plotvia render` and `plotvia view`: one per tag, in the tag palette's colours,
+// with value ranges shared as ValueAxisPlan groups the tags (on a time chart; an xy chart
+// autoscales each, see XYChartSetup), and value labels written with as many decimals as the step
+// of their axis has. Everything goes through the chart's automation interfaces.
+#pragma once
+
+#include "kvsamples/KvSampleTypes.h"
+#include "plotvia/IKvPlotvia.h"
+#include "plotvia/PlotviaPtr.h"
+#include "tools/plotvia/RenderOptions.h"
+
+#include <string>
+#include <vector>
+
+class ChartTrends {
+public:
+    // The trends show the time range from .. to (file times).
+    ChartTrends(const RenderOptions& options, LONGLONG from, LONGLONG to)
+        : m_options(options), m_from(from), m_to(to) {}
+
+    // Adds a trend per tag to the chart, the tags in the given order (positions in tags). The
+    // samples move into the trends' sample sources, cut to the shown range and the nearest
+    // sample on each side (so lines reach the edges and autoscaling fits what is shown).
+    HRESULT Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
+                const std::vector<std::size_t>& order);
+
+private:
+    struct Tag {
+        PlotviaPtr<IKvSampleSource> source;
+        std::string name;
+        double min = 0; // of the values shown
+        double max = 0;
+        std::string unit;
+        bool hasData = false;
+    };
+    struct Divisions {
+        LONG x = 8; // of the grid
+        LONG y = 10;
+    };
+    HRESULT MakeSources(std::vector<KvTagSamples>& tags);
+    HRESULT AddTrend(IKvTrends* trends, std::size_t index, std::size_t head,
+                     const Divisions& divisions);
+    HRESULT AddTimeValues(IKvTrend* trend, std::size_t index, std::size_t head, LONG divisions);
+    HRESULT AddXYValues(IKvTrend* trend, std::size_t index, const Divisions& divisions);
+    HRESULT SetDecimals(std::size_t index, double step);
+    // The value range of the group whose first tag is head, rounded as the chart autoscales.
+    HRESULT GroupRange(IKvTrend* trend, std::size_t head, LONG divisions, double& start,
+                       double& stop) const;
+
+    const RenderOptions& m_options;
+    LONGLONG m_from;
+    LONGLONG m_to;
+    std::vector<Tag> m_tags;
+    std::vector<std::size_t> m_heads;
+};

@@ -1,0 +1,28 @@
+// Which tags of a chart share a value axis, and how the labels of an axis read.
+//
+// per-tag: every tag has its own range and axis, labels in its colour. shared: one range over
+// every tag, one axis (in the first tag's colour). by-unit: tags of the same unit share a range
+// and an axis (in the colour of the first tag of that unit); a tag without a unit has its own.
+// The default: by unit when any tag's unit is known, else one axis per tag up to six tags and
+// shared beyond, where stacked labels would crowd the axis.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class ValueAxisPlan {
+public:
+    enum class Mode { Automatic, PerTag, Shared, ByUnit };
+    static constexpr std::size_t MaxPerTagAxes = 6;
+
+    // "per-tag", "shared" or "by-unit"; false for anything else.
+    static bool ModeFromName(const std::string& name, Mode& mode);
+    // The mode Automatic stands for, for tags with these units ("" unknown).
+    static Mode Resolve(Mode mode, const std::vector<std::string>& units);
+    // For every tag, the index of the first tag of its group: the one whose axis is shown.
+    static std::vector<std::size_t> Groups(Mode mode, const std::vector<std::string>& units);
+    // The decimals that write every multiple of the label step exactly: 2 -> 0, 0.5 -> 1,
+    // 0.25 -> 2, 2.5 -> 1; at most 15.
+    static int DecimalsFor(double step);
+};

@@ -6,11 +6,15 @@
 #include "kvtime/IKvTimeSettings.h"
 #include "kvtime/KvTimeFormat.h"
 #include "kvtime/KvTimeZone.h"
+#include "platform/gdi/PixelSurface.h"
 #include "platform/sys/WideText.h"
+#include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
 #include "tools/plotvia/ChartLabels.h"
+#include "tools/plotvia/CustomChartSetup.h"
+#include "tools/plotvia/HistogramChartSetup.h"
 #include "tools/plotvia/XYChartSetup.h"
 
 #include <algorithm>
@@ -84,6 +88,10 @@ bool ChartSetup::ResolveRange(LONGLONG dataStart, LONGLONG dataEnd) {
 bool ChartSetup::Load() {
     m_error.clear();
     m_tags.clear();
+    if (m_options.customChart)
+        return DatasetFile::Read(m_options.dataPath, m_datasets, m_error) &&
+               (m_options.annotatePath.empty() ||
+                AnnotationFile::Read(m_options.annotatePath, m_notes, m_error));
     KvCsvReader::Options readOptions;
     readOptions.tags = m_options.tags;
     readOptions.timeFormat = m_options.timeFormat;
@@ -153,8 +161,85 @@ HRESULT ChartSetup::ApplyTimeAxis(IKvPlotvia* chart) {
     return hr;
 }
 
+IUnknown* ChartSetup::NewControl(HWND host, const RECT* rect) const {
+    IUnknown* control = host != nullptr ? PlotviaCreateControl(host, rect) : nullptr;
+    if (control != nullptr && m_options.look)
+        SendMessageW(PlotviaGetControlWindow(control), KVWM_THEMECHANGED, 0, *m_options.look);
+    return control;
+}
+
+IUnknown* ChartSetup::Failed(IUnknown* control) {
+    ReleasePanels();
+    if (control != nullptr)
+        PlotviaReleaseControl(control);
+    m_error = "cannot create the chart";
+    return nullptr;
+}
+
+void ChartSetup::ReleasePanels() {
+    for (IUnknown* panel : m_panels)
+        PlotviaReleaseControl(panel);
+    m_panels.clear();
+}
+
+// One histogram chart per tag, each with its title.
+IUnknown* ChartSetup::CreateHistograms(HWND host) {
+    RECT client{};
+    GetClientRect(host, &client);
+    const std::vector<RECT> panels =
+        HistogramChartSetup::Panels(m_tags.size(), client.right, client.bottom);
+    std::vector<IUnknown*> controls;
+    std::vector<IKvPlotvia*> charts;
+    std::vector<std::string> titles;
+    HRESULT hr = S_OK;
+    for (size_t i = 0; SUCCEEDED(hr) && i < panels.size(); ++i) {
+        IUnknown* control = NewControl(host, &panels[i]);
+        auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
+        PlotviaPtr<IKvTrendGrid> grid;
+        hr = chart ? chart->put_PlotType(kvcHistogramChart) : E_FAIL;
+        if (SUCCEEDED(hr))
+            hr = chart->get_Grid(grid.Out());
+        if (SUCCEEDED(hr))
+            hr = grid->put_DivisionsX(HistogramChartSetup::Divisions(m_options.bins));
+        if (control != nullptr)
+            controls.push_back(control);
+        charts.push_back(chart.Get()); // the control holds the chart
+        titles.push_back(HistogramChartSetup::Title(m_options.title, m_tags[i]));
+    }
+    if (SUCCEEDED(hr))
+        hr = ChartTrends(m_options, m_from, m_to).AddEach(charts, m_tags);
+    for (size_t i = 0; SUCCEEDED(hr) && i < charts.size(); ++i) {
+        ChartLabels labels;
+        labels.title = titles[i];
+        labels.rows = i == 0 ? m_notes : std::vector<AnnotationFile::Row>{};
+        hr = labels.Apply(charts[i]);
+    }
+    m_panels.assign(controls.begin() + (controls.empty() ? 0 : 1), controls.end());
+    if (FAILED(hr) || controls.empty())
+        return Failed(controls.empty() ? nullptr : controls.front());
+    return controls.front();
+}
+
+IUnknown* ChartSetup::CreateCustom(HWND host) {
+    IUnknown* control = NewControl(host, nullptr);
+    auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
+    CustomChartSetup custom(m_options);
+    HRESULT hr = chart ? custom.Fill(chart.Get(), m_datasets) : E_FAIL;
+    ChartLabels labels;
+    labels.title = m_options.title;
+    labels.legend = custom.LegendEntries(m_datasets);
+    labels.rows = m_notes;
+    if (SUCCEEDED(hr))
+        hr = labels.Apply(chart.Get());
+    return SUCCEEDED(hr) ? control : Failed(control);
+}
+
 IUnknown* ChartSetup::CreateChart(HWND host) {
-    IUnknown* control = host != nullptr ? PlotviaCreateControl(host) : nullptr;
+    if (m_options.histogramChart)
+        return CreateHistograms(host);
+    if (m_options.customChart)
+        return CreateCustom(host);
+    IUnknown* control = NewControl(host, nullptr);
     auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
     PlotviaPtr<IKvChartTimeScale> time;
     HRESULT hr = chart ? chart->get_TimeScale(time.Out()) : E_FAIL;
@@ -162,8 +247,6 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
         hr = time->SetFileTimeRange(TicksToFileTime(m_from), TicksToFileTime(m_to));
     if (SUCCEEDED(hr) && !m_options.xyChart) // an xy chart shows no time axis
         hr = ApplyTimeAxis(chart.Get());
-    if (SUCCEEDED(hr) && m_options.look)
-        SendMessageW(PlotviaGetControlWindow(control), KVWM_THEMECHANGED, 0, *m_options.look);
     std::vector<std::string> names;
     for (const KvTagSamples& tag : m_tags)
         names.push_back(tag.name);
@@ -190,13 +273,7 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
         hr = chart->get_Trends(trends.Out());
     if (SUCCEEDED(hr))
         hr = Labels(trends.Get()).Apply(chart.Get());
-    if (FAILED(hr)) {
-        if (control != nullptr)
-            PlotviaReleaseControl(control);
-        m_error = "cannot create the chart";
-        return nullptr;
-    }
-    return control;
+    return SUCCEEDED(hr) ? control : Failed(control);
 }
 
 ChartLabels ChartSetup::Labels(IKvTrends* trends) const {
@@ -223,11 +300,21 @@ std::string ChartSetup::StatisticsText(IUnknown* control) const {
     return XYChartSetup::StatisticsText(trends.Get(), m_trendNames);
 }
 
+// The window's client area: a top-level host without its frame, a control as it is.
 bool ChartSetup::SavePicture(HWND window, const std::string& path) {
+    PixelSurface windowPicture;
+    RECT frame{}, client{};
+    POINT origin{0, 0};
+    if (!CaptureWindow(window, &windowPicture) || !GetWindowRect(window, &frame) ||
+        !GetClientRect(window, &client) || !ClientToScreen(window, &origin))
+        return false;
+    PixelSurface picture(client.right, client.bottom, 0);
+    picture.CopyRect(windowPicture, origin.x - frame.left, origin.y - frame.top, 0, 0, client.right,
+                     client.bottom);
     const std::string temporary = TemporaryPath(path);
     std::error_code ec;
-    const bool written = RenderOptions::IsJpegName(path) ? PlotviaSaveWindowJpeg(window, temporary)
-                                                         : PlotviaSaveWindowPng(window, temporary);
+    const bool written =
+        RenderOptions::IsJpegName(path) ? picture.SaveJpeg(temporary) : picture.SavePng(temporary);
     if (written) {
         std::filesystem::rename(temporary, path, ec);
         if (!ec)

@@ -8,6 +8,7 @@
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/IKvTrends.h"
 #include "tools/plotvia/AnnotationFile.h"
+#include "tools/plotvia/DatasetFile.h"
 #include "tools/plotvia/RenderOptions.h"
 #include "tools/plotvia/TimeAxisPlan.h"
 
@@ -28,8 +29,10 @@ public:
     bool Load();
     // Creates a chart control filling host and gives it the loaded trends (their samples move
     // into the chart, so call it once per Load). Null when the control cannot be made; the caller
-    // gives the control back with PlotviaReleaseControl.
+    // gives the control back with PlotviaReleaseControl. Histograms are one control per tag:
+    // the first is returned, the others are the setup's until ReleasePanels.
     IUnknown* CreateChart(HWND host);
+    void ReleasePanels();
     const std::string& Error() const { return m_error; }
     // The figures of each trend of an xy chart made by CreateChart (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const;
@@ -43,6 +46,11 @@ private:
     bool ParseOptionTime(const char* option, const std::string& text, const char* example,
                          std::optional<LONGLONG>& time);
     HRESULT ApplyTimeAxis(IKvPlotvia* chart);
+    // A control at rect of host (all of it when null) in the chosen look, or null.
+    IUnknown* NewControl(HWND host, const RECT* rect) const;
+    IUnknown* CreateHistograms(HWND host);
+    IUnknown* CreateCustom(HWND host);
+    IUnknown* Failed(IUnknown* control);
     // Title, legend and annotation rows as the options ask.
     // The title, the legend (names in the order of the chart's trends) and the notes.
     ChartLabels Labels(IKvTrends* trends) const;
@@ -51,8 +59,10 @@ private:
     bool m_showProgress = false;
     std::vector<KvTagSamples> m_tags;
     std::vector<AnnotationFile::Row> m_notes;
-    std::vector<std::string> m_trendNames;  // in the order the trends joined the chart
-    std::vector<std::string> m_legendNames; // the same with their units, "TI101 [degC]"
+    std::vector<DatasetFile::Dataset> m_datasets; // of a custom chart
+    std::vector<IUnknown*> m_panels;              // the histograms after the first
+    std::vector<std::string> m_trendNames;        // in the order the trends joined the chart
+    std::vector<std::string> m_legendNames;       // the same with their units, "TI101 [degC]"
     LONGLONG m_from = 0;
     LONGLONG m_to = 0;
     TimeAxisPlan m_plan;

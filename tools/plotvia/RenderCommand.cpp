@@ -24,8 +24,10 @@ int RenderCommand::Run() {
         PlotviaStop();
         return Fail(kFailed, setup.Error());
     }
-    bool saved = ChartSetup::SavePicture(PlotviaGetControlWindow(control), m_options.outputPath);
+    // The host holds every chart: one, or a histogram per tag.
+    bool saved = ChartSetup::SavePicture(host, m_options.outputPath);
     m_statistics = m_options.stats && saved ? setup.StatisticsText(control) : std::string();
+    setup.ReleasePanels();
     PlotviaReleaseControl(control);
     PlotviaStop();
     if (!saved)

@@ -34,6 +34,11 @@ public:
     std::string master;
     int regression = 0;
     bool stats = false;
+    // --chart histogram: a histogram of each column, in bins (render only); --chart custom: the
+    // x,y datasets of a dataset file (DatasetFile), no times.
+    bool histogramChart = false;
+    int bins = 10;
+    bool customChart = false;
     bool help = false;
     bool version = false;
 
@@ -70,7 +75,9 @@ private:
         bool zoneGiven = false;
         std::string chart;
         std::string regression;
+        std::string bins;
     };
+    bool CheckKindOptions(const Given& given, std::string& error);
     bool CheckChart(const Given& given, std::string& error);
     bool Check(const Given& given, std::string& error);
     bool ParseSize(const std::string& text, std::string& error);

@@ -209,13 +209,7 @@ std::u16string KvBars::GetBarLabelAtPixel(int x) {
 // ---- automation members -------------------------------------------------------------------
 
 HRESULT KvBars::GetParent(IDispatch** chart) {
-    if (chart == nullptr)
-        return E_POINTER;
-    *chart = nullptr;
-    if (m_chart == nullptr)
-        return E_NOINTERFACE;
-    *chart = m_chart->GetChartDispatch();
-    return *chart != nullptr ? S_OK : E_NOINTERFACE;
+    return KvChartServices::HandChart(m_chart, chart);
 }
 
 HRESULT KvBars::Item(LONG index, IKvChartBar** bar) {

@@ -272,25 +272,26 @@ void KvDataset::SetData() {
 }
 
 void KvDataset::SetAutoscaleX(bool on) {
-    if (on && m_chart != nullptr && m_xScale != nullptr) {
-        LONG xDivisions = 0, yDivisions = 0;
-        m_chart->GetGridDivisions(xDivisions, yDivisions);
-        double lo = 0.0, hi = 0.0;
-        ComputeAutoscaleRange(m_xMin, m_xMax, xDivisions, lo, hi);
-        m_xScale->SetRange(Double(lo), Double(hi));
-    }
+    if (on)
+        Autoscale(m_xScale, m_xMin, m_xMax, true);
     m_autoscaleX = on;
 }
 
 void KvDataset::SetAutoscaleY(bool on) {
-    if (on && m_chart != nullptr && m_yScale != nullptr) {
-        LONG xDivisions = 0, yDivisions = 0;
-        m_chart->GetGridDivisions(xDivisions, yDivisions);
-        double lo = 0.0, hi = 0.0;
-        ComputeAutoscaleRange(m_yMin, m_yMax, yDivisions, lo, hi);
-        m_yScale->SetRange(Double(lo), Double(hi));
-    }
+    if (on)
+        Autoscale(m_yScale, m_yMin, m_yMax, false);
     m_autoscaleY = on;
+}
+
+// The grid's division count along that axis, whatever the chart's orientation.
+void KvDataset::Autoscale(IKvChartScale* scale, double min, double max, bool alongX) {
+    if (m_chart == nullptr || scale == nullptr)
+        return;
+    LONG xDivisions = 0, yDivisions = 0;
+    m_chart->GetGridDivisions(xDivisions, yDivisions);
+    double lo = 0.0, hi = 0.0;
+    ComputeAutoscaleRange(min, max, alongX ? xDivisions : yDivisions, lo, hi);
+    scale->SetRange(Double(lo), Double(hi));
 }
 
 // ---- appearance ---------------------------------------------------------------------------
@@ -308,13 +309,7 @@ HRESULT KvDataset::PutForeColor(OLE_COLOR color) {
 }
 
 HRESULT KvDataset::GetChartDispatch(IDispatch** chart) {
-    if (chart == nullptr)
-        return E_POINTER;
-    *chart = nullptr;
-    if (m_chart == nullptr)
-        return E_NOINTERFACE;
-    *chart = m_chart->GetChartDispatch();
-    return *chart != nullptr ? S_OK : E_NOINTERFACE;
+    return KvChartServices::HandChart(m_chart, chart);
 }
 
 HRESULT KvDataset::PutLineStyle(LONG style) {

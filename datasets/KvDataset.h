@@ -131,6 +131,8 @@ private:
     void SetData();
     // The chart's axes, after a change of what they show.
     void RefreshAxes();
+    // With a chart: the autoscale range of min..max becomes the scale's range.
+    void Autoscale(IKvChartScale* scale, double min, double max, bool alongX);
     static double Start(IKvChartScale* scale);
     static double Stop(IKvChartScale* scale);
 

@@ -200,13 +200,7 @@ void KvDatasets::GetScooterTexts(KvScooterInfo& info, bool snap) {
 // ---- automation members -------------------------------------------------------------------
 
 HRESULT KvDatasets::GetParent(IDispatch** chart) {
-    if (chart == nullptr)
-        return E_POINTER;
-    *chart = nullptr;
-    if (m_chart == nullptr)
-        return E_NOINTERFACE;
-    *chart = m_chart->GetChartDispatch();
-    return *chart != nullptr ? S_OK : E_NOINTERFACE;
+    return KvChartServices::HandChart(m_chart, chart);
 }
 
 HRESULT KvDatasets::Item(LONG index, IKvDataset** dataset) {

@@ -1,11 +1,10 @@
 #include "plots/KvBarsDrawObj.h"
 
 #include "layout/KvChartServices.h"
-#include "layout/KvMapRect.h"
 #include "platform/gdi/CDC.h"
+#include "plots/KvMappedDraw.h"
 #include "plotvia/KvChartEnums.h"
 #include "render/KvRectanglePrimitive.h"
-#include "render/KvStdDCHelper.h"
 #include "scales/KvRoundedStep.h"
 
 #include <algorithm>
@@ -211,22 +210,10 @@ void KvBarsDrawObj::SetForeColor(COLORREF color, bool propagate) {
 void KvBarsDrawObj::Draw(CDC* pDC, const RECT& clip) {
     if (!IsVisible())
         return;
-    KvStdDCHelper helper(pDC);
-    helper.SelectStdPalette();
-    RECT client;
-    GetClientRect(client);
-    client.right -= 1;
-    client.bottom -= 1;
-    RECT L;
-    GetLogicalRect(L);
-    KvMapRect mapping(pDC, client, L, true, MM_ANISOTROPIC, GetOrigin(), true);
-    RECT logical = clip;
-    if (logical.left != 0 || logical.top != 0 || logical.right != 0 || logical.bottom != 0)
-        mapping.ClipToLogical(logical);
-    for (KvRectanglePrimitive* r : m_rectangles)
-        r->Draw(pDC, logical);
-    mapping.Restore();
-    helper.RestorePalette();
+    DrawMapped(*this, pDC, clip, [&](const RECT& logical, const RECT&) {
+        for (KvRectanglePrimitive* r : m_rectangles)
+            r->Draw(pDC, logical);
+    });
 }
 
 // ---- plot layer slots ---------------------------------------------------------------------

@@ -406,13 +406,7 @@ HRESULT KvTrend::PutForeColor(OLE_COLOR color) {
 }
 
 HRESULT KvTrend::GetChartDispatch(IDispatch** chart) {
-    if (chart == nullptr)
-        return E_POINTER;
-    *chart = nullptr;
-    if (m_chart == nullptr)
-        return E_NOINTERFACE;
-    *chart = m_chart->GetChartDispatch();
-    return *chart != nullptr ? S_OK : E_NOINTERFACE;
+    return KvChartServices::HandChart(m_chart, chart);
 }
 
 HRESULT KvTrend::PutLineStyle(LONG style) {

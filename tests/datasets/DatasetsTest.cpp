@@ -266,6 +266,21 @@ TEST_F(Datasets, HandlesPositionsAndErrorsOfTheCollection) {
     EXPECT_EQ(chart->GetDatasets()->GetMasterHandle(), 12345);
 }
 
+// A dataset made by its class belongs to no chart but takes data all the same.
+TEST_F(Datasets, ADatasetMadeByItsClassBelongsToNoChart) {
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"Norvane.Dataset.1", &clsid), S_OK);
+    PlotviaPtr<IKvDataset> own;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IKvDataset,
+                               reinterpret_cast<void**>(own.Out())),
+              S_OK);
+    PlotviaPtr<IDispatch> parent;
+    EXPECT_EQ(own->get_Chart(parent.Out()), E_NOINTERFACE);
+    Array x(VT_R8, {1, 2}), y(VT_R8, {3, 4});
+    EXPECT_EQ(own->InitFromArrays(x.v, y.v, Missing()), S_OK);
+    EXPECT_EQ(own->AutoscaleX(VARIANT_TRUE), S_OK); // without a chart: only remembered
+}
+
 // A dataset the host keeps after removing it leaves the chart: it is no plot layer any more.
 TEST_F(Datasets, ARemovedDatasetLeavesTheChart) {
     PlotviaPtr<IKvDataset> kept = Add(3);

@@ -61,11 +61,21 @@ else()
 endif()
 add_library(Plotvia::plotvia ALIAS plotvia_lib)
 
+# The resource modules live next to the library. A program that carries the chart itself (the
+# plotvia command, a host linked against the static library) looks for them in its own directory
+# and then in the library directory of its installation.
+plotvia_copy_resource_modules(${PROJECT_BINARY_DIR})
+file(RELATIVE_PATH plotvia_library_from_program ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_LIBDIR})
+target_compile_definitions(plotvia_chart PRIVATE
+    PLOTVIA_LIBRARY_DIR_FROM_PROGRAM="${plotvia_library_from_program}")
+
 # ---- what `cmake --install` puts where ----------------------------------------------------------
 install(TARGETS plotvia_lib EXPORT PlotviaTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+plotvia_install_resource_modules(${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/plotvia
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
 if(TARGET plotvia)

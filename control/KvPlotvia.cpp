@@ -6,6 +6,7 @@
 #include "datasets/KvBars.h"
 #include "datasets/KvDatasets.h"
 #include "kvtime/KvTimeShared.h"
+#include "module/KvPlotviaApp.h"
 #include "platform/gdi/CDC.h"
 #include "platform/ole/AfxOle.h"
 #include "platform/win/CWnd.h"
@@ -42,11 +43,10 @@ KvPlotvia::KvPlotvia() : m_backColorProperty(::GetSysColor(COLOR_BTNFACE)) {
     m_timeSettings = KvTimeShared::AcquireSettings();
     ConnectToTimeScale();
 
-    // The module registers these names at start-up; registering a name again answers the same
-    // identifier.
-    m_msgNeedScooterInfo = ::RegisterWindowMessageW(u"KVWM_NEEDSCOOTERINFO");
-    m_msgAlertScooterContext = ::RegisterWindowMessageW(u"KVWM_ALERTSCOOTERCONTEXT");
-    m_msgAlertScooterMoved = ::RegisterWindowMessageW(u"KVWM_ALERTSCOOTERMOVED");
+    // The module registered the scooter protocol's messages at start-up.
+    m_msgNeedScooterInfo = KvGetNeedScooterInfoMessage();
+    m_msgAlertScooterContext = KvGetAlertScooterContextMessage();
+    m_msgAlertScooterMoved = KvGetAlertScooterMovedMessage();
     m_trends->SetPlotBackColor(m_plotBackColor);
     m_trends->SetChart(this);
     m_datasets->SetChart(this);
@@ -125,9 +125,10 @@ void KvPlotvia::AttachToTree() {
     m_layoutRoot.SetCellBorderVisible(4, true);
 
     ApplyDefaultMargins();
-    m_valueAxis.SetOrientation(0);
-    m_xAxis.SetOrientation(1);
+    // The axes and the grid follow the orientation the control holds (set or loaded before).
     m_grid->SetAllDivisions(8, 10, 4, 5);
+    m_axesOrientation = kvcHorizontal;
+    ApplyOrientation();
     if (m_allowScooters)
         m_scooters->SetChart(this, &m_scooterBand); // the manager: the plot area's last layer
 

@@ -137,6 +137,11 @@ public:
     // A printed control wider than 1000 pixels gets 24 more pixels of right margin for the print.
     void OnDraw(CDC* pDC, const RECT& bounds, const RECT& invalid) override;
 
+    // ---- stored properties (KvPlotviaAutomation.cpp) -------------------------------------------
+    // "BackColor", "BorderStyle", "PlotType", "PlotOrientation", "AllowSelection",
+    // "AllowScooters" and "ShowScales", after the version 1.0.
+    void DoPropExchange(CPropExchange* pPX) override;
+
     // ---- selection and zoom (KvPlotviaInput.cpp); rectangles in the plot area's logical units --
     // Selection allowed, below level 10, on a standard or XY chart.
     bool CanSelect() const;
@@ -190,6 +195,7 @@ protected:
     void ChangeAllowScooters(BOOL allow);
     void SetShowScales(BOOL show);
     BOOL GetShowScales() const { return m_showScales; }
+    void OnPropertiesLoaded() override;
     BOOL GetAllowSelection() const { return m_allowSelection; }
 
     class XPlotvia : public CInterfacePart<KvPlotvia, IKvPlotvia> {
@@ -244,6 +250,8 @@ private:
     void ConnectToTimeScale();
     void AttachToTree();
     void ApplyDefaultMargins();
+    void ApplyOrientation();
+    void AttachScootersAsAllowed();
     void OnThemeChanged(LPARAM look);
     void AddBarsAxis();
     void AddDatasetAxes(KvMultiAxis& axis, bool xAxis);
@@ -299,6 +307,7 @@ private:
     BOOL m_zoomModeArmed = FALSE;
     LONG m_plotType = kvcStandardChart;
     LONG m_orientation = kvcHorizontal;
+    LONG m_axesOrientation = kvcHorizontal; // the orientation the axes and grid were last given
     int m_marginLeft = -1;
     int m_marginRight = -1;
     int m_marginTop = -1;

@@ -1,12 +1,14 @@
 // The chart's automation surface: the member table of IKvPlotvia (what late binding sees), the
-// declarations of its events, the property setters the members call and the nested part that
-// implements the interface.
+// declarations of its events, the class factory, the property setters the members call, the
+// stored properties and the nested part that implements the interface.
 #include "control/KvPlotvia.h"
 
 #include "axes/KvAnnotations.h"
 #include "axes/KvTrendGrid.h"
 #include "datasets/KvBars.h"
 #include "datasets/KvDatasets.h"
+#include "module/KvControlFactory.h"
+#include "module/KvModuleStrings.h"
 #include "platform/ole/DispTable.h"
 #include "plots/KvScooters.h"
 #include "plotvia/KvSampleRecord.h"
@@ -16,7 +18,6 @@
 
 namespace {
 
-// Members join this table as the subsystems behind them are built.
 const CDispInterface kvPlotviaTable(
     IID_IKvPlotvia, u"IKvPlotvia",
     {
@@ -34,7 +35,7 @@ const CDispInterface kvPlotviaTable(
         DispPut(4, u"AllowScooters", &IKvPlotvia::put_AllowScooters).Type(VT_BOOL),
         DispGet(5, u"ShowScales", &IKvPlotvia::get_ShowScales).Type(VT_BOOL),
         DispPut(5, u"ShowScales", &IKvPlotvia::put_ShowScales).Type(VT_BOOL),
-        DispGet(6, u"ZoomLevel", &IKvPlotvia::get_ZoomLevel),
+        DispGet(6, u"ZoomLevel", &IKvPlotvia::get_ZoomLevel).SeedsResult(),
         DispGet(10, u"Grid", &IKvPlotvia::get_Grid),
         DispGet(11, u"Trends", &IKvPlotvia::get_Trends),
         DispGet(12, u"Datasets", &IKvPlotvia::get_Datasets),
@@ -88,6 +89,13 @@ const CDispInterface kvPlotviaEventsTable(
 // The ZoomLevel getter's caller asks for the Ctrl state of the last rubber band with this.
 constexpr LONG kAskSelectionSpansPlot = -9999;
 
+// "Norvane.Plotvia.1": registered as a control, its user type name from string 1, toolbox bitmap
+// 1, OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CANTLINKINSIDE | OLEMISC_INSIDEOUT |
+// OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_SETCLIENTSITEFIRST.
+KvControlFactory kvPlotviaFactory(CLSID_KvPlotvia, u"Norvane.Plotvia.1", u"Plotvia Chart Control",
+                                  IDS_KVPLOTVIA, 1, 0x20191,
+                                  [] { return static_cast<CCmdTarget*>(new KvPlotvia); });
+
 template <class T> HRESULT Answer(T* out, T value) {
     if (out == nullptr)
         return E_POINTER;
@@ -133,11 +141,21 @@ void KvPlotvia::SetOrientation(LONG orientation) {
     if (orientation == m_orientation)
         return;
     m_orientation = orientation;
-    const bool horizontal = orientation == kvcHorizontal;
+    ApplyOrientation();
+    SetModifiedFlag();
+}
+
+// Value 1 puts the value axis vertical and the x axis horizontal, any other value the other way
+// round; the grid exchanges its x and y division counts whenever the orientation differs from
+// the one the axes were last given.
+void KvPlotvia::ApplyOrientation() {
+    const bool horizontal = m_orientation == kvcHorizontal;
     m_valueAxis.SetOrientation(horizontal ? 0 : 1);
     m_xAxis.SetOrientation(horizontal ? 1 : 0);
+    if (m_orientation == m_axesOrientation)
+        return;
+    m_axesOrientation = m_orientation;
     m_grid->SwapAxes();
-    SetModifiedFlag();
 }
 
 void KvPlotvia::SetAllowSelection(BOOL allow) {
@@ -148,18 +166,22 @@ void KvPlotvia::SetAllowSelection(BOOL allow) {
     SetModifiedFlag();
 }
 
-// The scooter manager joins the plot area (on) or leaves it with every scooter (off). Before the
-// layout tree exists it joins later, when the window is created.
 void KvPlotvia::ChangeAllowScooters(BOOL allow) {
     allow = allow ? TRUE : FALSE;
     if (allow == m_allowScooters)
         return;
     m_allowScooters = allow;
-    if (!allow)
+    AttachScootersAsAllowed();
+    SetModifiedFlag();
+}
+
+// The scooter manager joins the plot area (allowed) or leaves it with every scooter. Before the
+// layout tree exists it joins later, when the window is created.
+void KvPlotvia::AttachScootersAsAllowed() {
+    if (!m_allowScooters)
         m_scooters->SetChart(nullptr, nullptr);
     else if (m_treeAssembled)
         m_scooters->SetChart(this, &m_scooterBand);
-    SetModifiedFlag();
 }
 
 void KvPlotvia::SetShowScales(BOOL show) {
@@ -170,6 +192,38 @@ void KvPlotvia::SetShowScales(BOOL show) {
     m_xAxis.SetVisible(show != FALSE);
     m_valueAxis.SetVisible(show != FALSE);
     SetModifiedFlag();
+}
+
+// ---- stored properties -----------------------------------------------------------------------
+
+// Loading writes the fields; OnPropertiesLoaded then makes the control show them.
+void KvPlotvia::DoPropExchange(CPropExchange* pPX) {
+    ExchangeVersion(pPX, MAKELONG(0, 1));
+    KvExtCOleControl::DoPropExchange(pPX);
+    PX_Color(pPX, u"BackColor", m_backColorProperty, 0x02FFFFFF);
+    short border = GetBorderStyle();
+    PX_Short(pPX, u"BorderStyle", border, 0);
+    if (pPX->IsLoading())
+        SetBorderStyle(border);
+    PX_Long(pPX, u"PlotType", m_plotType, kvcStandardChart);
+    PX_Long(pPX, u"PlotOrientation", m_orientation, kvcHorizontal);
+    PX_Bool(pPX, u"AllowSelection", m_allowSelection, FALSE);
+    PX_Bool(pPX, u"AllowScooters", m_allowScooters, TRUE);
+    PX_Bool(pPX, u"ShowScales", m_showScales, TRUE);
+}
+
+// The axes follow the loaded orientation and scale visibility as the setters would make them.
+// Once the window exists the back colour and the scooter manager follow too (before, window
+// creation applies them), so a loaded chart looks as it was saved.
+void KvPlotvia::OnPropertiesLoaded() {
+    ApplyOrientation();
+    m_xAxis.SetVisible(m_showScales != FALSE);
+    m_valueAxis.SetVisible(m_showScales != FALSE);
+    if (m_treeAssembled) {
+        ApplyBackColor(m_backColorProperty);
+        AttachScootersAsAllowed();
+    }
+    InvalidateChart();
 }
 
 void KvPlotvia::GetGridDivisions(LONG& x, LONG& y) const {

@@ -7,9 +7,11 @@
 #include "datasets/KvBars.h"
 #include "datasets/KvDatasets.h"
 
+#include "module/KvModuleStrings.h"
 #include "platform/ole/COleVariant.h"
 #include "platform/sys/RectOps.h"
 #include "platform/win/CRectTracker.h"
+#include "platform/win/WinModule.h"
 #include "plots/KvScooters.h"
 #include "scales/KvTimeScale.h"
 #include "trends/KvTrend.h"
@@ -43,8 +45,6 @@ constexpr LPARAM kCancelMouseDown = 2;
 constexpr int kMaxZoomLevel = 10;
 // A rubber band no larger than this (pixels) is a click.
 constexpr int kClickSize = 10;
-
-constexpr char16_t kAreaTooSmall[] = u"Can't zoom in.\nArea is too small.";
 
 bool Contains(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
@@ -161,7 +161,7 @@ void KvPlotvia::ZoomToRect(const RECT& rect) {
         const LONGLONG t1 = m_scooters->XToTime(horizontal ? rect.left : rect.bottom);
         const LONGLONG t2 = m_scooters->XToTime(horizontal ? rect.right : rect.top);
         if (t1 == t2) {
-            ::AfxMessageBox(kAreaTooSmall, MB_OK);
+            ::AfxMessageBox(IDS_ZOOM_AREA_TOO_SMALL, MB_OK);
             return;
         }
         m_timeScale->SetFileTimeRange(t1, t2);

@@ -5,6 +5,8 @@
 #include "control/KvPlotvia.h"
 #include "kvsamples/KvMemorySampleSource.h"
 #include "kvtime/KvTimeModule.h"
+#include "module/KvPlotviaApp.h"
+#include "platform/ole/CPropertyBag.h"
 #include "platform/win/Platform.h"
 #include "render/KvStdFont.h"
 #include "render/KvStdPalette.h"
@@ -14,14 +16,22 @@
 #include <vector>
 
 namespace {
+// The chart control behind any of its interfaces; null for anything else.
 KvPlotvia* ControlOf(IUnknown* control) {
-    return static_cast<KvPlotvia*>(CCmdTarget::FromIDispatch(control));
+    return dynamic_cast<KvPlotvia*>(CCmdTarget::FromIDispatch(control));
 }
 } // namespace
 
 bool PlotviaStart(const std::string& backend, std::string* error) {
     if (!PlatformStart(backend, error))
         return false;
+    if (!KvPlotviaApp::Get().InitInstance()) {
+        KvPlotviaApp::Get().ExitInstance();
+        if (error != nullptr)
+            *error = "the chart module could not start: Could Not Register Message Used For "
+                     "Graphics Communication.";
+        return false;
+    }
     KvTimeModule::RegisterClassFactories();
     KvMemorySampleSource::Factory(); // "Norvane.SampleSource.1" for hosts that create by name
     GetStdFont();
@@ -30,6 +40,7 @@ bool PlotviaStart(const std::string& backend, std::string* error) {
 }
 
 void PlotviaStop() {
+    KvPlotviaApp::Get().ExitInstance();
     PlatformStop();
     KvStdFont::ReleaseShared();
     KvStdPalette::ReleaseShared();
@@ -56,6 +67,57 @@ IUnknown* PlotviaCreateControl(HWND host, const RECT* rect) {
         return nullptr;
     }
     return control->GetControllingUnknown();
+}
+
+bool PlotviaSiteControl(IUnknown* control, HWND host, const RECT* rect) {
+    KvPlotvia* p = ControlOf(control);
+    if (p == nullptr || p->m_hWnd != nullptr)
+        return false;
+    RECT r{};
+    if (rect)
+        r = *rect;
+    else if (host)
+        ::GetClientRect(host, &r);
+    return p->CreateControlWindow(host, r) != FALSE;
+}
+
+HRESULT PlotviaSaveControlProperties(IUnknown* control, const std::string& path,
+                                     std::string* error) {
+    KvPlotvia* p = ControlOf(control);
+    if (p == nullptr)
+        return E_INVALIDARG;
+    CPropertyBag bag;
+    p->SaveProperties(bag);
+    return bag.SaveToFile(path, error);
+}
+
+HRESULT PlotviaLoadControlProperties(IUnknown* control, const std::string& path,
+                                     std::string* error) {
+    KvPlotvia* p = ControlOf(control);
+    if (p == nullptr)
+        return E_INVALIDARG;
+    CPropertyBag bag;
+    HRESULT hr = bag.LoadFromFile(path, error);
+    if (FAILED(hr))
+        return hr;
+    std::string why;
+    hr = p->LoadProperties(bag, &why);
+    if (FAILED(hr) && error != nullptr)
+        *error = path + ": " + why;
+    return hr;
+}
+
+HRESULT PlotviaResetControlProperties(IUnknown* control) {
+    KvPlotvia* p = ControlOf(control);
+    return p != nullptr ? p->ResetProperties() : E_INVALIDARG;
+}
+
+HRESULT DllRegisterServer() {
+    return KvPlotviaApp::RegisterServer();
+}
+
+HRESULT DllUnregisterServer() {
+    return KvPlotviaApp::UnregisterServer();
 }
 
 HWND PlotviaGetControlWindow(IUnknown* control) {

@@ -8,3 +8,11 @@ BOOL KvAutomationFactory::UpdateRegistry(BOOL bRegister) {
     return AfxOleRegisterServerClass(GetClassID(), GetProgID().c_str(), GetTypeName().c_str(),
                                      u"Apartment");
 }
+
+std::vector<KvAutomationFactory*> KvAutomationFactory::GetModuleFactories() {
+    std::vector<KvAutomationFactory*> ours;
+    for (COleObjectFactory* factory : GetAll())
+        if (auto* module = dynamic_cast<KvAutomationFactory*>(factory))
+            ours.push_back(module);
+    return ours;
+}

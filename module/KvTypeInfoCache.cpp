@@ -1,6 +1,8 @@
 #include "module/KvTypeInfoCache.h"
 
+#include "platform/ole/CTypeLibrary.h"
 #include "platform/ole/ComApi.h"
+#include "platform/ole/DispTable.h"
 #include "platform/ole/OleAuto.h"
 #include "platform/win/WinUser.h"
 
@@ -21,7 +23,16 @@ void ReportInvalidLibrary(HRESULT status) {
     AfxMessageBox(message.c_str(), MB_OK);
 }
 
+// The module's interfaces from the cache; those of other components (the time service, sample
+// sources) from their own member tables, as before.
 ITypeInfo* ProvideWithReference(REFIID iid) {
+    CTypeLibrary* ours = CTypeLibrary::FindLibId(LIBID_KvPlotvias);
+    ITypeInfo* listed = nullptr;
+    if (ours == nullptr || FAILED(ours->GetTypeInfoOfGuid(iid, &listed))) {
+        const CDispInterface* table = CDispInterface::Lookup(iid);
+        return table != nullptr ? table->GetTypeInfo() : nullptr;
+    }
+    listed->Release();
     ITypeInfo* info = KvTypeInfoCache::GetTypeInfoOfGuid(iid);
     if (info != nullptr)
         info->AddRef();

@@ -30,8 +30,9 @@ public:
     // is shown, each time.
     static ITypeInfo* GetTypeInfoOfGuid(REFIID iid);
 
-    // Makes dispatch parts take their type information from the cache (one reference added for
-    // each caller). Uninstall returns to the runtime's own lookup.
+    // Makes dispatch parts of the module's interfaces take their type information from the cache
+    // (one reference added for each caller); interfaces the module's library does not list keep
+    // the runtime's own lookup. Uninstall returns to the runtime's lookup for all.
     static void InstallAsProvider();
     static void UninstallAsProvider();
 

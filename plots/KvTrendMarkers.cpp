@@ -1,5 +1,6 @@
 #include "plots/KvTrendMarkers.h"
 
+#include "module/KvAutomationFactory.h"
 #include "platform/gdi/GdiApi.h"
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/DispTable.h"
@@ -20,6 +21,11 @@ const CDispInterface kvTrendMarkersTable(
         DispMethod(10, u"Setup", &IKvTrendMarkers::Setup,
                    {u"Color", u"Style", u"Size", DispArg(u"IsVisible").Type(VT_BOOL)}),
     });
+
+// The class is creatable on its own ("Norvane.Markers.1"); the chart makes its own.
+KvAutomationFactory kvTrendMarkersFactory(CLSID_KvTrendMarkers, u"Norvane.Markers.1",
+                                          u"KvTrendMarkers Object",
+                                          []() -> CCmdTarget* { return new KvTrendMarkers; });
 
 } // namespace
 

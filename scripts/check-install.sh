@@ -24,4 +24,11 @@ g++ -std=c++20 -O1 examples/host/main.cpp -o "$work/with-pkg-config" \
 cmp "$work/cmake.png" "$work/pkg-config.png"
 
 "$prefix/bin/plotvia" render examples/data/process.csv -o "$work/render.png"
+
+# The installed command finds the resource modules installed next to the library: with the
+# "Locale" setting 407 it registers the control under its German name.
+printf 'plotvia-registry 1\n[HKEY_CURRENT_USER\\Software\\Brennick\\Tellor Localization]\n"Locale"=sz:"407"\n' \
+    >"$work/registry"
+LC_ALL=C PLOTVIA_REGISTRY="$work/registry" "$prefix/bin/plotvia" register >/dev/null
+grep -q 'Plotvia-Diagrammsteuerelement' "$work/registry"
 echo "install check: examples/host built with find_package and with pkg-config against $build; both ran"

@@ -3,6 +3,7 @@
 #include "datasets/KvBars.h"
 #include "layout/KvChartServices.h"
 #include "layout/KvOverlayCollection.h"
+#include "module/KvAutomationFactory.h"
 #include "platform/gdi/GdiApi.h"
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/DispTable.h"
@@ -82,6 +83,10 @@ template <class T> HRESULT Store(T* out, T value) {
     *out = value;
     return S_OK;
 }
+
+// Hosts create trends by programmatic identifier; such a trend belongs to no chart.
+KvAutomationFactory kvTrendFactory(CLSID_KvTrend, u"Norvane.Trend.1", u"KvTrend Object",
+                                   [] { return static_cast<CCmdTarget*>(new KvTrend); });
 
 } // namespace
 

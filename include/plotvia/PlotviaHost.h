@@ -14,6 +14,15 @@
 //     PlotviaReleaseControl(control);                 // destroys the control and its window
 //     PlotviaStop();
 //
+// A control can also be created by its programmatic identifier once the module is registered
+// (DllRegisterServer, or `plotvia register`), and put into a window afterwards:
+//
+//     CLSID clsid;
+//     CLSIDFromProgID(u"Norvane.Plotvia.1", &clsid);
+//     CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, (void**)&control);
+//     PlotviaLoadControlProperties(control, "chart.properties", &error);  // optional
+//     PlotviaSiteControl(control, host);
+//
 // Everything runs on the thread that called PlotviaStart.
 #pragma once
 
@@ -30,11 +39,18 @@
 #include <cstddef>
 #include <string>
 
-// Starts the window system with the named backend ("headless" or "x11") and the chart module.
-// False, with a readable reason in *error, when the backend cannot start.
+// Starts the window system with the named backend ("headless" or "x11") and the chart module
+// (its texts in the user's language, the window messages its parts exchange). False, with a
+// readable reason in *error, when the backend or the module cannot start.
 bool PlotviaStart(const std::string& backend = "headless", std::string* error = nullptr);
-// Destroys every window and releases the module's shared objects.
+// Stops the chart module, destroys every window and releases the module's shared objects.
 void PlotviaStop();
+
+// Self-registration: writes the type library "KvPlotvias" 1.0 and every creatable class
+// ("Norvane.Plotvia.1", "Norvane.Trend.1", ...) into the registry, or removes them.
+// SELFREG_E_TYPELIB or SELFREG_E_CLASS when that fails, else S_OK.
+extern "C" HRESULT DllRegisterServer();
+extern "C" HRESULT DllUnregisterServer();
 
 // A visible top-level window whose client area is width x height pixels. A control created in it
 // follows its size.
@@ -44,8 +60,30 @@ HWND PlotviaCreateHostWindow(int width, int height, const std::u16string& title 
 // (or at *rect, in the host's client coordinates). The caller holds one reference: give it back
 // with PlotviaReleaseControl. Null when the window cannot be created.
 IUnknown* PlotviaCreateControl(HWND host, const RECT* rect = nullptr);
+// Puts a control made by CoCreateInstance (which has no window yet) into host, filling its client
+// area (or at *rect), as PlotviaCreateControl does. False when control is no chart control, has a
+// window already, or the window cannot be created.
+bool PlotviaSiteControl(IUnknown* control, HWND host, const RECT* rect = nullptr);
 // The control's window.
 HWND PlotviaGetControlWindow(IUnknown* control);
+
+// ---- stored properties ----------------------------------------------------------------------
+// The control's seven stored properties ("BackColor", "BorderStyle", "PlotType",
+// "PlotOrientation", "AllowSelection", "AllowScooters", "ShowScales") in a property file: the
+// line "# plotvia properties 1", then one "Name=TYPE:value" line each (TYPE one of I2, I4, UI4,
+// BOOL, R8, BSTR). Saving replaces the file whole. Loading reads the whole file before it changes
+// anything: a malformed file, an unknown name or a value its property cannot take answers
+// E_INVALIDARG (STG_E_FILENOTFOUND for a missing file) with "path: line N: ..." or
+// "path: Name: ..." in *error, and the control keeps every property it had. Properties the file
+// does not name take their defaults. A control loaded before it has a window shows the loaded
+// properties when its window is made; one with a window shows them at once.
+HRESULT PlotviaSaveControlProperties(IUnknown* control, const std::string& path,
+                                     std::string* error = nullptr);
+HRESULT PlotviaLoadControlProperties(IUnknown* control, const std::string& path,
+                                     std::string* error = nullptr);
+// Every stored property back to its default (BackColor white, vertical value axis, scooters
+// allowed, selection not allowed, scales shown, standard chart, no border).
+HRESULT PlotviaResetControlProperties(IUnknown* control);
 // Gives back the reference of PlotviaCreateControl; the last one destroys the control.
 void PlotviaReleaseControl(IUnknown* control);
 

@@ -8,9 +8,9 @@
 #include "platform/ole/OleAuto.h"
 #include "platform/sys/Registry.h"
 #include "platform/sys/WideText.h"
+#include "platform/win/WinModule.h"
 
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -41,12 +41,10 @@ bool SetText(HKEY root, const std::u16string& key, LPCOLESTR name, const std::u1
     return st == ERROR_SUCCESS;
 }
 
+// The file that holds the module's code: the program, or the shared library.
 std::u16string ModulePath() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return u"plotvia";
-    return WideFromUtf8(std::string(buf, static_cast<size_t>(n)));
+    std::u16string path = GetModulePath(AfxGetInstanceHandle());
+    return path.empty() ? u"plotvia" : path;
 }
 
 std::u16string ClassKey(REFCLSID clsid) {

@@ -22,7 +22,8 @@ BOOL AfxConnectionUnadvise(IUnknown* pUnkSrc, REFIID iid, IUnknown* pUnkSink, BO
                            DWORD dwCookie);
 
 // ---- registration -------------------------------------------------------------------------------
-// Values are written under HKEY_CLASSES_ROOT; the module path is this process's executable.
+// Values are written under HKEY_CLASSES_ROOT; the module path is the file that holds the
+// module's code (the program when it is linked in, else the shared library).
 // Class: <ProgID> = typeName, <ProgID>\CLSID = {clsid}; CLSID\{clsid} = typeName,
 // CLSID\{clsid}\ProgID = progID, CLSID\{clsid}\InprocServer32 = module path (with
 // ThreadingModel when threadingModel is given).

@@ -5,6 +5,7 @@
 #include "platform/ole/CTypeLibrary.h"
 #include "platform/ole/DispTable.h"
 #include "platform/ole/OleAuto.h"
+#include "platform/ole/VarTypeSize.h"
 
 #include <vector>
 
@@ -12,6 +13,12 @@ namespace {
 
 bool IsMissing(const VARIANT& v) {
     return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
+}
+
+// A plain value held in the variant itself (a number, boolean, currency or date: no reference,
+// array or pointer to follow).
+bool IsPlainNumber(VARTYPE vt) {
+    return VarTypeScalarSize(vt) != 0 && vt != VT_ERROR;
 }
 
 // An unsigned 32-bit parameter (a colour, in the interfaces) also takes the same 32 bits held as
@@ -147,10 +154,11 @@ public:
         owned[k] = true;
         return MakeDefault(p, args[k]);
     }
-    // A by-reference out parameter: the caller's storage of the declared type, or a variant
-    // the caller passed by reference, which receives the value after the call.
+    // A by-reference out parameter: the caller's storage of the declared type (for a record
+    // also the caller's record held by value), or a variant the caller passed by reference,
+    // which receives the value after the call.
     HRESULT Out(size_t k, const DispParamInfo& p, VARIANT* arg) {
-        if (arg->vt == (VT_BYREF | p.vt)) {
+        if (arg->vt == (VT_BYREF | p.vt) || (p.vt == VT_RECORD && arg->vt == VT_RECORD)) {
             args[k] = *arg;
             return S_OK;
         }
@@ -158,6 +166,12 @@ public:
             return DISP_E_TYPEMISMATCH;
         if (p.vt == VT_VARIANT) {
             args[k] = *arg;
+            return S_OK;
+        }
+        if (p.vt == VT_RECORD) {
+            // The method writes a record of its own; the caller's variant receives a copy.
+            owned[k] = true;
+            viaVariant[k] = arg->pvarVal;
             return S_OK;
         }
         VARIANT& cell = cells[k];
@@ -170,8 +184,8 @@ public:
         viaVariant[k] = arg->pvarVal;
         return S_OK;
     }
-    // The return value: a cell of the declared type.
-    void Retval(size_t k, VARTYPE vt) {
+    // The return value: a cell of the declared type, holding seed's number when one is given.
+    void Retval(size_t k, VARTYPE vt, const VARIANT* seed) {
         if (vt == VT_RECORD) {
             owned[k] = true; // the adapter fills args[k] itself; freed unless handed over
             return;
@@ -183,15 +197,24 @@ public:
             args[k].pvarVal = &cells[k];
             return;
         }
+        if (seed != nullptr && IsPlainNumber(seed->vt) && IsPlainNumber(vt)) {
+            VARIANT number;
+            VariantInit(&number);
+            if (SUCCEEDED(VariantChangeType(&number, seed, 0, vt)))
+                cells[k] = number;
+        }
         Point(k, vt);
     }
     // After a successful call: out values into the caller's variants, the result into *result.
     void Finish(size_t retval, bool hasRetval, VARTYPE vt, VARIANT* result) {
         for (size_t k = 0; k < args.size(); ++k) {
             if (viaVariant[k] != nullptr) {
+                // A record out parameter was filled in args[k] (see Out), anything else in its
+                // cell.
+                VARIANT& value = args[k].vt == VT_RECORD ? args[k] : cells[k];
                 VariantClear(viaVariant[k]);
-                *viaVariant[k] = cells[k];
-                VariantInit(&cells[k]);
+                *viaVariant[k] = value;
+                VariantInit(&value);
             }
         }
         if (!hasRetval)
@@ -305,7 +328,7 @@ HRESULT CDispTypeInfo::Invoke(void* pvInstance, MEMBERID memid, WORD wFlags,
         }
     }
     if (m->hasRetval)
-        frame.Retval(np, m->retvalVt);
+        frame.Retval(np, m->retvalVt, m->seedsResult ? pVarResult : nullptr);
     hr = CallMember(*m, pvInstance, frame);
     if (SUCCEEDED(hr))
         frame.Finish(np, m->hasRetval, m->retvalVt, pVarResult);
@@ -342,7 +365,7 @@ HRESULT CDispTypeInfo::GetContainingTypeLib(ITypeLib** ppTLib, UINT* pIndex) {
     CTypeLibrary* lib = CTypeLibrary::FindContaining(m_table);
     if (lib == nullptr)
         return TYPE_E_ELEMENTNOTFOUND;
-    const auto& list = lib->GetInterfaces();
+    const auto list = lib->GetInterfaces();
     for (size_t k = 0; k < list.size(); ++k)
         if (list[k] == m_table && pIndex != nullptr)
             *pIndex = static_cast<UINT>(k);

@@ -1,6 +1,9 @@
 #include "platform/ole/COleControl.h"
 
 #include "platform/gdi/CDC.h"
+#include "platform/ole/DispTable.h"
+#include "platform/ole/OleAuto.h"
+#include "platform/sys/WideText.h"
 #include "platform/win/CPaintDC.h"
 
 long COleControl::s_liveControls = 0;
@@ -107,6 +110,67 @@ HRESULT COleControl::SetBorderStyle(short style) {
 }
 
 void COleControl::DoPropExchange(CPropExchange*) {}
+
+BOOL COleControl::ExchangeVersion(CPropExchange* pPX, DWORD dwVersionDefault, BOOL bConvert) {
+    DWORD version = dwVersionDefault;
+    return pPX->ExchangeVersion(version, dwVersionDefault, bConvert);
+}
+
+HRESULT COleControl::SaveProperties(CPropertyBag& bag) {
+    bag.Clear();
+    CPropBagExchange exchange(bag, FALSE);
+    DoPropExchange(&exchange);
+    SetModifiedFlag(FALSE);
+    return S_OK;
+}
+
+HRESULT COleControl::LoadProperties(const CPropertyBag& bag, std::string* error) {
+    // What the control stores, and in which types: a save has no side effects.
+    CPropertyBag stored;
+    {
+        CPropBagExchange exchange(stored, FALSE);
+        DoPropExchange(&exchange);
+    }
+    auto refuse = [&](const std::u16string& name, const std::string& why) {
+        if (error != nullptr)
+            *error = Utf8FromWide(name) + ": " + why;
+        return E_INVALIDARG;
+    };
+    for (const auto& [name, value] : bag.GetItems()) {
+        const VARIANT* current = stored.Read(name);
+        if (current == nullptr)
+            return refuse(name, "not a property of this control");
+        COleVariant converted;
+        if (FAILED(VariantChangeType(&converted, &value, 0, current->vt)))
+            return refuse(name, std::string("needs a value of type ") +
+                                    CPropertyBag::TypeTag(current->vt));
+        std::string why;
+        if (!CheckStoredProperty(name, converted, why))
+            return refuse(name, why);
+    }
+    CPropertyBag loaded = bag;
+    CPropBagExchange exchange(loaded, TRUE);
+    DoPropExchange(&exchange);
+    OnPropertiesLoaded();
+    SetModifiedFlag(FALSE);
+    return S_OK;
+}
+
+HRESULT COleControl::ResetProperties() {
+    return LoadProperties(CPropertyBag());
+}
+
+void COleControl::OnPropertiesLoaded() {}
+
+bool COleControl::CheckStoredProperty(std::u16string_view name, const VARIANT& value,
+                                      std::string& why) {
+    if (DispNamesEqual(name, u"BorderStyle") && value.vt == VT_I2 && value.iVal != 0 &&
+        value.iVal != 1) {
+        why = "must be 0 (none) or 1 (a single line)";
+        return false;
+    }
+    return true;
+}
 
 // ---- painting
 // -----------------------------------------------------------------------------------------

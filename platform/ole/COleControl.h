@@ -12,9 +12,12 @@
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CConnectionPoint.h"
 #include "platform/ole/CPropExchange.h"
+#include "platform/ole/CPropertyBag.h"
 #include "platform/win/CWnd.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 class COleControl : public CWnd, public CCmdTarget {
 public:
@@ -51,8 +54,21 @@ public:
     void SetModifiedFlag(BOOL modified = TRUE) { m_modified = modified; }
     BOOL IsModified() const { return m_modified; }
     // Loads or saves the stored properties; the derived control exchanges them all, the stock
-    // border style included (through GetBorderStyle / SetBorderStyle). The base does nothing.
+    // border style included (through GetBorderStyle / SetBorderStyle), after its version. The
+    // base exchanges the platform's own state, which is nothing.
     virtual void DoPropExchange(CPropExchange* pPX);
+    // The control's version as the stored property "_Version" (major in the high word).
+    BOOL ExchangeVersion(CPropExchange* pPX, DWORD dwVersionDefault, BOOL bConvert = TRUE);
+    // Writes every stored property into bag (emptied first); the control is then unmodified.
+    HRESULT SaveProperties(CPropertyBag& bag);
+    // Loads the stored properties from bag; a property the bag does not hold takes its default.
+    // Every value is checked first: a name the control does not store, a value that does not
+    // convert to its property's type or one its property refuses (CheckStoredProperty) answers
+    // E_INVALIDARG, names the property in *error and changes nothing. After the load
+    // OnPropertiesLoaded runs and the control is unmodified.
+    HRESULT LoadProperties(const CPropertyBag& bag, std::string* error = nullptr);
+    // Every stored property back to its default: a load from an empty bag.
+    HRESULT ResetProperties();
 
     // ---- events ---------------------------------------------------------------------------------
     // Calls every connected event sink at once; the handlers have run when this returns.
@@ -81,6 +97,15 @@ protected:
 
     // The one-shot skip request of the paint cycle; cleared by the caller that honours it.
     bool TakeSkipNextRepaint();
+
+    // ---- hooks of the stored properties ---------------------------------------------------------
+    // Runs after DoPropExchange loaded the fields (LoadProperties, ResetProperties), so that the
+    // control shows what they hold. The base does nothing.
+    virtual void OnPropertiesLoaded();
+    // False, with the reason in why, for a stored value its property cannot take. The base
+    // refuses a BorderStyle other than 0 and 1; overrides call it for the names they do not know.
+    virtual bool CheckStoredProperty(std::u16string_view name, const VARIANT& value,
+                                     std::string& why);
 
 private:
     void RememberPosition();

@@ -2,6 +2,7 @@
 #include "platform/ole/CPropertyBag.h"
 #include "platform/ole/DispTable.h"
 #include "platform/ole/IStream.h"
+#include "platform/sys/SmallFile.h"
 #include "platform/sys/WideText.h"
 
 #include <cerrno>
@@ -16,7 +17,9 @@ namespace {
 constexpr const char* kHeader = "# plotvia properties 1";
 constexpr size_t kMaxFileSize = 16u << 20;
 
-const char* TypeName(VARTYPE vt) {
+} // namespace
+
+const char* CPropertyBag::TypeTag(VARTYPE vt) {
     switch (vt) {
     case VT_I2:
         return "I2";
@@ -34,6 +37,8 @@ const char* TypeName(VARTYPE vt) {
         return nullptr;
     }
 }
+
+namespace {
 
 std::string Quote(const std::string& s) {
     std::string out = "\"";
@@ -160,7 +165,7 @@ bool ParseValue(const std::string& type, const std::string& text, COleVariant& o
 // Stored values are kept in one of the types of the text form.
 HRESULT Normalise(const VARIANT& value, COleVariant& out) {
     VARTYPE vt = value.vt & ~VT_BYREF;
-    VARTYPE target = TypeName(vt) != nullptr ? vt : VARTYPE{VT_EMPTY};
+    VARTYPE target = CPropertyBag::TypeTag(vt) != nullptr ? vt : VARTYPE{VT_EMPTY};
     if (target == VT_EMPTY) {
         switch (vt) {
         case VT_UI1:
@@ -219,7 +224,8 @@ bool CPropertyBag::Remove(std::u16string_view name) {
 std::string CPropertyBag::SaveToText() const {
     std::string out = std::string(kHeader) + "\n";
     for (const auto& [name, value] : m_items)
-        out += Utf8FromWide(name) + "=" + TypeName(value.vt) + ":" + FormatValue(value) + "\n";
+        out += Utf8FromWide(name) + "=" + CPropertyBag::TypeTag(value.vt) + ":" +
+               FormatValue(value) + "\n";
     return out;
 }
 
@@ -289,21 +295,13 @@ HRESULT CPropertyBag::SaveToFile(const std::string& path, std::string* error) co
 }
 
 HRESULT CPropertyBag::LoadFromFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error != nullptr)
-            *error = path + ": cannot open";
-        return STG_E_FILENOTFOUND;
-    }
     std::string text;
-    char buf[4096];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        text.append(buf, static_cast<size_t>(in.gcount()));
-        if (text.size() > kMaxFileSize) {
-            if (error != nullptr)
-                *error = path + ": too large for a property file";
-            return E_INVALIDARG;
-        }
+    const SmallFileRead read = ReadSmallFile(path, kMaxFileSize, text);
+    if (read != SmallFileRead::Ok) {
+        if (error != nullptr)
+            *error = path + (read == SmallFileRead::CannotOpen ? ": cannot open"
+                                                               : ": too large for a property file");
+        return read == SmallFileRead::CannotOpen ? STG_E_FILENOTFOUND : E_INVALIDARG;
     }
     std::string why;
     HRESULT hr = LoadFromText(text, &why);

@@ -25,6 +25,9 @@ public:
     void Clear() { m_items.clear(); }
     size_t GetCount() const { return m_items.size(); }
     const std::vector<std::pair<std::u16string, COleVariant>>& GetItems() const { return m_items; }
+    // The text form's name of a storable type ("I2", "I4", "UI4", "BOOL", "R8", "BSTR"), else
+    // null.
+    static const char* TypeTag(VARTYPE vt);
 
     // ---- text form ---------------------------------------------------------------------------
     std::string SaveToText() const;

@@ -65,6 +65,12 @@ CTypeLibrary::CTypeLibrary(REFGUID libid, LPCOLESTR name, WORD verMajor, WORD ve
     Libraries().push_back(this);
 }
 
+CTypeLibrary::CTypeLibrary(REFGUID libid, LPCOLESTR name, WORD verMajor, WORD verMinor,
+                           std::initializer_list<IID> interfaces)
+    : m_libid(libid), m_name(name), m_major(verMajor), m_minor(verMinor), m_iids(interfaces) {
+    Libraries().push_back(this);
+}
+
 CTypeLibrary::~CTypeLibrary() {
     auto& libs = Libraries();
     libs.erase(std::remove(libs.begin(), libs.end(), this), libs.end());
@@ -89,17 +95,26 @@ ULONG CTypeLibrary::Release() {
     return 1;
 }
 
+std::vector<const CDispInterface*> CTypeLibrary::GetInterfaces() const {
+    std::vector<const CDispInterface*> tables = m_interfaces;
+    for (const IID& iid : m_iids)
+        if (const CDispInterface* table = CDispInterface::Lookup(iid))
+            tables.push_back(table);
+    return tables;
+}
+
 UINT CTypeLibrary::GetTypeInfoCount() {
-    return static_cast<UINT>(m_interfaces.size());
+    return static_cast<UINT>(GetInterfaces().size());
 }
 
 HRESULT CTypeLibrary::GetTypeInfo(UINT index, ITypeInfo** ppTInfo) {
     if (ppTInfo == nullptr)
         return E_POINTER;
     *ppTInfo = nullptr;
-    if (index >= m_interfaces.size())
+    const std::vector<const CDispInterface*> tables = GetInterfaces();
+    if (index >= tables.size())
         return TYPE_E_ELEMENTNOTFOUND;
-    *ppTInfo = m_interfaces[index]->GetTypeInfo();
+    *ppTInfo = tables[index]->GetTypeInfo();
     return S_OK;
 }
 
@@ -107,7 +122,7 @@ HRESULT CTypeLibrary::GetTypeInfoOfGuid(REFGUID guid, ITypeInfo** ppTInfo) {
     if (ppTInfo == nullptr)
         return E_POINTER;
     *ppTInfo = nullptr;
-    for (const CDispInterface* t : m_interfaces) {
+    for (const CDispInterface* t : GetInterfaces()) {
         if (t->GetIID() == guid) {
             *ppTInfo = t->GetTypeInfo();
             return S_OK;
@@ -141,10 +156,11 @@ CTypeLibrary* CTypeLibrary::FindLibId(REFGUID libid) {
 }
 
 CTypeLibrary* CTypeLibrary::FindContaining(const CDispInterface* table) {
-    for (CTypeLibrary* lib : Libraries())
-        if (std::find(lib->m_interfaces.begin(), lib->m_interfaces.end(), table) !=
-            lib->m_interfaces.end())
+    for (CTypeLibrary* lib : Libraries()) {
+        const std::vector<const CDispInterface*> tables = lib->GetInterfaces();
+        if (std::find(tables.begin(), tables.end(), table) != tables.end())
             return lib;
+    }
     return nullptr;
 }
 

@@ -4,6 +4,13 @@
 //
 //     const CTypeLibrary kvPlotvias(LIBID_KvPlotvias, u"KvPlotvias", 1, 0,
 //         {&kvPlotviaTable, &kvTrendsTable, ...});
+//
+// The interfaces may also be named by identifier: the library then lists the member table
+// registered for each (CDispInterface::Lookup) when it is asked, and leaves out an identifier
+// that has no table in the process.
+//
+//     const CTypeLibrary kvPlotvias(LIBID_KvPlotvias, u"KvPlotvias", 1, 0,
+//         {IID_IKvPlotvia, IID_IKvTrends, ...});
 #pragma once
 
 #include "platform/ole/DispTable.h"
@@ -17,6 +24,8 @@ class CTypeLibrary : public ITypeLib {
 public:
     CTypeLibrary(REFGUID libid, LPCOLESTR name, WORD verMajor, WORD verMinor,
                  std::initializer_list<const CDispInterface*> interfaces);
+    CTypeLibrary(REFGUID libid, LPCOLESTR name, WORD verMajor, WORD verMinor,
+                 std::initializer_list<IID> interfaces);
     virtual ~CTypeLibrary();
     CTypeLibrary(const CTypeLibrary&) = delete;
     CTypeLibrary& operator=(const CTypeLibrary&) = delete;
@@ -35,7 +44,8 @@ public:
     const std::u16string& GetName() const { return m_name; }
     WORD GetMajor() const { return m_major; }
     WORD GetMinor() const { return m_minor; }
-    const std::vector<const CDispInterface*>& GetInterfaces() const { return m_interfaces; }
+    // The member tables of the library's interfaces, in the listed order.
+    std::vector<const CDispInterface*> GetInterfaces() const;
 
     // The library of this process with that identifier, the same major version and at least
     // that minor version, or null. FindLibId ignores the version.
@@ -50,4 +60,5 @@ private:
     WORD m_major;
     WORD m_minor;
     std::vector<const CDispInterface*> m_interfaces;
+    std::vector<IID> m_iids;
 };

@@ -21,7 +21,7 @@ DispParamInfo FromArg(const DispArg& a, VARTYPE cppVt, bool cppOut) {
     DispParamInfo p;
     p.name = a.name;
     p.vt = a.vt != VT_EMPTY ? a.vt : cppVt;
-    p.out = cppOut && cppVt != VT_RECORD;
+    p.out = cppOut;
     p.optional = a.optional;
     p.hasDefault = a.hasDefault;
     p.defaultVt = a.defaultVt;

@@ -107,6 +107,13 @@ public:
         hidden = true;
         return *this;
     }
+    // For a method that reads its out value on entry: a late-bound caller may preset the result
+    // variant with a number, which reaches the method converted to the result type (anything
+    // else reaches it as the type's zero).
+    CDispMember& SeedsResult() {
+        seedsResult = true;
+        return *this;
+    }
     // Overrides the type of the property value (get: result, put: value) or a method's result.
     CDispMember& Type(VARTYPE vt);
 
@@ -117,6 +124,7 @@ public:
     bool hasRetval = false;
     VARTYPE retvalVt = VT_EMPTY;
     bool hidden = false;
+    bool seedsResult = false;
     Call call; // empty for members declared only (event interfaces)
 };
 

@@ -1,4 +1,4 @@
-// Window classes, the class-library class registration, and the module handles.
+// Window classes and the class-library class registration.
 #include "platform/win/WindowSystem.h"
 
 #include <deque>
@@ -85,13 +85,4 @@ LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, 
         RegisterClassW(&wc);
     }
     return kept->c_str();
-}
-
-HINSTANCE AfxGetInstanceHandle() {
-    static int module;
-    return reinterpret_cast<HINSTANCE>(&module);
-}
-
-HINSTANCE AfxGetResourceHandle() {
-    return AfxGetInstanceHandle();
 }

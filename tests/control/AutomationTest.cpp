@@ -5,10 +5,14 @@
 #include "TrendByName.h"
 
 #include "platform/ole/CDispatchEventSink.h"
+#include "platform/ole/DispTable.h"
 #include "platform/ole/ISupportErrorInfo.h"
+#include "platform/sys/WideText.h"
 #include "plotvia/PlotviaPtr.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace {
@@ -261,4 +265,203 @@ TEST_F(ChartFixture, LateBoundChartPaintsTheEarlyBoundPicture) {
         for (int x = 0; x < earlyPicture.Width(); ++x)
             differing += earlyPicture.Pixel(x, y) != latePicture.Pixel(x, y);
     EXPECT_EQ(differing, 0);
+}
+
+namespace {
+
+// A variant passed by reference, for out parameters.
+VARIANT RefTo(VARIANT* target) {
+    VARIANT ref{};
+    ref.vt = VT_BYREF | VT_VARIANT;
+    ref.pvarVal = target;
+    return ref;
+}
+
+} // namespace
+
+// Every member of IKvPlotvia by its name: objects, methods and their out parameters, and the
+// members that fail. Together with the round trips above, the table covers every member the
+// type information lists.
+TEST_F(Automation, EveryMemberAnswersByName) {
+    DispatchDriver chart(dispatch);
+    VARIANT out[4] = {};
+    struct Case {
+        const char16_t* name;
+        WORD kind;
+        std::vector<VARIANT> args;
+        HRESULT status;
+        VARTYPE result; // VT_EMPTY: no result looked at
+    } cases[] = {
+        {u"Grid", DISPATCH_PROPERTYGET, {}, S_OK, VT_DISPATCH},
+        {u"Trends", DISPATCH_PROPERTYGET, {}, S_OK, VT_DISPATCH},
+        {u"Annotations", DISPATCH_PROPERTYGET, {}, S_OK, VT_DISPATCH},
+        {u"Scooters", DISPATCH_PROPERTYGET, {}, S_OK, VT_DISPATCH},
+        {u"TimeScale", DISPATCH_PROPERTYGET, {}, S_OK, VT_DISPATCH},
+        {u"ToolTips", DISPATCH_PROPERTYGET, {}, S_OK, VT_DISPATCH},
+        {u"Datasets", DISPATCH_PROPERTYGET, {}, S_OK, VT_DISPATCH},
+        {u"Bars", DISPATCH_PROPERTYGET, {}, S_OK, VT_DISPATCH},
+        {u"ZoomLevel", DISPATCH_PROPERTYGET, {}, S_OK, VT_I4},
+        {u"SetMargins", DISPATCH_METHOD, {Int(11), Int(12), Int(13), Int(14)}, S_OK, VT_EMPTY},
+        {u"GetMargins",
+         DISPATCH_METHOD,
+         {RefTo(&out[0]), RefTo(&out[1]), RefTo(&out[2]), RefTo(&out[3])},
+         S_OK,
+         VT_EMPTY},
+        {u"StartZoomMode", DISPATCH_METHOD, {}, S_OK, VT_EMPTY},
+        {u"Zoom", DISPATCH_METHOD, {Int(90), Int(10), Int(10), Int(90)}, S_OK, VT_EMPTY},
+        {u"UnZoom", DISPATCH_METHOD, {}, S_OK, VT_EMPTY},
+        {u"GetZoomAllowed", DISPATCH_METHOD, {RefTo(&out[0])}, S_OK, VT_EMPTY},
+        {u"GetLastRtMouseTime", DISPATCH_METHOD, {RefTo(&out[1])}, S_OK, VT_EMPTY},
+        {u"GetLastRtMouseRelativeX", DISPATCH_METHOD, {RefTo(&out[2])}, S_OK, VT_EMPTY},
+        {u"GetLastRtMouseRelativeY", DISPATCH_METHOD, {RefTo(&out[3])}, S_OK, VT_EMPTY},
+        {u"AboutBox", DISPATCH_METHOD, {}, E_NOTIMPL, VT_EMPTY},
+    };
+    std::set<std::u16string> covered = {u"BackColor",   u"BorderStyle",    u"PlotType",
+                                        u"Orientation", u"AllowSelection", u"AllowScooters",
+                                        u"ShowScales"}; // PropertiesRoundTripByName
+    for (Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+        covered.insert(c.name);
+        VARIANT result{};
+        std::reverse(c.args.begin(), c.args.end());
+        LPOLESTR names[] = {const_cast<LPOLESTR>(c.name)};
+        DISPID id = 0;
+        ASSERT_EQ(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+        DISPPARAMS params{c.args.data(), nullptr, static_cast<UINT>(c.args.size()), 0};
+        EXPECT_EQ(dispatch->Invoke(id, IID_NULL, 0, c.kind, &params, &result, nullptr, nullptr),
+                  c.status);
+        if (c.result != VT_EMPTY) {
+            EXPECT_EQ(result.vt, c.result);
+        }
+        if (c.result == VT_DISPATCH) {
+            EXPECT_NE(result.pdispVal, nullptr);
+        }
+        VariantClear(&result);
+        if (std::u16string(c.name) == u"GetMargins") {
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(AsNumber(out[k]), 11 + k);
+        }
+    }
+    EXPECT_EQ(out[0].vt, VT_BOOL);   // GetZoomAllowed
+    EXPECT_EQ(out[1].vt, VT_RECORD); // GetLastRtMouseTime: the file-time record
+    EXPECT_EQ(out[2].vt, VT_R8);
+    EXPECT_EQ(out[3].vt, VT_R8);
+    for (VARIANT& v : out)
+        VariantClear(&v);
+
+    // Scooters are there only while they are allowed.
+    ASSERT_EQ(chart.Put(u"AllowScooters", DispatchDriver::Boolean(false)), S_OK);
+    IDispatch* none = nullptr;
+    EXPECT_EQ(chart.GetObject(u"Scooters", &none), E_FAIL);
+    EXPECT_EQ(none, nullptr);
+    ASSERT_EQ(chart.Put(u"AllowScooters", DispatchDriver::Boolean(true)), S_OK);
+    ASSERT_EQ(chart.GetObject(u"Scooters", &none), S_OK);
+    none->Release();
+
+    ITypeInfo* info = nullptr;
+    ASSERT_EQ(dispatch->GetTypeInfo(0, 0, &info), S_OK);
+    for (const CDispMember& m : info->GetDispInterface()->GetMembers())
+        EXPECT_EQ(covered.count(m.name), 1u) << Utf8FromWide(m.name);
+    info->Release();
+}
+
+// The type information of the registered library lists every member of the control and of its
+// events with its DISPID, kind and parameter types.
+TEST_F(Automation, TypeInformationListsEveryMemberWithItsParameters) {
+    ASSERT_EQ(DllRegisterServer(), S_OK); // late binding now reads the registered library
+    struct Param {
+        VARTYPE vt;
+        bool out;
+        bool operator==(const Param&) const = default;
+    };
+    struct Row {
+        DISPID dispid;
+        const char16_t* name;
+        DispKind kind;
+        std::vector<Param> params;
+        VARTYPE retval; // VT_EMPTY: none
+        bool hidden;
+    };
+    const DispKind get = DispKind::Get, put = DispKind::Put, method = DispKind::Method;
+    const Param i4{VT_I4, false}, r8{VT_R8, false}, outI4{VT_I4, true};
+    const std::vector<Row> control = {
+        {-501, u"BackColor", get, {}, VT_UI4, false},
+        {-501, u"BackColor", put, {{VT_UI4, false}}, VT_EMPTY, false},
+        {-504, u"BorderStyle", get, {}, VT_I2, false},
+        {-504, u"BorderStyle", put, {{VT_I2, false}}, VT_EMPTY, false},
+        {1, u"PlotType", get, {}, VT_I4, false},
+        {1, u"PlotType", put, {i4}, VT_EMPTY, false},
+        {2, u"Orientation", get, {}, VT_I4, false},
+        {2, u"Orientation", put, {i4}, VT_EMPTY, false},
+        {3, u"AllowSelection", get, {}, VT_BOOL, false},
+        {3, u"AllowSelection", put, {{VT_BOOL, false}}, VT_EMPTY, false},
+        {4, u"AllowScooters", get, {}, VT_BOOL, false},
+        {4, u"AllowScooters", put, {{VT_BOOL, false}}, VT_EMPTY, false},
+        {5, u"ShowScales", get, {}, VT_BOOL, false},
+        {5, u"ShowScales", put, {{VT_BOOL, false}}, VT_EMPTY, false},
+        {6, u"ZoomLevel", get, {}, VT_I4, false},
+        {10, u"Grid", get, {}, VT_DISPATCH, false},
+        {11, u"Trends", get, {}, VT_DISPATCH, false},
+        {12, u"Datasets", get, {}, VT_DISPATCH, false},
+        {13, u"Bars", get, {}, VT_DISPATCH, false},
+        {14, u"Annotations", get, {}, VT_DISPATCH, false},
+        {15, u"Scooters", get, {}, VT_DISPATCH, false},
+        {16, u"TimeScale", get, {}, VT_DISPATCH, false},
+        {20, u"GetMargins", method, {outI4, outI4, outI4, outI4}, VT_EMPTY, false},
+        {21, u"SetMargins", method, {i4, i4, i4, i4}, VT_EMPTY, false},
+        {22, u"StartZoomMode", method, {}, VT_EMPTY, false},
+        {23, u"Zoom", method, {r8, r8, r8, r8}, VT_EMPTY, false},
+        {24, u"UnZoom", method, {i4}, VT_EMPTY, false},
+        {25, u"GetZoomAllowed", method, {{VT_BOOL, true}}, VT_EMPTY, false},
+        {26, u"GetLastRtMouseTime", method, {{VT_RECORD, true}}, VT_EMPTY, true},
+        {27, u"GetLastRtMouseRelativeX", method, {{VT_R8, true}}, VT_EMPTY, false},
+        {28, u"GetLastRtMouseRelativeY", method, {{VT_R8, true}}, VT_EMPTY, false},
+        {-552, u"AboutBox", method, {}, VT_EMPTY, false},
+        {29, u"ToolTips", get, {}, VT_DISPATCH, false},
+    };
+    const Param i2{VT_I2, false}, boolean{VT_BOOL, false};
+    const std::vector<Row> events = {
+        {1, u"TrendSelected", method, {i4}, VT_EMPTY, false},
+        {2, u"AreaSelectionChanged", method, {boolean, r8, r8, r8, r8}, VT_EMPTY, false},
+        {3, u"ZoomChanged", method, {i4}, VT_EMPTY, false},
+        {4, u"ScooterMoved", method, {i4, r8}, VT_EMPTY, false},
+        {5, u"ScooterContextMenu", method, {i4, i4, i4}, VT_EMPTY, false},
+        {6, u"MouseDown", method, {i2, i4, i4}, VT_EMPTY, false},
+        {7, u"MouseUp", method, {i2, i4, i4}, VT_EMPTY, false},
+        {8, u"DblClk", method, {i2, i4, i4}, VT_EMPTY, false},
+        {9, u"KeyDown", method, {i4}, VT_EMPTY, false},
+        {10, u"KeyUp", method, {i4}, VT_EMPTY, false},
+    };
+    auto compare = [](ITypeInfo* info, const std::vector<Row>& rows) {
+        const std::vector<CDispMember>& members = info->GetDispInterface()->GetMembers();
+        ASSERT_EQ(members.size(), rows.size());
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const CDispMember& m = members[k];
+            const Row& r = rows[k];
+            SCOPED_TRACE(Utf8FromWide(r.name));
+            EXPECT_EQ(m.dispid, r.dispid);
+            EXPECT_EQ(m.name, r.name);
+            EXPECT_EQ(m.kind, r.kind);
+            std::vector<Param> params;
+            for (const DispParamInfo& p : m.params)
+                params.push_back({p.vt, p.out});
+            EXPECT_TRUE(params == r.params);
+            EXPECT_EQ(m.hasRetval ? m.retvalVt : VARTYPE{VT_EMPTY}, r.retval);
+            EXPECT_EQ(m.hidden, r.hidden);
+        }
+    };
+    ITypeInfo* info = nullptr;
+    ASSERT_EQ(dispatch->GetTypeInfo(0, 0, &info), S_OK);
+    compare(info, control);
+    const CDispMember* unzoom = info->GetDispInterface()->FindMember(24, DISPATCH_METHOD);
+    EXPECT_TRUE(unzoom->params[0].optional);
+    EXPECT_EQ(unzoom->params[0].defaultNumber, 0);
+    ITypeLib* library = nullptr;
+    ASSERT_EQ(info->GetContainingTypeLib(&library, nullptr), S_OK);
+    ITypeInfo* eventInfo = nullptr;
+    ASSERT_EQ(library->GetTypeInfoOfGuid(IID_IKvPlotviaEvents, &eventInfo), S_OK);
+    compare(eventInfo, events);
+    eventInfo->Release();
+    library->Release();
+    info->Release();
 }

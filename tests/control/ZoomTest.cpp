@@ -3,6 +3,7 @@
 #include "TrendsFixture.h"
 
 #include "DispatchDriver.h"
+#include "platform/sys/Registry.h"
 #include "scales/KvScale.h"
 #include "trends/KvTrend.h"
 #include "trends/KvTrends.h"
@@ -129,6 +130,54 @@ TEST_F(Zoom, AnAreaWithoutWidthIsRefusedWithAMessage) {
     EXPECT_TRUE(EventsOf(kZoomChanged).empty());
 }
 
+// The message comes from the resource module of the language the "Locale" setting names (or,
+// when it cannot be read, the user's language), else from the chart's own strings.
+TEST_F(ChartFixture, TheAreaTooSmallMessageSpeaksTheChosenLanguage) {
+    struct Case {
+        const char16_t* setting; // null: none
+        const char* userLocale;
+        const char16_t* text;
+        bool fromModule;
+    } cases[] = {
+        {u"407", "en_US", u"Vergrößern nicht möglich.\nDer Bereich ist zu klein.", true},
+        {u"c0a", "en_US", u"No se puede ampliar.\nEl área es demasiado pequeña.", true},
+        {u"4x7", "fr_FR", u"Impossible d'agrandir.\nLa zone est trop petite.", true},
+        {nullptr, "en_US", u"Can't zoom in.\nArea is too small.", false},
+        {nullptr, "de_DE", u"Vergrößern nicht möglich.\nDer Bereich ist zu klein.", true},
+        // No resource module for Italian: the chart's own Italian entry.
+        {nullptr, "it_IT", u"Impossibile ingrandire.\nL'area è troppo piccola.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userLocale);
+        PlotviaStop();
+        RegistryStore::Instance().UseMemory();
+        if (c.setting != nullptr) {
+            HKEY key = nullptr;
+            ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Brennick\\Tellor Localization",
+                                      0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                      ERROR_SUCCESS);
+            const std::u16string value = c.setting;
+            RegSetValueExW(key, u"Locale", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>((value.size() + 1) * 2));
+            RegCloseKey(key);
+        }
+        SetLocaleOverride(c.userLocale);
+        ASSERT_TRUE(PlotviaStart("headless"));
+        host = PlotviaCreateHostWindow(W, H);
+        CreateChart();
+        EXPECT_EQ(AfxGetResourceHandle() != AfxGetInstanceHandle(), c.fromModule);
+        auto early = PlotviaPtr<IKvPlotvia>::Query(unknown);
+        ASSERT_EQ(early->put_AllowSelection(VARIANT_TRUE), S_OK);
+        ClearRecordedMessageBoxes();
+        ASSERT_EQ(early->Zoom(100, 0, 50, 50), S_OK);
+        ASSERT_EQ(GetRecordedMessageBoxes().size(), 1u);
+        EXPECT_EQ(GetRecordedMessageBoxes()[0].text, c.text);
+        PlotviaReleaseControl(unknown);
+        unknown = nullptr;
+    }
+    SetLocaleOverride("en_US.UTF-8");
+}
+
 TEST_F(Zoom, ZoomIsIgnoredWhereSelectionIsNotAllowed) {
     const Ranges before = Now();
     struct Case {
@@ -201,6 +250,25 @@ TEST_F(Zoom, CtrlSpansThePlotAndTheZoomKeepsTheValueRanges) {
     LONG spans = -9999;
     ASSERT_EQ(control->get_ZoomLevel(&spans), S_OK);
     EXPECT_EQ(spans, 1);
+    // A late-bound caller presets the result variant: only the number -9999 asks.
+    struct Case {
+        VARIANT preset;
+        LONG answer;
+    } cases[] = {
+        {DispatchDriver::Integer(-9999), 1},
+        {DispatchDriver::Number(-9999.0), 1},
+        {DispatchDriver::Integer(-9998), 0},
+        {VARIANT{}, 0},
+    };
+    for (Case& c : cases) {
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        ASSERT_EQ(
+            PlotviaPtr<IDispatch>::Query(control.Get())
+                ->Invoke(6, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &c.preset, nullptr, nullptr),
+            S_OK);
+        EXPECT_EQ(c.preset.vt, VT_I4);
+        EXPECT_EQ(c.preset.lVal, c.answer);
+    }
 
     ASSERT_EQ(control->Zoom(60, 40, 25, 50), S_OK);
     const Ranges after = Now();
@@ -269,6 +337,26 @@ TEST_F(Zoom, ARightClickStoresTheTimeAndPlaceUnderTheMouse) {
     EXPECT_NEAR(ry, 50, 0.2);
     const double minutes = (FileTimeToTicks(ft) / 1e7 - 11644473600.0 - kStart) / 60;
     EXPECT_NEAR(minutes, 30, 0.2);
+
+    // Late bound, the time is the file-time record: into a variant passed by reference (which
+    // receives a copy it owns) or into the caller's own record.
+    DispatchDriver byName(PlotviaPtr<IDispatch>::Query(control.Get()).Get());
+    VARIANT record{}, ref{};
+    ref.vt = VT_BYREF | VT_VARIANT;
+    ref.pvarVal = &record;
+    ASSERT_EQ(byName.Call(u"GetLastRtMouseTime", {ref}), S_OK);
+    ASSERT_EQ(record.vt, VT_RECORD);
+    ASSERT_NE(record.pvRecord, nullptr);
+    const auto* copy = static_cast<const FILETIME*>(record.pvRecord);
+    EXPECT_EQ(copy->dwLowDateTime, ft.dwLowDateTime);
+    EXPECT_EQ(copy->dwHighDateTime, ft.dwHighDateTime);
+    VariantClear(&record);
+    FILETIME own{};
+    VARIANT direct{};
+    direct.vt = VT_BYREF | VT_RECORD;
+    direct.pvRecord = &own;
+    ASSERT_EQ(byName.Call(u"GetLastRtMouseTime", {direct}), S_OK);
+    EXPECT_EQ(FileTimeToTicks(own), FileTimeToTicks(ft));
 }
 
 TEST_F(Zoom, EveryKeyIsReportedIncludingRepeats) {

@@ -1,11 +1,13 @@
 // The per-thread type information cache over the module's registered type library.
 #include "module/KvTypeInfoCache.h"
 
-#include "platform/ole/CTypeLibrary.h"
+#include "module/KvPlotviaTypeLib.h"
 #include "platform/ole/DispTable.h"
 #include "platform/ole/OleAuto.h"
 #include "platform/sys/RegistryStore.h"
 #include "platform/win/Platform.h"
+#include "plotvia/IKvMemorySampleSource.h"
+#include "plotvia/IKvTrends.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +15,13 @@
 
 namespace {
 
-constexpr IID IID_ICacheProbe = {
-    0x3A1F7C55, 0x2B0E, 0x4D8A, {0x9C, 0x11, 0x5E, 0x60, 0x7A, 0x21, 0x43, 0x0B}};
-constexpr IID IID_INotInLibrary = {
-    0x3A1F7C56, 0x2B0E, 0x4D8A, {0x9C, 0x11, 0x5E, 0x60, 0x7A, 0x21, 0x43, 0x0B}};
+// An interface of the module's library, and one of another component.
+constexpr const IID& IID_ICacheProbe = IID_IKvTrends;
+constexpr const IID& IID_INotInLibrary = IID_IKvMemorySampleSource;
 
-const CDispInterface probeTable(IID_ICacheProbe, u"ICacheProbe", {DispDeclare(1, u"Ping", {})});
-CTypeLibrary probeLibrary(LIBID_KvPlotvias, u"KvPlotvias", 1, 0, {&probeTable});
+ITypeLib* Library() {
+    return const_cast<CTypeLibrary*>(&KvPlotviasLibrary());
+}
 
 ITypeInfo* OnOtherThread(REFIID iid) {
     ITypeInfo* info = nullptr;
@@ -41,7 +43,7 @@ TEST(KvTypeInfoCache, LoadsOncePerThreadAndReportsAMissingLibrary) {
               u"KvTypeInfoCache::GetTypeInfoOfGuid\n\nInvalid Type Library:  8002801d");
     ClearRecordedMessageBoxes();
 
-    ASSERT_EQ(RegisterTypeLib(&probeLibrary, u"plotvia", nullptr), S_OK);
+    ASSERT_EQ(RegisterTypeLib(Library(), u"plotvia", nullptr), S_OK);
     ITypeInfo* info = KvTypeInfoCache::GetTypeInfoOfGuid(IID_ICacheProbe);
     ASSERT_NE(info, nullptr);
     GUID guid{};
@@ -61,11 +63,16 @@ TEST(KvTypeInfoCache, LoadsOncePerThreadAndReportsAMissingLibrary) {
 
 TEST(KvTypeInfoCache, DispatchPartsFindTheirInformationThroughIt) {
     RegistryStore::Instance().UseMemory();
-    ASSERT_EQ(RegisterTypeLib(&probeLibrary, u"plotvia", nullptr), S_OK);
+    ASSERT_EQ(RegisterTypeLib(Library(), u"plotvia", nullptr), S_OK);
     KvTypeInfoCache::InstallAsProvider();
     ITypeInfo* a = GetDispTypeInfo(IID_ICacheProbe);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, KvTypeInfoCache::GetTypeInfoOfGuid(IID_ICacheProbe));
     a->Release(); // the caller's reference; the cache keeps its own
+    // Another component's interface keeps its own member table.
+    ITypeInfo* other = GetDispTypeInfo(IID_INotInLibrary);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->GetDispInterface(), CDispInterface::Lookup(IID_INotInLibrary));
+    other->Release();
     KvTypeInfoCache::UninstallAsProvider();
 }

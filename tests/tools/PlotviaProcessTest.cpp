@@ -35,13 +35,14 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs `env <environment> plotvia <arguments>` in dir, with the settings kept in memory;
-    // the exit status, or -1.
-    int Run(const std::string& environment, const std::string& arguments) {
+    // Runs `env <environment> plotvia <arguments>` in dir, with the settings kept in memory
+    // (or in the registry file named); the exit status, or -1.
+    int Run(const std::string& environment, const std::string& arguments,
+            const std::string& registry = "memory") {
         // env takes its options (-u NAME) before the assignments.
         const std::string command = "cd '" + dir.string() + "' && env " + environment +
-                                    " PLOTVIA_REGISTRY=memory '" + PLOTVIA_EXE + "' " + arguments +
-                                    " >stdout.txt 2>stderr.txt";
+                                    " PLOTVIA_REGISTRY='" + registry + "' '" + PLOTVIA_EXE + "' " +
+                                    arguments + " >stdout.txt 2>stderr.txt";
         const int status = std::system(command.c_str());
         out = ReadFile(dir / "stdout.txt");
         err = ReadFile(dir / "stderr.txt");
@@ -117,6 +118,66 @@ TEST_F(PlotviaProcessTest, ViewWithoutADisplayFailsWithOneLine) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_FALSE(fs::exists(dir / "v.png"));
     }
+}
+
+// The chart's stored properties go into a property file and come back from one; a wrong one is
+// bad input and leaves no picture.
+TEST_F(PlotviaProcessTest, PropertiesAreSavedAndLoaded) {
+    std::ofstream(dir / "in.properties") << "# plotvia properties 1\nShowScales=BOOL:0\n"
+                                            "PlotOrientation=I4:0\n";
+    ASSERT_EQ(Run("", "render good.csv -o c.png --properties in.properties --save-properties "
+                      "out.properties"),
+              0)
+        << err;
+    EXPECT_EQ(ReadFile(dir / "out.properties"), "# plotvia properties 1\n"
+                                                "_Version=I4:65536\n"
+                                                "BackColor=UI4:50331647\n"
+                                                "BorderStyle=I2:0\n"
+                                                "PlotType=I4:0\n"
+                                                "PlotOrientation=I4:0\n"
+                                                "AllowSelection=BOOL:0\n"
+                                                "AllowScooters=BOOL:-1\n"
+                                                "ShowScales=BOOL:0\n");
+    EXPECT_TRUE(fs::exists(dir / "c.png"));
+    fs::remove(dir / "c.png");
+
+    std::ofstream(dir / "bad.properties") << "# plotvia properties 1\nShowScales=BOOL:0\n"
+                                             "Colour=UI4:255\n";
+    EXPECT_EQ(Run("", "render good.csv -o c.png --properties bad.properties"), 2);
+    EXPECT_EQ(err, "plotvia render: bad.properties: Colour: not a property of this control\n");
+    EXPECT_EQ(Run("", "render good.csv -o c.png --properties none.properties"), 2);
+    EXPECT_EQ(err, "plotvia render: none.properties: cannot open\n");
+    EXPECT_FALSE(fs::exists(dir / "c.png"));
+}
+
+// register writes the classes into the registry file hosts read, with the control's name in the
+// language the "Locale" setting names (from the resource module next to the command).
+TEST_F(PlotviaProcessTest, RegisterAndUnregisterTheChartsClasses) {
+    const std::string registry = (dir / "registry").string();
+    std::ofstream(registry) << "plotvia-registry 1\n"
+                               "[HKEY_CURRENT_USER\\Software\\Brennick\\Tellor Localization]\n"
+                               "\"Locale\"=sz:\"407\"\n";
+    ASSERT_EQ(Run("", "register", registry), 0) << err;
+    EXPECT_EQ(out, "registered the chart's classes and the type library KvPlotvias 1.0 in " +
+                       registry + "\n");
+    EXPECT_EQ(err, "");
+    std::string text = ReadFile(registry);
+    EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Norvane.Plotvia.1\\CLSID]"),
+              std::string::npos);
+    EXPECT_NE(text.find("@=sz:\"Plotvia-Diagrammsteuerelement\""), std::string::npos);
+    EXPECT_NE(text.find("Norvane.ToolTips.1"), std::string::npos);
+
+    ASSERT_EQ(Run("", "unregister", registry), 0) << err;
+    EXPECT_EQ(out, "removed the chart's classes and the type library KvPlotvias 1.0 from " +
+                       registry + "\n");
+    text = ReadFile(registry);
+    EXPECT_EQ(text.find("Norvane."), std::string::npos);
+    EXPECT_NE(text.find("\"Locale\"=sz:\"407\""), std::string::npos); // the rest stays
+    EXPECT_EQ(Run("", "unregister", registry), 1);
+    EXPECT_EQ(err, "plotvia unregister: the type library KvPlotvias 1.0 is not registered in " +
+                       registry + " (0x80040200)\n");
+    EXPECT_EQ(Run("", "register now", registry), 2);
+    EXPECT_EQ(err, "plotvia register: unexpected argument 'now' (try --help)\n");
 }
 
 } // namespace

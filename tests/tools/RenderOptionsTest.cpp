@@ -242,6 +242,24 @@ TEST(RenderOptions, PictureTypesByExtension) {
     EXPECT_FALSE(RenderOptions::IsJpegName("jpg"));
 }
 
+TEST(RenderOptions, StoredPropertiesInAndOut) {
+    RenderOptions o;
+    std::string error;
+    ASSERT_TRUE(o.Parse({"d.csv", "-o", "c.png", "--properties", "in.properties",
+                         "--save-properties", "out.properties"},
+                        error))
+        << error;
+    EXPECT_EQ(o.propertiesPath, "in.properties");
+    EXPECT_EQ(o.savePropertiesPath, "out.properties");
+    RenderOptions view;
+    ASSERT_TRUE(view.ParseView({"d.csv", "--properties", "in.properties"}, error)) << error;
+    EXPECT_EQ(view.propertiesPath, "in.properties");
+    EXPECT_FALSE(view.ParseView({"d.csv", "--save-properties", "out.properties"}, error));
+    EXPECT_EQ(error, "unknown option --save-properties");
+    EXPECT_FALSE(o.Parse({"d.csv", "-o", "c.png", "--properties"}, error));
+    EXPECT_EQ(error, "option --properties needs a value");
+}
+
 TEST(RenderOptions, HelpNeedsNoFiles) {
     RenderOptions o;
     std::string error;

@@ -161,8 +161,15 @@ HRESULT ChartSetup::ApplyTimeAxis(IKvPlotvia* chart) {
     return hr;
 }
 
-IUnknown* ChartSetup::NewControl(HWND host, const RECT* rect) const {
+// A wrong property file is bad input: the control goes, and the error says what is wrong.
+IUnknown* ChartSetup::NewControl(HWND host, const RECT* rect) {
     IUnknown* control = host != nullptr ? PlotviaCreateControl(host, rect) : nullptr;
+    if (control != nullptr && !m_options.propertiesPath.empty() &&
+        FAILED(PlotviaLoadControlProperties(control, m_options.propertiesPath, &m_error))) {
+        PlotviaReleaseControl(control);
+        m_badInput = true;
+        return nullptr;
+    }
     if (control != nullptr && m_options.look)
         SendMessageW(PlotviaGetControlWindow(control), KVWM_THEMECHANGED, 0, *m_options.look);
     return control;
@@ -172,7 +179,8 @@ IUnknown* ChartSetup::Failed(IUnknown* control) {
     ReleasePanels();
     if (control != nullptr)
         PlotviaReleaseControl(control);
-    m_error = "cannot create the chart";
+    if (!m_badInput)
+        m_error = "cannot create the chart";
     return nullptr;
 }
 
@@ -235,6 +243,7 @@ IUnknown* ChartSetup::CreateCustom(HWND host) {
 }
 
 IUnknown* ChartSetup::CreateChart(HWND host) {
+    m_badInput = false;
     if (m_options.histogramChart)
         return CreateHistograms(host);
     if (m_options.customChart)

@@ -27,13 +27,15 @@ public:
     // Reads the data file (and the --annotate file) and resolves --from / --to. False with
     // Error() on bad input.
     bool Load();
-    // Creates a chart control filling host and gives it the loaded trends (their samples move
-    // into the chart, so call it once per Load). Null when the control cannot be made; the caller
-    // gives the control back with PlotviaReleaseControl. Histograms are one control per tag:
-    // the first is returned, the others are the setup's until ReleasePanels.
+    // Creates a chart control filling host, loads --properties into it and gives it the loaded
+    // trends (their samples move into the chart, so call it once per Load). Null when the control
+    // cannot be made or the property file is wrong (BadInput); the caller gives the control back
+    // with PlotviaReleaseControl. Histograms are one control per tag: the first is returned, the
+    // others are the setup's until ReleasePanels.
     IUnknown* CreateChart(HWND host);
     void ReleasePanels();
     const std::string& Error() const { return m_error; }
+    bool BadInput() const { return m_badInput; }
     // The figures of each trend of an xy chart made by CreateChart (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const;
 
@@ -47,7 +49,7 @@ private:
                          std::optional<LONGLONG>& time);
     HRESULT ApplyTimeAxis(IKvPlotvia* chart);
     // A control at rect of host (all of it when null) in the chosen look, or null.
-    IUnknown* NewControl(HWND host, const RECT* rect) const;
+    IUnknown* NewControl(HWND host, const RECT* rect);
     IUnknown* CreateHistograms(HWND host);
     IUnknown* CreateCustom(HWND host);
     IUnknown* Failed(IUnknown* control);
@@ -67,4 +69,5 @@ private:
     LONGLONG m_to = 0;
     TimeAxisPlan m_plan;
     std::string m_error;
+    bool m_badInput = false;
 };

@@ -22,15 +22,21 @@ int RenderCommand::Run() {
     IUnknown* control = setup.CreateChart(host);
     if (control == nullptr) {
         PlotviaStop();
-        return Fail(kFailed, setup.Error());
+        return Fail(setup.BadInput() ? kBadInput : kFailed, setup.Error());
     }
     // The host holds every chart: one, or a histogram per tag.
     bool saved = ChartSetup::SavePicture(host, m_options.outputPath);
     m_statistics = m_options.stats && saved ? setup.StatisticsText(control) : std::string();
     setup.ReleasePanels();
+    std::string propertiesError;
+    const bool propertiesSaved = !saved || m_options.savePropertiesPath.empty() ||
+                                 SUCCEEDED(PlotviaSaveControlProperties(
+                                     control, m_options.savePropertiesPath, &propertiesError));
     PlotviaReleaseControl(control);
     PlotviaStop();
     if (!saved)
         return Fail(kFailed, m_options.outputPath + ": cannot write the picture");
+    if (!propertiesSaved)
+        return Fail(kFailed, propertiesError);
     return kOk;
 }

@@ -117,6 +117,10 @@ int RenderOptions::LookFromName(const std::string& name) {
     "                        exponential or power\n"                                               \
     "  --bins N              the number of ranges of a histogram, 4 to 1000\n"                     \
     "                        (default 10)\n"                                                       \
+    "  --properties FILE     the chart's stored properties (back colour, border,\n"                \
+    "                        plot type, orientation, selection, scooters, scales)\n"               \
+    "                        from a property file (see README); the other options\n"               \
+    "                        apply after it\n"                                                     \
     "  -h, --help            show this text\n"                                                     \
     "  --version             show the version\n"
 
@@ -132,7 +136,9 @@ const char* RenderOptions::UsageText() {
            "800x600)\n"
            "  --stats               print each column's count, mean, standard deviation\n"
            "                        and fit against the master (with --chart "
-           "xy)\n" PLOTVIA_CHART_OPTIONS;
+           "xy)\n"
+           "  --save-properties FILE  write the chart's stored properties as a property\n"
+           "                        file\n" PLOTVIA_CHART_OPTIONS;
 }
 
 const char* RenderOptions::ViewUsageText() {
@@ -366,8 +372,11 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     app.add_option("--master", master);
     app.add_option("--regression", given.regression);
     app.add_option("--bins", given.bins);
-    if (!m_view)
+    app.add_option("--properties", propertiesPath);
+    if (!m_view) {
         app.add_flag("--stats", stats);
+        app.add_option("--save-properties", savePropertiesPath);
+    }
     app.add_flag("-h,--help", help);
     app.add_flag("--version", version);
     std::vector<std::string> reversed(args.rbegin(), args.rend());

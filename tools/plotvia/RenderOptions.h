@@ -24,10 +24,12 @@ public:
     int markerStyle = 0; // 0: no markers
     int lineWidth = 0;
     std::optional<int> look;
-    std::string title;          // a title above the plot; none when empty
-    std::optional<bool> legend; // unset: a legend when there is more than one tag
-    std::string annotatePath;   // texts to put on the chart (area,x,y,text rows)
-    std::string snapshotPath;   // view: write the first complete picture here and exit
+    std::string title;              // a title above the plot; none when empty
+    std::optional<bool> legend;     // unset: a legend when there is more than one tag
+    std::string annotatePath;       // texts to put on the chart (area,x,y,text rows)
+    std::string snapshotPath;       // view: write the first complete picture here and exit
+    std::string propertiesPath;     // the chart's stored properties to load before it is filled
+    std::string savePropertiesPath; // render: write the chart's stored properties here
     // --chart xy: every column drawn against the master column, fitted with the regression
     // (kvcRegressionTypeEnum); --stats prints each column's figures (render only).
     bool xyChart = false;

@@ -59,7 +59,7 @@ int ViewCommand::Open() {
     m_control = setup.CreateChart(m_host);
     if (m_control == nullptr) {
         Close();
-        return Fail(kFailed, setup.Error());
+        return Fail(setup.BadInput() ? kBadInput : kFailed, setup.Error());
     }
     m_interaction =
         std::make_unique<ViewInteraction>(m_control, m_host, TitleFor(m_options.dataPath));

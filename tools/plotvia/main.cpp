@@ -1,5 +1,7 @@
 // plotvia: the command a user runs. `plotvia render DATA.csv -o CHART.png` draws process data,
-// `plotvia view DATA.csv` shows it in a window, `plotvia --version` names the version.
+// `plotvia view DATA.csv` shows it in a window, `plotvia register` / `unregister` write the
+// chart's classes into the registry or remove them, `plotvia --version` names the version.
+#include "tools/plotvia/RegisterCommand.h"
 #include "tools/plotvia/RenderCommand.h"
 #include "tools/plotvia/RenderOptions.h"
 #include "tools/plotvia/ViewCommand.h"
@@ -53,7 +55,17 @@ int main(int argc, char** argv) {
         std::fputs(RenderOptions::UsageText(), out);
         std::fputs("\n", out);
         std::fputs(RenderOptions::ViewUsageText(), out);
+        std::fputs("\n", out);
+        std::fputs(RegisterCommand::UsageText(), out);
         return args.empty() ? RenderCommand::kBadInput : RenderCommand::kOk;
+    }
+    if (args[0] == "register" || args[0] == "unregister") {
+        RegisterCommand command(args[0] == "register");
+        const int status = command.Run({args.begin() + 1, args.end()});
+        if (status != RegisterCommand::kOk)
+            std::fprintf(stderr, "plotvia %s: %s\n", args[0].c_str(), command.Error().c_str());
+        std::fputs(command.Output().c_str(), stdout);
+        return status;
     }
     if (args[0] == "view")
         return RunCommand<ViewCommand>({args.begin() + 1, args.end()});

@@ -36,6 +36,12 @@ __int64 Saturate(Wide v) {
     return v > kMax ? kMax : (v < kMin ? kMin : static_cast<__int64>(v));
 }
 
+// Revisions come from one counter, so no two label sets ever share one.
+std::uint64_t NextRevision() {
+    static std::uint64_t counter = 0;
+    return ++counter;
+}
+
 template <typename I> I* CreatePrivate(REFCLSID clsid, REFIID iid) {
     void* instance = nullptr;
     if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, &instance)))
@@ -174,8 +180,14 @@ template <typename T> void KvAxisLabels<T>::FormatValue(T value, std::u16string&
 }
 
 template <typename T> void KvAxisLabels<T>::ReplaceLabel(int index, const std::u16string& text) {
-    if (index >= 0 && index < static_cast<int>(m_labels.size()))
+    if (index >= 0 && index < static_cast<int>(m_labels.size()) && m_labels[index] != text) {
         m_labels[index] = text;
+        Relabelled();
+    }
+}
+
+template <typename T> void KvAxisLabels<T>::Relabelled() {
+    m_revision = NextRevision();
 }
 
 // Text of a value: the number-format source's, when the axis has one; otherwise printed plainly.
@@ -187,6 +199,7 @@ std::u16string KvAxisLabels<T>::SourceText(double x, const char* plain) const {
 }
 
 template <> void KvAxisLabels<double>::Compute() {
+    Relabelled();
     m_labels.clear();
     if (m_count <= 0)
         return;
@@ -213,6 +226,7 @@ template <> std::u16string KvAxisLabels<double>::ValueText(double x) const {
 }
 
 template <> void KvAxisLabels<__int64>::Compute() {
+    Relabelled();
     m_labels.clear();
     if (m_count <= 0)
         return;

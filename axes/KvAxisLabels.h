@@ -6,6 +6,7 @@
 
 #include "platform/sys/WinTypes.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     virtual bool IsRelative() const;
     virtual void SetRelative(bool relative);
     virtual const std::vector<std::u16string>& GetLabels() const;
+    // Changes whenever the texts do; never the same for two different sets of texts, so that a
+    // measurement of them can be kept with it.
+    std::uint64_t GetRevision() const { return m_revision; }
     // Stored only: the owner sets it before a call that recomputes.
     virtual void SetValueFormatter(KvTrend* trend);
     virtual void SetNumberFormatSource(KvDataset* dataset);
@@ -54,6 +58,7 @@ public:
     void ReplaceLabel(int index, const std::u16string& text);
 
 private:
+    void Relabelled();
     void CreateTimeService();
     void ReleaseTimeService();
     std::u16string ValueText(double x) const;
@@ -68,6 +73,7 @@ private:
     std::u16string m_format;
     bool m_relative = false;
     std::vector<std::u16string> m_labels;
+    std::uint64_t m_revision = 0;
     IKvTimeConverter* m_timeConverter = nullptr;
     IKvTimeSettings* m_timeSettings = nullptr;
     KvTrend* m_valueFormatter = nullptr;

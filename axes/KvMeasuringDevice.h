@@ -17,6 +17,8 @@ public:
     KvMeasuringDevice(const KvMeasuringDevice&) = delete;
     KvMeasuringDevice& operator=(const KvMeasuringDevice&) = delete;
 
+    // Whether a device could be had.
+    bool Valid() const { return m_dc != nullptr; }
     // 0 x 0 when no device could be had.
     SIZE Extent(const std::u16string& text) const;
 

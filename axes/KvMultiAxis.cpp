@@ -1,13 +1,17 @@
 #include "axes/KvMultiAxis.h"
 
+#include "axes/KvLabelWidthFit.h"
 #include "axes/KvMeasuringDevice.h"
 
 #include "platform/gdi/CDC.h"
+#include "platform/ole/OleAuto.h"
 #include "platform/win/CWnd.h"
 #include "render/KvStdDCHelper.h"
 #include "trends/KvTrend.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -21,9 +25,33 @@ int Clamp(int v, int lo, int hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-using MeasuringDevice = KvMeasuringDevice;
+constexpr size_t kMaxKeptExtents = 1 << 16;
 
 } // namespace
+
+// Text extents in the standard font, kept by text: label texts repeat across axes and refreshes.
+// The measuring device is only set up for a text not measured before.
+class KvMultiAxis::Measurer {
+public:
+    explicit Measurer(std::unordered_map<std::u16string, SIZE>& kept) : m_kept(kept) {}
+    SIZE Extent(const std::u16string& text) {
+        if (const auto it = m_kept.find(text); it != m_kept.end())
+            return it->second;
+        if (!m_device)
+            m_device = std::make_unique<KvMeasuringDevice>();
+        const SIZE e = m_device->Extent(text);
+        if (m_device->Valid()) { // without a device nothing is known yet
+            if (m_kept.size() >= kMaxKeptExtents)
+                m_kept.clear();
+            m_kept.emplace(text, e);
+        }
+        return e;
+    }
+
+private:
+    std::unordered_map<std::u16string, SIZE>& m_kept;
+    std::unique_ptr<KvMeasuringDevice> m_device;
+};
 
 // ---- construction ----------------------------------------------------------------------------
 
@@ -121,16 +149,83 @@ int KvMultiAxis::AddValueAxis(double start, double stop, OLE_COLOR color, KvData
 int KvMultiAxis::AddTrendAxis(double start, double stop, OLE_COLOR color,
                               const std::u16string& format, KvTrend* trend) {
     m_axisKind = kValueAxes;
-    auto* axis = new KvAxisLabels<double>(start, stop, m_labelCount);
-    axis->SetValueFormatter(trend);
-    axis->SetColor(color);
-    axis->SetFormat(format);
-    m_valueAxes.push_back(axis);
+    m_valueAxes.push_back(NewTrendAxis({start, stop, color, trend}, format));
     MeasureLabels();
     if (trend && m_orientation == 0)
         trend->FitValueLabelMargin(Width(m_labelCell));
     Invalidate(true);
     return static_cast<int>(m_valueAxes.size()) - 1;
+}
+
+KvAxisLabels<double>* KvMultiAxis::NewTrendAxis(const TrendAxis& wanted,
+                                                const std::u16string& format) {
+    auto* axis = new KvAxisLabels<double>(wanted.start, wanted.stop, m_labelCount);
+    axis->SetValueFormatter(wanted.trend);
+    axis->SetColor(wanted.color);
+    axis->SetFormat(format);
+    return axis;
+}
+
+namespace {
+
+bool HasSamples(IKvSampleSource* source) {
+    LONG count = 0;
+    return source != nullptr && SUCCEEDED(source->GetCount(&count)) && count > 0;
+}
+
+} // namespace
+
+// The texts of a trend axis follow from its range, its label count and the trend's formatting,
+// which depends on the trend's source and whether it holds samples.
+bool KvMultiAxis::IsUnchanged(const KvAxisLabels<double>* axis, const TrendAxis& wanted) {
+    const auto it = m_measured.find(axis);
+    if (it == m_measured.end() || it->second.trend != wanted.trend || wanted.trend == nullptr)
+        return false;
+    IKvSampleSource* source = wanted.trend->GetSource();
+    double start = 0, stop = 0, base = 0;
+    axis->GetRange(start, stop);
+    axis->GetBase(base);
+    COLORREF color = 0;
+    return it->second.source == source && it->second.sourceHasSamples == HasSamples(source) &&
+           start == wanted.start && stop == wanted.stop && base == start &&
+           axis->GetLabelCount() == m_labelCount && !axis->IsRelative() &&
+           axis->GetFormat().empty() &&
+           SUCCEEDED(OleTranslateColor(wanted.color, nullptr, &color)) && axis->GetColor() == color;
+}
+
+void KvMultiAxis::SetTrendAxes(const std::vector<TrendAxis>& axes) {
+    if (m_axisKind == kTimeAxes) {
+        for (auto* axis : m_timeAxes) {
+            m_measured.erase(axis);
+            delete axis;
+        }
+        m_timeAxes.clear();
+    }
+    std::vector<KvAxisLabels<double>*> kept;
+    kept.reserve(axes.size());
+    for (size_t i = 0; i < axes.size(); ++i) {
+        if (i < m_valueAxes.size() && IsUnchanged(m_valueAxes[i], axes[i])) {
+            kept.push_back(std::exchange(m_valueAxes[i], nullptr));
+            continue;
+        }
+        kept.push_back(NewTrendAxis(axes[i], u""));
+        Measured& made = m_measured[kept.back()];
+        made.trend = axes[i].trend;
+        made.source = axes[i].trend != nullptr ? axes[i].trend->GetSource() : nullptr;
+        made.sourceHasSamples = axes[i].trend != nullptr && HasSamples(axes[i].trend->GetSource());
+    }
+    for (auto* axis : m_valueAxes) {
+        if (axis == nullptr)
+            continue;
+        m_measured.erase(axis);
+        delete axis;
+    }
+    m_valueAxes = std::move(kept);
+    m_axisKind = m_valueAxes.empty() ? kNoAxes : kValueAxes;
+    MeasureLabels();
+    if (!axes.empty() && axes.back().trend && m_orientation == 0)
+        axes.back().trend->FitValueLabelMargin(Width(m_labelCell));
+    Invalidate(true);
 }
 
 void KvMultiAxis::FormatValueForAxis(int index, double value, std::u16string& text) {
@@ -191,6 +286,7 @@ bool KvMultiAxis::SetAxisColor(int index, OLE_COLOR color) {
 bool KvMultiAxis::RemoveAxis(int index) {
     if (index < 0 || index >= GetAxisCount())
         return false;
+    m_measured.erase(AxisKey(index));
     if (m_axisKind == kTimeAxes) {
         delete m_timeAxes[index];
         m_timeAxes.erase(m_timeAxes.begin() + index);
@@ -206,13 +302,17 @@ bool KvMultiAxis::RemoveAxis(int index) {
 
 void KvMultiAxis::RemoveAllAxes() {
     if (m_axisKind == kTimeAxes) {
-        for (auto* axis : m_timeAxes)
+        for (auto* axis : m_timeAxes) {
+            m_measured.erase(axis);
             delete axis;
+        }
         m_timeAxes.clear();
     }
     if (m_axisKind == kValueAxes) {
-        for (auto* axis : m_valueAxes)
+        for (auto* axis : m_valueAxes) {
+            m_measured.erase(axis);
             delete axis;
+        }
         m_valueAxes.clear();
     }
     m_axisKind = kNoAxes;
@@ -262,6 +362,18 @@ const std::u16string& KvMultiAxis::LabelOf(int axis, int index) const {
     if (m_axisKind == kTimeAxes)
         return m_timeAxes[axis]->GetLabels()[index];
     return m_valueAxes[axis]->GetLabels()[index];
+}
+
+const void* KvMultiAxis::AxisKey(int axis) const {
+    if (m_axisKind == kTimeAxes)
+        return m_timeAxes[axis];
+    return m_valueAxes[axis];
+}
+
+std::uint64_t KvMultiAxis::RevisionOf(int axis) const {
+    if (m_axisKind == kTimeAxes)
+        return m_timeAxes[axis]->GetRevision();
+    return m_valueAxes[axis]->GetRevision();
 }
 
 COLORREF KvMultiAxis::ColorOf(int axis) const {
@@ -331,18 +443,33 @@ int KvMultiAxis::ComputeLabelStride(int labelCount, int maxLabels) {
     return labelCount;
 }
 
+// The largest extent of an axis's labels, measured again only when its texts changed.
+SIZE KvMultiAxis::AxisExtent(int axis, Measurer& measurer) {
+    Measured& m = m_measured[AxisKey(axis)];
+    if (m.extentRevision != RevisionOf(axis)) {
+        SIZE largest{0, 0};
+        for (int i = 0; i < LabelCountOf(axis); ++i) {
+            const SIZE e = measurer.Extent(LabelOf(axis, i));
+            largest.cx = std::max(largest.cx, e.cx);
+            largest.cy = std::max(largest.cy, e.cy);
+        }
+        m.extent = largest;
+        m.extentRevision = RevisionOf(axis);
+    }
+    return m.extent;
+}
+
 void KvMultiAxis::MeasureLabels() {
-    MeasuringDevice device;
+    Measurer measurer(m_textExtents);
     int n = GetAxisCount();
     int w = 1, h = 1;
-    for (int a = 0; a < n; ++a)
-        for (int i = 0; i < LabelCountOf(a); ++i) {
-            SIZE e = device.Extent(LabelOf(a, i));
-            w = std::max<int>(w, e.cx);
-            h = std::max<int>(h, e.cy);
-        }
+    for (int a = 0; a < n; ++a) {
+        const SIZE e = AxisExtent(a, measurer);
+        w = std::max<int>(w, e.cx);
+        h = std::max<int>(h, e.cy);
+    }
     m_labelCell = {0, 0, w, h};
-    SIZE zeros = device.Extent(u"00");
+    SIZE zeros = measurer.Extent(u"00");
     m_rowGap = static_cast<int>(zeros.cy * 0.5 * n);
     m_columnGap = static_cast<int>(w * 0.5 + zeros.cx);
     if (n > 0)
@@ -424,21 +551,50 @@ void KvMultiAxis::DrawLabels(CDC* pDC) {
 
 // ---- fitting the label width -----------------------------------------------------------------
 
-void KvMultiAxis::FitLabelWidth(int left, int right, std::u16string& label, int& width) {
-    m_labelFit.Fit(left, right, label, width);
+int KvMultiAxis::FitLabel(Measurer& measurer, float span, std::u16string& label, bool mayShorten) {
+    return KvLabelWidthFit::FitText(
+        [&measurer](const std::u16string& t) { return measurer.Extent(t).cx; }, span, label,
+        mayShorten);
 }
 
+void KvMultiAxis::FitLabelWidth(int left, int right, std::u16string& label, int& width) {
+    Measurer measurer(m_textExtents);
+    float span = static_cast<float>(right - left);
+    int e = static_cast<int>(measurer.Extent(label).cx) + KvLabelWidthFit::kPadding;
+    bool unchanged = e == width && span != 0 && width / span == m_fitRatio;
+    m_fitWidest = std::max(m_fitWidest, FitLabel(measurer, span, label, !unchanged));
+    width = m_fitWidest;
+    m_fitRatio = span != 0 ? width / span : 0;
+}
+
+// Every drawn label is fitted; an axis whose texts, client width and stride are as at its last
+// fitting counts with the width found then, without measuring again.
 void KvMultiAxis::MeasureLabelWidth(int& width, const RECT& client) {
-    m_labelFit.Clear();
+    Measurer measurer(m_textExtents);
+    const float span = static_cast<float>(client.right - client.left);
+    m_fitWidest = kNoWidth;
     int rows = std::min(m_visibleAxes, GetAxisCount());
     for (int g = 0; g < rows; ++g) {
-        int count = LabelCountOf(g);
-        for (int index = 0; index < count; index += m_labelStride) {
-            std::u16string label = LabelOf(g, index);
-            FitLabelWidth(client.left, client.right, label, width);
-            ReplaceLabel(g, index, label);
+        Measured& m = m_measured[AxisKey(g)];
+        if (m.fitRevision != RevisionOf(g) || m.fitSpan != span || m.fitStride != m_labelStride) {
+            int widest = kNoWidth;
+            int count = LabelCountOf(g);
+            for (int index = 0; index < count; index += m_labelStride) {
+                std::u16string label = LabelOf(g, index);
+                widest = std::max(widest, FitLabel(measurer, span, label, true));
+                ReplaceLabel(g, index, label);
+            }
+            m.fitWidth = widest;
+            m.fitSpan = span;
+            m.fitStride = m_labelStride;
+            m.fitRevision = RevisionOf(g);
         }
+        m_fitWidest = std::max(m_fitWidest, m.fitWidth);
     }
+    if (m_fitWidest == kNoWidth)
+        return;
+    width = m_fitWidest;
+    m_fitRatio = span != 0 ? width / span : 0;
 }
 
 void KvMultiAxis::ReplaceLabel(int axis, int index, const std::u16string& text) {

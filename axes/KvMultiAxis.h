@@ -6,10 +6,11 @@
 #pragma once
 
 #include "axes/KvAxisLabels.h"
-#include "axes/KvLabelWidthFit.h"
 #include "layout/KvStdDrawObject.h"
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class KvTrend;
@@ -44,6 +45,17 @@ public:
     // A vertical axis with a trend lets the trend widen the chart's left margin to the labels.
     virtual int AddTrendAxis(double start, double stop, OLE_COLOR color,
                              const std::u16string& format, KvTrend* trend);
+    // The value axes of trends in one step. An axis whose trend, range, colour and sample source
+    // are as before keeps its labels and what was measured of them, so that a refresh after one
+    // trend changed formats and measures that trend's labels only. Then measures once and lets
+    // the last trend widen the margin, as AddTrendAxis does.
+    struct TrendAxis {
+        double start;
+        double stop;
+        OLE_COLOR color;
+        KvTrend* trend;
+    };
+    void SetTrendAxes(const std::vector<TrendAxis>& axes);
     virtual void FormatValueForAxis(int index, double value, std::u16string& text);
     virtual bool GetValueAxisRange(int index, double& minimum, double& maximum);
     virtual bool SetTimeAxisRange(int index, __int64 minimum, __int64 maximum);
@@ -92,6 +104,26 @@ public:
     static int ComputeLabelStride(int labelCount, int maxLabels);
 
 private:
+    class Measurer;
+    // What was measured of one axis's labels, valid while its revision is the one recorded.
+    struct Measured {
+        std::uint64_t extentRevision = 0;
+        SIZE extent{};
+        std::uint64_t fitRevision = 0;
+        float fitSpan = 0;
+        int fitStride = 0;
+        int fitWidth = 0;
+        // The trend an axis of SetTrendAxes was made for, with its source then.
+        KvTrend* trend = nullptr;
+        const void* source = nullptr;
+        bool sourceHasSamples = false;
+    };
+    bool IsUnchanged(const KvAxisLabels<double>* axis, const TrendAxis& wanted);
+    KvAxisLabels<double>* NewTrendAxis(const TrendAxis& wanted, const std::u16string& format);
+    SIZE AxisExtent(int axis, Measurer& measurer);
+    int FitLabel(Measurer& measurer, float span, std::u16string& label, bool mayShorten);
+    const void* AxisKey(int axis) const;
+    std::uint64_t RevisionOf(int axis) const;
     void ReplaceLabel(int axis, int index, const std::u16string& text);
     int LabelCountOf(int axis) const;
     const std::u16string& LabelOf(int axis, int index) const;
@@ -112,5 +144,9 @@ private:
     int m_axisKind = kNoAxes;
     std::vector<KvAxisLabels<__int64>*> m_timeAxes;
     std::vector<KvAxisLabels<double>*> m_valueAxes;
-    KvLabelWidthFit m_labelFit;
+    float m_fitRatio = 0;
+    int m_fitWidest = kNoWidth;
+    static constexpr int kNoWidth = -2147483647 - 1;
+    std::unordered_map<const void*, Measured> m_measured;   // by axis
+    std::unordered_map<std::u16string, SIZE> m_textExtents; // in the standard font
 };

@@ -254,6 +254,7 @@ private:
     void AttachScootersAsAllowed();
     void OnThemeChanged(LPARAM look);
     void AddBarsAxis();
+    void UpdateTrendValueAxes();
     void AddDatasetAxes(KvMultiAxis& axis, bool xAxis);
     // ---- destruction steps
     // ------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "trends/KvTrends.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -101,16 +102,27 @@ void KvPlotvia::UpdateTimeAxis() {
         m_scooters->RefreshAll();
 }
 
+// The axes are set in one step and measured once: a refresh after one trend changed measures
+// that trend's labels, not every trend's once per trend.
 void KvPlotvia::UpdateValueAxis() {
     if (!m_hWnd || m_trends == nullptr)
         return;
-    m_valueAxis.RemoveAllAxes();
-    const LONG type = GetPlotType();
-    if (type == kvcCustomChart) {
+    if (GetPlotType() == kvcCustomChart) {
+        m_valueAxis.RemoveAllAxes();
         AddBarsAxis();
         AddDatasetAxes(m_valueAxis, false);
-        return;
+    } else {
+        UpdateTrendValueAxes();
     }
+    if (m_scooters != nullptr)
+        m_scooters->RefreshAll();
+}
+
+// A histogram's axes count (the histogram scales, written plainly); the others show the trends'
+// values as their sources write them. The left margin widens to the labels either way.
+void KvPlotvia::UpdateTrendValueAxes() {
+    const LONG type = GetPlotType();
+    std::vector<KvMultiAxis::TrendAxis> axes;
     for (int i = 0; i < m_trends->GetCount(); ++i) {
         KvTrend* trend = m_trends->GetAt(i);
         if (!trend->IsTrendVisible() || !trend->ShowsValueAxis())
@@ -118,14 +130,16 @@ void KvPlotvia::UpdateValueAxis() {
         if (type == kvcHistogramChart) {
             double start = 0.0, stop = 0.0, base = 0.0;
             trend->GetHistogramScaleValues(start, stop, base);
-            m_valueAxis.AddTrendAxis(start, stop, trend->GetColor(), u"", nullptr);
+            axes.push_back({start, stop, trend->GetColor(), nullptr});
             continue;
         }
         if (type == kvcXYChart && trend == m_trends->GetMaster())
             continue; // the master supplies x
-        m_valueAxis.AddTrendAxis(trend->GetValueScale()->GetStartValue(),
-                                 trend->GetValueScale()->GetStopValue(), trend->GetColor(), u"",
-                                 trend);
+        axes.push_back({trend->GetValueScale()->GetStartValue(),
+                        trend->GetValueScale()->GetStopValue(), trend->GetColor(), trend});
+    }
+    m_valueAxis.SetTrendAxes(axes);
+    if (!axes.empty()) {
         RECT client{};
         GetClientRect(&client);
         int left = 0, right = 0, top = 0, bottom = 0;
@@ -134,8 +148,6 @@ void KvPlotvia::UpdateValueAxis() {
         ApplyMargins(left, right, top, bottom);
         m_valueAxis.Invalidate(true);
     }
-    if (m_scooters != nullptr)
-        m_scooters->RefreshAll();
 }
 
 void KvPlotvia::RebuildXYPlots() {

@@ -366,7 +366,7 @@ HRESULT KvMemorySampleSource::XSampleSource::GetCount(LONG* pCount) {
 }
 
 HRESULT KvMemorySampleSource::XSampleSource::GetItem(LONG position, tagSampleStruct* pSample) {
-    return GetSample(position - 1, pSample);
+    return GetSample(position >= 1 ? position - 1 : -1, pSample);
 }
 
 HRESULT KvMemorySampleSource::XSampleSource::GetSample(LONG index, tagSampleStruct* pSample) {

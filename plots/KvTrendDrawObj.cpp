@@ -412,16 +412,28 @@ void KvTrendDrawObj::PlaceMarkersByFrequency() {
     }
     RECT L;
     GetLogicalRect(L);
-    const int n = markerFrequency;
-    const int step = (L.right - L.left) / (n + 1);
+    const long long step = (0LL + L.right - L.left) / (1LL + markerFrequency);
+    // More markers than logical units all fall on the left edge: one there paints the same.
+    const long long count = step == 0 ? 1 : markerFrequency;
+    // With x growing, a search goes on where the last one ended: what lies before one x lies
+    // before the next.
+    const bool growing = step > 0;
     size_t from = 0;
-    for (int k = 1; k <= n; ++k) {
-        const int x = L.left + k * step;
+    size_t start = 0; // in m_polylines[from]
+    for (long long k = 1; k <= count; ++k) {
+        const int x = static_cast<int>(L.left + k * step);
         for (size_t li = from; li < m_polylines.size(); ++li) {
             const auto& pts = m_polylines[li]->GetPoints();
-            auto it = std::find_if(pts.begin(), pts.end(), [x](POINT p) { return p.x >= x; });
-            if (it == pts.end())
-                continue; // the whole polyline lies before x
+            const size_t first = growing && li == from ? start : 0;
+            auto it = std::find_if(pts.begin() + static_cast<std::ptrdiff_t>(first), pts.end(),
+                                   [x](POINT p) { return p.x >= x; });
+            if (it == pts.end()) {
+                if (growing && li == from) { // the whole polyline lies before x, and every later x
+                    ++from;
+                    start = 0;
+                }
+                continue;
+            }
             if (it->x != x && it == pts.begin())
                 break; // a gap in the data at x
             POINT m = *it;
@@ -432,6 +444,7 @@ void KvTrendDrawObj::PlaceMarkersByFrequency() {
             }
             markers.push_back(m);
             from = li;
+            start = static_cast<size_t>(it - pts.begin());
             break;
         }
     }

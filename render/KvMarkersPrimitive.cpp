@@ -3,6 +3,7 @@
 #include "platform/gdi/CBrush.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CPen.h"
+#include "platform/sys/RectOps.h"
 
 #include <algorithm>
 #include <climits>
@@ -89,9 +90,12 @@ void KvMarkersPrimitive::SetPoints(const Points& points) {
     m_points = points;
 }
 
+// The size is in hundredths of an inch; a size beyond any picture gives the largest extent.
 KvMarkersPrimitive::Extent KvMarkersPrimitive::MeasureExtent(CDC* pDC) const {
-    SIZE size{pDC->GetDeviceCaps(LOGPIXELSX) * m_size / 100,
-              pDC->GetDeviceCaps(LOGPIXELSY) * m_size / 100};
+    const auto pixels = [this](int dpi) {
+        return static_cast<int>(std::min<long long>(2147483647LL, 1LL * dpi * m_size / 100));
+    };
+    SIZE size{pixels(pDC->GetDeviceCaps(LOGPIXELSX)), pixels(pDC->GetDeviceCaps(LOGPIXELSY))};
     pDC->DPtoLP(&size);
     SIZE pixel{1, 1};
     pDC->DPtoLP(&pixel);
@@ -135,13 +139,14 @@ void KvMarkersPrimitive::DrawMarkers(CDC* pDC, const RECT& clip, const RECT& are
 
 // The marker's box: styles 1-3, 6 and 8-10 are one pixel larger than the marker extent; the
 // triangle, cross and star styles use the extent itself.
+// Markers far outside the picture keep boxes at the ends of the coordinate range.
 RECT KvMarkersPrimitive::Box(POINT pt, const Extent& e) const {
-    const int left = pt.x - e.sx / 2;
-    const int top = pt.y - e.sy / 2;
-    RECT box{left, top, left + e.sx, top + e.sy};
+    const int left = AddSaturated(pt.x, -(e.sx / 2));
+    const int top = AddSaturated(pt.y, -(e.sy / 2));
+    RECT box{left, top, AddSaturated(left, e.sx), AddSaturated(top, e.sy)};
     if (UsesWideBox(m_style)) {
-        box.right += e.p.x;
-        box.bottom += e.p.y;
+        box.right = AddSaturated(box.right, e.p.x);
+        box.bottom = AddSaturated(box.bottom, e.p.y);
     }
     return box;
 }
@@ -181,13 +186,15 @@ void KvMarkersPrimitive::DrawDistinct(CDC* pDC, const Extent& e, const RECT& are
         POINT d[3] = {POINT{v, v}, POINT{lo, lo}, POINT{hi, hi}};
         pDC->LPtoDP(d, 3);
         const LONG c = alongX ? d[0].x : d[0].y;
-        const LONG dl = (alongX ? d[1].x : d[1].y) - c, dh = (alongX ? d[2].x : d[2].y) - c;
+        const long long dl = 0LL + (alongX ? d[1].x : d[1].y) - c;
+        const long long dh = 0LL + (alongX ? d[2].x : d[2].y) - c;
         const bool fits = dl >= -127 && dl <= 127 && dh >= -127 && dh <= 127;
         m = Mapped{v, c, fits ? static_cast<std::uint32_t>((dl + 128) << 8 | (dh + 128)) : 0u};
     };
     for (const POINT& pt : m_points) {
-        const LONG left = pt.x + unit.left, right = pt.x + unit.right;
-        const LONG top = pt.y + unit.top, bottom = pt.y + unit.bottom;
+        // Far markers keep boxes at the ends of the coordinate range.
+        const LONG left = AddSaturated(pt.x, unit.left), right = AddSaturated(pt.x, unit.right);
+        const LONG top = AddSaturated(pt.y, unit.top), bottom = AddSaturated(pt.y, unit.bottom);
         if (!(left < area.right && right > area.left && top < area.bottom && bottom > area.top))
             continue;
         Mapped& mx = xs[static_cast<std::uint32_t>(pt.x) & (kTable - 1)];
@@ -197,8 +204,8 @@ void KvMarkersPrimitive::DrawDistinct(CDC* pDC, const Extent& e, const RECT& are
         if (my.key != pt.y)
             map(my, pt.y, top, bottom, false);
         const std::uint32_t key = mx.half != 0 && my.half != 0 ? mx.half << 16 | my.half : 0u;
-        const int cx = mx.c - gx;
-        const int cy = my.c - gy;
+        const long long cx = 0LL + mx.c - gx;
+        const long long cy = 0LL + my.c - gy;
         std::uint32_t* slot = nullptr;
         if (key != 0 && useGrid && cx >= 0 && cy >= 0 && cx < gw && cy < gh)
             slot = &drawn[(static_cast<size_t>(cy) * gw + cx) * kKeys];
@@ -246,16 +253,20 @@ void KvMarkersPrimitive::DrawShape(CDC* pDC, POINT pt, const RECT& b, const Exte
         Line(pDC, b.left, y, b.right, y);
         Line(pDC, x, b.top, x, b.bottom);
         break;
-    case kvXMarker:
-        Line(pDC, b.left, b.top, b.right + e.p.x, b.bottom + e.p.y);
-        Line(pDC, b.left, b.bottom, b.right + e.p.x, b.top - e.p.y);
+    case kvXMarker: {
+        const int right = AddSaturated(b.right, e.p.x);
+        Line(pDC, b.left, b.top, right, AddSaturated(b.bottom, e.p.y));
+        Line(pDC, b.left, b.bottom, right, AddSaturated(b.top, -e.p.y));
         break;
-    case kvStarMarker:
-        Line(pDC, b.left, y, b.right + 1, y);
+    }
+    case kvStarMarker: {
+        const int left = AddSaturated(b.left, e.p.x);
+        Line(pDC, b.left, y, AddSaturated(b.right, 1), y);
         Line(pDC, x, b.top, x, b.bottom);
-        Line(pDC, b.left + e.p.x, b.top + e.p.y, b.right, b.bottom);
-        Line(pDC, b.left + e.p.x, b.bottom - e.p.y, b.right, b.top);
+        Line(pDC, left, AddSaturated(b.top, e.p.y), b.right, b.bottom);
+        Line(pDC, left, AddSaturated(b.bottom, -e.p.y), b.right, b.top);
         break;
+    }
     default:
         break;
     }

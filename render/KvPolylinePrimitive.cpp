@@ -105,7 +105,7 @@ void KvPolylinePrimitive::DrawChunks(CDC* pDC, int chunk) {
 void KvPolylinePrimitive::DrawLastPixel(CDC* pDC, const RECT& clip) {
     POINT last = m_points.back();
     SIZE pixel = KvDeviceUnits::OnePixel(pDC);
-    POINT next{last.x + pixel.cx, last.y + pixel.cy};
+    POINT next{AddSaturated(last.x, pixel.cx), AddSaturated(last.y, pixel.cy)};
     if (!InsideInclusive(clip, last) && !InsideInclusive(clip, next))
         return;
     pDC->MoveTo(last);

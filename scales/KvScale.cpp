@@ -48,6 +48,36 @@ void Assign(VARIANT& target, VARIANT& source) {
     VariantInit(&source);
 }
 
+// A value as the scale keeps it: by-reference values are followed, and an object is replaced by
+// its value property. A scale never holds an object: holding one could keep it, or through it the
+// scale itself, alive for ever. Objects without a plain value and arrays are refused.
+HRESULT StoredValue(const VARIANT& value, VARIANT& stored) {
+    VariantInit(&stored);
+    HRESULT hr = VariantCopyInd(&stored, &value);
+    if (FAILED(hr))
+        return hr;
+    if ((stored.vt & VT_ARRAY) != 0 || stored.vt == VT_UNKNOWN ||
+        (stored.vt == VT_DISPATCH && stored.pdispVal == nullptr)) {
+        VariantClear(&stored);
+        return DISP_E_TYPEMISMATCH;
+    }
+    if (stored.vt != VT_DISPATCH)
+        return S_OK;
+    VARIANT plain{};
+    VariantInit(&plain);
+    DISPPARAMS none{};
+    hr = stored.pdispVal->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &plain,
+                                 nullptr, nullptr);
+    VariantClear(&stored);
+    if (FAILED(hr) || (plain.vt & VT_ARRAY) != 0 || plain.vt == VT_DISPATCH ||
+        plain.vt == VT_UNKNOWN || (plain.vt & VT_BYREF) != 0) {
+        VariantClear(&plain);
+        return DISP_E_TYPEMISMATCH;
+    }
+    stored = plain;
+    return S_OK;
+}
+
 HRESULT CopyOut(VARIANT* out, const VARIANT& stored) {
     if (out == nullptr)
         return E_POINTER;
@@ -135,8 +165,7 @@ HRESULT KvScale::GetBase(VARIANT* value) const {
 
 HRESULT KvScale::PutBase(const VARIANT& value) {
     VARIANT copy{};
-    VariantInit(&copy);
-    HRESULT hr = VariantCopyInd(&copy, &value);
+    HRESULT hr = StoredValue(value, copy);
     if (FAILED(hr))
         return hr;
     Assign(m_base, copy);
@@ -188,11 +217,10 @@ HRESULT KvScale::PutUseStartAsBase(VARIANT_BOOL value) {
 HRESULT KvScale::SetRange(const VARIANT& start, const VARIANT& stop) {
     VARIANT a{};
     VARIANT b{};
-    VariantInit(&a);
     VariantInit(&b);
-    HRESULT hr = VariantCopyInd(&a, &start);
+    HRESULT hr = StoredValue(start, a);
     if (SUCCEEDED(hr))
-        hr = VariantCopyInd(&b, &stop);
+        hr = StoredValue(stop, b);
     if (FAILED(hr)) {
         VariantClear(&a);
         return hr;

@@ -15,7 +15,8 @@
 //     m_scale->ExternalRelease();
 //
 // Start, stop and base are kept as the variants they were passed as (a by-reference argument is
-// stored as the value it refers to); only the numeric readers convert them.
+// stored as the value it refers to, an object as its value property; arrays and objects without
+// a value are refused); only the numeric readers convert them.
 #pragma once
 
 #include "platform/ole/CCmdTarget.h"

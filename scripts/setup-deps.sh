@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tools need, when they are missing.
+# With --fuzz also clang and its libFuzzer run-time, for scripts/fuzz.sh.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libgif-dev zlib1g-dev
@@ -9,6 +10,7 @@ packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           # the tree without downloads, tested with pytest (pandas: its optional column input).
           pybind11-dev python3-dev python3-numpy python3-pytest python3-setuptools python3-wheel
           python3-pip python3-venv python3-pandas)
+[ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

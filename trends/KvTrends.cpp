@@ -191,7 +191,7 @@ HRESULT KvTrends::PutMaster(IKvTrend* trend) {
 }
 
 HRESULT KvTrends::Item(LONG index, IKvTrend** trend) {
-    return Hand(GetAt(index - 1), trend, E_POINTER);
+    return Hand(index >= 1 ? GetAt(index - 1) : nullptr, trend, E_POINTER);
 }
 
 HRESULT KvTrends::ItemByHandle(LONG handle, IKvTrend** trend) {

@@ -4,7 +4,8 @@
 //
 // Targets on the reference machine: 10^7 rows within 0.35 s and 480 MiB, 10^6 rows within 50 ms,
 // 10^3 rows within 20 ms; five tags of 10^6 rows within 0.25 s, the slowest of 10 runs within
-// 1.3 times the median (the max_over_median row of that benchmark).
+// 1.3 times the median (the max_over_median row of that benchmark). Files of many tags with three
+// rows each: 1000 tags within a second (the value axes are measured once per refresh).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -64,6 +65,26 @@ struct Run {
     bool ok = false;
 };
 
+// Three rows of `tags` value columns.
+std::string ManyTagsFile(long tags) {
+    const std::string path =
+        std::string(PLOTVIA_BENCH_DIR) + "/tags-" + std::to_string(tags) + ".csv";
+    if (std::filesystem::exists(path))
+        return path;
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs("time", f);
+    for (long t = 0; t < tags; ++t)
+        std::fprintf(f, ",T%ld", t);
+    for (int row = 0; row < 3; ++row) {
+        std::fprintf(f, "\n2026-01-01T00:00:%02d", row);
+        for (long t = 0; t < tags; ++t)
+            std::fprintf(f, ",%ld.%d", t * 10 + row, row);
+    }
+    std::fputs("\n", f);
+    std::fclose(f);
+    return path;
+}
+
 // One process, waited for with its own resource accounting.
 Run RenderOnce(const std::string& data) {
     std::vector<std::string> args = {PLOTVIA_EXE, "render", data, "-o", kOut};
@@ -112,6 +133,10 @@ void BM_RenderRows(benchmark::State& state) {
     Render(state, GeneratedFile(state.range(0), static_cast<int>(state.range(1))));
 }
 
+void BM_RenderManyTags(benchmark::State& state) {
+    Render(state, ManyTagsFile(state.range(0)));
+}
+
 double MaxOverMedian(const std::vector<double>& v) {
     std::vector<double> sorted(v);
     std::sort(sorted.begin(), sorted.end());
@@ -142,6 +167,14 @@ BENCHMARK(BM_RenderRows)
     ->Iterations(1)
     ->Repetitions(10)
     ->ComputeStatistics("max_over_median", MaxOverMedian, benchmark::StatisticUnit::kPercentage);
+
+BENCHMARK(BM_RenderManyTags)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

@@ -183,7 +183,7 @@ HRESULT OleTranslateColor(OLE_COLOR clr, HPALETTE pal, COLORREF* out);
 
 // ---- observing calls (tests that count how a shape reaches the device) ------------------------
 struct GdiCall {
-    int op; // 1 Polyline, 2 Polygon, 3 MoveTo, 4 LineTo, 5 TextOutW
+    int op; // 1 Polyline, 2 Polygon, 3 MoveTo, 4 LineTo, 5 TextOutW, 6 GetTextExtentPoint32W
     HDC hdc;
     const POINT*
         pts; // the caller's points (logical), or the single point of MoveTo/LineTo/TextOutW

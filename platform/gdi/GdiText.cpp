@@ -297,6 +297,7 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR s, int count, SIZE* size) {
     FontFace* f = FaceOf(*dc);
     int w = WidthOf(f, Decode(s, Length(s, count)));
     *size = ToLogical(*dc, w, f->height);
+    GdiNotifyCall(6, hdc, nullptr, count);
     return TRUE;
 }
 

@@ -13,6 +13,12 @@
 
 namespace {
 constexpr std::uint64_t kMaxPixels = 1ull << 24; // larger pictures (over 4096 x 4096) are refused
+// What the JPEG library may take for one picture: a progressive picture of the largest size keeps
+// its coefficients of every component, 2 bytes a sample.
+constexpr long kMaxJpegMemory = 256l << 20;
+// More scans than any encoder writes: a file of many tiny scans would cost a pass over the whole
+// picture each.
+constexpr int kMaxJpegScans = 1000;
 
 bool SizeOk(std::uint64_t w, std::uint64_t h) {
     return w > 0 && h > 0 && w * h <= kMaxPixels;
@@ -49,6 +55,11 @@ jpeg_error_mgr* QuietJpegErrors(JpegError& err) {
     err.mgr.error_exit = JpegFail;
     err.mgr.emit_message = JpegQuiet;
     return &err.mgr;
+}
+void JpegCountScans(j_common_ptr info) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    if (d->is_decompressor && d->input_scan_number > kMaxJpegScans)
+        std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
 // ---- GIF reading from memory ----
@@ -227,8 +238,17 @@ bool ImageCodec::DecodeJpeg(const std::uint8_t* d, std::size_t n, PixelSurface* 
         return false;
     }
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = kMaxJpegMemory;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = JpegCountScans;
+    info.progress = &progress;
     jpeg_mem_src(&info, d, static_cast<unsigned long>(n));
     jpeg_read_header(&info, TRUE);
+    // The declared size decides before the decoder sets up any buffer for the picture.
+    if (!SizeOk(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
     if (!SizeOk(info.output_width, info.output_height) || info.output_components != 3) {
@@ -333,6 +353,74 @@ bool ImageCodec::DecodeBmp(const std::uint8_t* d, std::size_t n, PixelSurface* p
     return true;
 }
 
+namespace {
+
+// Reads the image just described into w x h indices, in display order (an interlaced image comes
+// in four passes: every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1).
+bool ReadGifRaster(GifFileType* gif, int w, int h, std::vector<GifPixelType>& raster) {
+    raster.assign(static_cast<std::size_t>(w) * h, 0);
+    const bool interlaced = gif->Image.Interlace;
+    const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+        for (int y = interlaced ? starts[pass] : 0; y < h; y += interlaced ? steps[pass] : 1)
+            if (DGifGetLine(gif, &raster[static_cast<std::size_t>(y) * w], w) == GIF_ERROR)
+                return false;
+    return true;
+}
+
+// Passes over the compressed data of an image that is not shown.
+bool SkipGifRaster(GifFileType* gif) {
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR)
+        return false;
+    while (block != nullptr)
+        if (DGifGetCodeNext(gif, &block) == GIF_ERROR)
+            return false;
+    return true;
+}
+
+// Extensions are skipped, except the graphics control of the first image (its transparency).
+bool ReadGifExtension(GifFileType* gif, bool wanted, GraphicsControlBlock& gcb) {
+    int code = 0;
+    GifByteType* ext = nullptr;
+    if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR)
+        return false;
+    if (wanted && code == GRAPHICS_EXT_FUNC_CODE && ext != nullptr && ext[0] >= 4)
+        DGifExtensionToGCB(ext[0], ext + 1, &gcb);
+    while (ext != nullptr)
+        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR)
+            return false;
+    return true;
+}
+
+void PaintGifImage(const GifFileType* gif, const std::vector<GifPixelType>& raster,
+                   const ColorMapObject* map, int transparent, PixelSurface* px,
+                   std::vector<std::uint8_t>* alpha) {
+    const int w = gif->SWidth, h = gif->SHeight;
+    const GifImageDesc& desc = gif->Image;
+    px->Resize(w, h);
+    alpha->assign(static_cast<std::size_t>(w) * h, 0);
+    for (int y = 0; y < desc.Height; ++y) {
+        const long long ty = static_cast<long long>(desc.Top) + y;
+        for (int x = 0; x < desc.Width; ++x) {
+            const long long tx = static_cast<long long>(desc.Left) + x;
+            const int idx = raster[static_cast<std::size_t>(y) * desc.Width + x];
+            if (tx < 0 || ty < 0 || tx >= w || ty >= h || idx == transparent ||
+                idx >= map->ColorCount)
+                continue;
+            const GifColorType& c = map->Colors[idx];
+            px->SetPixel(static_cast<int>(tx), static_cast<int>(ty),
+                         (std::uint32_t(c.Red) << 16) | (c.Green << 8) | c.Blue);
+            (*alpha)[static_cast<std::size_t>(ty) * w + static_cast<std::size_t>(tx)] = 255;
+        }
+    }
+}
+
+} // namespace
+
+// The first image is shown; the file is read to its end so that a damaged one is refused. Every
+// size is checked as it is declared, before memory is set up for it.
 bool ImageCodec::DecodeGif(const std::uint8_t* d, std::size_t n, PixelSurface* px,
                            std::vector<std::uint8_t>* alpha) {
     GifSource src{d, n, 0};
@@ -340,35 +428,31 @@ bool ImageCodec::DecodeGif(const std::uint8_t* d, std::size_t n, PixelSurface* p
     GifFileType* gif = DGifOpen(&src, GifRead, &error);
     if (!gif)
         return false;
-    bool ok = DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0 && SizeOk(gif->SWidth, gif->SHeight);
-    if (ok) {
-        const SavedImage& img = gif->SavedImages[0];
-        const ColorMapObject* map =
-            img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
-        GraphicsControlBlock gcb;
-        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-        DGifSavedExtensionToGCB(gif, 0, &gcb);
-        int w = gif->SWidth, h = gif->SHeight;
-        const GifImageDesc& desc = img.ImageDesc;
-        ok = map && img.RasterBits && desc.Width > 0 && desc.Height > 0;
-        if (ok) {
-            px->Resize(w, h);
-            alpha->assign(static_cast<std::size_t>(w) * h, 0);
-            for (int y = 0; y < desc.Height; ++y) {
-                int ty = desc.Top + y;
-                for (int x = 0; x < desc.Width; ++x) {
-                    int tx = desc.Left + x;
-                    int idx = img.RasterBits[static_cast<std::size_t>(y) * desc.Width + x];
-                    if (tx < 0 || ty < 0 || tx >= w || ty >= h || idx == gcb.TransparentColor ||
-                        idx >= map->ColorCount)
-                        continue;
-                    const GifColorType& c = map->Colors[idx];
-                    px->SetPixel(tx, ty, (std::uint32_t(c.Red) << 16) | (c.Green << 8) | c.Blue);
-                    (*alpha)[static_cast<std::size_t>(ty) * w + tx] = 255;
-                }
-            }
+    bool shown = false;
+    bool ok = SizeOk(gif->SWidth, gif->SHeight);
+    GraphicsControlBlock gcb;
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    std::vector<GifPixelType> raster;
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    while (ok && DGifGetRecordType(gif, &type) != GIF_ERROR && type != TERMINATE_RECORD_TYPE) {
+        if (type == EXTENSION_RECORD_TYPE) {
+            ok = ReadGifExtension(gif, !shown, gcb);
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE)
+            continue;
+        ok = DGifGetImageDesc(gif) != GIF_ERROR && SizeOk(gif->Image.Width, gif->Image.Height);
+        if (ok && shown) {
+            ok = SkipGifRaster(gif);
+        } else if (ok) {
+            const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
+            ok = map && ReadGifRaster(gif, gif->Image.Width, gif->Image.Height, raster);
+            if (ok)
+                PaintGifImage(gif, raster, map, gcb.TransparentColor, px, alpha);
+            shown = true;
         }
     }
+    ok = ok && shown && type == TERMINATE_RECORD_TYPE;
     DGifCloseFile(gif, &error);
     return ok;
 }

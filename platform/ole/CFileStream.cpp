@@ -1,4 +1,5 @@
 #include "platform/ole/CFileStream.h"
+#include "platform/sys/FileReplace.h"
 #include "platform/sys/WideText.h"
 
 #include <cstdio>
@@ -22,15 +23,8 @@ HRESULT CFileStream::Commit(DWORD) {
 bool CFileStream::Save() {
     if (!m_writable)
         return true;
-    const std::string temp = m_path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(Data().data()),
-                  static_cast<std::streamsize>(Data().size()));
-        if (!out)
-            return false;
-    }
-    return std::rename(temp.c_str(), m_path.c_str()) == 0;
+    return ReplaceFileContents(
+        m_path, std::string_view(reinterpret_cast<const char*>(Data().data()), Data().size()));
 }
 
 HRESULT SHCreateStreamOnFileW(LPCWSTR pszFile, DWORD grfMode, IStream** ppstm) {

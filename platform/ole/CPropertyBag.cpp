@@ -2,6 +2,7 @@
 #include "platform/ole/CPropertyBag.h"
 #include "platform/ole/DispTable.h"
 #include "platform/ole/IStream.h"
+#include "platform/sys/FileReplace.h"
 #include "platform/sys/SmallFile.h"
 #include "platform/sys/WideText.h"
 
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -262,7 +262,8 @@ HRESULT CPropertyBag::LoadFromText(const std::string& text, std::string* error) 
         std::string why;
         if (!ParseValue(line.substr(eq + 1, colon - eq - 1), line.substr(colon + 1), value, why))
             return fail(why);
-        loaded.Write(WideFromUtf8(line.substr(0, eq)), value);
+        if (!loaded.Write(WideFromUtf8(line.substr(0, eq)), value))
+            return fail("'" + line.substr(0, eq) + "' cannot be a property name");
     }
     if (!header) {
         number = 1;
@@ -273,25 +274,11 @@ HRESULT CPropertyBag::LoadFromText(const std::string& text, std::string* error) 
 }
 
 HRESULT CPropertyBag::SaveToFile(const std::string& path, std::string* error) const {
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << SaveToText();
-        out.flush();
-        if (!out) {
-            std::remove(temp.c_str());
-            if (error != nullptr)
-                *error = path + ": cannot write";
-            return STG_E_ACCESSDENIED;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        if (error != nullptr)
-            *error = path + ": cannot replace the file";
-        return STG_E_ACCESSDENIED;
-    }
-    return S_OK;
+    if (ReplaceFileContents(path, SaveToText()))
+        return S_OK;
+    if (error != nullptr)
+        *error = path + ": cannot write";
+    return STG_E_ACCESSDENIED;
 }
 
 HRESULT CPropertyBag::LoadFromFile(const std::string& path, std::string* error) {

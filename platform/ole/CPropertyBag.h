@@ -34,8 +34,9 @@ public:
     // Replaces the contents. On a malformed text nothing is changed, *error (optional) gets
     // "line N: what is wrong" and the answer is E_INVALIDARG.
     HRESULT LoadFromText(const std::string& text, std::string* error = nullptr);
-    // Files: writes a new file next to the target and renames it over (a crash never leaves a
-    // half-written file). Errors name the file: "path: line N: ...", STG_E_* codes.
+    // Files: writes a new file of its own name next to the target and renames it over, so a
+    // reader (or a crash) never meets an empty or half-written file, also with saves from several
+    // threads at once. Errors name the file: "path: line N: ...", STG_E_* codes.
     HRESULT SaveToFile(const std::string& path, std::string* error = nullptr) const;
     HRESULT LoadFromFile(const std::string& path, std::string* error = nullptr);
 

@@ -528,6 +528,8 @@ HRESULT ToText(const VARIANT& v, USHORT flags, BSTR& out) {
         text = FormatReal(v.dblVal, 15);
         break;
     case VT_DATE:
+        if (!(v.date >= kMinDate && v.date <= kMaxDate))
+            return DISP_E_OVERFLOW; // no calendar date
         text = FormatDate(v.date);
         break;
     case VT_CY:

@@ -82,6 +82,11 @@ inline BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b) {
                 a->bottom > b->bottom ? a->bottom : b->bottom};
     return TRUE;
 }
+// a + b held at the ends of the int range instead of wrapping (coordinates far outside a picture).
+inline int AddSaturated(long long a, long long b) {
+    const long long sum = a + b;
+    return sum > 2147483647LL ? 2147483647 : sum < -2147483648LL ? -2147483647 - 1 : int(sum);
+}
 // a * b / c with a 64-bit intermediate, rounded half away from zero; -1 when c is 0.
 inline int MulDiv(int a, int b, int c) {
     if (c == 0)

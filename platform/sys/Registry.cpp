@@ -1,4 +1,5 @@
-// The registry functions over RegistryStore. An open key is a heap object holding the key's node
+// The registry functions over RegistryStore; each one that changes it holds a ChangeLock and
+// commits once. An open key is a heap object holding the key's node
 // and the access it was opened with; the handle is its address, checked against the set of live
 // handles so a stale or foreign handle gives ERROR_INVALID_HANDLE rather than a crash.
 #include "platform/sys/Registry.h"
@@ -120,6 +121,37 @@ LSTATUS CopyName(const std::u16string& name, LPWSTR out, LPDWORD chars) {
     return ERROR_SUCCESS;
 }
 
+// The key at lpSubKey below hKey, created (with the keys on its way) when missing.
+LSTATUS CreatePath(HKEY hKey, LPCWSTR lpSubKey, std::shared_ptr<Node>& node, bool& created) {
+    REGSAM access = 0;
+    if (const LSTATUS status = Resolve(hKey, node, access); status != ERROR_SUCCESS)
+        return status;
+    const auto names = SplitPath(lpSubKey);
+    std::shared_ptr<Node> existing = Walk(node, names);
+    created = !existing;
+    if (existing) {
+        node = std::move(existing);
+        return ERROR_SUCCESS;
+    }
+    if (!(access & KEY_CREATE_SUB_KEY))
+        return ERROR_ACCESS_DENIED;
+    for (const auto& name : names)
+        node = RegistryStore::AddChild(*node, name);
+    return ERROR_SUCCESS;
+}
+
+std::vector<BYTE> StoredData(DWORD type, const BYTE* data, DWORD size);
+
+void StoreValue(Node& node, const std::u16string& name, DWORD type, const BYTE* data, DWORD size) {
+    Value* value = RegistryStore::FindValue(node, name);
+    if (!value) {
+        node.values.push_back(Value{name, REG_NONE, {}});
+        value = &node.values.back();
+    }
+    value->type = type;
+    value->data = StoredData(type, data, size);
+}
+
 // Texts are kept as given up to their first terminator, and always stored with one.
 std::vector<BYTE> StoredData(DWORD type, const BYTE* data, DWORD size) {
     std::vector<BYTE> bytes(data, data + size);
@@ -161,24 +193,14 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
-    auto lock = RegistryStore::Instance().Lock();
+    auto change = RegistryStore::Instance().BeginChange();
     std::shared_ptr<Node> node;
-    REGSAM access = 0;
-    if (const LSTATUS status = Resolve(hKey, node, access); status != ERROR_SUCCESS)
-        return status;
-    const auto names = SplitPath(lpSubKey);
-    std::shared_ptr<Node> existing = Walk(node, names);
-    if (lpdwDisposition)
-        *lpdwDisposition = existing ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-    if (existing) {
-        *phkResult = NewHandle(std::move(existing), samDesired);
-        return ERROR_SUCCESS;
-    }
-    if (!(access & KEY_CREATE_SUB_KEY))
-        return ERROR_ACCESS_DENIED;
-    for (const auto& name : names)
-        node = RegistryStore::AddChild(*node, name);
-    const LSTATUS status = Committed();
+    bool created = false;
+    LSTATUS status = CreatePath(hKey, lpSubKey, node, created);
+    if (status == ERROR_SUCCESS && lpdwDisposition)
+        *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    if (status == ERROR_SUCCESS && created)
+        status = Committed();
     if (status == ERROR_SUCCESS) // on failure the caller gets no handle to close
         *phkResult = NewHandle(std::move(node), samDesired);
     return status;
@@ -220,33 +242,25 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
         return ERROR_INVALID_PARAMETER;
     if (dwType == REG_DWORD && cbData != 4)
         return ERROR_INVALID_PARAMETER;
-    auto lock = RegistryStore::Instance().Lock();
+    auto change = RegistryStore::Instance().BeginChange();
     std::shared_ptr<Node> node;
     if (const LSTATUS status = ResolveFor(hKey, KEY_SET_VALUE, node); status != ERROR_SUCCESS)
         return status;
-    const std::u16string name = WideString(lpValueName);
-    Value* value = RegistryStore::FindValue(*node, name);
-    if (!value) {
-        node->values.push_back(Value{name, REG_NONE, {}});
-        value = &node->values.back();
-    }
-    value->type = dwType;
-    value->data = StoredData(dwType, lpData, cbData);
+    StoreValue(*node, WideString(lpValueName), dwType, lpData, cbData);
     return Committed();
 }
 
 LSTATUS RegSetValueW(HKEY hKey, LPCWSTR lpSubKey, DWORD dwType, LPCWSTR lpData, DWORD) {
     if (dwType != REG_SZ || !lpData)
         return ERROR_INVALID_PARAMETER;
-    auto lock = RegistryStore::Instance().Lock();
-    HKEY key = nullptr;
-    LSTATUS status = RegCreateKeyW(hKey, lpSubKey, &key);
-    if (status != ERROR_SUCCESS)
+    auto change = RegistryStore::Instance().BeginChange();
+    std::shared_ptr<Node> node;
+    bool created = false;
+    if (const LSTATUS status = CreatePath(hKey, lpSubKey, node, created); status != ERROR_SUCCESS)
         return status;
     const auto size = static_cast<DWORD>((WideLength(lpData) + 1) * sizeof(WCHAR));
-    status = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(lpData), size);
-    RegCloseKey(key);
-    return status;
+    StoreValue(*node, std::u16string(), REG_SZ, reinterpret_cast<const BYTE*>(lpData), size);
+    return Committed();
 }
 
 LSTATUS RegQueryValueW(HKEY hKey, LPCWSTR lpSubKey, LPWSTR lpData, LONG* lpcbData) {
@@ -273,7 +287,7 @@ LSTATUS RegQueryValueW(HKEY hKey, LPCWSTR lpSubKey, LPWSTR lpData, LONG* lpcbDat
 }
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
-    auto lock = RegistryStore::Instance().Lock();
+    auto change = RegistryStore::Instance().BeginChange();
     std::shared_ptr<Node> node;
     if (const LSTATUS status = ResolveFor(hKey, KEY_SET_VALUE, node); status != ERROR_SUCCESS)
         return status;
@@ -290,7 +304,7 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
 namespace {
 
 LSTATUS DeleteKey(HKEY hKey, LPCWSTR lpSubKey, bool tree) {
-    auto lock = RegistryStore::Instance().Lock();
+    auto change = RegistryStore::Instance().BeginChange();
     std::shared_ptr<Node> node;
     REGSAM access = 0;
     if (const LSTATUS status = Resolve(hKey, node, access); status != ERROR_SUCCESS)

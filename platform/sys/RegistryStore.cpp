@@ -1,5 +1,6 @@
 #include "platform/sys/RegistryStore.h"
 
+#include "platform/sys/FileReplace.h"
 #include "platform/sys/WideText.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +49,14 @@ std::string Escape(const std::u16string& text) {
             out += static_cast<char>(c);
         }
     }
+    return out;
+}
+
+// Key names also escape the path separator, so a name holding one stays one key.
+std::string EscapeKeyName(const std::u16string& name) {
+    std::string out;
+    for (char c : Escape(name))
+        out += c == '\\' ? std::string("%5C") : std::string(1, c);
     return out;
 }
 
@@ -179,12 +189,174 @@ bool ParseData(std::string_view rest, RegistryStore::Value& v) {
     return true;
 }
 
-void SerializeNode(const RegistryStore::Node& node, const std::string& path, std::string& out) {
+void AppendKey(const RegistryStore::Node& node, const std::string& path, std::string& out) {
     out += "[" + path + "]\n";
     for (const auto& v : node.values)
         out += FormatValue(v) + "\n";
-    for (const auto& child : node.children)
-        SerializeNode(*child, path + "\\" + Escape(child->name), out);
+}
+
+// Depth first with a stack of its own, so that depth costs memory, not call stack. A key that has
+// subkeys and no values gets no line of its own: the paths below it bring it back.
+void SerializeTree(const RegistryStore::Node& root, const std::string& rootName, std::string& out) {
+    struct Frame {
+        const RegistryStore::Node* node;
+        std::size_t next;
+        std::size_t pathLength;
+    };
+    std::string path = rootName;
+    AppendKey(root, path, out);
+    std::vector<Frame> stack{{&root, 0, path.size()}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.node->children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const RegistryStore::Node& child = *frame.node->children[frame.next++];
+        path.resize(frame.pathLength);
+        path += '\\';
+        path += EscapeKeyName(child.name);
+        if (!child.values.empty() || child.children.empty())
+            AppendKey(child, path, out);
+        stack.push_back({&child, 0, path.size()});
+    }
+}
+
+bool ParseKeyLine(std::string_view line, const std::shared_ptr<RegistryStore::Node>& user,
+                  const std::shared_ptr<RegistryStore::Node>& machine,
+                  std::shared_ptr<RegistryStore::Node>& key, const char*& why) {
+    if (line.back() != ']') {
+        why = "unterminated key";
+        return false;
+    }
+    std::string_view path = line.substr(1, line.size() - 2);
+    const auto slash = path.find('\\');
+    const std::string_view root = path.substr(0, slash);
+    if (root == "HKEY_CURRENT_USER")
+        key = user;
+    else if (root == "HKEY_LOCAL_MACHINE")
+        key = machine;
+    else {
+        why = "unknown root key";
+        return false;
+    }
+    path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+    while (!path.empty()) {
+        const auto next = path.find('\\');
+        std::u16string name;
+        if (!Unescape(path.substr(0, next), name) || name.empty()) {
+            why = "bad key name";
+            return false;
+        }
+        key = RegistryStore::AddChild(*key, name);
+        path.remove_prefix(next == std::string_view::npos ? path.size() : next + 1);
+    }
+    return true;
+}
+
+bool ParseValueLine(std::string_view rest, RegistryStore::Node& key, const char*& why) {
+    RegistryStore::Value v;
+    if (rest.rfind("@=", 0) == 0) {
+        rest.remove_prefix(2);
+    } else {
+        if (!ParseQuoted(rest, v.name) || rest.empty() || rest[0] != '=') {
+            why = "bad value name";
+            return false;
+        }
+        rest.remove_prefix(1);
+    }
+    if (!ParseData(rest, v)) {
+        why = "bad value data";
+        return false;
+    }
+    if (RegistryStore::Value* old = RegistryStore::FindValue(key, v.name))
+        *old = std::move(v);
+    else
+        key.values.push_back(std::move(v));
+    return true;
+}
+
+// Reads the file's text into the two roots; on failure error names the line.
+bool Parse(const std::string& text, const std::shared_ptr<RegistryStore::Node>& user,
+           const std::shared_ptr<RegistryStore::Node>& machine, std::string& error) {
+    std::size_t start = 0;
+    int lineNo = 0;
+    std::shared_ptr<RegistryStore::Node> key;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const char* why = nullptr;
+        if (lineNo == 1) {
+            if (line != kHeader)
+                why = "not a registry file";
+        } else if (line.empty()) {
+            continue;
+        } else if (line.front() == '[') {
+            key = nullptr;
+            ParseKeyLine(line, user, machine, key, why);
+        } else if (!key) {
+            why = "value outside a key";
+        } else {
+            ParseValueLine(line, *key, why);
+        }
+        if (why) {
+            error = "line " + std::to_string(lineNo) + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Makes live hold what fresh holds. Keys found in both stay the same objects, so open handles
+// keep working; keys that are gone are marked deleted; keys only in fresh are taken over.
+void Synchronise(RegistryStore::Node& live, RegistryStore::Node& fresh) {
+    using Node = RegistryStore::Node;
+    std::vector<std::pair<Node*, Node*>> work{{&live, &fresh}};
+    while (!work.empty()) {
+        auto [to, from] = work.back();
+        work.pop_back();
+        to->values = std::move(from->values);
+        std::vector<std::shared_ptr<Node>> merged;
+        merged.reserve(from->children.size());
+        auto old = to->children.begin();
+        for (auto& child : from->children) {
+            while (old != to->children.end() && CompareNames((*old)->name, child->name) < 0)
+                RegistryStore::MarkDeleted(**old++);
+            if (old != to->children.end() && CompareNames((*old)->name, child->name) == 0) {
+                (*old)->name = child->name;
+                work.emplace_back(old->get(), child.get());
+                merged.push_back(*old++);
+            } else {
+                child->parent = to;
+                merged.push_back(child);
+            }
+        }
+        for (; old != to->children.end(); ++old)
+            RegistryStore::MarkDeleted(**old);
+        to->children = std::move(merged);
+    }
+}
+
+bool ReadDescriptor(int fd, std::string& text) {
+    char buffer[65536];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        text.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text, bool& missing) {
@@ -300,7 +472,7 @@ void RegistryStore::LoadFile() {
         return;
     }
     std::string error;
-    if (Parse(text, error))
+    if (Parse(text, m_user, m_machine, error))
         return;
     Clear();
     m_corrupt = true;
@@ -309,123 +481,109 @@ void RegistryStore::LoadFile() {
                  m_loadError.c_str());
 }
 
-bool RegistryStore::Parse(const std::string& text, std::string& error) {
-    std::size_t start = 0;
-    int lineNo = 0;
-    std::shared_ptr<Node> key;
-    while (start < text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        start = end + 1;
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        const auto fail = [&](const char* what) {
-            error = "line " + std::to_string(lineNo) + ": " + what;
-            return false;
-        };
-        if (lineNo == 1) {
-            if (line != kHeader)
-                return fail("not a registry file");
-            continue;
-        }
-        if (line.empty())
-            continue;
-        if (line.front() == '[') {
-            if (line.back() != ']')
-                return fail("unterminated key");
-            key = nullptr;
-            std::string_view path = line.substr(1, line.size() - 2);
-            const auto slash = path.find('\\');
-            const std::string_view root = path.substr(0, slash);
-            if (root == "HKEY_CURRENT_USER")
-                key = m_user;
-            else if (root == "HKEY_LOCAL_MACHINE")
-                key = m_machine;
-            else
-                return fail("unknown root key");
-            path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
-            while (!path.empty()) {
-                const auto next = path.find('\\');
-                std::u16string name;
-                if (!Unescape(path.substr(0, next), name) || name.empty())
-                    return fail("bad key name");
-                key = AddChild(*key, name);
-                path.remove_prefix(next == std::string_view::npos ? path.size() : next + 1);
-            }
-            continue;
-        }
-        if (!key)
-            return fail("value outside a key");
-        Value v;
-        std::string_view rest = line;
-        if (rest.rfind("@=", 0) == 0) {
-            rest.remove_prefix(2);
-        } else {
-            if (!ParseQuoted(rest, v.name) || rest.empty() || rest[0] != '=')
-                return fail("bad value name");
-            rest.remove_prefix(1);
-        }
-        if (!ParseData(rest, v))
-            return fail("bad value data");
-        if (Value* old = FindValue(*key, v.name))
-            *old = std::move(v);
-        else
-            key->values.push_back(std::move(v));
-    }
-    return true;
-}
-
 std::string RegistryStore::Serialize() const {
     std::string out = std::string(kHeader) + "\n";
-    SerializeNode(*m_user, "HKEY_CURRENT_USER", out);
-    SerializeNode(*m_machine, "HKEY_LOCAL_MACHINE", out);
+    SerializeTree(*m_user, "HKEY_CURRENT_USER", out);
+    SerializeTree(*m_machine, "HKEY_LOCAL_MACHINE", out);
     return out;
+}
+
+// ---- changes --------------------------------------------------------------------------------
+RegistryStore::ChangeLock::ChangeLock(RegistryStore& store) : m_store(store), m_lock(store.Lock()) {
+    if (m_store.m_changeDepth++ == 0 && !m_store.m_path.empty()) {
+        m_store.LockFile();
+        if (m_store.m_lockFd >= 0)
+            m_store.Refresh();
+    }
+}
+
+RegistryStore::ChangeLock::~ChangeLock() {
+    if (--m_store.m_changeDepth == 0)
+        m_store.UnlockFile();
+}
+
+// Opens the file (creating it empty when missing) and takes its lock. A writer renames a new
+// file over the one it locked, so once the lock is ours the name must still lead to that file.
+void RegistryStore::LockFile() {
+    const auto slash = m_path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeDirectories(m_path.substr(0, slash)))
+        return;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        struct stat held {
+        }, named{};
+        if (locked != 0 || (::fstat(fd, &held) == 0 && ::stat(m_path.c_str(), &named) == 0 &&
+                            held.st_dev == named.st_dev && held.st_ino == named.st_ino)) {
+            m_lockFd = fd; // without locking on this file system, still the best we can do
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+void RegistryStore::UnlockFile() {
+    if (m_lockFd >= 0)
+        ::close(m_lockFd); // releases the lock
+    m_lockFd = -1;
+}
+
+// Reads the locked file again, so that the change is made to its newest contents. A file damaged
+// since this process read it is kept aside by the commit; the change then goes onto what this
+// process holds.
+void RegistryStore::Refresh() {
+    std::string text;
+    std::string error = "cannot be read";
+    auto user = std::make_shared<Node>();
+    auto machine = std::make_shared<Node>();
+    if (ReadDescriptor(m_lockFd, text) && Parse(text, user, machine, error)) {
+        Synchronise(*m_user, *user);
+        Synchronise(*m_machine, *machine);
+        m_corrupt = false;
+        m_loadError.clear();
+        return;
+    }
+    if (!m_corrupt)
+        std::fprintf(stderr, "plotvia: registry file damaged: %s: %s\n", m_path.c_str(),
+                     error.c_str());
+    m_corrupt = true;
+    m_loadError = m_path + ": " + error;
+}
+
+// Keeps the damaged file under the first free name of "<file>.corrupt", "<file>.corrupt.1", ...
+// A file already kept under another name (a second link) is not kept twice.
+bool RegistryStore::KeepDamagedFile() {
+    struct stat held {};
+    if (::fstat(m_lockFd, &held) == 0 && held.st_nlink > 1)
+        return true;
+    for (int n = 0; n < 10000; ++n) {
+        const std::string aside = m_path + ".corrupt" + (n ? "." + std::to_string(n) : "");
+        if (::link(m_path.c_str(), aside.c_str()) == 0) {
+            std::fprintf(stderr, "plotvia: damaged registry file kept as %s\n", aside.c_str());
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    std::fprintf(stderr, "plotvia: registry file damaged and cannot be kept aside: %s\n",
+                 m_path.c_str());
+    return false;
 }
 
 bool RegistryStore::Commit() {
     if (m_path.empty())
         return true;
-    if (m_corrupt) {
-        const std::string aside = m_path + ".corrupt";
-        if (std::rename(m_path.c_str(), aside.c_str()) != 0 && errno != ENOENT) {
-            std::fprintf(stderr, "plotvia: registry file damaged and cannot be moved aside: %s\n",
-                         m_path.c_str());
-            return false;
-        }
-        std::fprintf(stderr, "plotvia: damaged registry file kept as %s\n", aside.c_str());
-        m_corrupt = false;
-    }
-    return WriteFile();
-}
-
-bool RegistryStore::WriteFile() {
-    const auto slash = m_path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeDirectories(m_path.substr(0, slash)))
+    if (m_lockFd < 0)
+        return false; // the file cannot be opened: nothing is written unlocked
+    if (m_corrupt && !KeepDamagedFile())
         return false;
-    const std::string temp = m_path + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
+    if (!ReplaceFileContents(m_path, Serialize(), 0600))
         return false;
-    const std::string text = Serialize();
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    const bool written = done == text.size() && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), m_path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
+    m_corrupt = false;
     return true;
 }
 
@@ -495,8 +653,26 @@ RegistryStore::Value* RegistryStore::FindValue(Node& node, const std::u16string&
 }
 
 void RegistryStore::MarkDeleted(Node& node) {
-    node.deleted = true;
-    node.parent = nullptr;
-    for (auto& child : node.children)
-        MarkDeleted(*child);
+    std::vector<Node*> work{&node};
+    while (!work.empty()) {
+        Node* n = work.back();
+        work.pop_back();
+        n->deleted = true;
+        n->parent = nullptr;
+        for (auto& child : n->children)
+            work.push_back(child.get());
+    }
+}
+
+RegistryStore::Node::~Node() {
+    std::vector<std::shared_ptr<Node>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::shared_ptr<Node> node = std::move(pending.back());
+        pending.pop_back();
+        if (node.use_count() == 1) { // the last owner: take its children before it goes
+            for (auto& child : node->children)
+                pending.push_back(std::move(child));
+            node->children.clear();
+        }
+    }
 }

@@ -3,11 +3,13 @@
 //
 // Where it lives: the environment variable PLOTVIA_REGISTRY chooses; "memory" keeps everything in
 // memory, any other non-empty value is the path of the file; without it the file is
-// $XDG_CONFIG_HOME/plotvia/registry (or ~/.config/plotvia/registry). The file is read on first use
-// and rewritten after every change as a new file renamed over the old one, so a crash leaves either
-// the old or the new contents. A file that cannot be parsed is reported on standard error and the
-// registry starts empty; the first change then moves the damaged file aside to "<file>.corrupt"
-// (reported too) before writing, so its contents are never lost.
+// $XDG_CONFIG_HOME/plotvia/registry (or ~/.config/plotvia/registry). The file is read on first use.
+// A change is a read-modify-write under an advisory lock of the file: the file is read again, the
+// change made to what it holds, and a new file renamed over the old one, so processes sharing the
+// file keep each other's changes and a crash leaves either the old or the new contents. A file
+// that cannot be parsed is reported on standard error and the registry starts empty; the first
+// change then keeps the damaged file as "<file>.corrupt" (or "<file>.corrupt.1", ".2" ... when
+// that name is taken; reported too) before writing, so no damaged contents are ever lost.
 //
 // File format (UTF-8 text, one item per line):
 //   plotvia-registry 1
@@ -16,7 +18,8 @@
 //   "ApplicationLook"=dword:3401
 //   @=sz:""                        (the key's default value)
 //   "Blob"=hex(3):01ff             (any other type: its number and the bytes in hex)
-// Names and texts escape '%', '"', '[', ']' and control characters as %XX.
+// Names and texts escape '%', '"', '[', ']' and control characters as %XX; key names also '\\'.
+// Only keys with values, and keys without subkeys, get a line: the others follow from the paths.
 #pragma once
 
 #include "platform/sys/Registry.h"
@@ -39,6 +42,21 @@ public:
         bool deleted = false;
         std::vector<std::shared_ptr<Node>> children; // kept sorted by name, letter case ignored
         std::vector<Value> values;                   // in the order first set
+        ~Node();                                     // takes deep trees apart without recursing
+    };
+
+    // Held by every function that changes the registry: the store's lock and, with a file, the
+    // file's advisory lock, with the tree brought up to date with the file first.
+    class ChangeLock {
+    public:
+        explicit ChangeLock(RegistryStore& store);
+        ~ChangeLock();
+        ChangeLock(const ChangeLock&) = delete;
+        ChangeLock& operator=(const ChangeLock&) = delete;
+
+    private:
+        RegistryStore& m_store;
+        std::unique_lock<std::recursive_mutex> m_lock;
     };
 
     // ---- the process-wide store -------------------------------------------------------------
@@ -58,11 +76,12 @@ public:
     // The default location described above ("" when no home directory is known).
     static std::string DefaultFilePath();
 
-    // ---- used by the registry functions (callers hold Lock()) -------------------------------
+    // ---- used by the registry functions (callers hold Lock() or BeginChange()) --------------
     std::unique_lock<std::recursive_mutex> Lock();
+    ChangeLock BeginChange() { return ChangeLock(*this); }
     // Root of HKEY_CURRENT_USER / HKEY_LOCAL_MACHINE / HKEY_CLASSES_ROOT; null for other handles.
     std::shared_ptr<Node> Root(HKEY predefined);
-    // Writes the file after a change; false when it could not be written.
+    // Writes the file after a change, once per change; false when it could not be written.
     bool Commit();
 
     // ---- tree helpers ------------------------------------------------------------------------
@@ -78,13 +97,17 @@ private:
     void EnsureLoaded();
     void Clear();
     void LoadFile();
-    bool WriteFile();
+    void LockFile();
+    void UnlockFile();
+    void Refresh();
+    bool KeepDamagedFile();
     std::string Serialize() const;
-    bool Parse(const std::string& text, std::string& error);
 
     std::recursive_mutex m_mutex;
     bool m_loaded = false;
     bool m_corrupt = false;
+    int m_changeDepth = 0;
+    int m_lockFd = -1; // the file, open and locked, during a change
     std::string m_path;
     std::string m_loadError;
     std::shared_ptr<Node> m_user;

@@ -96,6 +96,9 @@ std::string PlatformBackendName() {
 bool PlatformHasVirtualClock() {
     return WindowSystem::Get().backend->HasVirtualClock();
 }
+bool PlatformDisplayLost() {
+    return WindowSystem::Get().backend->Lost();
+}
 
 void PumpMessages() {
     MSG msg;

@@ -27,6 +27,10 @@ void PlatformStop();
 // The running backend's name; the window system starts headless on first use.
 std::string PlatformBackendName();
 bool PlatformHasVirtualClock();
+// True once the backend has lost its display (the X server went away). Its windows are then gone
+// for good: a message loop waiting for them ends as if WM_QUIT came, and PlatformStop still
+// releases everything.
+bool PlatformDisplayLost();
 
 // ---- running ----------------------------------------------------------------------------------
 // Dispatches messages until nothing is left to do now (headless: the input script included).

@@ -21,6 +21,8 @@ public:
     // True: time is the window system's virtual clock, moved only by waits and AdvanceTime.
     virtual bool HasVirtualClock() const = 0;
     virtual DWORD Now() = 0; // milliseconds; only asked when there is no virtual clock
+    // True once what the backend shows windows on is gone for good (the X server went away).
+    virtual bool Lost() const { return false; }
 
     // ---- top-level windows (screen rectangles) --------------------------------------------------
     virtual void WindowCreated(HWND hwnd, const RECT& screen, DWORD style, DWORD exStyle) = 0;

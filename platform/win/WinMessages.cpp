@@ -111,6 +111,10 @@ bool WindowSystem::Fetch(MSG* out, HWND filter, UINT min, UINT max, bool remove,
         PresentDirty();
         if (!block)
             return false;
+        if (backend->Lost()) { // the display is gone: nothing can ever come
+            *out = Make(nullptr, WM_QUIT, 0, 0, *this);
+            return false;
+        }
         std::optional<DWORD> due = NextTimerDue();
         auto untilDue = due ? static_cast<std::int32_t>(*due - Now()) : 0;
         DWORD timeout = !due ? 0xFFFFFFFFu : untilDue > 0 ? static_cast<DWORD>(untilDue) : 0;

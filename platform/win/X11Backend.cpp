@@ -28,6 +28,12 @@ int IgnoreXError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// A lost connection (the server went away) is not the end of the process: the I/O error handler
+// stays quiet, and the exit handler, called instead of exit(), marks the display lost.
+int QuietIOError(Display*) {
+    return 0;
+}
+
 struct KeyName {
     UINT vk;
     KeySym sym;
@@ -162,6 +168,7 @@ struct X11Backend::Impl {
     DWORD scriptOffset = 0; // pauses of the input driver's script, added to synthetic times
     POINT injectedPointer;
     bool applyingNative = false;
+    bool lost = false; // the connection is gone: no requests, only freeing what Xlib holds
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
     DWORD Now() const {
@@ -412,8 +419,13 @@ X11Backend::X11Backend() : m(std::make_unique<Impl>()) {}
 X11Backend::~X11Backend() {
     if (!m->dpy)
         return;
+    // A lost server freed what it held; graphics contexts also hold memory here.
     for (auto& [hwnd, gc] : m->gcs)
         XFreeGC(m->dpy, gc);
+    if (m->lost) {
+        XCloseDisplay(m->dpy);
+        return;
+    }
     for (auto& [hwnd, w] : m->windows)
         XDestroyWindow(m->dpy, w);
     for (auto& [id, c] : m->cursors)
@@ -440,6 +452,9 @@ bool X11Backend::Open(std::string& error) {
         return false;
     }
     XSetErrorHandler(IgnoreXError);
+    XSetIOErrorHandler(QuietIOError);
+    XSetIOErrorExitHandler(
+        m->dpy, [](Display*, void* impl) { static_cast<Impl*>(impl)->lost = true; }, m.get());
     m->screen = DefaultScreen(m->dpy);
     m->root = RootWindow(m->dpy, m->screen);
     m->visual = DefaultVisual(m->dpy, m->screen);
@@ -462,7 +477,13 @@ DWORD X11Backend::Now() {
     return m->Now();
 }
 
+bool X11Backend::Lost() const {
+    return m->lost;
+}
+
 void X11Backend::WindowCreated(HWND hwnd, const RECT& r, DWORD style, DWORD) {
+    if (m->lost)
+        return;
     XSetWindowAttributes a{};
     a.background_pixmap = None; // the back buffer covers everything: no flash of background
     a.override_redirect = (style & WS_POPUP) ? True : False;
@@ -498,21 +519,23 @@ void X11Backend::WindowDestroyed(HWND hwnd) {
     Window win = m->WindowOf(hwnd);
     if (!win)
         return;
-    XFreeGC(m->dpy, m->gcs[hwnd]);
+    XFreeGC(m->dpy, m->gcs[hwnd]); // its memory, also when the server is lost
+    if (!m->lost)
+        XDestroyWindow(m->dpy, win);
     m->gcs.erase(hwnd);
-    XDestroyWindow(m->dpy, win);
     m->windows.erase(hwnd);
     m->handles.erase(win);
     m->popups.erase(win);
     m->viewable.erase(win);
     if (m->keyboardWindow == win)
         m->keyboardWindow = 0;
-    XFlush(m->dpy);
+    if (!m->lost)
+        XFlush(m->dpy);
 }
 
 void X11Backend::WindowMoved(HWND hwnd, const RECT& r) {
     Window win = m->WindowOf(hwnd);
-    if (!win || m->applyingNative)
+    if (!win || m->applyingNative || m->lost)
         return;
     XMoveResizeWindow(m->dpy, win, r.left, r.top,
                       static_cast<unsigned int>(std::max<LONG>(1, r.right - r.left)),
@@ -522,7 +545,7 @@ void X11Backend::WindowMoved(HWND hwnd, const RECT& r) {
 
 void X11Backend::WindowShown(HWND hwnd, bool shown) {
     Window win = m->WindowOf(hwnd);
-    if (!win)
+    if (!win || m->lost)
         return;
     if (shown)
         XMapRaised(m->dpy, win);
@@ -533,7 +556,7 @@ void X11Backend::WindowShown(HWND hwnd, bool shown) {
 
 void X11Backend::WindowTitle(HWND hwnd, const std::u16string& title) {
     Window win = m->WindowOf(hwnd);
-    if (!win)
+    if (!win || m->lost)
         return;
     std::string text = Utf8FromWide(title);
     XStoreName(m->dpy, win, text.c_str());
@@ -545,13 +568,15 @@ void X11Backend::WindowTitle(HWND hwnd, const std::u16string& title) {
 }
 
 void X11Backend::WindowActivated(HWND hwnd) {
+    if (m->lost)
+        return;
     m->keyboardWindow = m->WindowOf(hwnd);
     m->TakeKeyboard();
 }
 
 void X11Backend::Present(HWND hwnd, const PixelSurface& buffer) {
     Window win = m->WindowOf(hwnd);
-    if (!win || buffer.Empty())
+    if (!win || buffer.Empty() || m->lost)
         return;
     // The surface's 0x00RRGGBB words are what a 24-bit true-colour visual takes; the image is
     // told the host's byte order, so Xlib swaps for a server of the other order.
@@ -572,6 +597,8 @@ void X11Backend::Present(HWND hwnd, const PixelSurface& buffer) {
 }
 
 void X11Backend::CursorChanged(HCURSOR cursor) {
+    if (m->lost)
+        return;
     m->current = cursor ? m->CursorFor(GetCursorId(cursor)) : 0;
     for (auto& [hwnd, win] : m->windows) {
         if (m->current)
@@ -583,6 +610,8 @@ void X11Backend::CursorChanged(HCURSOR cursor) {
 }
 
 bool X11Backend::ReadScreen(PixelSurface& out) {
+    if (m->lost)
+        return false;
     SIZE size = ScreenSize();
     XSync(m->dpy, False);
     XImage* image = XGetImage(m->dpy, m->root, 0, 0, static_cast<unsigned int>(size.cx),
@@ -598,17 +627,22 @@ bool X11Backend::ReadScreen(PixelSurface& out) {
 }
 
 void X11Backend::Poll() {
-    while (XPending(m->dpy)) {
+    while (!m->lost && XPending(m->dpy)) {
         XEvent ev;
         XNextEvent(m->dpy, &ev);
-        m->Translate(ev);
+        if (!m->lost)
+            m->Translate(ev);
     }
 }
 
 bool X11Backend::WaitForEvents(DWORD timeoutMs) {
+    if (m->lost)
+        return false;
     XFlush(m->dpy);
     if (XPending(m->dpy))
         return true;
+    if (m->lost)
+        return false;
     int fd = ConnectionNumber(m->dpy);
     fd_set set;
     FD_ZERO(&set);
@@ -620,6 +654,8 @@ bool X11Backend::WaitForEvents(DWORD timeoutMs) {
 }
 
 void X11Backend::Inject(const RawInput& in) {
+    if (m->lost)
+        return;
     switch (in.kind) {
     case RawInput::MouseMove:
         m->injectedPointer = in.screen;

@@ -21,6 +21,7 @@ public:
     SIZE ScreenSize() const override;
     bool HasVirtualClock() const override { return false; }
     DWORD Now() override;
+    bool Lost() const override;
     void WindowCreated(HWND hwnd, const RECT& screen, DWORD style, DWORD exStyle) override;
     void WindowDestroyed(HWND hwnd) override;
     void WindowMoved(HWND hwnd, const RECT& screen) override;

@@ -4,11 +4,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include "Canvas.h"
 #include "platform/gdi/GdiPicture.h"
@@ -48,7 +53,8 @@ Bytes Bmp24(const PixelSurface& s) {
     return b;
 }
 
-Bytes Jpeg(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t bl) {
+Bytes Jpeg(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t bl,
+           bool progressiveGrey = false) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -56,9 +62,12 @@ Bytes Jpeg(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t bl) {
     unsigned char* out = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&c, &out, &size);
-    c.image_width = w, c.image_height = h, c.input_components = 3, c.in_color_space = JCS_RGB;
+    c.image_width = w, c.image_height = h, c.input_components = progressiveGrey ? 1 : 3;
+    c.in_color_space = progressiveGrey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 95, TRUE);
+    if (progressiveGrey)
+        jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     std::vector<std::uint8_t> row(w * 3);
     for (int x = 0; x < w; ++x)
@@ -101,6 +110,50 @@ Bytes Gif2x2WithTransparency() { // red, transparent / green, blue
     return out;
 }
 
+// A GIF of a screen of sw x sh whose images (frames of them) are w x h pixels of
+// value(x, y) + frame, four colours.
+template <class Value>
+Bytes GifImage(int sw, int sh, int w, int h, bool interlaced, Value value, int frames = 1) {
+    Bytes out;
+    int err = 0;
+    GifFileType* gif = EGifOpen(&out, GifWrite, &err);
+    GifColorType colors[4] = {{255, 0, 0}, {0, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colors);
+    EGifPutScreenDesc(gif, sw, sh, 2, 0, map);
+    std::vector<GifPixelType> row(static_cast<size_t>(w));
+    // An interlaced image is written in its four passes: every 8th row from 0, every 8th from 4,
+    // every 4th from 2, every 2nd from 1.
+    const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+    for (int frame = 0; frame < frames; ++frame) {
+        EGifPutImageDesc(gif, 0, 0, w, h, interlaced, nullptr);
+        for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+            for (int y = interlaced ? starts[pass] : 0; y < h; y += interlaced ? steps[pass] : 1) {
+                for (int x = 0; x < w; ++x)
+                    row[static_cast<size_t>(x)] =
+                        static_cast<GifPixelType>((value(x, y) + frame) % 4);
+                EGifPutLine(gif, row.data(), w);
+            }
+    }
+    EGifCloseFile(gif, &err);
+    GifFreeMapObject(map);
+    return out;
+}
+
+void Put32BigEndian(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+// The resident memory of this process in kB, as /proc reports it under key ("VmRSS", "VmHWM").
+long MemoryKb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string word;
+    while (in >> word)
+        if (word == std::string(key) + ":" && in >> word)
+            return std::stol(word);
+    return -1;
+}
+
 TEST(Pictures, EachFormatLoadsWithItsPixels) {
     PixelSurface sample = Sample();
     Bytes png = sample.EncodePng(), bmp = Bmp24(sample);
@@ -127,6 +180,66 @@ TEST(Pictures, EachFormatLoadsWithItsPixels) {
     EXPECT_TRUE(g->HasAlpha());
     EXPECT_EQ(g->AlphaAt(1, 0), 0);
     EXPECT_EQ(g->AlphaAt(0, 1), 255);
+
+    // An interlaced GIF comes out in display order.
+    Bytes interlaced = GifImage(3, 11, 3, 11, true, [](int, int y) { return y % 3 == 0 ? 0 : 2; });
+    auto i = GdiPicture::LoadFromMemory(interlaced.data(), interlaced.size());
+    ASSERT_TRUE(i);
+    for (int y = 0; y < 11; ++y)
+        EXPECT_EQ(i->Pixels().Pixel(1, y), y % 3 == 0 ? 0xFF0000u : 0x00FF00u) << "row " << y;
+
+    // An animation shows its first frame; the later ones are read past, and a file cut short in
+    // one of them is still refused.
+    Bytes animated = GifImage(
+        4, 4, 4, 4, false, [](int, int) { return 2; }, 3);
+    auto a = GdiPicture::LoadFromMemory(animated.data(), animated.size());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->Pixels().Pixel(3, 3), 0x00FF00u);
+    animated.resize(animated.size() - 6);
+    EXPECT_FALSE(GdiPicture::LoadFromMemory(animated.data(), animated.size()));
+}
+
+// A small file may declare a picture far larger than any the device takes: it is refused from its
+// header, before the decoder sets up memory for it (the pixels themselves may never follow).
+TEST(Pictures, DeclaredSizesBeyondTheLimitAreRefusedBeforeDecoding) {
+    // A progressive JPEG of 16 x 16 that claims 20000 x 20000 in its frame header.
+    Bytes jpeg = Jpeg(16, 16, 90, 90, 90, true);
+    for (std::size_t i = 0; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {
+            jpeg[i + 5] = 20000 >> 8, jpeg[i + 6] = 20000 & 0xFF; // height
+            jpeg[i + 7] = 20000 >> 8, jpeg[i + 8] = 20000 & 0xFF; // width
+            break;
+        }
+    // A PNG of 3 x 2 whose header claims 60000 x 60000 (with its checksum mended).
+    Bytes png = Sample().EncodePng();
+    Put32BigEndian(png, 16, 60000);
+    Put32BigEndian(png, 20, 60000);
+    Put32BigEndian(png, 29, static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17)));
+    // A bitmap that claims 60000 x 60000.
+    Bytes bmp = Bmp24(Sample());
+    bmp[18] = bmp[22] = 0x60, bmp[19] = bmp[23] = 0xEA;
+    // A GIF of a 1 x 1 screen whose image is 4100 x 4100 (more pixels than the limit).
+    Bytes gif = GifImage(1, 1, 4100, 4100, false, [](int, int) { return 0; });
+    const struct {
+        const char* name;
+        const Bytes& data;
+    } cases[] = {{"jpeg", jpeg}, {"png", png}, {"bmp", bmp}, {"gif", gif}};
+    for (const auto& c : cases) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // In a child, so that its peak resident memory tells what the decoder took.
+            const long before = MemoryKb("VmRSS");
+            std::ofstream("/proc/self/clear_refs") << "5"; // starts the peak afresh
+            const bool decoded =
+                GdiPicture::LoadFromMemory(c.data.data(), c.data.size()) != nullptr;
+            const long grown = MemoryKb("VmHWM") - before;
+            std::fprintf(stderr, "%s: decoded %d, peak grew by %ld kB\n", c.name, decoded, grown);
+            ::_exit(!decoded && grown < 32 * 1024 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    }
 }
 
 // Written JPEGs read back as the same picture; a one-pixel coloured line keeps its colour, since

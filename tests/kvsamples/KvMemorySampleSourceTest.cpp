@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -88,6 +90,7 @@ TEST_F(KvMemorySampleSourceTest, PositionsCountsAndRange) {
     ASSERT_EQ(S_OK, s->GetItem(1, &r)); // sorted on creation
     EXPECT_EQ(10, r.time);
     EXPECT_EQ(E_INVALIDARG, s->GetItem(0, &r));
+    EXPECT_EQ(E_INVALIDARG, s->GetItem(std::numeric_limits<LONG>::min(), &r));
     EXPECT_EQ(E_INVALIDARG, s->GetSample(4, &r));
     ASSERT_EQ(S_OK, s->GetSample(2, &r));
     EXPECT_EQ(0, r.isValid);

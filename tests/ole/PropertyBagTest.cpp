@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -97,6 +101,7 @@ TEST(PropertyBagTest, MalformedTextIsAClearErrorAndChangesNothing) {
         {"# plotvia properties 1\nA=BSTR:\"a\\qb\"\n", "line 2: unknown escape \\q"},
         {"# plotvia properties 1\nA=BSTR:\"a\"b\"\n", "line 2: unescaped quote inside text"},
         {"# plotvia properties 1\nA=UI4:-1\n", "line 2: '-1' is not a valid UI4 value"},
+        {"# plotvia properties 1\nA\rB=I4:1\n", "line 2: 'A\rB' cannot be a property name"},
     };
     for (const Case& c : cases) {
         CPropertyBag bag;
@@ -136,6 +141,43 @@ TEST(PropertyBagTest, FileErrorsNameTheFile) {
 
     EXPECT_EQ(bag.SaveToFile("/nonexistent-dir/props", &error), STG_E_ACCESSDENIED);
     EXPECT_EQ(error, "/nonexistent-dir/props: cannot write");
+}
+
+TEST(PropertyBagTest, SavesFromSeveralThreadsNeverShowAReaderAnEmptyOrTornFile) {
+    const std::string dir = TempPath("threads");
+    std::filesystem::create_directory(dir);
+    const std::string path = dir + "/props";
+    ASSERT_EQ(CPropertyBag().SaveToFile(path), S_OK);
+    constexpr int kWriters = 4, kSaves = 150, kValues = 50;
+    std::atomic<int> failedSaves{0}, badLoads{0}, writersLeft{kWriters};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w) {
+        threads.emplace_back([&, w] {
+            CPropertyBag bag;
+            for (int i = 0; i < kValues; ++i)
+                bag.Write(u"Value" + std::u16string(1, u'A' + i % 26) + u"x" +
+                              char16_t(u'0' + i / 26),
+                          COleVariant(static_cast<LONG>(w)));
+            for (int i = 0; i < kSaves; ++i)
+                failedSaves += FAILED(bag.SaveToFile(path)) ? 1 : 0;
+            --writersLeft;
+        });
+    }
+    threads.emplace_back([&] {
+        while (writersLeft > 0) {
+            CPropertyBag read;
+            if (FAILED(read.LoadFromFile(path)) ||
+                (read.GetCount() != 0 && read.GetCount() != size_t{kValues}))
+                ++badLoads;
+        }
+    });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(failedSaves, 0);
+    EXPECT_EQ(badLoads, 0);
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir),
+                               std::filesystem::directory_iterator())); // no temporary left
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -148,6 +148,11 @@ TEST(VariantTest, ChangeTypeFollowsTheUsualCoercions) {
         {COleVariant(u"2023-02-29"), VT_DATE, 0, DISP_E_TYPEMISMATCH, ""},
         {COleVariant(2.0), VT_DATE, 0, S_OK, "2"},
         {COleVariant(1e9), VT_DATE, 0, DISP_E_OVERFLOW, ""},
+        // Dates outside 1 January 100 .. 31 December 9999 have no text.
+        {COleVariant(1e300, VT_DATE), VT_BSTR, 0, DISP_E_OVERFLOW, ""},
+        {COleVariant(-1e19, VT_DATE), VT_BSTR, 0, DISP_E_OVERFLOW, ""},
+        {COleVariant(2958466.0, VT_DATE), VT_BSTR, 0, DISP_E_OVERFLOW, ""},
+        {COleVariant(std::nan(""), VT_DATE), VT_BSTR, 0, DISP_E_OVERFLOW, ""},
         {COleVariant(1.23456), VT_CY, 0, S_OK, "12346/10000"},
         {Cy(12345), VT_BSTR, 0, S_OK, "\"1.2345\""},
         {Cy(-5000), VT_BSTR, 0, S_OK, "\"-0.5\""},

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 namespace {
@@ -99,6 +100,39 @@ TEST(KvMarkersPrimitive, NullAndUnknownStylesDrawNothingAndLeakNothing) {
         EXPECT_EQ(canvas.dc.GetCurrentPen(), pen);
         EXPECT_EQ(canvas.dc.GetCurrentBrush(), brush);
     }
+}
+
+TEST(KvMarkersPrimitive, MarkersAtTheEdgesOfTheCoordinateRangeDrawNothing) {
+    // Far time ranges put markers at the ends of the coordinate range; their boxes saturate.
+    constexpr LONG kMax = std::numeric_limits<LONG>::max(), kMin = std::numeric_limits<LONG>::min();
+    const POINT far[] = {{kMax, 100}, {kMin, 100}, {100, kMax}, {100, kMin}, {kMax, kMin}};
+    for (int style = kvSquareMarker; style <= kvStarMarker; ++style) {
+        for (size_t copies : {size_t{1}, size_t{600}}) { // 600: through the repeat check
+            Canvas canvas;
+            KvMarkersPrimitive markers;
+            markers.SetStyle(style);
+            markers.SetSize(30);
+            for (size_t i = 0; i < copies; ++i)
+                markers.GetPoints().insert(markers.GetPoints().end(), std::begin(far),
+                                           std::end(far));
+            markers.DrawMarkers(&canvas.dc, kEverywhere, kEverywhere);
+            int count = 0;
+            canvas.InkBox(count);
+            EXPECT_EQ(count, 0) << "style " << style << ", " << copies;
+        }
+    }
+}
+
+TEST(KvMarkersPrimitive, TheLargestSizeCoversTheAreaWithoutOverflowing) {
+    Canvas canvas;
+    KvMarkersPrimitive markers;
+    markers.SetStyle(kvSquareMarker);
+    markers.SetSize(std::numeric_limits<int>::max());
+    markers.GetPoints().push_back(POINT{100, 100});
+    markers.DrawMarkers(&canvas.dc, kEverywhere, kEverywhere);
+    int count = 0;
+    canvas.InkBox(count);
+    EXPECT_EQ(count, 200 * 200);
 }
 
 TEST(KvMarkersPrimitive, SizeOneIsASinglePixel) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <random>
 #include <string>
 
@@ -303,6 +305,28 @@ TEST(KvTrendDrawObj, MarkersByFrequency) {
     EXPECT_TRUE(plot.GetMarkers()->GetPoints().empty());
     plot.PlaceMarkersByFrequency();
     EXPECT_EQ(plot.GetMarkers()->GetPoints().size(), 4u);
+}
+
+TEST(KvTrendDrawObj, MarkerFrequenciesBeyondThePlotWidthPlaceOneMarker) {
+    // More markers than the plot has logical units all fall on its left edge: one is drawn
+    // there, however large the frequency a host sets.
+    CountingSource source({{0, 0, true}, {5000, 1000, true}});
+    for (int frequency : {5000, 100000, std::numeric_limits<int>::max()}) {
+        KvTrendDrawObj plot;
+        UseIdentityRanges(plot);
+        plot.markerFrequency = frequency;
+        plot.BuildPlot(&source);
+        EXPECT_EQ(plot.GetMarkers()->GetPoints(), (Points{{0, 5000}})) << frequency;
+    }
+    // Up to the width, each position gets its marker.
+    KvTrendDrawObj plot;
+    UseIdentityRanges(plot);
+    plot.markerFrequency = 4999;
+    plot.BuildPlot(&source);
+    const auto& markers = plot.GetMarkers()->GetPoints();
+    ASSERT_EQ(markers.size(), 4999u);
+    EXPECT_EQ(markers.front(), (POINT{1, 5000}));
+    EXPECT_EQ(markers.back(), (POINT{4999, 4001}));
 }
 
 TEST(KvTrendDrawObj, ExtendToNowCarriesTheLastValueToTheCurrentTime) {

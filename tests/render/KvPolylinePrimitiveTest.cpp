@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -99,6 +100,18 @@ TEST(KvPolylinePrimitive, LastVertexIsDottedWhenItOrTheNextPixelIsInTheClip) {
     dot.SetPoints({{10, 5}});
     dot.Draw(&device.dc, {0, 0, 20, 20});
     EXPECT_EQ(device.CountPainted(), 0);
+}
+
+TEST(KvPolylinePrimitive, LastVertexAtTheEdgeOfTheCoordinateRangeDrawsNothingVisible) {
+    constexpr LONG kMax = std::numeric_limits<LONG>::max();
+    const POINT lasts[] = {{kMax, 5}, {5, kMax}, {kMax, kMax}, {kMax - 1, 19}};
+    for (const POINT last : lasts) {
+        TestSurfaceDC device(20, 20);
+        KvPolylinePrimitive line;
+        line.SetPoints({{last.x, 30}, last});
+        line.Draw(&device.dc, {0, 0, 20, 20});
+        EXPECT_EQ(device.CountPainted(), 0) << last.x << "," << last.y;
+    }
 }
 
 TEST(KvPolylinePrimitive, PrinterScalesWidePensByItsResolution) {

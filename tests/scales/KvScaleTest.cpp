@@ -116,6 +116,80 @@ TEST_F(KvScaleTest, ByReferenceArgumentsAreStoredAsTheirValues) {
     EXPECT_EQ(scale->GetBaseValue(), 7.5);
 }
 
+// An object whose value property (DISPID_VALUE) is 42.
+class ValueObject : public IDispatch {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        *ppv = riid == IID_IUnknown || riid == IID_IDispatch ? this : nullptr;
+        if (*ppv == nullptr)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+        return DISP_E_UNKNOWNNAME;
+    }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                   UINT*) override {
+        if (id != DISPID_VALUE || (flags & DISPATCH_PROPERTYGET) == 0 || result == nullptr)
+            return DISP_E_MEMBERNOTFOUND;
+        VariantInit(result);
+        result->vt = VT_R8;
+        result->dblVal = 42.0;
+        return S_OK;
+    }
+    ULONG refs = 1;
+};
+
+TEST_F(KvScaleTest, ObjectsAreStoredAsTheirValuesAndNeverHeld) {
+    // A scale keeps values, not objects: an object given as start, stop or base is stored as its
+    // value property, and one without a value (the scale itself, say) is refused. Holding the
+    // object could keep it, or through it the scale, alive for ever.
+    scale->SetRangeValues(1.0, 2.0);
+    sink.Take();
+    ValueObject object;
+    VARIANT withValue{};
+    withValue.vt = VT_DISPATCH;
+    withValue.pdispVal = &object;
+    ASSERT_EQ(api->SetRange(withValue, COleVariant(50.0)), S_OK);
+    ASSERT_EQ(api->put_Base(withValue), S_OK);
+    COleVariant start, base;
+    api->get_Start(&start);
+    api->get_Base(&base);
+    EXPECT_EQ(start.vt, VT_R8);
+    EXPECT_EQ(scale->GetStartValue(), 42.0);
+    EXPECT_EQ(scale->GetBaseValue(), 42.0);
+    EXPECT_EQ(object.refs, 1u) << "no reference kept";
+    EXPECT_EQ(sink.Take(), "VD");
+
+    VARIANT itself{};
+    itself.vt = VT_DISPATCH;
+    itself.pdispVal = api;
+    VARIANT unknown{};
+    unknown.vt = VT_UNKNOWN;
+    unknown.punkVal = &object;
+    VARIANT array{};
+    array.vt = VT_ARRAY | VT_VARIANT;
+    array.parray = SafeArrayCreateVector(VT_VARIANT, 0, 1);
+    for (const VARIANT* bad : {&itself, &unknown, &array}) {
+        EXPECT_EQ(api->SetRange(*bad, COleVariant(9.0)), DISP_E_TYPEMISMATCH) << bad->vt;
+        EXPECT_EQ(api->SetRange(COleVariant(9.0), *bad), DISP_E_TYPEMISMATCH) << bad->vt;
+        EXPECT_EQ(api->put_Base(*bad), DISP_E_TYPEMISMATCH) << bad->vt;
+    }
+    SafeArrayDestroy(array.parray);
+    EXPECT_EQ(scale->GetStartValue(), 42.0);
+    EXPECT_EQ(scale->GetStopValue(), 50.0);
+    EXPECT_EQ(object.refs, 1u);
+    EXPECT_EQ(sink.Take(), "");
+}
+
 TEST_F(KvScaleTest, BaseFollowsStartUntilFixedOrSet) {
     scale->SetRangeValues(1.0, 2.0);
     // Fixing the base copies the current start; a later range leaves it.

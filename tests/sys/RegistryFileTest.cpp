@@ -1,13 +1,17 @@
 #include "platform/sys/Registry.h"
 #include "platform/sys/RegistryStore.h"
+#include "platform/sys/WideText.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -56,6 +60,34 @@ protected:
             RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size);
         RegCloseKey(key);
         return status == ERROR_SUCCESS ? std::u16string(buffer) : u"<no value>";
+    }
+
+    static std::vector<std::u16string> SubkeyNames(HKEY root, const char16_t* path) {
+        std::vector<std::u16string> names;
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return names;
+        WCHAR name[64];
+        for (DWORD i = 0;; ++i) {
+            DWORD chars = 64;
+            if (RegEnumKeyExW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
+                break;
+            names.emplace_back(name, chars);
+        }
+        RegCloseKey(key);
+        return names;
+    }
+    // Runs body in a child process; true when it exited with status 0.
+    template <class Body> static pid_t Spawn(Body body) {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(body() ? 0 : 1);
+        return pid;
+    }
+    static bool Succeeded(pid_t pid) {
+        int status = 0;
+        return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
     std::string m_dir;
@@ -139,6 +171,109 @@ TEST_F(RegistryFileTest, RejectsFilesThatAreNotRegistries) {
         RegistryStore::Instance().UseFile(m_path);
         EXPECT_NE("", RegistryStore::Instance().LoadError()) << text;
     }
+}
+
+TEST_F(RegistryFileTest, KeyNamesWithBackslashesSurviveARewrite) {
+    // Key names may hold a backslash (escaped in the file); a rewrite must neither nest them nor
+    // produce a file that no longer loads.
+    std::system(("mkdir -p '" + m_dir + "/sub'").c_str());
+    WriteAll(m_path, "plotvia-registry 1\n"
+                     "[HKEY_CURRENT_USER\\Software\\a%5Cb]\n\"V\"=sz:\"1\"\n"
+                     "[HKEY_CURRENT_USER\\Software\\end%5C]\n\"W\"=sz:\"2\"\n");
+    RegistryStore& store = RegistryStore::Instance();
+    store.UseFile(m_path);
+    ASSERT_EQ("", store.LoadError());
+    const std::vector<std::u16string> names{u"a\\b", u"end\\"};
+    ASSERT_EQ(names, SubkeyNames(HKEY_CURRENT_USER, u"Software"));
+    ASSERT_EQ(ERROR_SUCCESS, SetText(HKEY_CURRENT_USER, u"Software\\Other", u"X", u"3"));
+    store.Reload();
+    EXPECT_EQ("", store.LoadError());
+    EXPECT_EQ((std::vector<std::u16string>{u"a\\b", u"end\\", u"Other"}),
+              SubkeyNames(HKEY_CURRENT_USER, u"Software"));
+    EXPECT_EQ(u"3", Text(HKEY_CURRENT_USER, u"Software\\Other", u"X"));
+}
+
+TEST_F(RegistryFileTest, DeeplyNestedKeysAreWrittenAndReadBack) {
+    // 100 000 nested keys in one line of 200 KB: depth must not decide whether a write succeeds.
+    constexpr int kDepth = 100000;
+    std::string line = "[HKEY_CURRENT_USER";
+    std::u16string path;
+    for (int i = 0; i < kDepth; ++i) {
+        line += "\\k";
+        path += i ? u"\\k" : u"k";
+    }
+    std::system(("mkdir -p '" + m_dir + "/sub'").c_str());
+    WriteAll(m_path, "plotvia-registry 1\n" + line + "]\n");
+    RegistryStore& store = RegistryStore::Instance();
+    store.UseFile(m_path);
+    ASSERT_EQ("", store.LoadError());
+    ASSERT_EQ(ERROR_SUCCESS, SetText(HKEY_CURRENT_USER, path.c_str(), u"Deep", u"bottom"));
+    EXPECT_LT(std::filesystem::file_size(m_path), 3u * kDepth); // one line for the deep key
+    store.Reload();
+    EXPECT_EQ("", store.LoadError());
+    EXPECT_EQ(u"bottom", Text(HKEY_CURRENT_USER, path.c_str(), u"Deep"));
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeW(HKEY_CURRENT_USER, u"k"));
+    store.Reload();
+    EXPECT_EQ(u"<no key>", Text(HKEY_CURRENT_USER, u"k", nullptr));
+}
+
+TEST_F(RegistryFileTest, TwoProcessesWritingKeepEachOthersValues) {
+    RegistryStore& store = RegistryStore::Instance();
+    store.UseFile(m_path);
+    constexpr int kValues = 300;
+    const auto writer = [this](const char16_t* key) {
+        return [this, key] {
+            RegistryStore::Instance().UseFile(m_path);
+            for (int i = 0; i < kValues; ++i) {
+                const std::u16string name = u"V" + WideFromUtf8(std::to_string(i));
+                if (SetText(HKEY_CURRENT_USER, key, name.c_str(), u"x") != ERROR_SUCCESS)
+                    return false;
+            }
+            return true;
+        };
+    };
+    const pid_t first = Spawn(writer(u"Software\\First"));
+    const pid_t second = Spawn(writer(u"Software\\Second"));
+    ASSERT_TRUE(Succeeded(first));
+    ASSERT_TRUE(Succeeded(second));
+    store.Reload();
+    ASSERT_EQ("", store.LoadError());
+    for (const char16_t* path : {u"Software\\First", u"Software\\Second"}) {
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key));
+        DWORD values = 0;
+        RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                         nullptr, nullptr, nullptr, nullptr);
+        RegCloseKey(key);
+        EXPECT_EQ(DWORD{kValues}, values) << Utf8FromWide(path);
+    }
+}
+
+TEST_F(RegistryFileTest, EveryDamagedFileIsKeptAside) {
+    // Two processes opened the same damaged file; each writes in turn. The damaged original must
+    // survive, both writes must land, and a second damage is kept beside the first one.
+    const std::string damaged = "plotvia-registry 1\n[HKEY_CURRENT_USER\\Software\n";
+    std::system(("mkdir -p '" + m_dir + "/sub'").c_str());
+    WriteAll(m_path, damaged);
+    RegistryStore& store = RegistryStore::Instance();
+    store.UseFile(m_path);
+    ASSERT_NE("", store.LoadError());
+    ASSERT_TRUE(Succeeded(Spawn(
+        [] { return SetText(HKEY_CURRENT_USER, u"Software", u"Child", u"1") == ERROR_SUCCESS; })));
+    ASSERT_EQ(ERROR_SUCCESS, SetText(HKEY_CURRENT_USER, u"Software", u"Parent", u"2"));
+    EXPECT_EQ(damaged, ReadAll(m_path + ".corrupt"));
+    store.Reload();
+    EXPECT_EQ(u"1", Text(HKEY_CURRENT_USER, u"Software", u"Child"));
+    EXPECT_EQ(u"2", Text(HKEY_CURRENT_USER, u"Software", u"Parent"));
+
+    const std::string again = "plotvia-registry 1\n\"outside\"=sz:\"\"\n";
+    WriteAll(m_path, again);
+    ASSERT_EQ(ERROR_SUCCESS, SetText(HKEY_CURRENT_USER, u"Software", u"Later", u"3"));
+    EXPECT_EQ(damaged, ReadAll(m_path + ".corrupt"));
+    EXPECT_EQ(again, ReadAll(m_path + ".corrupt.1"));
+    store.Reload();
+    EXPECT_EQ("", store.LoadError());
+    EXPECT_EQ(u"3", Text(HKEY_CURRENT_USER, u"Software", u"Later"));
 }
 
 } // namespace

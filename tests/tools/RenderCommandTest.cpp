@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -224,6 +225,89 @@ TEST_F(RenderCommandTest, AnXYChartNeedsItsMasterInTheData) {
               RenderCommand::kBadInput);
     EXPECT_EQ(error, "--master: " + data + " has no column 'FI999'");
     EXPECT_EQ(FilesInDir(), 1u);
+}
+
+TEST_F(RenderCommandTest, AnOutputThatIsNotARegularFileIsRefusedAndKept) {
+    const std::string data = Write("good.csv", kGood);
+    fs::create_directory(dir / "a-directory.png");
+    ASSERT_EQ(::mkfifo((dir / "a-fifo.png").c_str(), 0600), 0);
+    fs::create_symlink(dir / "a-fifo.png", dir / "link-to-fifo.png");
+    for (const char* name : {"a-directory.png", "a-fifo.png", "link-to-fifo.png"}) {
+        const fs::path out = dir / name;
+        const fs::file_type before = fs::symlink_status(out).type();
+        std::string error;
+        EXPECT_EQ(Render({data, "-o", out.string()}, &error), RenderCommand::kFailed) << name;
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+        EXPECT_EQ(fs::symlink_status(out).type(), before) << name << " is left as it was";
+    }
+    EXPECT_EQ(FilesInDir(), 4u) << "no temporary file left";
+}
+
+TEST_F(RenderCommandTest, AnOutputThroughASymbolicLinkWritesItsTarget) {
+    // The link stays a link; the picture lands in the file it leads to, also when that file does
+    // not exist yet, and through a chain of links given relative to their own directories.
+    const std::string data = Write("good.csv", kGood);
+    fs::create_directory(dir / "pictures");
+    Write("pictures/old.png", "old contents");
+    fs::create_symlink("pictures/old.png", dir / "to-old.png");
+    fs::create_symlink("pictures/new.png", dir / "to-new.png");
+    fs::create_symlink("to-old.png", dir / "to-to-old.png");
+    const struct {
+        const char* link;
+        const char* target;
+    } cases[] = {{"to-old.png", "pictures/old.png"},
+                 {"to-new.png", "pictures/new.png"},
+                 {"to-to-old.png", "pictures/old.png"}};
+    for (const auto& c : cases) {
+        std::string error;
+        ASSERT_EQ(Render({data, "-o", (dir / c.link).string()}, &error), RenderCommand::kOk)
+            << c.link << ": " << error;
+        EXPECT_TRUE(fs::is_symlink(dir / c.link)) << c.link;
+        PixelSurface picture;
+        EXPECT_TRUE(PixelSurface::LoadImageFile((dir / c.target).string(), &picture)) << c.link;
+        fs::remove(dir / c.target);
+    }
+    EXPECT_EQ(FilesInDir(), 5u) << "the data, the directory and the three links";
+    EXPECT_TRUE(fs::is_empty(dir / "pictures")) << "no temporary file left";
+}
+
+TEST_F(RenderCommandTest, FarTimeRangesRenderOrFailCleanly) {
+    // Time spans and ranges that put points and markers far outside the picture draw; a range
+    // before the earliest time a chart shows (1601) is bad input, not a chart of another range.
+    const std::string span = Write("span.csv", "time,A\n0001-01-01T00:00:00,1\n"
+                                               "5000-01-01T00:00:00,5\n9999-12-31T00:00:00,2\n");
+    const std::string good = Write("good.csv", kGood);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{span, "--from", "1601-01-01", "--markers", "square"}, RenderCommand::kOk, ""},
+        {{span, "--from", "1601-01-01", "--to", "1601-01-02", "--markers", "x"},
+         RenderCommand::kOk,
+         ""},
+        {{good, "--from", "1601-01-01", "--to", "1601-01-01T00:00:01", "--markers", "square"},
+         RenderCommand::kOk,
+         ""},
+        {{good, "--from", "9000-01-01", "--to", "9000-01-02", "--markers", "star"},
+         RenderCommand::kOk,
+         ""},
+        {{span}, RenderCommand::kBadInput, "span.csv: the data start before 1601-01-01"},
+        {{good, "--from", "1000-01-01", "--to", "1000-01-02"},
+         RenderCommand::kBadInput,
+         "--from: the range starts before 1601-01-01"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        const std::string out = (dir / "far.png").string();
+        args.insert(args.begin() + 1, {"-o", out, "--size", "320x200"});
+        std::string error;
+        EXPECT_EQ(Render(args, &error), c.status) << args[0] << ": " << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        PixelSurface picture;
+        EXPECT_EQ(PixelSurface::LoadImageFile(out, &picture), c.status == RenderCommand::kOk);
+        fs::remove(out);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tools/plotvia/RenderCommand.h"
 
 #include "platform/gdi/PixelSurface.h"
+#include "platform/ole/CCmdTarget.h"
 #include "platform/sys/RegistryStore.h"
 #include "platform/win/InputDriver.h"
 #include "platform/win/Platform.h"
@@ -11,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -194,7 +198,7 @@ TEST_F(ViewCommandTest, LoopEndsOnCloseQAndEscapeOnly) {
             PostMessageW(host, WM_CLOSE, 0, 0);
         g_guardFired = false;
         SetTimer(host, 1, c.closes ? 10000 : 500, Guard);
-        command.RunLoop();
+        EXPECT_EQ(command.RunLoop(), ViewCommand::kOk);
         EXPECT_FALSE(IsWindow(host));
         EXPECT_EQ(g_guardFired, !c.closes);
     }
@@ -305,6 +309,74 @@ TEST_F(ViewCommandTest, ScootersAndZoomWithTheMouseAndKeys) {
     PumpMessages();
     EXPECT_EQ(TitleOf(command.HostWindow()), title);
     command.Close();
+}
+
+// An X server of the test's own, on the first free display number from 150, that the test can
+// take away.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        for (int n = 150; n < 200 && m_pid <= 0; ++n) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                continue;
+            const std::string name = ":" + std::to_string(n);
+            m_pid = ::fork();
+            if (m_pid == 0) {
+                std::freopen("/dev/null", "w", stderr);
+                ::execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+                         "tcp", "-noreset", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            for (int wait = 0; wait < 100 && !fs::exists(socket); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (fs::exists(socket))
+                m_display = name;
+        }
+    }
+    ~PrivateXServer() { Stop(); }
+    const std::string& Display() const { return m_display; }
+    void Stop() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = 0;
+    }
+
+private:
+    pid_t m_pid = 0;
+    std::string m_display;
+};
+
+TEST_F(ViewCommandTest, ALostDisplayEndsTheViewerWithAMessage) {
+    if (!HaveDisplay())
+        GTEST_SKIP() << "no X display";
+    PrivateXServer server;
+    if (server.Display().empty())
+        GTEST_SKIP() << "cannot start an X server of its own";
+    const long live = CCmdTarget::GetLiveObjectCount();
+    {
+        ScopedEnv env("DISPLAY", server.Display());
+        ViewCommand command(ViewOptions({data, "--size", "200x120"}));
+        ASSERT_EQ(command.Open(), ViewCommand::kOk) << command.Error();
+        PumpMessages();
+        // The server goes away while the viewer waits for events.
+        std::thread away([&server] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            server.Stop();
+        });
+        const int status = command.RunLoop();
+        away.join();
+        EXPECT_EQ(status, ViewCommand::kFailed);
+        EXPECT_EQ(command.Error(), "lost the display");
+        command.Close();
+    }
+    EXPECT_EQ(CCmdTarget::GetLiveObjectCount(), live) << "the chart is released";
+    // The window system starts again afterwards, on the test's own display.
+    std::string error;
+    EXPECT_TRUE(PlatformStart("x11", &error)) << error;
+    PlatformStop();
 }
 
 TEST_F(ViewCommandTest, WithoutADisplayFailsWithAMessage) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 class TrendTest : public ::testing::Test {
@@ -259,7 +261,7 @@ TEST_F(TrendTest, BadPositionsGiveEPointerAndNoObject) {
     Collection c;
     c.Add(1);
     c.Add(2);
-    for (LONG index : {0L, 3L, -1L}) {
+    for (LONG index : {LONG{0}, LONG{3}, LONG{-1}, std::numeric_limits<LONG>::min()}) {
         IKvTrend* t = reinterpret_cast<IKvTrend*>(1);
         EXPECT_EQ(c.it->Item(index, &t), E_POINTER) << index;
         EXPECT_EQ(t, nullptr);
@@ -318,3 +320,26 @@ TEST_F(TrendTest, MasterOfAnotherCollectionIsRefused) {
 }
 
 } // namespace
+
+TEST_F(TrendTest, AScaleOfATrendGivenItselfAsItsRangeIsStillReleased) {
+    // Trends.Add, then the new trend's value scale given itself as start: the scale must not keep
+    // a reference to itself, or it outlives its trend (TearDown counts the live objects).
+    KvTrends* trends = new KvTrends;
+    IKvTrend* t = nullptr;
+    ASSERT_EQ(trends->GetTrendsInterface()->Add(0, &t), S_OK);
+    IKvChartScale* scale = nullptr;
+    ASSERT_EQ(t->get_ValueScale(&scale), S_OK);
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_DISPATCH;
+    self.pdispVal = scale;
+    VARIANT one;
+    VariantInit(&one);
+    one.vt = VT_I4;
+    one.lVal = 1;
+    EXPECT_EQ(scale->SetRange(self, one), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(scale->put_Base(self), DISP_E_TYPEMISMATCH);
+    scale->Release();
+    t->Release();
+    trends->ExternalRelease();
+}

@@ -1,7 +1,9 @@
 // A trend on a real (headless) chart: what it paints, how it moves the margins, and that the
 // same chart driven by name through IDispatch paints the same pixels.
+#include "axes/KvMultiAxis.h"
 #include "control/KvPlotvia.h"
 #include "kvsamples/KvMemorySampleSource.h"
+#include "platform/gdi/GdiApi.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/ole/OleAuto.h"
 #include "platform/sys/RegistryStore.h"
@@ -179,6 +181,47 @@ TEST_F(TrendChartTest, LabelWidthsWidenTheLeftMargin) {
         EXPECT_EQ(l, m.expectLeft) << m.left << "," << m.right;
         EXPECT_EQ(r, m.expectRight) << m.left << "," << m.right;
         EXPECT_FALSE(c.chart->IsMarginFitPending());
+    }
+}
+
+TEST_F(TrendChartTest, AddingTrendsMeasuresTheirLabelsAboutOnceEach) {
+    // Each trend change refreshes the value axes; a refresh measures the labels of what changed,
+    // not of every trend again, so adding n trends costs about n axes of measuring.
+    Chart c;
+    MakeChart(c, 400, 600);
+    int measured = 0;
+    GdiSetCallObserver(
+        [](const GdiCall& call, void* count) {
+            if (call.op == 6) // a text measured
+                ++*static_cast<int*>(count);
+        },
+        &measured);
+    constexpr int kTrends = 40;
+    for (int i = 0; i < kTrends; ++i) {
+        std::vector<KvSample> samples;
+        for (int k = 0; k < 3; ++k)
+            samples.push_back(
+                KvSample{kStart + k * kSecond, 1000.0 * i + k, KV_QUALITY_GOOD, true});
+        IKvSampleSource* source = nullptr;
+        KvMemorySampleSource::Create(std::move(samples), &source);
+        KvTrend* trend = c.chart->GetTrends()->AddTrend(0);
+        trend->PutForeColor(RGB(i, 0, 0));
+        trend->ApplyAutoscale(true);
+        trend->InitFromSamples(source);
+        source->Release();
+    }
+    GdiSetCallObserver(nullptr, nullptr);
+    KvMultiAxis& axes = c.chart->GetValueAxis();
+    ASSERT_EQ(axes.GetAxisCount(), kTrends);
+    EXPECT_LT(measured, 4 * kTrends * axes.GetLabelCount()) << "texts measured";
+    // The labels kept are the ones a fresh computation gives.
+    for (int i = 0; i < kTrends; ++i) {
+        KvTrend* trend = c.chart->GetTrends()->GetAt(i);
+        KvAxisLabels<double> fresh(trend->GetValueScale()->GetStartValue(),
+                                   trend->GetValueScale()->GetStopValue(), axes.GetLabelCount());
+        fresh.SetValueFormatter(trend);
+        fresh.SetFormat(u"");
+        EXPECT_EQ(axes.GetAxisLabels(i), fresh.GetLabels()) << "trend " << i;
     }
 }
 

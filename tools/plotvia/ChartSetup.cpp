@@ -71,6 +71,12 @@ bool ChartSetup::ResolveRange(LONGLONG dataStart, LONGLONG dataEnd) {
     if (!ParseOptionTime("--from", m_options.from, "2026-03-02T06:00:00", request.from) ||
         !ParseOptionTime("--to", m_options.to, "2026-03-02T18:00:00", request.to))
         return false;
+    if (request.from ? *request.from < 0 : dataStart < 0) { // before 1601-01-01: no chart time
+        m_error = request.from ? std::string("--from: the range starts")
+                               : m_options.dataPath + ": the data start";
+        m_error += " before 1601-01-01, the earliest time a chart shows";
+        return false;
+    }
     if (!TimeAxisPlan::Choose(request, m_plan)) {
         m_error = !request.from && !request.to
                       ? m_options.dataPath + ": the data span no time (fewer than two time stamps)"
@@ -310,25 +316,57 @@ std::string ChartSetup::StatisticsText(IUnknown* control) const {
 }
 
 // The window's client area: a top-level host without its frame, a control as it is.
-bool ChartSetup::SavePicture(HWND window, const std::string& path) {
+bool ChartSetup::CaptureClient(HWND window, PixelSurface& picture) {
     PixelSurface windowPicture;
     RECT frame{}, client{};
     POINT origin{0, 0};
     if (!CaptureWindow(window, &windowPicture) || !GetWindowRect(window, &frame) ||
         !GetClientRect(window, &client) || !ClientToScreen(window, &origin))
         return false;
-    PixelSurface picture(client.right, client.bottom, 0);
+    picture.Resize(client.right, client.bottom, 0);
     picture.CopyRect(windowPicture, origin.x - frame.left, origin.y - frame.top, 0, 0, client.right,
                      client.bottom);
-    const std::string temporary = TemporaryPath(path);
+    return true;
+}
+
+// The file a path names: through symbolic links (relative ones from their own directory) to the
+// file they lead to, which need not exist yet.
+std::filesystem::path ChartSetup::FileBehind(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path file = path;
     std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(file, ec)); ++hops) {
+        const fs::path next = fs::read_symlink(file, ec);
+        if (ec)
+            break;
+        file = next.is_absolute() ? next : file.parent_path() / next;
+    }
+    return file;
+}
+
+bool ChartSetup::SavePicture(HWND window, const std::string& path, std::string* error) {
+    namespace fs = std::filesystem;
+    const fs::path file = FileBehind(path);
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        if (error != nullptr)
+            *error = path + ": not a regular file";
+        return false; // a device, a directory, a pipe ... is never replaced
+    }
+    PixelSurface picture;
+    if (!CaptureClient(window, picture))
+        return false;
+    const std::string temporary = TemporaryPath(file.string());
     const bool written =
         RenderOptions::IsJpegName(path) ? picture.SaveJpeg(temporary) : picture.SavePng(temporary);
     if (written) {
-        std::filesystem::rename(temporary, path, ec);
+        fs::rename(temporary, file, ec);
         if (!ec)
             return true;
     }
-    std::filesystem::remove(temporary, ec);
+    fs::remove(temporary, ec);
+    if (error != nullptr)
+        *error = path + ": cannot write the picture";
     return false;
 }

@@ -12,11 +12,13 @@
 #include "tools/plotvia/RenderOptions.h"
 #include "tools/plotvia/TimeAxisPlan.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 class ChartLabels;
+class PixelSurface;
 
 class ChartSetup {
 public:
@@ -40,10 +42,14 @@ public:
     std::string StatisticsText(IUnknown* control) const;
 
     // Writes the window as a PNG, or a JPEG when path ends in .jpg or .jpeg, through a temporary
-    // file beside path, so a failure never leaves a half-written file.
-    static bool SavePicture(HWND window, const std::string& path);
+    // file beside path, so a failure never leaves a half-written file. A symbolic link is followed
+    // to the file it leads to (the link stays); a path that is there but not a regular file is
+    // refused. False with *error on failure.
+    static bool SavePicture(HWND window, const std::string& path, std::string* error = nullptr);
 
 private:
+    static std::filesystem::path FileBehind(const std::string& path);
+    static bool CaptureClient(HWND window, PixelSurface& picture);
     bool ResolveRange(LONGLONG dataStart, LONGLONG dataEnd);
     bool ParseOptionTime(const char* option, const std::string& text, const char* example,
                          std::optional<LONGLONG>& time);

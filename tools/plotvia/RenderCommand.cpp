@@ -25,7 +25,7 @@ int RenderCommand::Run() {
         return Fail(setup.BadInput() ? kBadInput : kFailed, setup.Error());
     }
     // The host holds every chart: one, or a histogram per tag.
-    bool saved = ChartSetup::SavePicture(host, m_options.outputPath);
+    bool saved = ChartSetup::SavePicture(host, m_options.outputPath, &error);
     m_statistics = m_options.stats && saved ? setup.StatisticsText(control) : std::string();
     setup.ReleasePanels();
     std::string propertiesError;
@@ -35,7 +35,7 @@ int RenderCommand::Run() {
     PlotviaReleaseControl(control);
     PlotviaStop();
     if (!saved)
-        return Fail(kFailed, m_options.outputPath + ": cannot write the picture");
+        return Fail(kFailed, error);
     if (!propertiesSaved)
         return Fail(kFailed, propertiesError);
     return kOk;

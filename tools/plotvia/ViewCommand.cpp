@@ -1,6 +1,7 @@
 #include "tools/plotvia/ViewCommand.h"
 
 #include "platform/sys/WideText.h"
+#include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
 #include "tools/plotvia/ChartSetup.h"
@@ -72,7 +73,7 @@ int ViewCommand::Open() {
     return kOk;
 }
 
-void ViewCommand::RunLoop() {
+int ViewCommand::RunLoop() {
     MSG msg;
     while (IsWindow(m_host) && GetMessageW(&msg, nullptr, 0, 0)) {
         if (IsQuitKey(msg)) {
@@ -82,13 +83,15 @@ void ViewCommand::RunLoop() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    return PlatformDisplayLost() ? Fail(kFailed, "lost the display") : kOk;
 }
 
 int ViewCommand::Snapshot(const std::string& path) {
     PlotviaPumpMessages();
     // The chart's window: the picture is exactly the client area, without the frame.
-    if (!ChartSetup::SavePicture(ChartWindow(), path))
-        return Fail(kFailed, path + ": cannot write the picture");
+    std::string error;
+    if (!ChartSetup::SavePicture(ChartWindow(), path, &error))
+        return Fail(kFailed, error);
     return kOk;
 }
 
@@ -112,7 +115,7 @@ int ViewCommand::Run() {
     if (!m_options.snapshotPath.empty())
         status = Snapshot(m_options.snapshotPath);
     else
-        RunLoop();
+        status = RunLoop();
     Close();
     return status;
 }

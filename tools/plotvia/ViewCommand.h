@@ -33,8 +33,9 @@ public:
     // ---- the steps of Run, for tests ----------------------------------------------------------
     // Loads the data, starts the window system and shows the window with the chart.
     int Open();
-    // Dispatches messages until the window is gone (closed, or q / Escape pressed).
-    void RunLoop();
+    // Dispatches messages until the window is gone (closed, or q / Escape pressed): kOk; or
+    // until the display goes away: kFailed, Error() "lost the display".
+    int RunLoop();
     // Paints what is pending and writes the chart (the whole client area) as a picture file.
     int Snapshot(const std::string& path);
     // Releases the chart and stops the window system; nothing when not open.

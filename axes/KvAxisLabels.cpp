@@ -1,6 +1,7 @@
 #include "axes/KvAxisLabels.h"
 
 #include "axes/KvLabelFormat.h"
+#include "datasets/KvDataset.h"
 #include "kvtime/IKvTimeConverter.h"
 #include "kvtime/IKvTimeSettings.h"
 #include "platform/gdi/GdiApi.h"
@@ -189,10 +190,11 @@ template <typename T> void KvAxisLabels<T>::Relabelled() {
     m_revision = NextRevision();
 }
 
-// Text of a value whose axis has a number-format source. Datasets carry no number format of
-// their own in this build, so such axes print with the plain format.
+// Text of a value: the number-format source's, when the axis has one; otherwise printed plainly.
 template <typename T>
 std::u16string KvAxisLabels<T>::SourceText(double x, const char* plain) const {
+    if (m_numberFormatSource)
+        return m_numberFormatSource->FormatNumber(x);
     return KvLabelFormat::Number(x, u"", plain);
 }
 

@@ -3,6 +3,8 @@
 #include "axes/KvAnnotations.h"
 #include "axes/KvTrendGrid.h"
 #include "control/KvControlPainter.h"
+#include "datasets/KvBars.h"
+#include "datasets/KvDatasets.h"
 #include "kvtime/KvTimeShared.h"
 #include "module/KvPlotviaApp.h"
 #include "platform/gdi/CDC.h"
@@ -47,14 +49,17 @@ KvPlotvia::KvPlotvia() : m_backColorProperty(::GetSysColor(COLOR_BTNFACE)) {
     m_msgAlertScooterMoved = KvGetAlertScooterMovedMessage();
     m_trends->SetPlotBackColor(m_plotBackColor);
     m_trends->SetChart(this);
+    m_datasets->SetChart(this);
+    m_bars->SetChart(this);
     m_toolTips->SetChart(this);
 }
 
 // Model objects in their order: trends, bars, datasets, time scale, scooters, grid settings,
-// annotations, tool tips. Bars, datasets and scooters are created here and attached to the
-// control (their SetChart) when they join.
+// annotations, tool tips.
 void KvPlotvia::CreateModelObjects() {
     m_trends = new KvTrends;
+    m_bars = new KvBars;
+    m_datasets = new KvDatasets;
     m_timeScale = new KvTimeScale;
     m_scooters = new KvScooters(m_timeScale);
     m_grid = new KvTrendGrid;
@@ -241,6 +246,8 @@ void KvPlotvia::SetPlotBackColor(COLORREF color) {
     m_plotBackgroundRect.SetColor(color);
     if (m_trends)
         m_trends->SetPlotBackColor(color);
+    if (m_datasets)
+        m_datasets->SetPlotBackColor(color);
     if (m_scooters)
         m_scooters->SetBubbleColor(color);
     if (m_hWnd)
@@ -366,10 +373,13 @@ void KvPlotvia::DismantleTree() {
     m_bottomBand.RemoveLayer(&m_xAxis);
 }
 
-// Datasets and bars are detached from the control here (SetChart with none) once they join.
 void KvPlotvia::DetachModelObjects() {
     if (m_trends)
         m_trends->SetChart(nullptr);
+    if (m_datasets)
+        m_datasets->SetChart(nullptr);
+    if (m_bars)
+        m_bars->SetChart(nullptr);
     if (m_scooters)
         m_scooters->SetChart(nullptr, nullptr);
     if (m_grid)
@@ -396,6 +406,12 @@ void KvPlotvia::ReleaseModelObjects() {
     if (m_trends)
         m_trends->ExternalRelease();
     m_trends = nullptr;
+    if (m_bars)
+        m_bars->ExternalRelease();
+    m_bars = nullptr;
+    if (m_datasets)
+        m_datasets->ExternalRelease();
+    m_datasets = nullptr;
     if (m_scooters)
         m_scooters->ExternalRelease();
     m_scooters = nullptr;

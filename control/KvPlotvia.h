@@ -35,6 +35,8 @@
 #include <vector>
 
 class KvAnnotations;
+class KvBars;
+class KvDatasets;
 class KvTimeScale;
 class IKvChartTimeScale;
 class KvToolTips;
@@ -116,6 +118,8 @@ public:
     KvTimeScale* GetTimeScale() { return m_timeScale; }
     KvTimeScale* GetChartTimeScale() override { return m_timeScale; }
     KvTrends* GetTrends() { return m_trends; }
+    KvBars* GetBars() { return m_bars; }
+    KvDatasets* GetDatasets() { return m_datasets; }
     KvTrendGrid* GetGrid() { return m_grid; }
     KvAnnotations* GetAnnotations() { return m_annotations; }
     KvToolTips* GetToolTips() { return m_toolTips; }
@@ -155,8 +159,10 @@ public:
     void StartZoomMode();
     // Percent of the plot: x from the left (0) to the right (100), y from the bottom (0) up.
     void ZoomPercent(double top, double bottom, double left, double right);
-    // The texts and colours of a scooter at record.x, from the trends.
+    // The texts and colours of a scooter at record.x: from the trends on standard and histogram
+    // charts, from the datasets or bars on XY and custom charts.
     void FillScooterInfo(LONG handle, KvScooterInfo& record);
+    void FillScooterInfoAtX(KvScooterInfo& record);
     BOOL IsZoomModeArmed() const { return m_zoomModeArmed; }
 
 protected:
@@ -247,6 +253,9 @@ private:
     void ApplyOrientation();
     void AttachScootersAsAllowed();
     void OnThemeChanged(LPARAM look);
+    void AddBarsAxis();
+    void UpdateTrendValueAxes();
+    void AddDatasetAxes(KvMultiAxis& axis, bool xAxis);
     // ---- destruction steps
     // ------------------------------------------------------------------------
     void DismantleTree();
@@ -310,6 +319,8 @@ private:
     int m_zoomLevel = 0;
     std::vector<tagKvChartZoomInfo> m_zoomStack;
     KvTrends* m_trends = nullptr;
+    KvBars* m_bars = nullptr;
+    KvDatasets* m_datasets = nullptr;
     KvTimeScale* m_timeScale = nullptr;
     KvScooters* m_scooters = nullptr;
     IKvChartTimeScale* m_timeScaleSource = nullptr;

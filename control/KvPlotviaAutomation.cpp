@@ -5,6 +5,8 @@
 
 #include "axes/KvAnnotations.h"
 #include "axes/KvTrendGrid.h"
+#include "datasets/KvBars.h"
+#include "datasets/KvDatasets.h"
 #include "module/KvControlFactory.h"
 #include "module/KvModuleStrings.h"
 #include "platform/ole/DispTable.h"
@@ -297,10 +299,11 @@ HRESULT KvPlotvia::XPlotvia::get_Trends(IKvTrends** pVal) {
     return Hand(Outer()->m_trends ? Outer()->m_trends->GetTrendsInterface() : nullptr, pVal);
 }
 HRESULT KvPlotvia::XPlotvia::get_Datasets(IKvDatasets** pVal) {
-    return Without(pVal, E_NOTIMPL);
+    KvDatasets* datasets = Outer()->m_datasets;
+    return Hand(datasets ? datasets->GetDatasetsInterface() : nullptr, pVal);
 }
 HRESULT KvPlotvia::XPlotvia::get_Bars(IKvChartBars** pVal) {
-    return Without(pVal, E_NOTIMPL);
+    return Hand(Outer()->m_bars ? Outer()->m_bars->GetBarsInterface() : nullptr, pVal);
 }
 HRESULT KvPlotvia::XPlotvia::get_Annotations(IKvTrendAnnotations** pVal) {
     KvAnnotations* annotations = Outer()->m_annotations;

@@ -4,6 +4,10 @@
 #include "control/KvPlotvia.h"
 
 #include "axes/KvLabelFormat.h"
+#include "datasets/KvBars.h"
+#include "datasets/KvDataset.h"
+#include "datasets/KvDatasets.h"
+#include "module/KvNumberArray.h"
 #include "platform/gdi/GdiDefs.h"
 #include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
@@ -28,24 +32,6 @@ std::u16string TimeSeparator() {
     return std::u16string(buffer);
 }
 
-// Element i of an array of the given type as a double.
-double ElementAsDouble(const void* data, VARTYPE vt, LONG i) {
-    switch (vt) {
-    case VT_I2:
-        return static_cast<const SHORT*>(data)[i];
-    case VT_I4:
-        return static_cast<const LONG*>(data)[i];
-    case VT_R4:
-        return static_cast<const float*>(data)[i];
-    default:
-        return static_cast<const double*>(data)[i]; // VT_R8 and VT_DATE
-    }
-}
-
-bool IsMappableType(VARTYPE vt) {
-    return vt == VT_I2 || vt == VT_I4 || vt == VT_R4 || vt == VT_R8 || vt == VT_DATE;
-}
-
 // A bound converted to the array's element type (so integer arrays use integer bounds), as a
 // double; 0 when it does not convert.
 double BoundAs(const VARIANT& bound, VARTYPE vt) {
@@ -53,7 +39,7 @@ double BoundAs(const VARIANT& bound, VARTYPE vt) {
     VariantInit(&converted);
     double result = 0.0;
     if (SUCCEEDED(VariantChangeType(&converted, &bound, 0, vt)))
-        result = ElementAsDouble(&converted.llVal, vt, 0);
+        result = KvNumberArray::Element(&converted.llVal, vt, 0);
     VariantClear(&converted);
     return result;
 }
@@ -62,11 +48,45 @@ double BoundAs(const VARIANT& bound, VARTYPE vt) {
 
 // ---- axis updates ---------------------------------------------------------------------------
 
+// The bars' value scale on the value axis of a custom chart, while it shows.
+void KvPlotvia::AddBarsAxis() {
+    if (m_bars != nullptr && m_bars->ShowsValueAxis()) {
+        KvScale* scale = m_bars->GetValueScale();
+        m_valueAxis.AddTrendAxis(scale->GetStartValue(), scale->GetStopValue(), kButtonText, u"",
+                                 nullptr);
+    }
+}
+
+// The x (or y) scales of the visible datasets that show their axis, in collection order. Along x
+// the master dataset's axis is written in its colour and number format; the others' in black.
+void KvPlotvia::AddDatasetAxes(KvMultiAxis& axis, bool xAxis) {
+    if (m_datasets == nullptr)
+        return;
+    for (int i = 0; i < m_datasets->GetCount(); ++i) {
+        KvDataset* dataset = m_datasets->GetAt(i);
+        if (!dataset->IsDatasetVisible() || !dataset->ShowsValueAxis())
+            continue;
+        double start = 0.0, stop = 0.0;
+        if (!xAxis) {
+            dataset->GetYRange(start, stop);
+            axis.AddValueAxis(start, stop, dataset->GetColor(), dataset);
+            continue;
+        }
+        dataset->GetXRange(start, stop);
+        if (dataset->GetHandle() == m_datasets->GetMasterHandle())
+            axis.AddValueAxis(start, stop, dataset->GetColor(), dataset);
+        else
+            axis.AddTrendAxis(start, stop, 0, u"", nullptr);
+    }
+}
+
 void KvPlotvia::UpdateTimeAxis() {
     m_xAxis.RemoveAllAxes();
     const LONG type = GetPlotType();
     if (type == kvcCustomChart) {
-        // The bar and dataset axes join with the dataset collection.
+        // The bars stand side by side along x, so their value scale shows on the value axis
+        // only.
+        AddDatasetAxes(m_xAxis, true);
     } else if (type == kvcHistogramChart || type == kvcXYChart) {
         KvTrend* master = m_trends != nullptr ? m_trends->GetMaster() : nullptr;
         if (master != nullptr)
@@ -87,18 +107,32 @@ void KvPlotvia::UpdateTimeAxis() {
 void KvPlotvia::UpdateValueAxis() {
     if (!m_hWnd || m_trends == nullptr)
         return;
-    const LONG type = GetPlotType();
-    if (type == kvcCustomChart) {
+    if (GetPlotType() == kvcCustomChart) {
         m_valueAxis.RemoveAllAxes();
-        return; // the bar and dataset axes join with the dataset collection
+        AddBarsAxis();
+        AddDatasetAxes(m_valueAxis, false);
+    } else {
+        UpdateTrendValueAxes();
     }
+    if (m_scooters != nullptr)
+        m_scooters->RefreshAll();
+}
+
+// A histogram's axes count (the histogram scales, written plainly); the others show the trends'
+// values as their sources write them. The left margin widens to the labels either way.
+void KvPlotvia::UpdateTrendValueAxes() {
+    const LONG type = GetPlotType();
     std::vector<KvMultiAxis::TrendAxis> axes;
     for (int i = 0; i < m_trends->GetCount(); ++i) {
         KvTrend* trend = m_trends->GetAt(i);
         if (!trend->IsTrendVisible() || !trend->ShowsValueAxis())
             continue;
-        if (type == kvcHistogramChart)
-            continue; // histogram axes join with the histogram settings
+        if (type == kvcHistogramChart) {
+            double start = 0.0, stop = 0.0, base = 0.0;
+            trend->GetHistogramScaleValues(start, stop, base);
+            axes.push_back({start, stop, trend->GetColor(), nullptr});
+            continue;
+        }
         if (type == kvcXYChart && trend == m_trends->GetMaster())
             continue; // the master supplies x
         axes.push_back({trend->GetValueScale()->GetStartValue(),
@@ -114,8 +148,6 @@ void KvPlotvia::UpdateValueAxis() {
         ApplyMargins(left, right, top, bottom);
         m_valueAxis.Invalidate(true);
     }
-    if (m_scooters != nullptr)
-        m_scooters->RefreshAll();
 }
 
 void KvPlotvia::RebuildXYPlots() {
@@ -155,16 +187,16 @@ void KvPlotvia::MakeTimeText(LONGLONG fileTime, std::u16string& text) {
 
 SAFEARRAY* KvPlotvia::MapValuesToPixels(const VARIANT& values, const VARIANT& minimum,
                                         const VARIANT& maximum, int pixelAtMin, int pixelAtMax) {
-    if ((values.vt & VT_ARRAY) == 0 || (values.vt & VT_BYREF) != 0 || values.parray == nullptr)
+    const long count = KvNumberArray::Count(values);
+    if (count < 0)
         return nullptr;
     SAFEARRAY* source = values.parray;
     const VARTYPE vt = static_cast<VARTYPE>(values.vt & ~VT_ARRAY);
-    LONG lower = 0, upper = -1;
-    SafeArrayGetLBound(source, 1, &lower);
-    SafeArrayGetUBound(source, 1, &upper);
-    const LONG n = upper - lower + 1 > 0 ? upper - lower + 1 : 0;
+    const LONG n = count;
     SAFEARRAY* result = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(n));
-    if (result == nullptr || n == 0 || !IsMappableType(vt))
+    // Elements of another type, or of a size that does not match theirs, map to 0.
+    if (result == nullptr || n == 0 || !KvNumberArray::IsNumberType(vt) ||
+        SafeArrayGetElemsize(source) != KvNumberArray::ElementSize(vt))
         return result;
     void* in = nullptr;
     void* out = nullptr;
@@ -179,7 +211,8 @@ SAFEARRAY* KvPlotvia::MapValuesToPixels(const VARIANT& values, const VARIANT& mi
     const double k = M != m ? static_cast<double>(pixelAtMax - pixelAtMin) / (M - m) : 0.0;
     auto* pixels = static_cast<LONG*>(out);
     for (LONG i = 0; i < n; ++i) {
-        const double p = M != m ? pixelAtMax - (M - ElementAsDouble(in, vt, i)) * k : pixelAtMin;
+        const double p =
+            M != m ? pixelAtMax - (M - KvNumberArray::Element(in, vt, i)) * k : pixelAtMin;
         pixels[i] = std::isfinite(p) && std::fabs(p) < 2147483647.0 ? static_cast<LONG>(p) : 0;
     }
     SafeArrayUnaccessData(result);

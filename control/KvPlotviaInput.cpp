@@ -4,6 +4,9 @@
 // for bubble texts and reports scooter moves and context menus.
 #include "control/KvPlotvia.h"
 
+#include "datasets/KvBars.h"
+#include "datasets/KvDatasets.h"
+
 #include "module/KvModuleStrings.h"
 #include "platform/ole/COleVariant.h"
 #include "platform/sys/RectOps.h"
@@ -393,6 +396,31 @@ bool KvPlotvia::OnChartMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     return true;
 }
 
+// XY and custom charts: the datasets' values at x (snapped with the scooters' snap option) under
+// the master dataset's x, or the x axis's value there; without datasets, the label and value of
+// the bar at x.
+void KvPlotvia::FillScooterInfoAtX(KvScooterInfo& record) {
+    record.label.clear();
+    if (m_datasets->GetCount() > 0) {
+        m_datasets->GetScooterTexts(record, m_scooters->IsSnapToData());
+        double min = 0.0, max = 0.0;
+        if (record.label.empty() && m_xAxis.GetAxisKind() == KvMultiAxis::kValueAxes &&
+            m_xAxis.GetValueAxisRange(0, min, max)) {
+            const double p = m_scooters->XToPercent(record.x);
+            m_xAxis.FormatValueForAxis(0, min + (max - min) * p / 100, record.label);
+        }
+    } else if (m_bars->GetCount() > 0 && m_bars->IsBarsVisible()) {
+        record.label = m_bars->GetBarLabelAtPixel(record.x);
+        std::u16string text;
+        COLORREF color = 0x2000000;
+        m_bars->GetBarTextAtPixel(record.x, text, color);
+        if (!text.empty()) { // off the bars there is no value to show
+            record.valueTexts.push_back(text);
+            record.valueColors.push_back(color);
+        }
+    }
+}
+
 void KvPlotvia::FillScooterInfo(LONG, KvScooterInfo& record) {
     KvTrend* master = m_trends->GetMaster();
     if (m_plotType == kvcStandardChart) {
@@ -409,10 +437,7 @@ void KvPlotvia::FillScooterInfo(LONG, KvScooterInfo& record) {
     } else if (m_plotType == kvcHistogramChart) {
         m_trends->GetScooterTextsAtPixel(record.x, record);
     } else {
-        record.label.clear();
-        // XY and custom charts: the dataset collection (the values of its datasets at x, snapped
-        // with the scooters' snap option) and the bar collection (the bar label and its value)
-        // fill the record here once they join.
+        FillScooterInfoAtX(record);
     }
     record.background = LOGBRUSH{BS_SOLID, m_plotBackColor, 0};
     if (master != nullptr)

@@ -54,6 +54,14 @@ public:
     virtual void SetPlotBackColor(COLORREF color) = 0;
     // The chart's dispatch interface with one reference added.
     virtual IDispatch* GetChartDispatch() = 0;
+    // What a model object's Chart or Parent member answers: the chart's dispatch interface with
+    // a reference added, or no object and E_NOINTERFACE while it belongs to no chart.
+    static HRESULT HandChart(KvChartServices* chart, IDispatch** out) {
+        if (out == nullptr)
+            return E_POINTER;
+        *out = chart != nullptr ? chart->GetChartDispatch() : nullptr;
+        return *out != nullptr ? S_OK : E_NOINTERFACE;
+    }
     // The chart's own time scale (the range of the time axis and of the scooters).
     virtual KvTimeScale* GetChartTimeScale() = 0;
 

@@ -5,6 +5,8 @@
 #include "plotvia/IKvChartScaleEvents.h"
 #include "plotvia/IKvChartTimeScale.h"
 #include "plotvia/IKvDatasets.h"
+#include "plotvia/IKvHistogram.h"
+#include "plotvia/IKvHistogramEvents.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/IKvScooters.h"
 #include "plotvia/IKvTagDataColors.h"
@@ -24,22 +26,16 @@ const CDispInterface kvTagDataColorsTable(IID_IKvTagDataColors, u"IKvTagDataColo
 // An identifier whose interface has no member table yet is left out until it has one.
 const CTypeLibrary kvPlotvias(LIBID_KvPlotvias, u"KvPlotvias", 1, 0,
                               {
-                                  IID_IKvPlotvia,
-                                  IID_IKvPlotviaEvents,
-                                  IID_IKvTrends,
-                                  IID_IKvTrend,
-                                  IID_IKvTrendStatistics,
-                                  IID_IKvChartScale,
-                                  IID_IKvChartScaleEvents,
-                                  IID_IKvChartTimeScale,
-                                  IID_IKvDatasets,
-                                  IID_IKvChartBars,
-                                  IID_IKvTrendGrid,
-                                  IID_IKvTrendAnnotations,
-                                  IID_IKvScooters,
-                                  IID_IKvTrendMarkers,
-                                  IID_IKvToolTips,
-                                  IID_IKvTagDataColors,
+                                  IID_IKvPlotvia,          IID_IKvPlotviaEvents,
+                                  IID_IKvTrends,           IID_IKvTrend,
+                                  IID_IKvTrendStatistics,  IID_IKvHistogram,
+                                  IID_IKvHistogramEvents,  IID_IKvChartScale,
+                                  IID_IKvChartScaleEvents, IID_IKvChartTimeScale,
+                                  IID_IKvDatasets,         IID_IKvDataset,
+                                  IID_IKvChartBars,        IID_IKvChartBar,
+                                  IID_IKvTrendGrid,        IID_IKvTrendAnnotations,
+                                  IID_IKvScooters,         IID_IKvTrendMarkers,
+                                  IID_IKvToolTips,         IID_IKvTagDataColors,
                               });
 
 } // namespace

@@ -3,10 +3,9 @@
 // adds to a draw object, and the line's y at a logical x for scooter values.
 #pragma once
 
-#include "layout/KvMapRect.h"
 #include "layout/KvStdDrawObject.h"
 #include "platform/gdi/GdiDefs.h"
-#include "render/KvStdDCHelper.h"
+#include "plots/KvMappedDraw.h"
 
 #include <vector>
 
@@ -41,9 +40,7 @@ protected:
     // The logical y of the first polyline that spans x, between its points in integer
     // arithmetic; false where none spans it.
     bool LineYAtX(int x, long long& y) const;
-    // Maps the logical rectangle L onto the client rectangle (clipped, with the standard
-    // palette), calls paint(logical clip, L) and restores the device. The logical clip is the
-    // given one converted, or all zero as given.
+    // The layer's primitives in its logical coordinates (see ::DrawMapped).
     template <typename Paint> void DrawMapped(CDC* pDC, const RECT& clip, Paint paint);
 
     std::vector<KvPolylinePrimitive*> m_polylines;
@@ -59,19 +56,5 @@ private:
 
 template <typename Paint>
 void KvPolylineLayer::DrawMapped(CDC* pDC, const RECT& clip, Paint paint) {
-    KvStdDCHelper helper(pDC);
-    helper.SelectStdPalette();
-    RECT client;
-    GetClientRect(client);
-    client.right -= 1;
-    client.bottom -= 1;
-    RECT L;
-    GetLogicalRect(L);
-    KvMapRect mapping(pDC, client, L, true, MM_ANISOTROPIC, GetOrigin(), true);
-    RECT logical = clip;
-    if (logical.left != 0 || logical.top != 0 || logical.right != 0 || logical.bottom != 0)
-        mapping.ClipToLogical(logical);
-    paint(logical, L);
-    mapping.Restore();
-    helper.RestorePalette();
+    ::DrawMapped(*this, pDC, clip, paint);
 }

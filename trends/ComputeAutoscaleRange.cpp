@@ -1,24 +1,10 @@
 #include "trends/ComputeAutoscaleRange.h"
 
+#include "scales/KvRoundedStep.h"
+
 #include <cfloat>
 #include <cmath>
 #include <utility>
-
-namespace {
-
-// The step rounded up to 2, 5 or 10 times a power of ten. The power is 10 to log10(step)
-// truncated toward zero, so steps below 1 use the next power of ten above.
-double RoundStep(double step) {
-    double magnitude = std::pow(10.0, std::trunc(std::log10(step)));
-    double f = step / magnitude;
-    if (f < 2.0)
-        return 2.0 * magnitude;
-    if (f < 5.0)
-        return 5.0 * magnitude;
-    return 10.0 * magnitude;
-}
-
-} // namespace
 
 void ComputeAutoscaleRange(double valMin, double valMax, int nGridDivs, double& plotMin,
                            double& plotMax) {
@@ -40,9 +26,8 @@ void ComputeAutoscaleRange(double valMin, double valMax, int nGridDivs, double& 
         plotMax = valMax;
         return;
     }
-    double s = RoundStep((valMax - valMin) / n);
-    plotMin = std::floor(valMin / s) * s;
-    plotMax = plotMin + n * s;
+    double s = RoundedStep((valMax - valMin) / n);
+    HoldingRange(valMin, valMax, n, s, plotMin, plotMax);
     while ((plotMax - valMax - s) > (valMin - plotMin)) {
         plotMin -= s;
         plotMax -= s;

@@ -1,5 +1,6 @@
 // The plot range that autoscale gives for a data range: round steps that cover the data with the
-// given number of grid divisions. Shared by trends and datasets.
+// given number of grid divisions. Shared by trends and datasets. The range always holds the data:
+// where rounding the start down would leave the maximum out, the step grows to the next round one.
 #pragma once
 
 // Writes the range for data from valMin to valMax over nGridDivs divisions. The pair

@@ -30,6 +30,11 @@ public:
     const tagSampleStruct* end() const { return m_data + m_count; }
     // True when the records are the source's shared block rather than the trend's own.
     bool IsShared() const { return m_shared != nullptr; }
+    // For a pass over all records: asks for the memory half a page after record p, so that the
+    // pass does not wait where the processor's own prefetching stops, at the end of each page.
+    static void PrefetchAhead(const tagSampleStruct* p) {
+        __builtin_prefetch(reinterpret_cast<const char*>(p) + 2048);
+    }
 
 private:
     bool Borrow(IKvSampleSource* source, LONG count);

@@ -1,5 +1,6 @@
 #include "trends/KvTrend.h"
 
+#include "datasets/KvBars.h"
 #include "layout/KvChartServices.h"
 #include "layout/KvOverlayCollection.h"
 #include "module/KvAutomationFactory.h"
@@ -13,6 +14,7 @@
 #include "scales/KvScale.h"
 #include "scales/KvTimeScale.h"
 #include "trends/ComputeAutoscaleRange.h"
+#include "trends/KvHistogram.h"
 #include "trends/KvRegistryOption.h"
 #include "trends/KvTrendStats.h"
 #include "trends/KvTrends.h"
@@ -94,6 +96,7 @@ KvTrend::KvTrend() {
     AddInterface<IKvTrend>(&m_xTrend);
     AddInterface<IDispatch>(&m_xTrend);
     AddInterface<IKvChartScaleEvents>(&m_xScaleEvents);
+    AddInterface<IKvHistogramEvents>(&m_xHistogramEvents);
     EnableAutomation();
     EnableConnections();
     m_timePlot.SetTrend(this);
@@ -105,10 +108,12 @@ KvTrend::KvTrend() {
         KvRegistryOption::Read(KvRegistryOption::kSamplingKey, KvRegistryOption::kExtrapolateValue);
     ReadXYOption();
     m_xyPlot.GetGraphic()->AddPrimitive(&m_regressionLine); // taken out again by the destructor
+    m_histogramBars = new KvBars;
     m_statistics = new KvTrendStats;
     m_statistics->SetTrend(this);
     m_timeScale = new KvTimeScale;
     m_valueScale = new KvScale;
+    m_histogram = new KvHistogram;
     ConnectScales();
 }
 
@@ -123,6 +128,8 @@ KvTrend::~KvTrend() {
     ReleaseSamples();
     m_timeScale->ExternalRelease();
     m_valueScale->ExternalRelease();
+    m_histogram->ExternalRelease();
+    m_histogramBars->ExternalRelease();
 }
 
 void KvTrend::ReadXYOption() {
@@ -140,6 +147,8 @@ void KvTrend::ConnectScales() {
                             &m_xScaleEvents, FALSE, &m_timeScaleCookie);
         AfxConnectionAdvise(m_valueScale->GetChartScale(), IID_IKvChartScaleEvents, &m_xScaleEvents,
                             FALSE, &m_valueScaleCookie);
+        AfxConnectionAdvise(m_histogram->GetHistogramInterface(), IID_IKvHistogramEvents,
+                            &m_xHistogramEvents, FALSE, &m_histogramCookie);
     } catch (const std::exception&) {
         MessageBoxW(nullptr, u"Could not connect to scales", nullptr, MB_OK);
     }
@@ -152,8 +161,12 @@ void KvTrend::DisconnectScales() {
     if (m_valueScaleCookie != 0)
         AfxConnectionUnadvise(m_valueScale->GetChartScale(), IID_IKvChartScaleEvents,
                               &m_xScaleEvents, FALSE, m_valueScaleCookie);
+    if (m_histogramCookie != 0)
+        AfxConnectionUnadvise(m_histogram->GetHistogramInterface(), IID_IKvHistogramEvents,
+                              &m_xHistogramEvents, FALSE, m_histogramCookie);
     m_timeScaleCookie = 0;
     m_valueScaleCookie = 0;
+    m_histogramCookie = 0;
 }
 
 // ---- chart attachment ---------------------------------------------------------------------
@@ -169,6 +182,7 @@ void KvTrend::SetChart(KvChartServices* chart) {
         chart->GetPlotLayers()->AddLayer(&m_timePlot);
     if (chart != nullptr && chart->GetPlotType() == kvcXYChart)
         chart->GetPlotLayers()->AddLayer(&m_xyPlot);
+    m_histogramBars->SetChart(chart);
     m_chart = chart;
 }
 
@@ -235,6 +249,8 @@ HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
     // The mean and deviation describe the data on an XY chart too, beside the regression.
     if (type == kvcHistogramChart || type == kvcXYChart)
         ComputeMeanAndDeviation();
+    if (type == kvcHistogramChart)
+        RebuildHistogram();
     if (type == kvcXYChart) {
         if (IsMaster())
             m_chart->RebuildXYPlots();
@@ -247,6 +263,7 @@ HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
 HRESULT KvTrend::ClearData() {
     m_timePlot.ClearPlot();
     m_xyPlot.ClearXYPlot();
+    m_histogramBars->RemoveAllBars();
     m_statsValid = false;
     ClearRegressionLine();
     return S_OK;
@@ -394,13 +411,7 @@ HRESULT KvTrend::PutForeColor(OLE_COLOR color) {
 }
 
 HRESULT KvTrend::GetChartDispatch(IDispatch** chart) {
-    if (chart == nullptr)
-        return E_POINTER;
-    *chart = nullptr;
-    if (m_chart == nullptr)
-        return E_NOINTERFACE;
-    *chart = m_chart->GetChartDispatch();
-    return *chart != nullptr ? S_OK : E_NOINTERFACE;
+    return KvChartServices::HandChart(m_chart, chart);
 }
 
 HRESULT KvTrend::PutLineStyle(LONG style) {
@@ -470,6 +481,7 @@ HRESULT KvTrend::PutIsVisible(VARIANT_BOOL visible) {
     m_isVisible = Normalised(visible);
     m_timePlot.SetVisible(m_isVisible != FALSE);
     m_xyPlot.SetVisible(m_isVisible != FALSE);
+    m_histogramBars->SetVisible(m_isVisible != FALSE);
     if (m_chart != nullptr)
         m_chart->UpdateValueAxis();
     return S_OK;
@@ -534,12 +546,15 @@ HRESULT KvTrend::XTrend::get_TimeScale(IKvChartTimeScale** pVal) {
     return S_OK;
 }
 
-// The histogram and colour scheme objects are not part of this build.
 HRESULT KvTrend::XTrend::get_Histogram(IDispatch** pVal) {
-    if (pVal != nullptr)
-        *pVal = nullptr;
-    return E_NOTIMPL;
+    if (pVal == nullptr)
+        return E_POINTER;
+    *pVal = Outer()->m_histogram->GetHistogramInterface();
+    (*pVal)->AddRef();
+    return S_OK;
 }
+
+// The colour scheme object is not part of this build.
 HRESULT KvTrend::XTrend::get_ColorScheme(IDispatch** pVal) {
     if (pVal != nullptr)
         *pVal = nullptr;

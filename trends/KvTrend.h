@@ -1,6 +1,7 @@
 // One measured tag on the chart. It keeps the host's sample source and a copy of its samples,
 // its appearance (colour, line, markers, stepped, visibility), its own value and time scales, and
-// the time plot object that shows it on a standard chart. Model only: after a change it asks the
+// the plot objects that show it: a time plot on a standard chart, an XY plot on an XY chart and
+// its histogram bars on a histogram chart. Model only: after a change it asks the
 // chart to refresh its axes; the plot object turns the samples into retained primitives.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include "platform/ole/CInterfacePart.h"
 #include "plots/KvDatasetDrawObj.h"
 #include "plots/KvTrendDrawObj.h"
+#include "plotvia/IKvHistogramEvents.h"
 #include "render/KvGraphic.h"
 #include "scales/IKvChartScaleEvents.h"
 #include "trends/FitRegression.h"
@@ -19,7 +21,9 @@
 #include <string>
 #include <vector>
 
+class KvBars;
 class KvChartServices;
+class KvHistogram;
 class KvTrends;
 class KvScale;
 class KvTimeScale;
@@ -71,9 +75,9 @@ public:
     bool HasStatistics() const { return m_statsValid; }
     double GetMean() const { return m_mean; }
     double GetStdDeviation() const { return m_stdDeviation; }
-    // The histogram bars' extremes; 0 until the trend has histogram bars.
-    double GetMinBinValue() const { return 0.0; }
-    double GetMaxBinValue() const { return 0.0; }
+    // The histogram bars' extremes as their plot last found them (0 before any binning).
+    double GetMinBinValue() const;
+    double GetMaxBinValue() const;
     int GetRegressionType() const { return m_regressionType; }
     // Stored unchecked; the figures count as not computed until the next pairing.
     void SetRegressionType(int type);
@@ -85,6 +89,15 @@ public:
     const std::vector<double>& GetCurveY() const { return m_curveY; }
     const KvGraphic& GetRegressionLine() const { return m_regressionLine; }
     KvTrendStats* GetStatistics() const { return m_statistics; }
+
+    // ---- the histogram (KvTrendHistogram.cpp) --------------------------------------------------
+    // Counts the samples into the histogram's bins across the value scale (which autoscale
+    // first sets from the mean and deviation) and shows the counts as the histogram bars.
+    void RebuildHistogram();
+    // The numeric start, stop and base of the histogram's scale.
+    void GetHistogramScaleValues(double& start, double& stop, double& base) const;
+    KvBars* GetHistogramBars() const { return m_histogramBars; }
+    KvHistogram* GetHistogram() const { return m_histogram; }
 
     // ---- services for the value axis -------------------------------------------------------
     // The value as the tag's own display text; empty without a source, without samples or when
@@ -194,6 +207,14 @@ public:
         HRESULT DisplayChanged(IDispatch* Dispatch) override;
     };
 
+    // Sink connected to the histogram: its scale's range and base go to the histogram bars.
+    class XHistogramEvents : public CInterfacePart<KvTrend, IKvHistogramEvents> {
+    public:
+        using CInterfacePart::CInterfacePart;
+        HRESULT ScaleChanged() override;
+        HRESULT BinCountChanged(LONG) override { return S_OK; } // used at the next binning
+    };
+
 private:
     void ConnectScales();
     void DisconnectScales();
@@ -234,8 +255,11 @@ private:
     KvChartServices* m_chart = nullptr;
     KvTrends* m_collection = nullptr;
     KvTrendStats* m_statistics = nullptr;
+    KvBars* m_histogramBars = nullptr;
+    KvHistogram* m_histogram = nullptr;
     DWORD m_timeScaleCookie = 0;
     DWORD m_valueScaleCookie = 0;
+    DWORD m_histogramCookie = 0;
     double m_dataMin = 1.7976931348623157e308;
     double m_dataMax = -1.7976931348623157e308;
     double m_autoscaleMin = 0.0;
@@ -251,4 +275,5 @@ private:
 
     XTrend m_xTrend{this};
     XChartScaleEvents m_xScaleEvents{this};
+    XHistogramEvents m_xHistogramEvents{this};
 };

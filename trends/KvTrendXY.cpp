@@ -92,11 +92,13 @@ bool KvTrend::ComputeMeanAndDeviation() {
             near += v, seen += 1;
     near = seen > 0 ? near / seen : 0.0;
     double sum = 0.0, squares = 0.0, m = 0.0;
-    for (const tagSampleStruct& s : m_samples)
+    for (const tagSampleStruct& s : m_samples) {
+        KvSampleCopy::PrefetchAhead(&s);
         if (KvTrendDrawObj::IsGoodSample(s) && PairValue(s.value, v)) {
             const double d = v - near;
             sum += d, squares += d * d, m += 1;
         }
+    }
     if (m == 0)
         return false;
     m_statsValid = true;

@@ -1,6 +1,7 @@
 // The trend's zoom and scooter services: zooming its own scales into a rectangle of the plot and
 // back out through its stack of saved ranges, its line of a scooter bubble, and snapping a
 // scooter to its nearest sample.
+#include "datasets/KvBars.h"
 #include "layout/KvChartServices.h"
 #include "platform/ole/OleAuto.h"
 #include "plotvia/KvChartEnums.h"
@@ -126,8 +127,13 @@ bool KvTrend::GetBubbleText(LONGLONG time, std::u16string& text, COLORREF& color
 
 void KvTrend::GetValueTextAtPixel(int x, std::u16string& text, COLORREF& color) {
     color = m_color;
+    if (m_chart != nullptr && m_chart->GetPlotType() == kvcHistogramChart) {
+        COLORREF barColor = 0;
+        m_histogramBars->GetBarTextAtPixel(x, text, barColor);
+        return;
+    }
     if (m_chart == nullptr || m_chart->GetPlotType() != kvcStandardChart)
-        return; // histogram bars give their texts once they join
+        return;
     double value = 0.0;
     if (!m_timePlot.ValueAtX(x, value))
         return;

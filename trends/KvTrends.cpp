@@ -1,5 +1,6 @@
 #include "trends/KvTrends.h"
 
+#include "datasets/KvBars.h"
 #include "layout/KvChartServices.h"
 #include "layout/KvOverlayCollection.h"
 #include "platform/ole/DispTable.h"
@@ -296,7 +297,9 @@ void KvTrends::GetScooterTexts(LONGLONG time, KvScooterInfo& info) {
 
 // Every trend starts from "?": a trend without a text of its own never shows another's value.
 void KvTrends::GetScooterTextsAtPixel(int x, KvScooterInfo& info) {
-    info.label.clear(); // the master's histogram bars name the bin once they join
+    info.label.clear();
+    if (m_master != nullptr)
+        info.label = m_master->GetHistogramBars()->GetBarLabelAtPixel(x);
     for (KvTrend* trend : m_items) {
         if (!trend->IsTrendVisible() || !trend->GetShowsInfo())
             continue;

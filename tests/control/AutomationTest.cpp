@@ -298,9 +298,8 @@ TEST_F(Automation, EveryMemberAnswersByName) {
         {u"Scooters", DISPATCH_PROPERTYGET, {}, S_OK, VT_DISPATCH},
         {u"TimeScale", DISPATCH_PROPERTYGET, {}, S_OK, VT_DISPATCH},
         {u"ToolTips", DISPATCH_PROPERTYGET, {}, S_OK, VT_DISPATCH},
-        // Not yet joined: the dataset and bar collections answer not implemented.
-        {u"Datasets", DISPATCH_PROPERTYGET, {}, E_NOTIMPL, VT_EMPTY},
-        {u"Bars", DISPATCH_PROPERTYGET, {}, E_NOTIMPL, VT_EMPTY},
+        {u"Datasets", DISPATCH_PROPERTYGET, {}, S_OK, VT_DISPATCH},
+        {u"Bars", DISPATCH_PROPERTYGET, {}, S_OK, VT_DISPATCH},
         {u"ZoomLevel", DISPATCH_PROPERTYGET, {}, S_OK, VT_I4},
         {u"SetMargins", DISPATCH_METHOD, {Int(11), Int(12), Int(13), Int(14)}, S_OK, VT_EMPTY},
         {u"GetMargins",

@@ -12,6 +12,9 @@
 #include "platform/sys/WideText.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WinModule.h"
+#include "plotvia/IKvChartBar.h"
+#include "plotvia/IKvChartBars.h"
+#include "plotvia/IKvHistogram.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
 
@@ -95,7 +98,8 @@ TEST_F(Module, RegistrationWritesEveryClassOfTheModuleAndRemovesThemAgain) {
 
     const std::u16string apartment = u"Apartment";
     for (LPCOLESTR progID :
-         {u"Norvane.Plotvia.1", u"Norvane.ChartScale.1", u"Norvane.ChartTimeScale.1",
+         {u"Norvane.Plotvia.1", u"Norvane.ChartBar.1", u"Norvane.ChartBars.1", u"Norvane.Dataset.1",
+          u"Norvane.HistogramInfo.1", u"Norvane.ChartScale.1", u"Norvane.ChartTimeScale.1",
           u"Norvane.Trend.1", u"Norvane.Markers.1", u"Norvane.ToolTips.1"}) {
         SCOPED_TRACE(std::string(progID, progID + std::char_traits<char16_t>::length(progID)));
         const std::u16string clsid = ClassesText(std::u16string(progID) + u"\\CLSID");
@@ -234,6 +238,23 @@ TEST_F(Module, ClassesAreCreatedByIdentifierFromTheRegistryTheModuleWrote) {
                                IID_IKvTrendMarkers, reinterpret_cast<void**>(markers.Out())),
               S_OK);
     EXPECT_NE(ClassOf(u"Norvane.Trend.1"), ClassOf(u"Norvane.Markers.1"));
+    // Bars, a bar and histogram settings on their own: a bar's put only stores.
+    PlotviaPtr<IKvChartBar> bar;
+    ASSERT_EQ(CoCreateInstance(ClassOf(u"Norvane.ChartBar.1"), nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IKvChartBar, reinterpret_cast<void**>(bar.Out())),
+              S_OK);
+    double value = 0;
+    EXPECT_EQ(bar->put_Value(7.5), S_OK);
+    EXPECT_EQ(bar->get_Value(&value), S_OK);
+    EXPECT_EQ(value, 7.5);
+    PlotviaPtr<IKvChartBars> bars;
+    EXPECT_EQ(CoCreateInstance(ClassOf(u"Norvane.ChartBars.1"), nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IKvChartBars, reinterpret_cast<void**>(bars.Out())),
+              S_OK);
+    PlotviaPtr<IKvHistogram> histogram;
+    EXPECT_EQ(CoCreateInstance(ClassOf(u"Norvane.HistogramInfo.1"), nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IKvHistogram, reinterpret_cast<void**>(histogram.Out())),
+              S_OK);
 
     // Not a chart control: nothing to site.
     EXPECT_FALSE(PlotviaSiteControl(trend.Get(), host));

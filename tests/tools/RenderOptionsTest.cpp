@@ -160,7 +160,8 @@ TEST(RenderOptions, AnXYChartOfColumnsAgainstAMaster) {
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
-        {{"d.csv", "-o", "c.png", "--chart", "bar"}, "--chart wants trend or xy, not 'bar'"},
+        {{"d.csv", "-o", "c.png", "--chart", "bar"},
+         "--chart wants trend, xy, histogram or custom, not 'bar'"},
         {{"d.csv", "-o", "c.png", "--chart", "xy"}, "--chart xy needs --master TAG"},
         {{"d.csv", "-o", "c.png", "--master", "A"}, "--master belongs to an xy chart"},
         {{"d.csv", "-o", "c.png", "--regression", "linear"}, "--regression belongs to an xy"},
@@ -177,6 +178,57 @@ TEST(RenderOptions, AnXYChartOfColumnsAgainstAMaster) {
     RenderOptions view;
     EXPECT_FALSE(view.ParseView({"d.csv", "--chart", "xy", "--master", "A", "--stats"}, error));
     EXPECT_EQ(error, "unknown option --stats") << "figures are printed by render";
+}
+
+// Histograms take --bins; a custom chart's file has no times, and view draws no histograms.
+TEST(RenderOptions, HistogramAndCustomCharts) {
+    RenderOptions o;
+    std::string error;
+    ASSERT_TRUE(o.Parse({"d.csv", "-o", "c.png", "--chart", "histogram", "--bins", "25"}, error))
+        << error;
+    EXPECT_TRUE(o.histogramChart);
+    EXPECT_EQ(o.bins, 25);
+    RenderOptions plain;
+    ASSERT_TRUE(plain.Parse({"d.csv", "-o", "c.png", "--chart=histogram"}, error));
+    EXPECT_EQ(plain.bins, 10);
+    RenderOptions custom;
+    ASSERT_TRUE(custom.Parse(
+        {"d.csv", "-o", "c.png", "--chart", "custom", "--axes", "per-tag", "--stepped"}, error))
+        << error;
+    EXPECT_TRUE(custom.customChart);
+    EXPECT_FALSE(custom.histogramChart);
+    RenderOptions view;
+    EXPECT_TRUE(view.ParseView({"d.csv", "--chart", "custom"}, error)) << error;
+
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"d.csv", "-o", "c.png", "--bins", "20"},
+         "--bins belongs to a histogram (--chart histogram)"},
+        {{"d.csv", "-o", "c.png", "--chart", "histogram", "--bins", "3"},
+         "--bins wants a whole number from 4 to 1000, not '3'"},
+        {{"d.csv", "-o", "c.png", "--chart", "histogram", "--bins", "1001"},
+         "--bins wants a whole number from 4 to 1000, not '1001'"},
+        {{"d.csv", "-o", "c.png", "--chart", "histogram", "--bins", "ten"},
+         "--bins wants a whole number from 4 to 1000, not 'ten'"},
+        {{"d.csv", "-o", "c.png", "--chart", "custom", "--from", "2026-03-02"},
+         "--from does not apply to a custom chart (--chart custom)"},
+        {{"d.csv", "-o", "c.png", "--chart", "custom", "--utc"},
+         "--utc does not apply to a custom chart"},
+        {{"d.csv", "-o", "c.png", "--chart", "custom", "--tags", "A"},
+         "--tags does not apply to a custom chart"},
+        {{"d.csv", "-o", "c.png", "--chart", "custom", "--axes", "by-unit"},
+         "the datasets of a custom chart have no units: --axes shared or per-tag"},
+    };
+    for (const auto& c : cases) {
+        RenderOptions bad;
+        EXPECT_FALSE(bad.Parse(c.args, error)) << c.message;
+        EXPECT_EQ(error.substr(0, std::string(c.message).size()), c.message);
+    }
+    RenderOptions histogramView;
+    EXPECT_FALSE(histogramView.ParseView({"d.csv", "--chart", "histogram"}, error));
+    EXPECT_EQ(error, "--chart histogram draws with plotvia render, not in a window");
 }
 
 TEST(RenderOptions, PictureTypesByExtension) {

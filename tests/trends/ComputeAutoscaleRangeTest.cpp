@@ -23,6 +23,7 @@ TEST(ComputeAutoscaleRange, RoundsToStepsOfTwoFiveOrTen) {
         {12, 31, 10, 12, 32},           // step 1.9 -> 2
         {-7, 3, 4, -10, 10},            // step 2.5 -> 5
         {173.8, 187.3, 10, 170, 190},   // step 1.35 -> 2, moved down one step to centre the data
+        {0.5, 20.4, 10, -15, 35},       // 2 would end at 20: the step grows to 5, then centres
     };
     for (const RangeCase& c : cases) {
         double lo = 0, hi = 0;
@@ -30,6 +31,7 @@ TEST(ComputeAutoscaleRange, RoundsToStepsOfTwoFiveOrTen) {
         EXPECT_NEAR(lo, c.plotMin, 1e-9) << c.min << " .. " << c.max << " / " << c.divisions;
         EXPECT_NEAR(hi, c.plotMax, 1e-9) << c.min << " .. " << c.max << " / " << c.divisions;
         EXPECT_LE(lo, c.min + 1e-9);
+        EXPECT_GE(hi, c.max - 1e-9);
     }
 }
 

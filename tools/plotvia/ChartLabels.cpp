@@ -92,7 +92,10 @@ HRESULT ChartLabels::AddLegend(IKvPlotvia* chart, const Target& target, const Ba
         const Entry& entry = legend[static_cast<size_t>(i)];
         OLE_COLOR color = kButtonText;
         std::string text = entry.text;
-        if (entry.trend > 0) {
+        if (entry.color) {
+            color = *entry.color;
+            text = "\u2014 " + text;
+        } else if (entry.trend > 0) {
             PlotviaPtr<IKvTrend> trend;
             hr = trends->Item(entry.trend, trend.Out());
             if (SUCCEEDED(hr))

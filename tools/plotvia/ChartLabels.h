@@ -6,16 +6,22 @@
 #include "plotvia/IKvPlotvia.h"
 #include "tools/plotvia/AnnotationFile.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ChartLabels {
 public:
     // One legend text (UTF-8), in the colour of the chart's trend at a 1-based position, or in
-    // the texts' colour for position 0.
+    // the texts' colour for position 0; a colour of its own (a dataset's) comes first.
     struct Entry {
+        Entry(std::string entryText = {}, LONG entryTrend = 0,
+              std::optional<OLE_COLOR> entryColor = {})
+            : text(std::move(entryText)), trend(entryTrend), color(entryColor) {}
         std::string text;
         LONG trend = 0;
+        std::optional<OLE_COLOR> color;
     };
     std::vector<Entry> legend;
     std::string title; // none when empty

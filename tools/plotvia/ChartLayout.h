@@ -33,6 +33,9 @@ public:
     // be empty (the data at one instant, or a given end not after the other one).
     bool PlanTime(LONGLONG dataFirst, LONGLONG dataLast, std::optional<LONGLONG> from,
                   std::optional<LONGLONG> to);
+    // The shown time range PlanTime chose (file times).
+    LONGLONG From() const { return m_plan.from; }
+    LONGLONG To() const { return m_plan.to; }
     // Texts of an annotation file for the next Fill.
     void SetNotes(std::vector<AnnotationFile::Row> notes) { m_notes = std::move(notes); }
     // Lays control out on the planned time axis with one trend per tag; styles, by position in

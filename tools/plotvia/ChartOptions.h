@@ -24,4 +24,8 @@ public:
     bool xyChart = false;
     std::string master;
     int regression = 0;
+    // A histogram of each tag, in bins; a custom chart of x,y datasets (no times).
+    bool histogramChart = false;
+    int bins = 10;
+    bool customChart = false;
 };

@@ -2,7 +2,14 @@
 
 #include "kvsamples/KvCsvReader.h"
 #include "kvtime/KvTimeZone.h"
+#include "platform/gdi/PixelSurface.h"
+#include "platform/win/Platform.h"
+#include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
+#include "plotvia/PlotviaPtr.h"
+#include "tools/plotvia/ChartTrends.h"
+#include "tools/plotvia/CustomChartSetup.h"
+#include "tools/plotvia/HistogramChartSetup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -70,6 +77,13 @@ bool ChartSetup::ResolveRange(LONGLONG dataStart, LONGLONG dataEnd) {
 bool ChartSetup::Load() {
     m_error.clear();
     m_tags.clear();
+    m_notes.clear();
+    if (!m_options.annotatePath.empty() &&
+        !AnnotationFile::Read(m_options.annotatePath, m_notes, m_error))
+        return false;
+    m_layout.SetNotes(m_notes);
+    if (m_options.customChart)
+        return DatasetFile::Read(m_options.dataPath, m_datasets, m_error);
     KvCsvReader::Options readOptions;
     readOptions.tags = m_options.tags;
     readOptions.timeFormat = m_options.timeFormat;
@@ -104,30 +118,123 @@ bool ChartSetup::Load() {
         m_error = m_options.dataPath + ": no data rows";
         return false;
     }
-    std::vector<AnnotationFile::Row> notes;
-    if (!m_options.annotatePath.empty() &&
-        !AnnotationFile::Read(m_options.annotatePath, notes, m_error))
-        return false;
-    m_layout.SetNotes(std::move(notes));
     return ResolveRange(first, last);
 }
 
-IUnknown* ChartSetup::CreateChart(HWND host) {
-    IUnknown* control = host != nullptr ? PlotviaCreateControl(host) : nullptr;
-    m_badInput = false;
+// A wrong property file is bad input: the control goes, and the error says what is wrong.
+IUnknown* ChartSetup::NewControl(HWND host, const RECT* rect) {
+    IUnknown* control = host != nullptr ? PlotviaCreateControl(host, rect) : nullptr;
     if (control != nullptr && !m_options.propertiesPath.empty() &&
         FAILED(PlotviaLoadControlProperties(control, m_options.propertiesPath, &m_error))) {
         PlotviaReleaseControl(control);
         m_badInput = true;
         return nullptr;
     }
-    if (control == nullptr || FAILED(m_layout.Fill(control, m_tags))) {
-        if (control != nullptr)
-            PlotviaReleaseControl(control);
-        m_error = "cannot create the chart";
-        return nullptr;
-    }
     return control;
+}
+
+// A control in the chosen look.
+IUnknown* ChartSetup::NewLookedControl(HWND host, const RECT* rect) {
+    IUnknown* control = NewControl(host, rect);
+    if (control != nullptr && m_options.look)
+        SendMessageW(PlotviaGetControlWindow(control), KVWM_THEMECHANGED, 0, *m_options.look);
+    return control;
+}
+
+IUnknown* ChartSetup::Failed(IUnknown* control) {
+    ReleasePanels();
+    if (control != nullptr)
+        PlotviaReleaseControl(control);
+    if (!m_badInput)
+        m_error = "cannot create the chart";
+    return nullptr;
+}
+
+void ChartSetup::ReleasePanels() {
+    for (IUnknown* panel : m_panels)
+        PlotviaReleaseControl(panel);
+    m_panels.clear();
+}
+
+// One histogram chart per tag, each with its title.
+IUnknown* ChartSetup::CreateHistograms(HWND host) {
+    RECT client{};
+    GetClientRect(host, &client);
+    const std::vector<RECT> panels =
+        HistogramChartSetup::Panels(m_tags.size(), client.right, client.bottom);
+    std::vector<IUnknown*> controls;
+    std::vector<IKvPlotvia*> charts;
+    std::vector<std::string> titles;
+    HRESULT hr = S_OK;
+    for (size_t i = 0; SUCCEEDED(hr) && i < panels.size(); ++i) {
+        IUnknown* control = NewLookedControl(host, &panels[i]);
+        auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
+        PlotviaPtr<IKvTrendGrid> grid;
+        hr = chart ? chart->put_PlotType(kvcHistogramChart) : E_FAIL;
+        if (SUCCEEDED(hr))
+            hr = chart->get_Grid(grid.Out());
+        if (SUCCEEDED(hr))
+            hr = grid->put_DivisionsX(HistogramChartSetup::Divisions(m_options.bins));
+        if (control != nullptr)
+            controls.push_back(control);
+        charts.push_back(chart.Get()); // the control holds the chart
+        titles.push_back(HistogramChartSetup::Title(m_options.title, m_tags[i]));
+    }
+    if (SUCCEEDED(hr))
+        hr = ChartTrends(m_options, m_layout.From(), m_layout.To()).AddEach(charts, m_tags);
+    for (size_t i = 0; SUCCEEDED(hr) && i < charts.size(); ++i) {
+        ChartLabels labels;
+        labels.title = titles[i];
+        labels.rows = i == 0 ? m_notes : std::vector<AnnotationFile::Row>{};
+        std::vector<ChartLabels::Placed> placed;
+        hr = labels.Apply(charts[i], placed);
+    }
+    m_panels.assign(controls.begin() + (controls.empty() ? 0 : 1), controls.end());
+    if (FAILED(hr) || controls.empty())
+        return Failed(controls.empty() ? nullptr : controls.front());
+    return controls.front();
+}
+
+IUnknown* ChartSetup::CreateCustom(HWND host) {
+    IUnknown* control = NewLookedControl(host, nullptr);
+    auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
+    CustomChartSetup custom(m_options);
+    HRESULT hr = chart ? custom.Fill(chart.Get(), m_datasets) : E_FAIL;
+    ChartLabels labels;
+    labels.title = m_options.title;
+    labels.legend = custom.LegendEntries(m_datasets);
+    labels.rows = m_notes;
+    std::vector<ChartLabels::Placed> placed;
+    if (SUCCEEDED(hr))
+        hr = labels.Apply(chart.Get(), placed);
+    return SUCCEEDED(hr) ? control : Failed(control);
+}
+
+// A time or xy chart takes its look from the layout it shares with other hosts.
+IUnknown* ChartSetup::CreateChart(HWND host) {
+    m_badInput = false;
+    if (m_options.histogramChart)
+        return CreateHistograms(host);
+    if (m_options.customChart)
+        return CreateCustom(host);
+    IUnknown* control = NewControl(host, nullptr);
+    if (control == nullptr || FAILED(m_layout.Fill(control, m_tags)))
+        return Failed(control);
+    return control;
+}
+
+// The window's client area: a top-level host without its frame, a control as it is.
+bool ChartSetup::CaptureClient(HWND window, PixelSurface& picture) {
+    PixelSurface windowPicture;
+    RECT frame{}, client{};
+    POINT origin{0, 0};
+    if (!CaptureWindow(window, &windowPicture) || !GetWindowRect(window, &frame) ||
+        !GetClientRect(window, &client) || !ClientToScreen(window, &origin))
+        return false;
+    picture.Resize(client.right, client.bottom, 0);
+    picture.CopyRect(windowPicture, origin.x - frame.left, origin.y - frame.top, 0, 0, client.right,
+                     client.bottom);
+    return true;
 }
 
 // The file a path names: through symbolic links (relative ones from their own directory) to the
@@ -155,9 +262,12 @@ bool ChartSetup::SavePicture(HWND window, const std::string& path, std::string* 
             *error = path + ": not a regular file";
         return false; // a device, a directory, a pipe ... is never replaced
     }
+    PixelSurface picture;
+    if (!CaptureClient(window, picture))
+        return false;
     const std::string temporary = TemporaryPath(file.string());
-    const bool written = RenderOptions::IsJpegName(path) ? PlotviaSaveWindowJpeg(window, temporary)
-                                                         : PlotviaSaveWindowPng(window, temporary);
+    const bool written =
+        RenderOptions::IsJpegName(path) ? picture.SaveJpeg(temporary) : picture.SavePng(temporary);
     if (written) {
         fs::rename(temporary, file, ec);
         if (!ec)

@@ -5,13 +5,17 @@
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
+#include "tools/plotvia/AnnotationFile.h"
 #include "tools/plotvia/ChartLayout.h"
+#include "tools/plotvia/DatasetFile.h"
 #include "tools/plotvia/RenderOptions.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+class PixelSurface;
 
 class ChartSetup {
 public:
@@ -25,8 +29,10 @@ public:
     // Creates a chart control filling host, loads --properties into it and gives it the loaded
     // trends (their samples move into the chart, so call it once per Load). Null when the control
     // cannot be made or the property file is wrong (BadInput); the caller gives the control back
-    // with PlotviaReleaseControl.
+    // with PlotviaReleaseControl. Histograms are one control per tag: the first is returned, the
+    // others are the setup's until ReleasePanels.
     IUnknown* CreateChart(HWND host);
+    void ReleasePanels();
     const std::string& Error() const { return m_error; }
     bool BadInput() const { return m_badInput; }
     // The figures of each trend of an xy chart made by CreateChart (XYChartSetup).
@@ -40,6 +46,14 @@ public:
 
 private:
     static std::filesystem::path FileBehind(const std::string& path);
+    static bool CaptureClient(HWND window, PixelSurface& picture);
+    // A control at rect of host (all of it when null), or null; NewLookedControl also in the
+    // chosen look (the layout of a time chart sets the look itself).
+    IUnknown* NewControl(HWND host, const RECT* rect);
+    IUnknown* NewLookedControl(HWND host, const RECT* rect);
+    IUnknown* CreateHistograms(HWND host);
+    IUnknown* CreateCustom(HWND host);
+    IUnknown* Failed(IUnknown* control);
     bool ResolveRange(LONGLONG dataStart, LONGLONG dataEnd);
     bool ParseOptionTime(const char* option, const std::string& text, const char* example,
                          std::optional<LONGLONG>& time);
@@ -48,6 +62,9 @@ private:
     ChartLayout m_layout;
     bool m_showProgress = false;
     std::vector<KvTagSamples> m_tags;
+    std::vector<AnnotationFile::Row> m_notes;
+    std::vector<DatasetFile::Dataset> m_datasets; // of a custom chart
+    std::vector<IUnknown*> m_panels;              // the histograms after the first
     std::string m_error;
     bool m_badInput = false;
 };

@@ -2,7 +2,10 @@
 
 #include "kvsamples/KvMemorySampleSource.h"
 #include "platform/sys/WideText.h"
+#include "plotvia/IKvHistogram.h"
 #include "plotvia/IKvMemorySampleSource.h"
+#include "plotvia/IKvTrendStatistics.h"
+#include "tools/plotvia/RoundRange.h"
 #include "tools/plotvia/TagPalette.h"
 #include "tools/plotvia/ValueAxisPlan.h"
 #include "tools/plotvia/XYChartSetup.h"
@@ -112,6 +115,8 @@ HRESULT ChartTrends::AddTrend(IKvTrends* trends, LONG position, std::size_t inde
     SysFreeString(label);
     if (FAILED(hr))
         return hr;
+    if (m_options.histogramChart)
+        return AddHistogramValues(trend.Get(), index, divisions);
     return m_options.xyChart ? AddXYValues(trend.Get(), index, divisions)
                              : AddTimeValues(trend.Get(), index, head, divisions.y);
 }
@@ -134,25 +139,58 @@ HRESULT ChartTrends::AddTimeValues(IKvTrend* trend, std::size_t index, std::size
 // On an xy chart the chart autoscales every trend itself; the master's range is the x axis.
 HRESULT ChartTrends::AddXYValues(IKvTrend* trend, std::size_t index, const Divisions& divisions) {
     const bool master = m_tags[index].name == m_options.master;
-    PlotviaPtr<IKvChartScale> values;
-    VARIANT start, stop;
-    VariantInit(&start);
-    VariantInit(&stop);
     HRESULT hr = trend->Autoscale(VARIANT_TRUE);
     if (SUCCEEDED(hr) && !master)
         hr = XYChartSetup::PrepareTrend(trend, m_options.regression);
     if (SUCCEEDED(hr))
         hr = trend->InitFromSamples(m_tags[index].source.Get());
     if (SUCCEEDED(hr))
-        hr = trend->get_ValueScale(values.Out());
+        hr = RelabelValues(trend, index, master ? divisions.x : divisions.y);
+    return hr;
+}
+
+// A histogram's bins are of a round width and span all the values shown, so that every sample
+// counts; the counts axis rises from 0 in round steps to the largest count.
+HRESULT ChartTrends::AddHistogramValues(IKvTrend* trend, std::size_t index,
+                                        const Divisions& divisions) {
+    PlotviaPtr<IDispatch> settings, statistics;
+    PlotviaPtr<IKvChartScale> values, counts;
+    double start = 0, stop = 0;
+    RoundRange(m_tags[index].min, m_tags[index].max, m_options.bins, start, stop);
+    HRESULT hr = trend->get_Histogram(settings.Out());
+    auto histogram = PlotviaPtr<IKvHistogram>::Query(settings.Get());
+    if (SUCCEEDED(hr) && !histogram)
+        hr = E_NOINTERFACE;
+    if (FAILED(hr) || FAILED(hr = histogram->put_NumBins(m_options.bins)) ||
+        FAILED(hr = SetDecimals(index, (stop - start) / divisions.x)) ||
+        FAILED(hr = trend->get_ValueScale(values.Out())) ||
+        FAILED(hr = values->SetRange(Number(start), Number(stop))) ||
+        FAILED(hr = trend->InitFromSamples(m_tags[index].source.Get())) ||
+        FAILED(hr = trend->get_Statistics(statistics.Out())))
+        return hr;
+    auto stats = PlotviaPtr<IKvTrendStatistics>::Query(statistics.Get());
+    double most = 0, low = 0, high = 0;
+    if (!stats || FAILED(hr = stats->get_MaxBinValue(&most)))
+        return stats ? hr : E_NOINTERFACE;
+    RoundRange(0, std::max(most, 1.0), divisions.y, low, high);
+    if (SUCCEEDED(hr = histogram->get_Scale(counts.Out())))
+        hr = counts->SetRange(Number(low), Number(high));
+    return hr;
+}
+
+HRESULT ChartTrends::RelabelValues(IKvTrend* trend, std::size_t index, LONG divisions) {
+    PlotviaPtr<IKvChartScale> values;
+    VARIANT start, stop;
+    VariantInit(&start);
+    VariantInit(&stop);
+    HRESULT hr = trend->get_ValueScale(values.Out());
     if (SUCCEEDED(hr))
         hr = values->get_Start(&start);
     if (SUCCEEDED(hr))
         hr = values->get_Stop(&stop);
     if (SUCCEEDED(hr) && start.vt == VT_R8 && stop.vt == VT_R8) {
         // Written again once the labels know their decimals.
-        hr =
-            SetDecimals(index, (stop.dblVal - start.dblVal) / (master ? divisions.x : divisions.y));
+        hr = SetDecimals(index, (stop.dblVal - start.dblVal) / divisions);
         if (SUCCEEDED(hr))
             hr = values->SetRange(start, stop);
     }
@@ -167,25 +205,44 @@ HRESULT ChartTrends::SetDecimals(std::size_t index, double step) {
     return memory ? memory->put_Decimals(ValueAxisPlan::DecimalsFor(step)) : S_OK;
 }
 
-HRESULT ChartTrends::Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
-                         const std::vector<std::size_t>& order, const std::vector<Style>& styles) {
-    PlotviaPtr<IKvTrends> trends;
+HRESULT ChartTrends::GetDivisions(IKvPlotvia* chart, Divisions& divisions) {
     PlotviaPtr<IKvTrendGrid> grid;
-    Divisions divisions;
-    LONG existing = 0;
-    HRESULT hr = MakeSources(tags);
-    if (FAILED(hr) || FAILED(hr = chart->get_Trends(trends.Out())) ||
-        FAILED(hr = trends->get_Count(&existing)) || FAILED(hr = chart->get_Grid(grid.Out())) ||
-        FAILED(hr = grid->get_DivisionsX(&divisions.x)) ||
+    HRESULT hr = chart->get_Grid(grid.Out());
+    if (FAILED(hr) || FAILED(hr = grid->get_DivisionsX(&divisions.x)) ||
         FAILED(hr = grid->get_DivisionsY(&divisions.y)))
         return hr;
     divisions.x = std::max<LONG>(divisions.x, 1);
     divisions.y = std::max<LONG>(divisions.y, 1);
+    return S_OK;
+}
+
+HRESULT ChartTrends::Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
+                         const std::vector<std::size_t>& order, const std::vector<Style>& styles) {
+    PlotviaPtr<IKvTrends> trends;
+    Divisions divisions;
+    LONG existing = 0;
+    HRESULT hr = MakeSources(tags);
+    if (FAILED(hr) || FAILED(hr = chart->get_Trends(trends.Out())) ||
+        FAILED(hr = trends->get_Count(&existing)) || FAILED(hr = GetDivisions(chart, divisions)))
+        return hr;
     for (std::size_t i = 0; SUCCEEDED(hr) && i < order.size(); ++i) {
         const LONG position = static_cast<LONG>(i) < existing ? static_cast<LONG>(i + 1) : 0;
         const std::size_t index = order[i];
         hr = AddTrend(trends.Get(), position, index, m_heads[index], divisions,
                       index < styles.size() ? styles[index] : Style());
+    }
+    return hr;
+}
+
+HRESULT ChartTrends::AddEach(const std::vector<IKvPlotvia*>& charts,
+                             std::vector<KvTagSamples>& tags) {
+    HRESULT hr = MakeSources(tags);
+    for (std::size_t i = 0; SUCCEEDED(hr) && i < charts.size() && i < m_tags.size(); ++i) {
+        PlotviaPtr<IKvTrends> trends;
+        Divisions divisions;
+        if (SUCCEEDED(hr = charts[i]->get_Trends(trends.Out())) &&
+            SUCCEEDED(hr = GetDivisions(charts[i], divisions)))
+            hr = AddTrend(trends.Get(), 0, i, i, divisions, Style());
     }
     return hr;
 }

@@ -1,6 +1,7 @@
 // The trends of `plotvia render` and `plotvia view`: one per tag, in the tag palette's colours,
 // with value ranges shared as ValueAxisPlan groups the tags (on a time chart; an xy chart
-// autoscales each, see XYChartSetup), and value labels written with as many decimals as the step
+// autoscales each, see XYChartSetup; a histogram bins all the values of each tag), and value
+// labels written with as many decimals as the step
 // of their axis has. Everything goes through the chart's automation interfaces.
 //
 // A chart laid out again keeps its trends: the tags take the chart's trends position by
@@ -37,6 +38,8 @@ public:
     // styles, by position in tags, may be shorter than tags or empty.
     HRESULT Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
                 const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
+    // The same with the trend of tag i on charts[i] (one histogram per tag).
+    HRESULT AddEach(const std::vector<IKvPlotvia*>& charts, std::vector<KvTagSamples>& tags);
 
 private:
     struct Tag {
@@ -57,6 +60,10 @@ private:
                      const Divisions& divisions, const Style& style);
     HRESULT AddTimeValues(IKvTrend* trend, std::size_t index, std::size_t head, LONG divisions);
     HRESULT AddXYValues(IKvTrend* trend, std::size_t index, const Divisions& divisions);
+    HRESULT AddHistogramValues(IKvTrend* trend, std::size_t index, const Divisions& divisions);
+    // Writes the value scale's labels again with the decimals of its step over divisions.
+    HRESULT RelabelValues(IKvTrend* trend, std::size_t index, LONG divisions);
+    static HRESULT GetDivisions(IKvPlotvia* chart, Divisions& divisions);
     HRESULT SetDecimals(std::size_t index, double step);
     // The value range of the group whose first tag is head, rounded as the chart autoscales.
     HRESULT GroupRange(IKvTrend* trend, std::size_t head, LONG divisions, double& start,

@@ -24,9 +24,10 @@ int RenderCommand::Run() {
         PlotviaStop();
         return Fail(setup.BadInput() ? kBadInput : kFailed, setup.Error());
     }
-    bool saved =
-        ChartSetup::SavePicture(PlotviaGetControlWindow(control), m_options.outputPath, &error);
+    // The host holds every chart: one, or a histogram per tag.
+    bool saved = ChartSetup::SavePicture(host, m_options.outputPath, &error);
     m_statistics = m_options.stats && saved ? setup.StatisticsText(control) : std::string();
+    setup.ReleasePanels();
     std::string propertiesError;
     const bool propertiesSaved = !saved || m_options.savePropertiesPath.empty() ||
                                  SUCCEEDED(PlotviaSaveControlProperties(

@@ -106,11 +106,17 @@ int RenderOptions::LookFromName(const std::string& name) {
     "                        (see README)\n"                                                       \
     "  --chart KIND          trend (default): each column over time; xy: each\n"                   \
     "                        column's values against those of --master at the\n"                   \
-    "                        same times, with circle markers unless --markers\n"                   \
+    "                        same times, with circle markers unless --markers;\n"                  \
+    "                        histogram: how often each column's values fall into\n"                \
+    "                        each of --bins ranges, one histogram per column\n"                    \
+    "                        (render only); custom: the x,y datasets of DATA.csv\n"                \
+    "                        (pairs of columns, see README)\n"                                     \
     "  --master TAG          the column along x of an xy chart\n"                                  \
     "  --regression TYPE     fit each column of an xy chart against the master:\n"                 \
     "                        linear, quadratic, inverse, logarithmic,\n"                           \
     "                        exponential or power\n"                                               \
+    "  --bins N              the number of ranges of a histogram, 4 to 1000\n"                     \
+    "                        (default 10)\n"                                                       \
     "  --properties FILE     the chart's stored properties (back colour, border,\n"                \
     "                        plot type, orientation, selection, scooters, scales)\n"               \
     "                        from a property file (see README); the other options\n"               \
@@ -253,11 +259,14 @@ bool RenderOptions::Check(const Given& given, std::string& error) {
 
 // The kind of chart and what belongs to the xy chart alone.
 bool RenderOptions::CheckChart(const Given& given, std::string& error) {
-    if (!given.chart.empty() && given.chart != "trend" && given.chart != "xy") {
-        error = "--chart wants trend or xy, not '" + given.chart + "'";
+    static const char* const kinds[] = {"", "trend", "xy", "histogram", "custom"};
+    if (std::find(std::begin(kinds), std::end(kinds), given.chart) == std::end(kinds)) {
+        error = "--chart wants trend, xy, histogram or custom, not '" + given.chart + "'";
         return false;
     }
     xyChart = given.chart == "xy";
+    histogramChart = given.chart == "histogram";
+    customChart = given.chart == "custom";
     if (!given.regression.empty() &&
         (regression = XYChartSetup::RegressionFromName(given.regression)) < 0) {
         error = "unknown regression '" + given.regression +
@@ -276,8 +285,44 @@ bool RenderOptions::CheckChart(const Given& given, std::string& error) {
         error = "--chart xy needs --master TAG: the column the others are drawn against";
         return false;
     }
+    if (!CheckKindOptions(given, error))
+        return false;
     if (xyChart && given.markers.empty())
         markerStyle = MarkerStyleFromName("circle"); // an xy chart shows its points
+    return true;
+}
+
+// What belongs to the histogram and to the custom chart.
+bool RenderOptions::CheckKindOptions(const Given& given, std::string& error) {
+    if (!given.bins.empty() && !histogramChart) {
+        error = "--bins belongs to a histogram (--chart histogram)";
+        return false;
+    }
+    if (!given.bins.empty() && (!ToInt(given.bins, bins) || bins < 4 || bins > 1000)) {
+        error = "--bins wants a whole number from 4 to 1000, not '" + given.bins + "'";
+        return false;
+    }
+    if (histogramChart && m_view) {
+        error = "--chart histogram draws with plotvia render, not in a window";
+        return false;
+    }
+    // A custom chart's file has no times.
+    const char* timeOnly = !from.empty()         ? "--from"
+                           : !to.empty()         ? "--to"
+                           : !timeFormat.empty() ? "--parse-time"
+                           : given.utc           ? "--utc"
+                           : given.zoneGiven     ? "--tz"
+                           : decimal != 0        ? "--decimal"
+                           : given.tagsGiven     ? "--tags"
+                                                 : nullptr;
+    if (customChart && timeOnly != nullptr) {
+        error = std::string(timeOnly) + " does not apply to a custom chart (--chart custom)";
+        return false;
+    }
+    if (customChart && axes == ValueAxisPlan::Mode::ByUnit) {
+        error = "the datasets of a custom chart have no units: --axes shared or per-tag";
+        return false;
+    }
     return true;
 }
 
@@ -326,6 +371,7 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     app.add_option("--chart", given.chart);
     app.add_option("--master", master);
     app.add_option("--regression", given.regression);
+    app.add_option("--bins", given.bins);
     app.add_option("--properties", propertiesPath);
     if (!m_view) {
         app.add_flag("--stats", stats);

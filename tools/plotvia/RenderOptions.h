@@ -57,7 +57,9 @@ private:
         bool zoneGiven = false;
         std::string chart;
         std::string regression;
+        std::string bins;
     };
+    bool CheckKindOptions(const Given& given, std::string& error);
     bool CheckChart(const Given& given, std::string& error);
     bool Check(const Given& given, std::string& error);
     bool ParseSize(const std::string& text, std::string& error);

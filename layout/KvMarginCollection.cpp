@@ -5,6 +5,7 @@
 #include "platform/win/CWnd.h"
 #include "render/KvBorderPrimitive.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -115,8 +116,10 @@ bool KvMarginCollection::DetachChild(KvStdDrawObject* child) {
 
 // ---- margins ------------------------------------------------------------------------------------
 
+// A margin of 0 or less shows as 1 pixel; one beyond any screen is taken as kMaxMargin, so
+// that the cell rectangles stay within the coordinate range.
 void KvMarginCollection::ApplyMargin(int& field, int pixels) {
-    field = pixels <= 0 ? 1 : pixels;
+    field = pixels <= 0 ? 1 : std::min(pixels, kMaxMargin);
     Layout();
 }
 

@@ -74,6 +74,7 @@ public:
     SIZE GetInset(int cell);
 
 private:
+    static constexpr int kMaxMargin = 1 << 20; // pixels
     void Construct();
     void CheckCell(int cell);
     KvBorderPrimitive* Border(int cell);

@@ -81,6 +81,12 @@ TEST_F(Margins, MarginsOfZeroOrLessBecomeOnePixel) {
     EXPECT_EQ(root.GetLeftMargin(), 1);
     root.SetLeftMargin(-7);
     EXPECT_EQ(root.GetLeftMargin(), 1);
+    // One beyond any screen is laid out as the largest margin, without overflowing the cells.
+    KvStdDrawObject* centre = Attach(4);
+    Attach(5);
+    root.SetRightMargin(2147483647);
+    EXPECT_EQ(root.GetRightMargin(), 1 << 20);
+    EXPECT_EQ(ClientOf(centre).right, ClientOf(centre).left) << "the centre collapses";
 }
 
 TEST_F(Margins, MarginsWiderThanTheExtentCollapseTheCentre) {

@@ -39,22 +39,25 @@ TEST_F(ValueAxesTest, LabelsHaveTheDecimalsOfTheirStep) {
         {"temperature",
          181.3,
          0.9,
-         {"176", "178", "180", "182", "184", "186", "188", "190", "192", "194", "196"}},
+         {"181", "182", "183", "184", "185", "186", "187", "188", "189", "190", "191"}},
         {"fraction",
          0.1,
          0.09,
-         {"-0.4", "-0.2", "0.0", "0.2", "0.4", "0.6", "0.8", "1.0", "1.2", "1.4", "1.6"}},
+         {"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0", "1.1"}},
         {"small",
          0.011,
          0.0017,
-         {"-0.08", "-0.06", "-0.04", "-0.02", "0.00", "0.02", "0.04", "0.06", "0.08", "0.10",
-          "0.12"}},
+         {"0.010", "0.012", "0.014", "0.016", "0.018", "0.020", "0.022", "0.024", "0.026", "0.028",
+          "0.030"}},
         {"large",
          12000,
          900,
-         {"11000", "12000", "13000", "14000", "15000", "16000", "17000", "18000", "19000", "20000",
-          "21000"}},
-        {"flat", 5, 0, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
+         {"12000", "13000", "14000", "15000", "16000", "17000", "18000", "19000", "20000", "21000",
+          "22000"}},
+        {"flat",
+         5,
+         0,
+         {"4.5", "4.6", "4.7", "4.8", "4.9", "5.0", "5.1", "5.2", "5.3", "5.4", "5.5"}},
     };
     for (const Case& c : cases) {
         KvPlotvia* chart = Open(c.name, Tags(1, c.low, c.slope));
@@ -72,14 +75,14 @@ TEST_F(ValueAxesTest, AxesPerTagSharedOrByUnit) {
         int axes;
         double firstStop; // the top of the first axis
     };
-    // Tag k runs from 10 k to 10 k + 9: alone, the chart's autoscaling gives it -6 .. 14; three
-    // tags together (0 .. 29) get -10 .. 40, seven (0 .. 69) -20 .. 80.
+    // Tag k runs from 10 k to 10 k + 9: alone it gets the round range 0 .. 10 over the ten
+    // divisions; three tags together (0 .. 29) get 0 .. 50, seven (0 .. 69) 0 .. 100.
     const Case cases[] = {
-        {"default few", 3, {}, 3, 14},
-        {"default many", 7, {}, 1, 80},
-        {"per-tag", 7, {"--axes", "per-tag"}, 7, 14},
-        {"shared", 3, {"--axes", "shared"}, 1, 40},
-        {"by-unit without units", 2, {"--axes", "by-unit"}, 2, 14},
+        {"default few", 3, {}, 3, 10},
+        {"default many", 7, {}, 1, 100},
+        {"per-tag", 7, {"--axes", "per-tag"}, 7, 10},
+        {"shared", 3, {"--axes", "shared"}, 1, 50},
+        {"by-unit without units", 2, {"--axes", "by-unit"}, 2, 10},
     };
     for (const Case& c : cases) {
         KvPlotvia* chart = Open(c.name, Tags(c.tags, 0, 1, 10), c.options);
@@ -173,9 +176,9 @@ TEST_F(ValueAxesTest, UnitsReachAxesLegendAndBubbles) {
         ASSERT_NE(chart, nullptr) << error;
         ASSERT_EQ(chart->GetValueAxis().GetAxisCount(), 2) << "degC and bar";
         const std::vector<std::string> degrees = Utf8(chart->GetValueAxis().GetAxisLabels(0));
-        EXPECT_EQ(degrees.front(), "0 degC");
-        EXPECT_EQ(degrees.back(), "200 degC") << "34 .. 182 degC together";
-        EXPECT_EQ(Utf8(chart->GetValueAxis().GetAxisLabels(1)).back(), "13.2 bar");
+        EXPECT_EQ(degrees.front(), "20 degC");
+        EXPECT_EQ(degrees.back(), "220 degC") << "34 .. 182 degC together";
+        EXPECT_EQ(Utf8(chart->GetValueAxis().GetAxisLabels(1)).back(), "12.30 bar");
         std::vector<std::string> legend;
         for (const AreaText& text : AreaTexts(chart, kvcTop))
             legend.push_back(text.text);
@@ -190,7 +193,7 @@ TEST_F(ValueAxesTest, UnitsReachAxesLegendAndBubbles) {
         LONGLONG time = 0;
         ASSERT_TRUE(KvCsvReader::ParseTime("2026-03-02T00:00:30", true, time));
         ASSERT_TRUE(KvTrend::FromInterface(pressure.Get())->GetBubbleText(time, bubble, colour));
-        EXPECT_EQ(Utf8FromWide(bubble), "PI201: 12.2 bar");
+        EXPECT_EQ(Utf8FromWide(bubble), "PI201: 12.20 bar");
     }
 }
 

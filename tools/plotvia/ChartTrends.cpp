@@ -85,7 +85,11 @@ HRESULT ChartTrends::GroupRange(IKvTrend* trend, std::size_t head, LONG division
             min = std::min(min, m_tags[i].min);
             max = std::max(max, m_tags[i].max);
         }
-    return trend->ComputeAutoscaleRange(min, max, divisions, &start, &stop);
+    if (min > max) // no data: the chart's own rule
+        return trend->ComputeAutoscaleRange(min, max, divisions, &start, &stop);
+    // The narrowest round range over the grid's divisions, so the data fill the plot.
+    RoundRange(min, max, divisions, start, stop, false);
+    return S_OK;
 }
 
 // One trend of the tag's samples, in its colour, named in scooter bubbles.

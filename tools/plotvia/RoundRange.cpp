@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-void RoundRange(double minimum, double maximum, int steps, double& low, double& high) {
+void RoundRange(double minimum, double maximum, int steps, double& low, double& high,
+                bool quarters) {
     if (!(minimum <= maximum) || !std::isfinite(maximum - minimum)) {
         low = 0;
         high = 1;
@@ -20,11 +21,12 @@ void RoundRange(double minimum, double maximum, int steps, double& low, double& 
     for (int tries = 0; tries < 8; ++tries, magnitude *= 10)
         for (double factor : kFactors) {
             const double width = factor * magnitude;
-            if (width < raw * (1 - 1e-12))
+            if (width < raw * (1 - 1e-12) || (factor == 2.5 && !quarters))
                 continue;
-            low = std::floor(minimum / width) * width;
+            // Values a rounding error off a multiple of the width count as on it.
+            low = std::floor(minimum / width + 1e-9) * width;
             high = low + steps * width;
-            if (high >= maximum)
+            if (high >= maximum - width * 1e-9)
                 return;
         }
     low = minimum;

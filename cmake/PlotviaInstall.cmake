@@ -111,4 +111,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # the chart draws its texts with are found through fontconfig.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, fonts-liberation2 | fonts-dejavu-core")
+# The Python module (when built) imports numpy.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-numpy")
 include(CPack)

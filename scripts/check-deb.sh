@@ -19,4 +19,14 @@ trap 'rm -rf "$work"; dpkg -r plotvia >/dev/null 2>&1 || true' EXIT
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$root/$deb" >/dev/null
 /usr/bin/plotvia render examples/data/process.csv -o "$work/chart.png"
 test -s "$work/chart.png"
+# The Python module, when the build had it, imports from the installed package.
+if dpkg -L plotvia | grep -q '/dist-packages/plotvia/' && /usr/bin/python3 -c 'import numpy' 2>/dev/null; then
+  (cd "$work" && PLOTVIA_REGISTRY=memory /usr/bin/python3 -c '
+import numpy as np, plotvia
+chart = plotvia.Chart(320, 200)
+chart.add_trend(np.arange(60) * 60.0 + 1.77e9, np.sin(np.arange(60) / 9.0), name="A")
+chart.save_png("python.png")')
+  test -s "$work/python.png"
+  echo "check-deb: the installed Python module drew a chart"
+fi
 echo "check-deb: $(basename "$deb") installed with apt-get; /usr/bin/plotvia rendered the example"

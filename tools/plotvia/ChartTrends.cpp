@@ -148,9 +148,17 @@ HRESULT ChartTrends::AddXYValues(IKvTrend* trend, std::size_t index, const Divis
         hr = XYChartSetup::PrepareTrend(trend, m_options.regression);
     if (SUCCEEDED(hr))
         hr = trend->InitFromSamples(m_tags[index].source.Get());
-    if (SUCCEEDED(hr))
-        hr = RelabelValues(trend, index, master ? divisions.x : divisions.y);
-    return hr;
+    const LONG steps = master ? divisions.x : divisions.y;
+    if (FAILED(hr) || !m_tags[index].hasData)
+        return SUCCEEDED(hr) ? RelabelValues(trend, index, steps) : hr;
+    // As on a time chart, the narrowest round range: the points fill the plot.
+    PlotviaPtr<IKvChartScale> values;
+    double start = 0, stop = 0;
+    RoundRange(m_tags[index].min, m_tags[index].max, steps, start, stop, false);
+    if (FAILED(hr = SetDecimals(index, (stop - start) / steps)) ||
+        FAILED(hr = trend->get_ValueScale(values.Out())))
+        return hr;
+    return values->SetRange(Number(start), Number(stop));
 }
 
 // A histogram's bins are of a round width and span all the values shown, so that every sample

@@ -5,6 +5,7 @@
 #include "platform/gdi/GdiApi.h"
 #include "platform/ole/DispTable.h"
 #include "platform/ole/OleAuto.h"
+#include "render/KvDeviceHelpers.h"
 
 namespace {
 
@@ -25,13 +26,6 @@ template <class T> HRESULT Store(T* out, T value) {
         return E_POINTER;
     *out = value;
     return S_OK;
-}
-
-// An automation colour as the device colour the bars store (with the flag 0x2000000).
-COLORREF DeviceColor(OLE_COLOR color) {
-    COLORREF device = 0;
-    OleTranslateColor(color, nullptr, &device);
-    return device | 0x2000000;
 }
 
 // A bar made on its own belongs to no collection: its puts only store.
@@ -60,7 +54,7 @@ HRESULT KvBar::XBar::get_FillColor(OLE_COLOR* pVal) {
     return Store<OLE_COLOR>(pVal, Outer()->m_fillColor);
 }
 HRESULT KvBar::XBar::put_FillColor(OLE_COLOR newVal) {
-    Outer()->m_fillColor = DeviceColor(newVal);
+    Outer()->m_fillColor = PaletteDeviceColor(newVal);
     Outer()->Refresh();
     return S_OK;
 }
@@ -68,7 +62,7 @@ HRESULT KvBar::XBar::get_LineColor(OLE_COLOR* pVal) {
     return Store<OLE_COLOR>(pVal, Outer()->m_lineColor);
 }
 HRESULT KvBar::XBar::put_LineColor(OLE_COLOR newVal) {
-    Outer()->m_lineColor = DeviceColor(newVal);
+    Outer()->m_lineColor = PaletteDeviceColor(newVal);
     Outer()->Refresh();
     return S_OK;
 }

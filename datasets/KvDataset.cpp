@@ -13,6 +13,7 @@
 #include "platform/ole/OleAuto.h"
 #include "platform/win/WinUser.h"
 #include "plots/KvTrendMarkers.h"
+#include "render/KvDeviceHelpers.h"
 #include "scales/KvScale.h"
 #include "trends/ComputeAutoscaleRange.h"
 
@@ -297,9 +298,7 @@ void KvDataset::Autoscale(IKvChartScale* scale, double min, double max, bool alo
 // ---- appearance ---------------------------------------------------------------------------
 
 HRESULT KvDataset::PutForeColor(OLE_COLOR color) {
-    COLORREF device = 0;
-    OleTranslateColor(color, nullptr, &device);
-    device |= 0x2000000;
+    const COLORREF device = PaletteDeviceColor(color);
     if (device == m_color)
         return S_OK;
     m_color = device;

@@ -4,6 +4,7 @@
 #include "platform/gdi/GdiApi.h"
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/DispTable.h"
+#include "render/KvDeviceHelpers.h"
 
 namespace {
 
@@ -41,9 +42,7 @@ KvTrendMarkers::~KvTrendMarkers() {
 }
 
 HRESULT KvTrendMarkers::PutColor(OLE_COLOR color) {
-    COLORREF device = 0;
-    OleTranslateColor(color, nullptr, &device);
-    SetColor(device | 0x02000000u);
+    SetColor(PaletteDeviceColor(color));
     return S_OK;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CFont.h"
+#include "platform/ole/OleAuto.h"
 #include "platform/win/WinUser.h"
 
 COLORREF NearestDeviceColor(CDC* pDC, COLORREF color) {
@@ -25,4 +26,10 @@ int PixelsToDecipoints(int pixels) {
     int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
     ::ReleaseDC(desktop, dc);
     return dpi > 0 ? pixels * 720 / dpi : 0;
+}
+
+COLORREF PaletteDeviceColor(OLE_COLOR color) {
+    COLORREF device = 0;
+    OleTranslateColor(color, nullptr, &device);
+    return device | 0x02000000u;
 }

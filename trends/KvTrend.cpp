@@ -11,6 +11,7 @@
 #include "platform/win/WinUser.h"
 #include "plots/KvTrendMarkers.h"
 #include "plotvia/KvChartEnums.h"
+#include "render/KvDeviceHelpers.h"
 #include "scales/KvScale.h"
 #include "scales/KvTimeScale.h"
 #include "trends/ComputeAutoscaleRange.h"
@@ -396,9 +397,7 @@ void KvTrend::FitValueLabelMargin(int labelWidth) {
 // ---- automation members -------------------------------------------------------------------
 
 HRESULT KvTrend::PutForeColor(OLE_COLOR color) {
-    COLORREF device = 0;
-    OleTranslateColor(color, nullptr, &device);
-    device |= 0x2000000;
+    const COLORREF device = PaletteDeviceColor(color);
     if (device == m_color)
         return S_OK;
     m_color = device;

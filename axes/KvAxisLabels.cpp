@@ -5,9 +5,9 @@
 #include "kvtime/IKvTimeConverter.h"
 #include "kvtime/IKvTimeSettings.h"
 #include "platform/gdi/GdiApi.h"
-#include "platform/ole/ComApi.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
+#include "plotvia/ComApi.h"
+#include "plotvia/OleAuto.h"
 #include "trends/KvTrend.h"
 
 #include <limits>

@@ -4,7 +4,7 @@
 // pixels; the multi-axis object places and draws its texts.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 #include <cstdint>
 #include <string>

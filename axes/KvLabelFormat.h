@@ -1,7 +1,7 @@
 // Text helpers of the axis labels: numbers through a printf-style format and elapsed times.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 #include <string>
 

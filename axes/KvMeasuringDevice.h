@@ -2,7 +2,7 @@
 // annotation texts before anything is drawn.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 #include <string>
 

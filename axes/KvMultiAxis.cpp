@@ -4,8 +4,8 @@
 #include "axes/KvMeasuringDevice.h"
 
 #include "platform/gdi/CDC.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/win/CWnd.h"
+#include "plotvia/OleAuto.h"
 #include "render/KvStdDCHelper.h"
 #include "trends/KvTrend.h"
 

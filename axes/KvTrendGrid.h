@@ -4,10 +4,10 @@
 // grid line and at both edges).
 #pragma once
 
-#include "axes/IKvTrendGrid.h"
 #include "axes/KvGridObject.h"
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CInterfacePart.h"
+#include "plotvia/IKvTrendGrid.h"
 
 class KvChartServices;
 

@@ -1,7 +1,7 @@
 // One saved zoom level of a standard chart: the chart time range before zooming in.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 struct tagKvChartZoomInfo {
     LONGLONG startTime = 0; // file time

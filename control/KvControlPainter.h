@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/ole/CObject.h"
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 class CDC;
 

@@ -4,7 +4,7 @@
 #include "module/KvAutomationFactory.h"
 #include "platform/gdi/GdiApi.h"
 #include "platform/ole/DispTable.h"
-#include "platform/ole/OleAuto.h"
+#include "plotvia/OleAuto.h"
 #include "render/KvDeviceHelpers.h"
 
 namespace {

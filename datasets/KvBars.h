@@ -9,8 +9,8 @@
 #include "platform/ole/CSupportErrorInfoPart.h"
 #include "plots/KvBarsDrawObj.h"
 #include "plotvia/IKvChartBars.h"
+#include "plotvia/IKvChartScaleEvents.h"
 #include "plotvia/IKvPlotvia.h"
-#include "scales/IKvChartScaleEvents.h"
 
 #include <string>
 #include <vector>

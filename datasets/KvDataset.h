@@ -8,8 +8,8 @@
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CInterfacePart.h"
 #include "plots/KvDatasetDrawObj.h"
+#include "plotvia/IKvChartScaleEvents.h"
 #include "plotvia/IKvDataset.h"
-#include "scales/IKvChartScaleEvents.h"
 
 #include <cstdint>
 #include <string>

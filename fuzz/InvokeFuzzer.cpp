@@ -9,10 +9,10 @@
 #include "kvsamples/KvMemorySampleSource.h"
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/DispTable.h"
-#include "platform/ole/ITypeInfo.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/RegistryStore.h"
 #include "platform/win/WinUser.h"
+#include "plotvia/ITypeInfo.h"
+#include "plotvia/OleAuto.h"
 #include "scales/KvTimeScale.h"
 #include "trends/KvTrends.h"
 

@@ -2,7 +2,7 @@
 // separator may group thousands ("1.000,5" or "1,000.5"), and integer qualities.
 #pragma once
 
-#include "platform/ole/OleTypes.h"
+#include "plotvia/OleTypes.h"
 
 #include <cstdint>
 #include <string_view>

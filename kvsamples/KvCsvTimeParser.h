@@ -10,7 +10,7 @@
 // blanks; every other character matches itself. A format needs a year, a month and a day.
 #pragma once
 
-#include "platform/ole/OleTypes.h"
+#include "plotvia/OleTypes.h"
 
 #include <cstring>
 #include <string>

@@ -8,7 +8,7 @@
 // keeps its own cache, so converters on different threads never share state.
 #pragma once
 
-#include "platform/ole/OleTypes.h"
+#include "plotvia/OleTypes.h"
 
 class KvLocalZone {
 public:

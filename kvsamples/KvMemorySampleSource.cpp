@@ -4,9 +4,9 @@
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/COleObjectFactory.h"
 #include "platform/ole/DispTable.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
 #include "platform/sys/WideText.h"
+#include "plotvia/OleAuto.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -4,12 +4,12 @@
 // gets, in a block the source shares with readers instead of copying it for each of them.
 #pragma once
 
-#include "kvsamples/IKvMemorySampleSource.h"
-#include "kvsamples/IKvSampleSource.h"
 #include "kvsamples/KvSampleBlock.h"
 #include "kvsamples/KvSampleTypes.h"
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CInterfacePart.h"
+#include "plotvia/IKvMemorySampleSource.h"
+#include "plotvia/IKvSampleSource.h"
 
 #include <functional>
 #include <string>

@@ -3,10 +3,10 @@
 // Records hold a number (VT_R8) or no value (VT_EMPTY), so they copy and free as plain bytes.
 #pragma once
 
-#include "kvsamples/IKvSampleSource.h"
 #include "kvsamples/KvSampleTypes.h"
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CInterfacePart.h"
+#include "plotvia/IKvSampleSource.h"
 
 #include <vector>
 

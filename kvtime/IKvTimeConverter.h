@@ -4,7 +4,7 @@
 // registered (KvTimeModule).
 #pragma once
 
-#include "platform/ole/IUnknown.h"
+#include "plotvia/IUnknown.h"
 
 inline constexpr IID IID_IKvTimeConverter = {
     0xDCB32DF4, 0xABF7, 0x48FF, {0xA2, 0x7F, 0x7B, 0x87, 0xEA, 0xEC, 0x74, 0xF6}};

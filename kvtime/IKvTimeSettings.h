@@ -2,7 +2,7 @@
 // "Norvane.TimeSettings.1") once the time service's factories are registered (KvTimeModule).
 #pragma once
 
-#include "platform/ole/IUnknown.h"
+#include "plotvia/IUnknown.h"
 
 inline constexpr IID IID_IKvTimeSettings = {
     0x85019729, 0x0C46, 0x4181, {0xB8, 0x44, 0xC6, 0x7C, 0x6D, 0xFB, 0x72, 0x1B}};

@@ -9,7 +9,7 @@
 // backwards and the fraction counts forwards into that day, so -1.25 is 29 December 1899 06:00.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "kvtime/KvTimeCalc.h"
 #include "kvtime/KvTimeFormat.h"
-#include "platform/ole/OleAuto.h"
+#include "plotvia/OleAuto.h"
 
 KvTimeConverter::KvTimeConverter() {
     AddInterface<IKvTimeConverter>(&m_xTimeConverter);

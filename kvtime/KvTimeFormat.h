@@ -8,7 +8,7 @@
 // instant has milliseconds.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 #include <string>
 

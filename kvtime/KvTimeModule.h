@@ -3,7 +3,7 @@
 // module registers them once at start-up; until then creating either class fails.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 class KvTimeModule {
 public:

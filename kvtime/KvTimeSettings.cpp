@@ -1,9 +1,9 @@
 #include "kvtime/KvTimeSettings.h"
 
 #include "kvtime/KvTimeFormat.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/Registry.h"
 #include "platform/sys/WideText.h"
+#include "plotvia/OleAuto.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "kvtime/KvTimeShared.h"
 
-#include "platform/ole/ComApi.h"
 #include "platform/win/WinUser.h"
+#include "plotvia/ComApi.h"
 
 #include <atomic>
 

@@ -7,7 +7,7 @@
 // conversions belong on one thread (the user-interface thread, like the rest of the chart).
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 #include <ctime>
 #include <optional>

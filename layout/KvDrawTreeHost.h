@@ -5,7 +5,7 @@
 // not, the window runs its default handling.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 class CDC;
 class CScrollBar;

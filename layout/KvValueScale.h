@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/ole/CObject.h"
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 template <typename TDevice, typename TLogical> class KvValueScale : public CObject {
 public:

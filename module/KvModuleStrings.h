@@ -4,7 +4,7 @@
 // is found, is looked at first.
 #pragma once
 
-#include "platform/ole/OleTypes.h"
+#include "plotvia/OleTypes.h"
 
 // The control's display name (its user type name in the registry).
 inline constexpr UINT IDS_KVPLOTVIA = 1;

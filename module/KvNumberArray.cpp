@@ -1,6 +1,6 @@
 #include "module/KvNumberArray.h"
 
-#include "platform/ole/OleAuto.h"
+#include "plotvia/OleAuto.h"
 
 std::size_t KvNumberArray::ElementSize(VARTYPE vt) {
     switch (vt) {

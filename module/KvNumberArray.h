@@ -4,7 +4,7 @@
 // array's data is ever read: an array whose element size does not match its type is refused.
 #pragma once
 
-#include "platform/ole/OleTypes.h"
+#include "plotvia/OleTypes.h"
 
 #include <cstddef>
 #include <vector>

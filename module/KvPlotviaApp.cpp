@@ -6,8 +6,8 @@
 #include "module/KvResourceLocator.h"
 #include "module/KvTypeInfoCache.h"
 #include "platform/ole/AfxOle.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/win/WinModule.h"
+#include "plotvia/OleAuto.h"
 
 namespace {
 

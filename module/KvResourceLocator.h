@@ -8,7 +8,7 @@
 // module; a missing or malformed one is skipped.
 #pragma once
 
-#include "platform/ole/OleTypes.h"
+#include "plotvia/OleTypes.h"
 
 #include <string>
 #include <string_view>

@@ -1,10 +1,10 @@
 #include "module/KvTypeInfoCache.h"
 
 #include "platform/ole/CTypeLibrary.h"
-#include "platform/ole/ComApi.h"
 #include "platform/ole/DispTable.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/win/WinUser.h"
+#include "plotvia/ComApi.h"
+#include "plotvia/OleAuto.h"
 
 #include <cstdio>
 #include <cstring>

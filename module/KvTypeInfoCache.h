@@ -6,7 +6,7 @@
 // installs this cache there (InstallAsProvider) once its type library is registered.
 #pragma once
 
-#include "platform/ole/ITypeInfo.h"
+#include "plotvia/ITypeInfo.h"
 
 #include <string>
 #include <unordered_map>

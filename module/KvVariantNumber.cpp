@@ -1,6 +1,6 @@
 #include "module/KvVariantNumber.h"
 
-#include "platform/ole/OleAuto.h"
+#include "plotvia/OleAuto.h"
 
 double KvVariantNumber::Read(const VARIANT& value) {
     if (value.vt == VT_EMPTY)

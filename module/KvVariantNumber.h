@@ -3,7 +3,7 @@
 // parsed with the user's decimal separator; a by-reference variant is read through.
 #pragma once
 
-#include "platform/ole/OleTypes.h"
+#include "plotvia/OleTypes.h"
 
 class KvVariantNumber {
 public:

@@ -5,8 +5,8 @@
 #include "layout/KvOverlayCollection.h"
 #include "platform/gdi/GdiApi.h"
 #include "platform/ole/DispTable.h"
-#include "platform/ole/OleAuto.h"
 #include "plotvia/KvSampleRecord.h"
+#include "plotvia/OleAuto.h"
 #include "scales/KvTimeScale.h"
 
 #include <algorithm>

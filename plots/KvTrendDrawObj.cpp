@@ -1,9 +1,9 @@
 #include "plots/KvTrendDrawObj.h"
 
 #include "platform/gdi/CDC.h"
-#include "platform/ole/ComApi.h"
-#include "platform/ole/OleAuto.h"
 #include "plots/KvTrendMarkers.h"
+#include "plotvia/ComApi.h"
+#include "plotvia/OleAuto.h"
 #include "render/KvPolylinePrimitive.h"
 #include "trends/KvRegistryOption.h"
 

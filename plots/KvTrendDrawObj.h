@@ -4,9 +4,9 @@
 // the time or value range changes; ValueAtX answers the reverse question for scooter bubbles.
 #pragma once
 
-#include "kvsamples/IKvSampleSource.h"
 #include "platform/gdi/GdiDefs.h"
 #include "plots/KvPolylineLayer.h"
+#include "plotvia/IKvSampleSource.h"
 
 #include <cmath>
 #include <vector>

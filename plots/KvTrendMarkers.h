@@ -5,7 +5,7 @@
 
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CInterfacePart.h"
-#include "plots/IKvTrendMarkers.h"
+#include "plotvia/IKvTrendMarkers.h"
 #include "render/KvMarkersPrimitive.h"
 
 inline constexpr CLSID CLSID_KvTrendMarkers = {

@@ -5,7 +5,7 @@
 
 #include "platform/ole/CPictureHolder.h"
 #include "platform/ole/IPicture.h"
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 #include <memory>
 #include <string>

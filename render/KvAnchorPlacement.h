@@ -3,7 +3,7 @@
 // on-screen edges whatever way the mapping runs. Texts and images share it.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 class CDC;
 

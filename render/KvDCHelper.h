@@ -4,7 +4,7 @@
 // nothing.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 class CDC;
 class CFont;

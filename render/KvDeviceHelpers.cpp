@@ -2,8 +2,8 @@
 
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CFont.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/win/WinUser.h"
+#include "plotvia/OleAuto.h"
 
 COLORREF NearestDeviceColor(CDC* pDC, COLORREF color) {
     COLORREF nearest = pDC->GetNearestColor(color);

@@ -1,7 +1,7 @@
 // Colour and size helpers shared by the primitives and the model objects that feed them.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 class CDC;
 class CFont;

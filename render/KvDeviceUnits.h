@@ -3,7 +3,7 @@
 // bottom edges.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 class CDC;
 

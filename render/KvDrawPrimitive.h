@@ -9,7 +9,7 @@
 //  5. select back what was replaced, restore every attribute changed, delete what was created.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 class CDC;
 

@@ -3,7 +3,7 @@
 // finally went. The scooter manager answers it for the labels of its scooters.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 class KvDrawPrimitive;
 

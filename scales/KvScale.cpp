@@ -4,7 +4,7 @@
 #include "module/KvVariantNumber.h"
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/DispTable.h"
-#include "platform/ole/OleAuto.h"
+#include "plotvia/OleAuto.h"
 #include "scales/KvScaleSupport.h"
 
 namespace {

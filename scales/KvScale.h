@@ -23,8 +23,8 @@
 #include "platform/ole/CConnectionPoint.h"
 #include "platform/ole/CInterfacePart.h"
 #include "platform/ole/DispTable.h"
-#include "scales/IKvChartScale.h"
-#include "scales/IKvChartScaleEvents.h"
+#include "plotvia/IKvChartScale.h"
+#include "plotvia/IKvChartScaleEvents.h"
 
 inline constexpr CLSID CLSID_KvScale = {
     0x56C8C89D, 0x91A0, 0x4C23, {0x94, 0xD6, 0x38, 0x68, 0xE1, 0x59, 0x4F, 0xE4}};

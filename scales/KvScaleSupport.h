@@ -4,7 +4,7 @@
 
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CConnectionPoint.h"
-#include "scales/IKvChartScaleEvents.h"
+#include "plotvia/IKvChartScaleEvents.h"
 
 class KvScaleSupport {
 public:

@@ -4,8 +4,8 @@
 #include "kvtime/KvTimeShared.h"
 #include "module/KvAutomationFactory.h"
 #include "platform/ole/AfxOle.h"
-#include "platform/ole/ComApi.h"
 #include "platform/ole/DispTable.h"
+#include "plotvia/ComApi.h"
 #include "scales/KvScaleSupport.h"
 
 namespace {

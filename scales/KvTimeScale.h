@@ -15,8 +15,8 @@
 #include "platform/ole/CConnectionPoint.h"
 #include "platform/ole/CInterfacePart.h"
 #include "platform/ole/DispTable.h"
-#include "scales/IKvChartScaleEvents.h"
-#include "scales/IKvChartTimeScale.h"
+#include "plotvia/IKvChartScaleEvents.h"
+#include "plotvia/IKvChartTimeScale.h"
 
 inline constexpr CLSID CLSID_KvTimeScale = {
     0x66926C83, 0xD1B8, 0x4256, {0xA8, 0xCC, 0x96, 0x5E, 0x75, 0x48, 0x53, 0xC5}};

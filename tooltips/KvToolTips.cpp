@@ -4,9 +4,9 @@
 #include "module/KvAutomationFactory.h"
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/DispTable.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/RectOps.h"
 #include "plotvia/IKvPlotvia.h"
+#include "plotvia/OleAuto.h"
 #include "tooltips/KvToolTipEntry.h"
 #include "tooltips/KvToolTipWindow.h"
 

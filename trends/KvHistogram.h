@@ -7,9 +7,9 @@
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CConnectionPoint.h"
 #include "platform/ole/CInterfacePart.h"
+#include "plotvia/IKvChartScaleEvents.h"
 #include "plotvia/IKvHistogram.h"
 #include "plotvia/IKvHistogramEvents.h"
-#include "scales/IKvChartScaleEvents.h"
 
 class KvScale;
 

@@ -2,7 +2,7 @@
 // the key reads as the integer -1. A missing key or value, or any other text, gives false.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 class KvRegistryOption {
 public:

@@ -1,7 +1,7 @@
 #include "trends/KvSampleCopy.h"
 
-#include "platform/ole/OleAuto.h"
 #include "platform/ole/VarTypeSize.h"
+#include "plotvia/OleAuto.h"
 
 namespace {
 

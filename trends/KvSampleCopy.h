@@ -4,8 +4,8 @@
 // offers it and sample by sample otherwise.
 #pragma once
 
-#include "kvsamples/IKvSampleSource.h"
 #include "kvsamples/KvSampleBlock.h"
+#include "plotvia/IKvSampleSource.h"
 
 #include <cstddef>
 

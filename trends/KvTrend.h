@@ -5,16 +5,16 @@
 // chart to refresh its axes; the plot object turns the samples into retained primitives.
 #pragma once
 
-#include "kvsamples/IKvSampleSource.h"
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CInterfacePart.h"
 #include "plots/KvDatasetDrawObj.h"
 #include "plots/KvTrendDrawObj.h"
+#include "plotvia/IKvChartScaleEvents.h"
 #include "plotvia/IKvHistogramEvents.h"
+#include "plotvia/IKvSampleSource.h"
+#include "plotvia/IKvTrend.h"
 #include "render/KvGraphic.h"
-#include "scales/IKvChartScaleEvents.h"
 #include "trends/FitRegression.h"
-#include "trends/IKvTrend.h"
 #include "trends/KvSampleCopy.h"
 #include "trends/KvTrendZoomInfo.h"
 

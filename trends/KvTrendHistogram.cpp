@@ -4,7 +4,7 @@
 
 #include "datasets/KvBar.h"
 #include "datasets/KvBars.h"
-#include "platform/ole/OleAuto.h"
+#include "plotvia/OleAuto.h"
 #include "scales/KvScale.h"
 #include "trends/ComputeAutoscaleRange.h"
 #include "trends/KvHistogram.h"

@@ -1,7 +1,7 @@
 #include "trends/KvTrendStats.h"
 
 #include "platform/ole/DispTable.h"
-#include "platform/ole/OleAuto.h"
+#include "plotvia/OleAuto.h"
 #include "trends/KvTrend.h"
 
 namespace {

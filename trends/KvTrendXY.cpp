@@ -4,8 +4,8 @@
 #include "trends/KvTrend.h"
 
 #include "layout/KvChartServices.h"
-#include "platform/ole/OleAuto.h"
 #include "plotvia/KvChartEnums.h"
+#include "plotvia/OleAuto.h"
 #include "render/KvPolylinePrimitive.h"
 #include "scales/KvScale.h"
 #include "scales/KvTimeScale.h"

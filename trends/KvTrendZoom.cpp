@@ -3,8 +3,8 @@
 // scooter to its nearest sample.
 #include "datasets/KvBars.h"
 #include "layout/KvChartServices.h"
-#include "platform/ole/OleAuto.h"
 #include "plotvia/KvChartEnums.h"
+#include "plotvia/OleAuto.h"
 #include "scales/KvScale.h"
 #include "scales/KvTimeScale.h"
 #include "trends/KvTrend.h"

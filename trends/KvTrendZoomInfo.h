@@ -1,7 +1,7 @@
 // One saved zoom level of a trend: its value range and time range before zooming in.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 struct tagKvTrendZoomInfo {
     double valueStart = 0.0;

@@ -5,7 +5,7 @@
 
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CInterfacePart.h"
-#include "trends/IKvTrends.h"
+#include "plotvia/IKvTrends.h"
 
 #include <vector>
 

@@ -6,7 +6,7 @@
 
 #include "platform/gdi/GdiDefs.h"
 #include "platform/sys/RectOps.h"
-#include "platform/sys/WinError.h"
+#include "plotvia/WinError.h"
 
 class PixelSurface;
 

@@ -2,7 +2,7 @@
 // code written against the desktop drawing interface reads and behaves the same here.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 // ---- pens ---------------------------------------------------------------------------------------
 constexpr int PS_SOLID = 0;

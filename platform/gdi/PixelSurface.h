@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 class PixelSurface {
 public:

@@ -4,11 +4,11 @@
 #include "platform/ole/CConnectionPoint.h"
 #include "platform/ole/COleObjectFactory.h"
 #include "platform/ole/CTypeLibrary.h"
-#include "platform/ole/ComApi.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/Registry.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/WinModule.h"
+#include "plotvia/ComApi.h"
+#include "plotvia/OleAuto.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // sources, and registering classes and type libraries in the registry.
 #pragma once
 
-#include "platform/ole/IUnknown.h"
+#include "plotvia/IUnknown.h"
 
 // ---- module lock -------------------------------------------------------------------------------
 // Objects that must keep the module loaded (creatable objects, scales) lock it while they live.

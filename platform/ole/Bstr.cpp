@@ -1,6 +1,6 @@
 // Length-prefixed strings.
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/WideText.h"
+#include "plotvia/OleAuto.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "platform/ole/CObject.h"
-#include "platform/ole/IConnectionPoint.h"
-#include "platform/ole/IDispatch.h"
+#include "plotvia/IConnectionPoint.h"
+#include "plotvia/IDispatch.h"
 
 #include <vector>
 

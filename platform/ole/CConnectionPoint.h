@@ -13,8 +13,8 @@
 //     };
 #pragma once
 
-#include "platform/ole/IConnectionPoint.h"
-#include "platform/ole/IDispatch.h"
+#include "plotvia/IConnectionPoint.h"
+#include "plotvia/IDispatch.h"
 
 #include <functional>
 #include <vector>

@@ -4,8 +4,8 @@
 #include "platform/ole/COleException.h"
 #include "platform/ole/CTypeLibrary.h"
 #include "platform/ole/DispTable.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/ole/VarTypeSize.h"
+#include "plotvia/OleAuto.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // counted for the callers' sake but never delete it.
 #pragma once
 
-#include "platform/ole/ITypeInfo.h"
+#include "plotvia/ITypeInfo.h"
 
 class CDispTypeInfo final : public ITypeInfo {
 public:

@@ -3,7 +3,7 @@
 // Reference counted; starts with one reference owned by the creator.
 #pragma once
 
-#include "platform/ole/IDispatch.h"
+#include "plotvia/IDispatch.h"
 
 #include <functional>
 

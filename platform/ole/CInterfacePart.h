@@ -16,7 +16,7 @@
 //     };
 #pragma once
 
-#include "platform/ole/OleAuto.h"
+#include "plotvia/OleAuto.h"
 
 #include <type_traits>
 

@@ -2,9 +2,9 @@
 
 #include "platform/gdi/CDC.h"
 #include "platform/ole/DispTable.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/CPaintDC.h"
+#include "plotvia/OleAuto.h"
 
 long COleControl::s_liveControls = 0;
 

@@ -3,7 +3,7 @@
 // derived module adds its own steps and calls these first (start) or last (shutdown).
 #pragma once
 
-#include "platform/ole/OleTypes.h"
+#include "plotvia/OleTypes.h"
 
 class COleControlModule {
 public:

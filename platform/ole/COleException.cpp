@@ -1,5 +1,5 @@
 #include "platform/ole/COleException.h"
-#include "platform/sys/WinError.h"
+#include "plotvia/WinError.h"
 
 #include <cstdio>
 #include <new>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/ole/CUserException.h"
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 #include <stdexcept>
 

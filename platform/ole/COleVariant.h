@@ -1,7 +1,7 @@
 // A VARIANT that owns its contents: cleared when destroyed, deep-copied when copied.
 #pragma once
 
-#include "platform/ole/OleAuto.h"
+#include "plotvia/OleAuto.h"
 
 class COleVariant : public VARIANT {
 public:

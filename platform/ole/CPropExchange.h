@@ -8,7 +8,7 @@
 //     }
 #pragma once
 
-#include "platform/ole/OleTypes.h"
+#include "plotvia/OleTypes.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/ole/CInterfacePart.h"
-#include "platform/ole/ISupportErrorInfo.h"
+#include "plotvia/ISupportErrorInfo.h"
 
 template <class TOuter>
 class CSupportErrorInfoPart : public CInterfacePart<TOuter, ISupportErrorInfo> {

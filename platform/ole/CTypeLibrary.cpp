@@ -1,9 +1,9 @@
 // Type libraries defined in code, and their registration.
 #include "platform/ole/CTypeLibrary.h"
-#include "platform/ole/ComApi.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/Registry.h"
 #include "platform/sys/WideText.h"
+#include "plotvia/ComApi.h"
+#include "plotvia/OleAuto.h"
 
 #include <algorithm>
 

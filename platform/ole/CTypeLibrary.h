@@ -14,7 +14,7 @@
 #pragma once
 
 #include "platform/ole/DispTable.h"
-#include "platform/ole/ITypeInfo.h"
+#include "plotvia/ITypeInfo.h"
 
 #include <initializer_list>
 #include <string>

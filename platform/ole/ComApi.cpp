@@ -1,5 +1,5 @@
 // Identifier text forms, task memory, creation by class and the current time.
-#include "platform/ole/ComApi.h"
+#include "plotvia/ComApi.h"
 #include "platform/ole/COleObjectFactory.h"
 #include "platform/sys/Registry.h"
 

@@ -11,7 +11,7 @@
 // for out parameters, and pointers to plain records (VT_RECORD, passed through unchanged).
 #pragma once
 
-#include "platform/ole/IDispatch.h"
+#include "plotvia/IDispatch.h"
 
 #include <cstring>
 #include <type_traits>

@@ -1,10 +1,10 @@
 // The dispatch entry points over type information, and where dispatch parts find it.
 #include "platform/ole/DispTable.h"
-#include "platform/ole/OleAuto.h"
+#include "plotvia/OleAuto.h"
 
 #include <cstring>
 
-#include "platform/ole/ComApi.h"
+#include "plotvia/ComApi.h"
 
 namespace {
 

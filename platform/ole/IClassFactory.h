@@ -1,7 +1,7 @@
 // Creates objects of one class.
 #pragma once
 
-#include "platform/ole/IUnknown.h"
+#include "plotvia/IUnknown.h"
 
 inline constexpr IID IID_IClassFactory = {
     0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};

@@ -2,8 +2,8 @@
 // renders itself into a rectangle of a device. IPictureDisp is its late-bound face.
 #pragma once
 
-#include "platform/ole/IDispatch.h"
 #include "platform/ole/IStream.h"
+#include "plotvia/IDispatch.h"
 
 inline constexpr IID IID_IPicture = {
     0x7BF80980, 0xBF32, 0x101A, {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}};

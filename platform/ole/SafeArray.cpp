@@ -1,7 +1,7 @@
 // Safe arrays: typed, bounded arrays of one or more dimensions that own their elements.
-#include "platform/ole/IDispatch.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/ole/VarTypeSize.h"
+#include "plotvia/IDispatch.h"
+#include "plotvia/OleAuto.h"
 
 #include <cstdlib>
 #include <cstring>

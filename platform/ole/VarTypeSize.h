@@ -1,7 +1,7 @@
 // Storage sizes of the variant types, shared by safe arrays and member tables.
 #pragma once
 
-#include "platform/ole/OleTypes.h"
+#include "plotvia/OleTypes.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 // Variant life cycle: initialise, clear, copy.
-#include "platform/ole/ComApi.h"
-#include "platform/ole/IDispatch.h"
-#include "platform/ole/OleAuto.h"
+#include "plotvia/ComApi.h"
+#include "plotvia/IDispatch.h"
+#include "plotvia/OleAuto.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Variant coercion: numbers, booleans, currency, dates and text into each other.
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
 #include "platform/sys/WideText.h"
+#include "plotvia/OleAuto.h"
 
 #include <cerrno>
 #include <cfloat>

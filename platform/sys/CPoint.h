@@ -1,7 +1,7 @@
 // A point with the class library's conveniences.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 class CPoint : public POINT {
 public:

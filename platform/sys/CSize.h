@@ -1,7 +1,7 @@
 // A size with the class library's conveniences.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 class CSize : public SIZE {
 public:

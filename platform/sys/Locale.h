@@ -7,7 +7,7 @@
 // Tests can fix the locale for the whole process with SetLocaleOverride.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 using LANGID = WORD;
 using LCTYPE = DWORD;

@@ -2,7 +2,7 @@
 // (right and bottom excluded), an empty rectangle has no area.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 inline BOOL SetRect(RECT* r, int l, int t, int rr, int b) {
     if (!r)

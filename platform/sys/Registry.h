@@ -7,8 +7,8 @@
 // "SOFTWARE\Classes".
 #pragma once
 
-#include "platform/sys/WinError.h"
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinError.h"
+#include "plotvia/WinTypes.h"
 
 // ---- types ----------------------------------------------------------------------------------
 using LSTATUS = LONG;

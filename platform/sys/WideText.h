@@ -3,7 +3,7 @@
 // U+FFFD.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 #include <string>
 #include <string_view>

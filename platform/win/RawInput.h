@@ -3,7 +3,7 @@
 // when a message loop takes the step.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 struct RawInput {
     enum Kind { MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, Char, Wait };

@@ -3,7 +3,7 @@
 // published ones of the desktop API the chart is written against.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 // ---- resources --------------------------------------------------------------------------------
 inline LPCWSTR MAKEINTRESOURCEW(WORD id) {

@@ -4,8 +4,8 @@
 // command's palette, and a legend names the trends above the plot.
 #pragma once
 
-#include "tools/plotvia/ChartLayout.h"
-#include "tools/plotvia/ChartOptions.h"
+#include "look/ChartLayout.h"
+#include "look/ChartOptions.h"
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>

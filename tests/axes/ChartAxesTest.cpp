@@ -7,9 +7,9 @@
 
 #include "axes/KvGridObject.h"
 #include "axes/KvTrendGrid.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
-#include "scales/IKvChartTimeScale.h"
+#include "plotvia/IKvChartTimeScale.h"
+#include "plotvia/OleAuto.h"
 #include "scales/KvTimeScale.h"
 
 #include <cstdlib>

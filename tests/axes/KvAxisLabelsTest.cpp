@@ -4,11 +4,11 @@
 #include "axes/KvLabelFormat.h"
 #include "kvtime/IKvTimeConverter.h"
 #include "kvtime/KvTimeModule.h"
-#include "platform/ole/ComApi.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
 #include "platform/sys/RegistryStore.h"
 #include "platform/sys/WideText.h"
+#include "plotvia/ComApi.h"
+#include "plotvia/OleAuto.h"
 #include "trends/KvTrend.h"
 
 #include <gtest/gtest.h>

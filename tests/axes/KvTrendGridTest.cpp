@@ -3,7 +3,7 @@
 #include "axes/KvTrendGrid.h"
 
 #include "control/KvControlPainter.h"
-#include "platform/ole/OleAuto.h"
+#include "plotvia/OleAuto.h"
 
 #include <gtest/gtest.h>
 

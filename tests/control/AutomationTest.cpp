@@ -6,8 +6,8 @@
 
 #include "platform/ole/CDispatchEventSink.h"
 #include "platform/ole/DispTable.h"
-#include "platform/ole/ISupportErrorInfo.h"
 #include "platform/sys/WideText.h"
+#include "plotvia/ISupportErrorInfo.h"
 #include "plotvia/PlotviaPtr.h"
 
 #include <algorithm>

@@ -4,10 +4,10 @@
 #include "control/KvPlotvia.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/ole/CCmdTarget.h"
-#include "platform/ole/ComApi.h"
 #include "platform/sys/Locale.h"
 #include "platform/sys/RegistryStore.h"
 #include "platform/win/Platform.h"
+#include "plotvia/ComApi.h"
 #include "plotvia/PlotviaHost.h"
 
 #include <gtest/gtest.h>

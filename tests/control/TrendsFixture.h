@@ -8,9 +8,9 @@
 #include "ChartFixture.h"
 
 #include "platform/ole/CDispatchEventSink.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/win/InputDriver.h"
 #include "plots/KvScooters.h"
+#include "plotvia/OleAuto.h"
 #include "plotvia/PlotviaPtr.h"
 #include "scales/KvTimeScale.h"
 

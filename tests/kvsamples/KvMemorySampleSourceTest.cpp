@@ -1,11 +1,11 @@
 #include "kvsamples/KvMemorySampleSource.h"
 
 #include "platform/ole/COleObjectFactory.h"
-#include "platform/ole/ComApi.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
 #include "platform/sys/RegistryStore.h"
 #include "platform/sys/WideText.h"
+#include "plotvia/ComApi.h"
+#include "plotvia/OleAuto.h"
 
 #include <gtest/gtest.h>
 

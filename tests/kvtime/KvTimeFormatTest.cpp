@@ -6,9 +6,9 @@
 #include "kvtime/IKvTimeSettings.h"
 #include "kvtime/KvTimeModule.h"
 #include "kvtime/KvTimeZone.h"
-#include "platform/ole/ComApi.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/WideText.h"
+#include "plotvia/ComApi.h"
+#include "plotvia/OleAuto.h"
 
 #include <gtest/gtest.h>
 

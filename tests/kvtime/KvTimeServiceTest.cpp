@@ -3,10 +3,10 @@
 #include "kvtime/KvTimeModule.h"
 #include "kvtime/KvTimeShared.h"
 #include "platform/ole/CCmdTarget.h"
-#include "platform/ole/ComApi.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/RegistryStore.h"
 #include "platform/win/Platform.h"
+#include "plotvia/ComApi.h"
+#include "plotvia/OleAuto.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // zone for the process while a test needs one.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 #include <chrono>
 #include <cstdlib>

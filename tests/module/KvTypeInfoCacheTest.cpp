@@ -3,11 +3,11 @@
 
 #include "module/KvPlotviaTypeLib.h"
 #include "platform/ole/DispTable.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/RegistryStore.h"
 #include "platform/win/Platform.h"
 #include "plotvia/IKvMemorySampleSource.h"
 #include "plotvia/IKvTrends.h"
+#include "plotvia/OleAuto.h"
 
 #include <gtest/gtest.h>
 

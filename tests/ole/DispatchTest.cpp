@@ -2,8 +2,8 @@
 // parameters, optional arguments and the standard dispatch errors.
 #include "TestWidget.h"
 
-#include "platform/ole/ComApi.h"
 #include "platform/ole/DispTable.h"
+#include "plotvia/ComApi.h"
 
 #include <gtest/gtest.h>
 

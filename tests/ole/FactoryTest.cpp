@@ -5,10 +5,10 @@
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/COleObjectFactory.h"
 #include "platform/ole/CTypeLibrary.h"
-#include "platform/ole/ComApi.h"
 #include "platform/ole/IStream.h"
 #include "platform/sys/Registry.h"
 #include "platform/sys/RegistryStore.h"
+#include "plotvia/ComApi.h"
 
 #include <gtest/gtest.h>
 

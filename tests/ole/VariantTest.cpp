@@ -1,7 +1,7 @@
 // Strings, variant copies and coercion, and safe arrays.
 #include "platform/ole/COleVariant.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
+#include "plotvia/OleAuto.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "plots/KvTrendDrawObj.h"
 
 #include "SampleFixtures.h"
-#include "platform/ole/ComApi.h"
 #include "plots/KvTrendMarkers.h"
+#include "plotvia/ComApi.h"
 #include "render/KvPolylinePrimitive.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // counts how often its samples are read.
 #pragma once
 
-#include "kvsamples/IKvSampleSource.h"
-#include "platform/ole/OleAuto.h"
+#include "plotvia/IKvSampleSource.h"
+#include "plotvia/OleAuto.h"
 
 #include <cfloat>
 #include <cstdio>

@@ -4,10 +4,10 @@
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/COleObjectFactory.h"
 #include "platform/ole/COleVariant.h"
-#include "platform/ole/ComApi.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/Registry.h"
 #include "platform/sys/RegistryStore.h"
+#include "plotvia/ComApi.h"
+#include "plotvia/OleAuto.h"
 #include "scales/KvScale.h"
 #include "scales/KvTimeScale.h"
 

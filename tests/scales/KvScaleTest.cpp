@@ -5,8 +5,8 @@
 #include "RecordingScaleSink.h"
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/COleVariant.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
+#include "plotvia/OleAuto.h"
 
 #include <gtest/gtest.h>
 

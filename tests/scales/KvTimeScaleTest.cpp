@@ -8,9 +8,9 @@
 #include "kvtime/KvTimeShared.h"
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/COleVariant.h"
-#include "platform/ole/ComApi.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/win/Platform.h"
+#include "plotvia/ComApi.h"
+#include "plotvia/OleAuto.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // (DisplayChanged) with the dispatch pointer it carried, and can run a hook inside the call.
 #pragma once
 
-#include "scales/IKvChartScaleEvents.h"
+#include "plotvia/IKvChartScaleEvents.h"
 
 #include <functional>
 #include <string>

@@ -3,6 +3,7 @@
 // and of the example pump curves, compared with their reference images (also the README's).
 #include "datasets/KvBar.h"
 #include "datasets/KvBars.h"
+#include "look/RoundRange.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
 #include "tests/control/GoldenImage.h"
@@ -10,7 +11,6 @@
 #include "tools/plotvia/DatasetFile.h"
 #include "tools/plotvia/HistogramChartSetup.h"
 #include "tools/plotvia/RenderCommand.h"
-#include "tools/plotvia/RoundRange.h"
 
 #include "platform/gdi/PixelSurface.h"
 #include "platform/sys/RegistryStore.h"

@@ -1,6 +1,6 @@
 // The texts `plotvia render` puts around the plot: the annotation file's rows and its errors, the
 // legend (on for more than one tag, --legend / --no-legend), the title, and where they land.
-#include "tools/plotvia/AnnotationFile.h"
+#include "look/AnnotationFile.h"
 #include "tools/plotvia/ChartSetup.h"
 
 #include "platform/gdi/PixelSurface.h"

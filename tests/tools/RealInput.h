@@ -4,7 +4,7 @@
 // the build found the extension and a display is open.
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 bool RealInputAvailable();
 // Moves the pointer to a screen position.

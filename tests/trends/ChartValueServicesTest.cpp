@@ -1,10 +1,10 @@
 // The chart's value services that trends and annotations call: relative time texts, host arrays
 // mapped to pixels, and the time axis refresh from the chart time scale.
 #include "control/KvPlotvia.h"
-#include "plotvia/PlotviaHost.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/Locale.h"
 #include "platform/sys/RegistryStore.h"
+#include "plotvia/OleAuto.h"
+#include "plotvia/PlotviaHost.h"
 #include "scales/KvTimeScale.h"
 
 #include <gtest/gtest.h>

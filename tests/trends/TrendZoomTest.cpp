@@ -1,9 +1,9 @@
 // A trend's zoom stack, its line of a scooter bubble and its snapping, on a headless chart.
 #include "control/KvPlotvia.h"
 #include "kvsamples/KvMemorySampleSource.h"
-#include "platform/ole/OleAuto.h"
 #include "platform/sys/RegistryStore.h"
 #include "plots/KvScooterInfo.h"
+#include "plotvia/OleAuto.h"
 #include "plotvia/PlotviaHost.h"
 #include "scales/KvScale.h"
 #include "scales/KvTimeScale.h"

@@ -2,12 +2,12 @@
 
 #include "kvsamples/KvCsvReader.h"
 #include "kvtime/KvTimeZone.h"
+#include "look/ChartTrends.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
-#include "tools/plotvia/ChartTrends.h"
 #include "tools/plotvia/CustomChartSetup.h"
 #include "tools/plotvia/HistogramChartSetup.h"
 

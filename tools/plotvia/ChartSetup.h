@@ -5,8 +5,8 @@
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
-#include "tools/plotvia/AnnotationFile.h"
-#include "tools/plotvia/ChartLayout.h"
+#include "look/AnnotationFile.h"
+#include "look/ChartLayout.h"
 #include "tools/plotvia/DatasetFile.h"
 #include "tools/plotvia/RenderOptions.h"
 

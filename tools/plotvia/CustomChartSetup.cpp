@@ -1,10 +1,10 @@
 #include "tools/plotvia/CustomChartSetup.h"
 
+#include "look/RoundRange.h"
+#include "look/TagPalette.h"
 #include "platform/sys/WideText.h"
 #include "plotvia/OleAuto.h"
 #include "plotvia/PlotviaPtr.h"
-#include "tools/plotvia/RoundRange.h"
-#include "tools/plotvia/TagPalette.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -5,8 +5,8 @@
 // interfaces.
 #pragma once
 
+#include "look/ChartLabels.h"
 #include "plotvia/IKvPlotvia.h"
-#include "tools/plotvia/ChartLabels.h"
 #include "tools/plotvia/DatasetFile.h"
 #include "tools/plotvia/RenderOptions.h"
 

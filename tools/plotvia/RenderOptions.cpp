@@ -1,7 +1,7 @@
 #include "tools/plotvia/RenderOptions.h"
 
 #include "kvtime/KvTimeZone.h"
-#include "tools/plotvia/XYChartSetup.h"
+#include "look/XYChartSetup.h"
 
 #include <CLI/CLI.hpp>
 

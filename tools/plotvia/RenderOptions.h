@@ -1,7 +1,7 @@
 // Command-line options of `plotvia render` and `plotvia view`, parsed from the argument list.
 #pragma once
 
-#include "tools/plotvia/ChartOptions.h"
+#include "look/ChartOptions.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 // and the command ends.
 #pragma once
 
-#include "platform/ole/IUnknown.h"
+#include "plotvia/IUnknown.h"
 #include "tools/plotvia/RenderOptions.h"
 
 #include <memory>

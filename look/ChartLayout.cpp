@@ -1,4 +1,4 @@
-#include "tools/plotvia/ChartLayout.h"
+#include "look/ChartLayout.h"
 
 #include "kvtime/IKvTimeSettings.h"
 #include "kvtime/KvTimeFormat.h"
@@ -6,7 +6,7 @@
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
-#include "tools/plotvia/XYChartSetup.h"
+#include "look/XYChartSetup.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // user choose about its look, and what a host that holds its tags in memory sets the same way.
 #pragma once
 
-#include "tools/plotvia/ValueAxisPlan.h"
+#include "look/ValueAxisPlan.h"
 
 #include <optional>
 #include <string>

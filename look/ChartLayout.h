@@ -12,11 +12,11 @@
 #include "kvsamples/KvSampleTypes.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/IKvTrends.h"
-#include "tools/plotvia/AnnotationFile.h"
-#include "tools/plotvia/ChartLabels.h"
-#include "tools/plotvia/ChartOptions.h"
-#include "tools/plotvia/ChartTrends.h"
-#include "tools/plotvia/TimeAxisPlan.h"
+#include "look/AnnotationFile.h"
+#include "look/ChartLabels.h"
+#include "look/ChartOptions.h"
+#include "look/ChartTrends.h"
+#include "look/TimeAxisPlan.h"
 
 #include <optional>
 #include <string>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "plotvia/IKvPlotvia.h"
-#include "tools/plotvia/AnnotationFile.h"
+#include "look/AnnotationFile.h"
 
 #include <optional>
 #include <string>

@@ -1,14 +1,14 @@
-#include "tools/plotvia/ChartTrends.h"
+#include "look/ChartTrends.h"
 
 #include "kvsamples/KvMemorySampleSource.h"
 #include "platform/sys/WideText.h"
 #include "plotvia/IKvHistogram.h"
 #include "plotvia/IKvMemorySampleSource.h"
 #include "plotvia/IKvTrendStatistics.h"
-#include "tools/plotvia/RoundRange.h"
-#include "tools/plotvia/TagPalette.h"
-#include "tools/plotvia/ValueAxisPlan.h"
-#include "tools/plotvia/XYChartSetup.h"
+#include "look/RoundRange.h"
+#include "look/TagPalette.h"
+#include "look/ValueAxisPlan.h"
+#include "look/XYChartSetup.h"
 
 #include <algorithm>
 

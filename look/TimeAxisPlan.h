@@ -3,7 +3,7 @@
 // the zone the chart is read in (every 3 hours, every 15 minutes, every day ...).
 #pragma once
 
-#include "platform/sys/WinTypes.h"
+#include "plotvia/WinTypes.h"
 
 #include <optional>
 #include <string>

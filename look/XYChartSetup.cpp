@@ -1,4 +1,4 @@
-#include "tools/plotvia/XYChartSetup.h"
+#include "look/XYChartSetup.h"
 
 #include "plotvia/IKvTrendStatistics.h"
 #include "plotvia/OleAuto.h"

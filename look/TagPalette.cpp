@@ -1,4 +1,4 @@
-#include "tools/plotvia/TagPalette.h"
+#include "look/TagPalette.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/plotvia/ValueAxisPlan.h"
+#include "look/ValueAxisPlan.h"
 
 #include <cmath>
 

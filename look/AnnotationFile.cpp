@@ -1,4 +1,4 @@
-#include "tools/plotvia/AnnotationFile.h"
+#include "look/AnnotationFile.h"
 
 #include <cctype>
 #include <cerrno>

@@ -11,7 +11,7 @@
 #include "kvsamples/KvSampleTypes.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/PlotviaPtr.h"
-#include "tools/plotvia/ChartOptions.h"
+#include "look/ChartOptions.h"
 
 #include <optional>
 #include <string>

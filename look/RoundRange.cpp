@@ -1,4 +1,4 @@
-#include "tools/plotvia/RoundRange.h"
+#include "look/RoundRange.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "tools/plotvia/TimeAxisPlan.h"
+#include "look/TimeAxisPlan.h"
 
 #include "kvtime/KvTimeFormat.h"
 #include "kvtime/KvTimeZone.h"

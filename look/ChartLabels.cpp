@@ -1,4 +1,4 @@
-#include "tools/plotvia/ChartLabels.h"
+#include "look/ChartLabels.h"
 
 #include "platform/sys/WideText.h"
 #include "plotvia/OleAuto.h"

@@ -5,7 +5,7 @@
 
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/IKvTrends.h"
-#include "tools/plotvia/ChartLabels.h"
+#include "look/ChartLabels.h"
 
 #include <string>
 #include <vector>

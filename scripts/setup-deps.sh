@@ -9,7 +9,15 @@ packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           # The Python module: built with pybind11 for Debian's python3, installed with pip from
           # the tree without downloads, tested with pytest (pandas: its optional column input).
           pybind11-dev python3-dev python3-numpy python3-pytest python3-setuptools python3-wheel
-          python3-pip python3-venv python3-pandas)
+          python3-pip python3-venv python3-pandas
+          # Vector output (cairo) and its independent readers in the tests; calendar time zones.
+          libcairo2-dev poppler-utils librsvg2-bin libhowardhinnant-date-dev
+          # Table sources: SQLite files and PostgreSQL servers (a real server in the tests).
+          libsqlite3-dev libpq-dev postgresql
+          # Live data over MQTT: the client library, and a real broker and its clients in the tests.
+          libmosquitto-dev mosquitto mosquitto-clients
+          # The Qt 6 widget.
+          qt6-base-dev)
 [ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do

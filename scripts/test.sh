@@ -10,8 +10,11 @@ if [ "${1:-}" = "--sanitize" ]; then
   flags=(-DCMAKE_BUILD_TYPE=Debug -DPLOTVIA_SANITIZE=ON -DPLOTVIA_BENCH=OFF)
 fi
 [ -n "${CI:-}" ] && flags+=(-DPLOTVIA_WERROR=ON)
+# PLOTVIA_JOBS bounds the parallel compiles and tests (a machine shared by several builds).
+jobs=${PLOTVIA_JOBS:-$(nproc)}
+command -v ccache >/dev/null && flags+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
 
 # The X11 backend's tests need a display; start a private virtual one when none is set.
 xvfb_pid=""
@@ -32,4 +35,4 @@ trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
 export PLOTVIA_REGISTRY=memory
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j"$jobs"

@@ -34,6 +34,9 @@ public:
 
 protected:
     void OnPaint() override;
+    // Called before each paint of the window, before the update region is taken, so that what
+    // it invalidates is painted in the same pass. Base: nothing.
+    virtual void BeforePaint() {}
     // The rectangle painted: the root's client rectangle, or the control's without a root.
     RECT GetPaintRect();
 };

@@ -326,6 +326,11 @@ void KvPlotvia::OnThemeChanged(LPARAM look) {
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
+void KvPlotvia::BeforePaint() {
+    if (m_trends != nullptr)
+        m_trends->RefreshViews();
+}
+
 void KvPlotvia::OnDraw(CDC* pDC, const RECT& bounds, const RECT& invalid) {
     if (!m_hWnd)
         return;

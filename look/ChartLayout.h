@@ -10,13 +10,13 @@
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
-#include "plotvia/IKvPlotvia.h"
-#include "plotvia/IKvTrends.h"
 #include "look/AnnotationFile.h"
 #include "look/ChartLabels.h"
 #include "look/ChartOptions.h"
 #include "look/ChartTrends.h"
 #include "look/TimeAxisPlan.h"
+#include "plotvia/IKvPlotvia.h"
+#include "plotvia/IKvTrends.h"
 
 #include <optional>
 #include <string>
@@ -42,7 +42,8 @@ public:
     // tags, set trends apart from the options (may be empty). The samples move into the chart.
     // The first failing status.
     HRESULT Fill(IUnknown* control, std::vector<KvTagSamples>& tags,
-                 const std::vector<ChartTrends::Style>& styles = {});
+                 const std::vector<ChartTrends::Style>& styles = {},
+                 const std::vector<PlotviaPtr<IKvSampleSource>>& sources = {});
     // The figures of each trend of an xy chart made by Fill (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const;
 

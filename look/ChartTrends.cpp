@@ -1,14 +1,15 @@
 #include "look/ChartTrends.h"
 
 #include "kvsamples/KvMemorySampleSource.h"
-#include "platform/sys/WideText.h"
-#include "plotvia/IKvHistogram.h"
-#include "plotvia/IKvMemorySampleSource.h"
-#include "plotvia/IKvTrendStatistics.h"
 #include "look/RoundRange.h"
 #include "look/TagPalette.h"
 #include "look/ValueAxisPlan.h"
 #include "look/XYChartSetup.h"
+#include "platform/sys/WideText.h"
+#include "plotvia/IKvHistogram.h"
+#include "plotvia/IKvMemorySampleSource.h"
+#include "plotvia/IKvTableSampleSource.h"
+#include "plotvia/IKvTrendStatistics.h"
 
 #include <algorithm>
 
@@ -66,6 +67,10 @@ HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags) {
         tag.max = tags[i].maxValue;
         tag.hasData = tag.min <= tag.max;
         units.push_back(tag.unit);
+        if (i < m_given.size() && m_given[i]) {
+            tag.source = m_given[i];
+            continue;
+        }
         // The source writes values with the tag's unit: on its axis and in scooter bubbles.
         const HRESULT hr = KvMemorySampleSource::CreateForTag(std::move(tags[i]), tag.source.Out());
         if (FAILED(hr))
@@ -213,8 +218,12 @@ HRESULT ChartTrends::RelabelValues(IKvTrend* trend, std::size_t index, LONG divi
 
 // Labels sit at every division of the range: each written with the decimals its step needs.
 HRESULT ChartTrends::SetDecimals(std::size_t index, double step) {
+    const LONG decimals = ValueAxisPlan::DecimalsFor(step);
     auto memory = PlotviaPtr<IKvMemorySampleSource>::Query(m_tags[index].source.Get());
-    return memory ? memory->put_Decimals(ValueAxisPlan::DecimalsFor(step)) : S_OK;
+    if (memory)
+        return memory->put_Decimals(decimals);
+    auto table = PlotviaPtr<IKvTableSampleSource>::Query(m_tags[index].source.Get());
+    return table ? table->put_Decimals(decimals) : S_OK;
 }
 
 HRESULT ChartTrends::GetDivisions(IKvPlotvia* chart, Divisions& divisions) {

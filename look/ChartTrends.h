@@ -9,9 +9,9 @@
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
+#include "look/ChartOptions.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/PlotviaPtr.h"
-#include "look/ChartOptions.h"
 
 #include <optional>
 #include <string>
@@ -38,6 +38,11 @@ public:
     // styles, by position in tags, may be shorter than tags or empty.
     HRESULT Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
                 const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
+    // Sources that stand for tags, by position in tags (null where the tag's records make one):
+    // a table source, whose tag carries its name and value range but no records.
+    void SetSources(std::vector<PlotviaPtr<IKvSampleSource>> sources) {
+        m_given = std::move(sources);
+    }
     // The same with the trend of tag i on charts[i] (one histogram per tag).
     HRESULT AddEach(const std::vector<IKvPlotvia*>& charts, std::vector<KvTagSamples>& tags);
 
@@ -74,4 +79,5 @@ private:
     LONGLONG m_to;
     std::vector<Tag> m_tags;
     std::vector<std::size_t> m_heads;
+    std::vector<PlotviaPtr<IKvSampleSource>> m_given;
 };

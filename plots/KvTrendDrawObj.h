@@ -61,6 +61,12 @@ public:
     // A sample is good when it is valid and holds a finite 16/32-bit integer or float.
     static bool IsGoodSample(const tagSampleStruct& sample);
 
+    // ---- view (what a source that reduces its samples to the picture is told) ------------
+    // The file times at which the plot's pixel columns begin over its time range, the first one
+    // the range's start: a time's column is the device column its logical x is drawn in. Before
+    // the plot has a size, every logical x counts as a column. False without a time range.
+    bool ViewColumns(std::vector<LONGLONG>& starts);
+
     // ---- parts ----------------------------------------------------------------------------
     KvTrendMarkers* GetMarkers() const { return m_markers; }
     KvTrendMarkers* GetBadDataMarkers() const { return m_badDataMarkers; }
@@ -85,6 +91,11 @@ private:
     bool RebuildFromCopy(double expectedError);
     bool PanTo(double shift);
     template <typename F> void ForEachPoint(F&& f);
+    // The earliest time of the range whose logical x is at least x.
+    LONGLONG FirstTimeAtPixel(int x);
+    // The device column of each logical x from first to last as the plot is drawn; empty when
+    // the plot has no size.
+    std::vector<LONG> DeviceColumns(int first, int last);
 
     KvTrend* m_trend = nullptr;
     KvTrendMarkers* m_markers = nullptr;

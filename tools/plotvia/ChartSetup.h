@@ -7,19 +7,24 @@
 #include "kvsamples/KvSampleTypes.h"
 #include "look/AnnotationFile.h"
 #include "look/ChartLayout.h"
+#include "plotvia/PlotviaPtr.h"
 #include "tools/plotvia/DatasetFile.h"
 #include "tools/plotvia/RenderOptions.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class KvTableReader;
+class KvTableSampleSource;
 class PixelSurface;
 
 class ChartSetup {
 public:
-    explicit ChartSetup(const RenderOptions& options) : m_options(options), m_layout(options) {}
+    explicit ChartSetup(const RenderOptions& options);
+    ~ChartSetup();
 
     // Shows a progress bar on standard error while the file loads.
     void SetShowProgress(bool show) { m_showProgress = show; }
@@ -55,6 +60,14 @@ private:
     IUnknown* CreateCustom(HWND host);
     IUnknown* Failed(IUnknown* control);
     bool ResolveRange(LONGLONG dataStart, LONGLONG dataEnd);
+    // A database table instead of a file (TableSetup.cpp): the tags, their range and value
+    // ranges from the database, a table source per tag.
+    bool LoadTable();
+    // Lets the table sources of a time chart read the view the laid-out plot shows.
+    bool ReadTableViews(IUnknown* control);
+    // The table sources by tag for the layout (empty for a file).
+    std::vector<PlotviaPtr<IKvSampleSource>> TableSources() const;
+    const std::string& DataName() const;
     bool ParseOptionTime(const char* option, const std::string& text, const char* example,
                          std::optional<LONGLONG>& time);
 
@@ -63,8 +76,11 @@ private:
     bool m_showProgress = false;
     std::vector<KvTagSamples> m_tags;
     std::vector<AnnotationFile::Row> m_notes;
-    std::vector<DatasetFile::Dataset> m_datasets; // of a custom chart
-    std::vector<IUnknown*> m_panels;              // the histograms after the first
+    std::vector<DatasetFile::Dataset> m_datasets;     // of a custom chart
+    std::vector<IUnknown*> m_panels;                  // the histograms after the first
+    std::shared_ptr<KvTableReader> m_table;           // of a database
+    std::vector<KvTableSampleSource*> m_tableSources; // one reference each, by tag
+    std::string m_dataName;                           // the data as messages name it
     std::string m_error;
     bool m_badInput = false;
 };

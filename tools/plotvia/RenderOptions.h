@@ -19,6 +19,10 @@ public:
     std::string snapshotPath;       // view: write the first complete picture here and exit
     std::string propertiesPath;     // the chart's stored properties to load before it is filled
     std::string savePropertiesPath; // render: write the chart's stored properties here
+    // A table of a database (dataPath "sqlite:PATH" or "postgresql://..."), and its columns
+    // where their names are not the defaults.
+    std::string table;
+    std::string tagColumn, timeColumn, valueColumn, qualityColumn;
     // --stats prints the figures of each column of an xy chart (render only).
     bool stats = false;
     bool help = false;
@@ -60,6 +64,7 @@ private:
         std::string bins;
     };
     bool CheckKindOptions(const Given& given, std::string& error);
+    bool CheckTableOptions(const Given& given, std::string& error);
     bool CheckChart(const Given& given, std::string& error);
     bool Check(const Given& given, std::string& error);
     bool ParseSize(const std::string& text, std::string& error);

@@ -1,0 +1,55 @@
+// A table of a PostgreSQL server (or a server that speaks its SQL across nodes). The reduction to
+// pixel columns is plain SQL the server runs: per column, from an index on (tag, time) or time,
+// the number of samples and of those not drawn, the smallest and largest drawn value, and the
+// first and the last row. A column with samples that are not drawn is asked again for those rows
+// and for the same figures of each run of drawn samples between them. Groups of columns run as
+// statements of their own on several connections at once. Without such an index every row of
+// the range is read and reduced here instead (README says which index the table needs).
+#pragma once
+
+#include "sources/KvPostgresConnection.h"
+#include "sources/KvTableReader.h"
+
+class KvColumnReducer;
+
+class KvPostgresReader : public KvTableReader {
+public:
+    static std::unique_ptr<KvTableReader> Connect(const KvTableSpec& spec, std::string& error);
+    ~KvPostgresReader() override;
+
+protected:
+    bool ReduceRange(const Tag& tag, const KvSqlConnection::Value& lo,
+                     const KvSqlConnection::Value& hi, const std::vector<LONGLONG>& starts,
+                     KvSampleRecords& out, std::string& error) override;
+
+private:
+    // What a block answers for one span of time: a column or a run of drawn samples in it.
+    struct Span {
+        KvSqlConnection::Value lo, hi; // lo <= time < hi
+        long long count = 0;
+        long long good = 0;
+        double min = 0, max = 0;
+        tagSampleStruct first{}, last{};
+    };
+    KvPostgresReader(KvTableSpec spec, std::unique_ptr<KvPostgresConnection> connection);
+    // The connections the reduction runs on (opened once, kept), told to take the index.
+    bool Workers(std::vector<KvPostgresConnection*>& workers, std::string& error);
+    // Whether an index serves the range conditions, asked once.
+    bool HasIndex(const Tag& tag, const KvSqlConnection::Value& lo,
+                  const KvSqlConnection::Value& hi, bool& indexed, std::string& error);
+    // Fills every span's figures.
+    bool Measure(const Tag& tag, std::vector<Span>& spans, std::string& error);
+    // The rows of the span that are not drawn, in time order.
+    bool ReadBad(const Tag& tag, const Span& span, KvSampleRecords& bad, std::string& error);
+    // A column with rows not drawn, through the reducer: each run of drawn rows, then each
+    // bad row.
+    bool ReduceMixed(const Tag& tag, const Span& column, KvColumnReducer& reducer,
+                     std::string& error);
+    bool ReduceEveryRow(const Tag& tag, const KvSqlConnection::Value& lo,
+                        const KvSqlConnection::Value& hi, const std::vector<LONGLONG>& starts,
+                        KvSampleRecords& out, std::string& error);
+
+    std::string m_url;
+    std::vector<std::unique_ptr<KvPostgresConnection>> m_workers;
+    int m_indexed = -1; // unknown, 0 or 1
+};

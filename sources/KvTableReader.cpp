@@ -1,0 +1,429 @@
+#include "sources/KvTableReader.h"
+
+#include "kvtime/KvTimeZone.h"
+#include "sources/KvPostgresReader.h"
+#include "sources/KvSqliteReader.h"
+#include "sources/KvTableUrl.h"
+
+#include <algorithm>
+
+namespace {
+
+using Value = KvSqlConnection::Value;
+
+bool IsGoodRecord(const tagSampleStruct& s) {
+    return s.isValid != 0 && s.value.vt == VT_R8;
+}
+
+} // namespace
+
+KvTableReader::KvTableReader(KvTableSpec spec, std::unique_ptr<KvSqlConnection> connection)
+    : m_spec(std::move(spec)), m_connection(std::move(connection)) {}
+
+KvTableReader::~KvTableReader() = default;
+
+std::unique_ptr<KvTableReader> KvTableReader::Open(const KvTableSpec& spec, std::string& error) {
+    std::unique_ptr<KvTableReader> reader;
+    const std::string where = KvTableUrl::Redacted(spec.url);
+    switch (KvTableUrl::KindOf(spec.url)) {
+    case KvTableUrl::Kind::Sqlite:
+        reader = KvSqliteReader::Connect(spec, error);
+        break;
+    case KvTableUrl::Kind::Postgres:
+        reader = KvPostgresReader::Connect(spec, error);
+        break;
+    case KvTableUrl::Kind::None:
+        error = "not a database: " + where;
+        return nullptr;
+    }
+    if (reader == nullptr) {
+        error = where + ": " + error;
+        return nullptr;
+    }
+    if (spec.table.empty()) {
+        error = where + ": --table names the table to read";
+        return nullptr;
+    }
+    if (!reader->Describe(error))
+        return nullptr;
+    return reader;
+}
+
+std::string KvTableReader::Where() const {
+    return KvTableUrl::Redacted(m_spec.url) + " table " + m_spec.table;
+}
+
+std::string KvTableReader::Failed(const std::string& message) const {
+    return Where() + ": " + message;
+}
+
+// ---- layout ---------------------------------------------------------------------------------
+
+bool KvTableReader::Describe(std::string& error) {
+    std::string message;
+    auto rows = m_connection->Query("SELECT * FROM " + TableSql() + " LIMIT 0", {}, message);
+    if (rows == nullptr) {
+        error = Failed(message);
+        return false;
+    }
+    std::vector<KvTableLayout::Column> columns;
+    for (int i = 0; i < rows->Columns(); ++i)
+        columns.push_back({rows->Name(i), rows->Declared(i), rows->DeclaredName(i)});
+    if (!m_layout.Resolve(columns, m_spec, message)) {
+        error = Failed(message);
+        return false;
+    }
+    return LearnTimeKind(error);
+}
+
+// How the times are stored: the declared type, or (where the database declares none that says)
+// the first time's own storage; text times also show their form there.
+bool KvTableReader::LearnTimeKind(std::string& error) {
+    using T = KvSqlConnection::ColumnType;
+    using K = KvTimeColumn::Kind;
+    std::string message;
+    auto rows =
+        m_connection->Query("SELECT " + TimeSql() + " FROM " + TableSql() + " WHERE " + TimeSql() +
+                                " IS NOT NULL ORDER BY " + TimeSql() + " LIMIT 1",
+                            {}, message);
+    if (rows == nullptr) {
+        error = Failed(message);
+        return false;
+    }
+    const bool any = rows->Next();
+    if (!rows->Error().empty()) {
+        error = Failed(rows->Error());
+        return false;
+    }
+    const KvSqlConnection::Cell first = any ? rows->At(0) : KvSqlConnection::Cell{};
+    switch (m_layout.timeType) {
+    case T::TimestampZone:
+        m_time = KvTimeColumn(K::Instant, false);
+        return true;
+    case T::Timestamp:
+        m_time = KvTimeColumn(K::Wall, false);
+        return true;
+    case T::Integer:
+        m_time = KvTimeColumn(K::UnixSeconds, true);
+        return true;
+    case T::Real:
+        m_time = KvTimeColumn(K::UnixSeconds, false);
+        return true;
+    default:
+        break;
+    }
+    using V = KvSqlConnection::Value::Type;
+    if (first.type == V::Integer || first.type == V::Real) {
+        m_time = KvTimeColumn(K::UnixSeconds, first.type == V::Integer);
+        return true;
+    }
+    m_time = KvTimeColumn(K::Text, false);
+    if (any && !m_time.LearnForm(first.text)) {
+        error = Failed("column " + m_layout.timeColumn + ": \"" + std::string(first.text) +
+                       "\" is not a time (ISO 8601, such as 2026-03-02 06:00:00)");
+        return false;
+    }
+    return true;
+}
+
+std::string KvTableReader::TableSql() const {
+    return KvSqlConnection::QuoteTable(m_spec.table);
+}
+
+std::string KvTableReader::TimeSql() const {
+    return KvSqlConnection::QuoteName(m_layout.timeColumn);
+}
+
+std::string KvTableReader::ValueSql(const Tag& tag) const {
+    return KvSqlConnection::QuoteName(m_layout.wide ? tag.valueColumn : m_layout.valueColumn);
+}
+
+std::string KvTableReader::QualitySql(const Tag& tag) const {
+    const std::string& column = m_layout.wide ? tag.qualityColumn : m_layout.qualityColumn;
+    return column.empty() ? std::string() : KvSqlConnection::QuoteName(column);
+}
+
+std::string KvTableReader::SelectList(const Tag& tag) const {
+    const std::string quality = QualitySql(tag);
+    return TimeSql() + " AS t, " + ValueSql(tag) + " AS v, " +
+           (quality.empty() ? "NULL" : quality) + " AS q";
+}
+
+std::string KvTableReader::TagSql(const Tag& tag, std::vector<Value>& params) {
+    if (m_layout.wide)
+        return {};
+    params.push_back(Value::Text(tag.name));
+    return KvSqlConnection::QuoteName(m_layout.tagColumn) + " = " +
+           m_connection->Placeholder(static_cast<int>(params.size())) + " AND ";
+}
+
+std::string KvTableReader::RangeSql(const Tag& tag, std::vector<Value>& params, const Value& lo,
+                                    const Value& hi) {
+    std::string sql = TagSql(tag, params);
+    params.push_back(lo);
+    sql += TimeSql() + " >= " + m_connection->Placeholder(static_cast<int>(params.size()));
+    params.push_back(hi);
+    sql += " AND " + TimeSql() + " < " + m_connection->Placeholder(static_cast<int>(params.size()));
+    return sql;
+}
+
+// ---- rows -----------------------------------------------------------------------------------
+
+bool KvTableReader::ReadRow(const KvSqlConnection::Rows& rows, int first, tagSampleStruct& out,
+                            std::string& error) {
+    KvRowSample row(m_time);
+    std::string message;
+    if (row.Read(rows.At(first), rows.At(first + 1), rows.At(first + 2), out, message))
+        return true;
+    error = Failed(message);
+    return false;
+}
+
+bool KvTableReader::ReadRows(KvSqlConnection::Rows& rows, int first, KvSampleRecords& out,
+                             std::string& error) {
+    KvRowSample row(m_time);
+    std::string message;
+    long long count = 0;
+    while (rows.Next()) {
+        tagSampleStruct s;
+        if (!row.Read(rows.At(first), rows.At(first + 1), rows.At(first + 2), s, message)) {
+            error = Failed(message);
+            return false;
+        }
+        out.push_back(s);
+        ++count;
+    }
+    CountFetched(count);
+    if (!rows.Error().empty()) {
+        error = Failed(rows.Error());
+        return false;
+    }
+    return true;
+}
+
+// ---- tags -----------------------------------------------------------------------------------
+
+bool KvTableReader::ListTags(std::vector<std::string>& names, std::string& error) {
+    names.clear();
+    if (m_layout.wide) {
+        for (const Tag& t : m_layout.wideTags)
+            names.push_back(t.name);
+        return true;
+    }
+    // Each next tag from an index on the tag column, rather than every row for DISTINCT.
+    const std::string tag = KvSqlConnection::QuoteName(m_layout.tagColumn);
+    const std::string sql = "WITH RECURSIVE t(tag) AS (SELECT min(" + tag + ") FROM " + TableSql() +
+                            " UNION ALL SELECT (SELECT min(" + tag + ") FROM " + TableSql() +
+                            " WHERE " + tag +
+                            " > t.tag) FROM t WHERE t.tag IS NOT NULL) "
+                            "SELECT tag FROM t WHERE tag IS NOT NULL";
+    std::string message;
+    auto rows = m_connection->Query(sql, {}, message);
+    if (rows == nullptr) {
+        error = Failed(message);
+        return false;
+    }
+    std::vector<std::pair<LONGLONG, std::string>> found;
+    while (rows->Next())
+        found.emplace_back(0, std::string(rows->Text(0)));
+    if (!rows->Error().empty()) {
+        error = Failed(rows->Error());
+        return false;
+    }
+    for (auto& [first, name] : found) {
+        Tag t;
+        t.name = name;
+        Extent extent;
+        if (!GetExtent(t, extent, error))
+            return false;
+        first = extent.first;
+    }
+    std::stable_sort(found.begin(), found.end());
+    for (auto& f : found)
+        names.push_back(f.second);
+    return true;
+}
+
+bool KvTableReader::FindTag(const std::string& name, Tag& tag, std::string& error) {
+    if (m_layout.wide) {
+        if (m_layout.FindWideTag(name, tag))
+            return true;
+        std::string columns;
+        for (const Tag& t : m_layout.wideTags)
+            columns += (columns.empty() ? "" : ", ") + t.name;
+        error = Failed("no tag " + name + " (the tag columns are " + columns + ")");
+        return false;
+    }
+    tag = Tag{};
+    tag.name = name;
+    std::vector<Value> params;
+    const std::string where = TagSql(tag, params);
+    std::string message;
+    auto rows = m_connection->Query("SELECT 1 FROM " + TableSql() + " WHERE " +
+                                        where.substr(0, where.size() - 5) + " LIMIT 1",
+                                    params, message);
+    if (rows == nullptr) {
+        error = Failed(message);
+        return false;
+    }
+    if (rows->Next())
+        return true;
+    error = Failed(rows->Error().empty() ? "no samples of tag " + name : rows->Error());
+    return false;
+}
+
+// ---- a tag's samples --------------------------------------------------------------------------
+
+bool KvTableReader::GetExtent(const Tag& tag, Extent& extent, std::string& error) {
+    KvTimeZone::ScopedProcessZone zone(m_spec.zone);
+    extent = Extent{};
+    for (int end = 0; end < 2; ++end) {
+        std::vector<Value> params;
+        const std::string where = TagSql(tag, params);
+        const std::string sql = "SELECT " + TimeSql() + " FROM " + TableSql() + " WHERE " + where +
+                                TimeSql() + " IS NOT NULL ORDER BY " + TimeSql() +
+                                (end == 0 ? "" : " DESC") + " LIMIT 1";
+        std::string message;
+        auto rows = m_connection->Query(sql, params, message);
+        if (rows == nullptr) {
+            error = Failed(message);
+            return false;
+        }
+        if (!rows->Next())
+            return rows->Error().empty() || (error = Failed(rows->Error()), false);
+        LONGLONG time = 0;
+        if (!m_time.Read(rows->At(0), time)) {
+            error = Failed("column " + m_layout.timeColumn + " holds a value that is not a time");
+            return false;
+        }
+        (end == 0 ? extent.first : extent.last) = time;
+        extent.any = true;
+    }
+    return true;
+}
+
+bool KvTableReader::ReadEdge(const Tag& tag, bool before, const Value& bound,
+                             tagSampleStruct& sample, bool& found, std::string& error) {
+    std::vector<Value> params;
+    std::string sql =
+        "SELECT " + SelectList(tag) + " FROM " + TableSql() + " WHERE " + TagSql(tag, params);
+    params.push_back(bound);
+    sql += TimeSql() + (before ? " < " : " >= ") +
+           m_connection->Placeholder(static_cast<int>(params.size())) + " ORDER BY 1" +
+           (before ? " DESC" : "") + " LIMIT 1";
+    std::string message;
+    auto rows = m_connection->Query(sql, params, message);
+    if (rows == nullptr) {
+        error = Failed(message);
+        return false;
+    }
+    found = rows->Next();
+    if (!found)
+        return rows->Error().empty() || (error = Failed(rows->Error()), false);
+    CountFetched(1);
+    return ReadRow(*rows, 0, sample, error);
+}
+
+bool KvTableReader::Summarize(const Tag& tag, LONGLONG from, LONGLONG to, Summary& summary,
+                              std::string& error) {
+    KvTimeZone::ScopedProcessZone zone(m_spec.zone);
+    summary = Summary{};
+    const Value lo = m_time.Bound(from), hi = m_time.Bound(to + 1);
+    const std::string good =
+        KvRowSample::GoodSql(ValueSql(tag), QualitySql(tag), m_layout.qualityIsText);
+    const std::string value = ValueSql(tag);
+    std::vector<Value> params;
+    const std::string where = RangeSql(tag, params, lo, hi);
+    const std::string unreadable = UnreadableCountSql(tag);
+    std::string sql = "SELECT count(*), count(*) FILTER (WHERE " + good + "), min(" + value +
+                      ") FILTER (WHERE " + good + "), max(" + value + ") FILTER (WHERE " + good +
+                      ")" + (unreadable.empty() ? "" : ", " + unreadable) + " FROM " + TableSql() +
+                      " WHERE " + where;
+    std::string message;
+    auto rows = m_connection->Query(sql, params, message);
+    if (rows == nullptr || !rows->Next()) {
+        error = Failed(rows == nullptr ? message : rows->Error());
+        return false;
+    }
+    CountFetched(1);
+    summary.count = rows->Integer(0);
+    summary.good = rows->Integer(1);
+    if (summary.good > 0) {
+        summary.min = rows->Real(2);
+        summary.max = rows->Real(3);
+    }
+    if (!unreadable.empty() && rows->Integer(4) > 0) {
+        // Read them to say which row it is.
+        KvSampleRecords all;
+        if (!ReadAll(tag, from, to, all, error))
+            return false;
+        error = Failed("column " + (m_layout.wide ? tag.valueColumn : m_layout.valueColumn) +
+                       " or " + m_layout.timeColumn + " holds a value of another kind");
+        return false;
+    }
+    for (int side = 0; side < 2; ++side) {
+        tagSampleStruct s;
+        bool found = false;
+        if (!ReadEdge(tag, side == 0, side == 0 ? lo : hi, s, found, error))
+            return false;
+        if (found && IsGoodRecord(s)) {
+            summary.min = std::min(summary.min, s.value.dblVal);
+            summary.max = std::max(summary.max, s.value.dblVal);
+        }
+    }
+    return true;
+}
+
+bool KvTableReader::ReadAll(const Tag& tag, LONGLONG from, LONGLONG to, KvSampleRecords& out,
+                            std::string& error) {
+    KvTimeZone::ScopedProcessZone zone(m_spec.zone);
+    const Value lo = m_time.Bound(from), hi = m_time.Bound(to + 1);
+    tagSampleStruct edge;
+    bool found = false;
+    if (!ReadEdge(tag, true, lo, edge, found, error))
+        return false;
+    if (found)
+        out.push_back(edge);
+    std::vector<Value> params;
+    const std::string sql = "SELECT " + SelectList(tag) + " FROM " + TableSql() + " WHERE " +
+                            RangeSql(tag, params, lo, hi) + " ORDER BY 1";
+    std::string message;
+    auto rows = m_connection->Query(sql, params, message);
+    if (rows == nullptr) {
+        error = Failed(message);
+        return false;
+    }
+    if (!ReadRows(*rows, 0, out, error) || !ReadEdge(tag, false, hi, edge, found, error))
+        return false;
+    if (found)
+        out.push_back(edge);
+    return true;
+}
+
+bool KvTableReader::ReadReduced(const Tag& tag, LONGLONG from, LONGLONG to,
+                                const std::vector<LONGLONG>& starts, KvSampleRecords& out,
+                                std::string& error) {
+    KvTimeZone::ScopedProcessZone zone(m_spec.zone);
+    const Value lo = m_time.Bound(from), hi = m_time.Bound(to + 1);
+    tagSampleStruct edge;
+    bool found = false;
+    if (!ReadEdge(tag, true, lo, edge, found, error))
+        return false;
+    if (found)
+        out.push_back(edge);
+    if (!ReduceRange(tag, lo, hi, starts, out, error) ||
+        !ReadEdge(tag, false, hi, edge, found, error))
+        return false;
+    if (found)
+        out.push_back(edge);
+    return true;
+}
+
+bool KvTableReader::ReadAround(const Tag& tag, LONGLONG time, tagSampleStruct& before,
+                               bool& hasBefore, tagSampleStruct& after, bool& hasAfter,
+                               std::string& error) {
+    KvTimeZone::ScopedProcessZone zone(m_spec.zone);
+    const Value next = m_time.Bound(time + 1);
+    return ReadEdge(tag, true, next, before, hasBefore, error) &&
+           ReadEdge(tag, false, next, after, hasAfter, error);
+}

@@ -1,11 +1,12 @@
 # The installable Plotvia: one library, libplotvia (static by default, shared with
 # -DBUILD_SHARED_LIBS=ON, exporting only the host API), holding the objects of every internal
-# library; the public headers; the plotvia command; a CMake package (find_package(Plotvia)
+# library, the look and plotvia::Chart among them; the public headers; the plotvia command; a CMake package (find_package(Plotvia)
 # gives Plotvia::plotvia); a pkg-config file; and a Debian package made by `cpack -G DEB`.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(PLOTVIA_PARTS plv_sys plv_gdi plv_win plv_ole kvtime kvsamples plotvia_chart)
+set(PLOTVIA_PARTS plv_sys plv_gdi plv_win plv_ole kvtime kvsamples plotvia_chart plotvia_look
+    plotvia_api)
 add_library(plotvia_lib)
 foreach(part IN LISTS PLOTVIA_PARTS)
   target_sources(plotvia_lib PRIVATE $<TARGET_OBJECTS:${part}>)

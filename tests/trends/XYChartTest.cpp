@@ -389,8 +389,7 @@ TEST_F(XYChart, PaintsMarkersTheCurveAndAGapAtABadPoint) {
     EXPECT_GT(red, 400) << "markers, line and curve in the trend's colour";
     EXPECT_EQ(trend->GetXYPlot().GetPolylines().size(), 2u) << "split at the bad point";
     EXPECT_EQ(trend->GetXYPlot().GetMarkers()->GetPoints().size(), 19u);
-    // Text is anti-aliased, so glyph edges may differ slightly between font builds.
-    const GoldenResult golden = CompareWithGolden(picture, "xy-chart", 48, 400);
+    const GoldenResult golden = CompareWithGolden(picture, "xy-chart");
     EXPECT_TRUE(golden.passed) << golden.message;
 }
 

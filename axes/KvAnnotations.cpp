@@ -68,8 +68,6 @@ HRESULT MakePen(OLE_COLOR color, LONG style, LONG width, LOGPEN& pen) {
     HRESULT hr = OleTranslateColor(color, nullptr, &device);
     if (FAILED(hr))
         return hr;
-    if (style < kvSolidLine || style > kvNullLine || width < 0)
-        return E_INVALIDARG;
     pen = LOGPEN{static_cast<UINT>(style), {width, 0}, device};
     return S_OK;
 }

@@ -62,7 +62,7 @@ bool TakePrefix(std::u16string_view& text, std::u16string_view prefix) {
     return true;
 }
 
-// The pen of a chart line or polyline: a line style of kvLineStyleEnum, a width of 0 or more.
+// The pen of a chart line or polyline, with the style and width as the host gave them.
 HRESULT MakePen(OLE_COLOR color, LONG style, LONG width, LOGPEN& pen) {
     COLORREF device = 0;
     HRESULT hr = OleTranslateColor(color, nullptr, &device);

@@ -275,6 +275,28 @@ TEST_F(XYChart, AFitThatCannotBeMadeFailsAndNoPairsGiveZeros) {
     }
 }
 
+// A pair with a bad sample is kept as a bad point of the plot but is no part of the fit, as a bad
+// value is no part of the mean; the master counts its good samples.
+TEST_F(XYChart, TheFitTakesOnlyThePairsItDraws) {
+    KvTrend* master = Add({At(0, 1), At(1, 2), At(2, 3), At(3, 4, false), At(4, 5)});
+    KvTrend* trend =
+        Add({At(0, 3), At(1, 999, false), At(2, 7), At(3, 9), At(4, 11)}, kvcRegressionLinear);
+    EXPECT_EQ(trend->GetXYPlot().GetGoodFlags(), (std::vector<std::uint8_t>{1, 0, 1, 0, 1}));
+    auto stats = Stats(trend);
+    double a = 0, b = 0, r = 0;
+    LONG count = 0;
+    EXPECT_EQ(stats->get_RegressionCoefficientA(&a), S_OK);
+    EXPECT_EQ(stats->get_RegressionCoefficientB(&b), S_OK);
+    EXPECT_EQ(stats->get_LinearCorrelationR(&r), S_OK);
+    EXPECT_EQ(stats->get_RegressionSampleCount(&count), S_OK);
+    EXPECT_DOUBLE_EQ(a, 1.0);
+    EXPECT_DOUBLE_EQ(b, 2.0);
+    EXPECT_DOUBLE_EQ(r, 1.0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(Stats(master)->get_RegressionSampleCount(&count), S_OK);
+    EXPECT_EQ(count, 4);
+}
+
 TEST_F(XYChart, WithoutARegressionTheFitFiguresFail) {
     Add(Master(3));
     KvTrend* trend = Add({At(0, 3), At(1, 5), At(2, 7)}, kvcRegressionNone);

@@ -154,7 +154,7 @@ TEST_P(ChartAxes, DefaultGridTicksAndLabels) {
     EXPECT_EQ(chart->GetValueAxis().GetAxisCount(), 0);
     EXPECT_EQ(DarkPixels(s, {0, plot.top, plot.left - 2, plot.bottom}), 0);
 
-    GoldenResult golden = CompareWithGolden(s, "axes-default-chart", 48, 400);
+    GoldenResult golden = CompareWithGolden(s, "axes-default-chart");
     EXPECT_TRUE(golden.passed) << golden.message;
 }
 

@@ -88,8 +88,7 @@ TEST_F(DefaultChart, PaintsTheThemedBackgroundAndTheFramedPlotArea) {
 TEST_F(DefaultChart, MatchesTheReferenceImage) {
     CreateChart();
     PixelSurface s = Capture(PlotviaGetControlWindow(unknown));
-    // Text is anti-aliased, so glyph edges may differ slightly between font builds.
-    GoldenResult result = CompareWithGolden(s, "default-chart", 48, W * H / 200);
+    GoldenResult result = CompareWithGolden(s, "default-chart");
     EXPECT_TRUE(result.passed) << result.message;
 }
 
@@ -267,7 +266,7 @@ TEST_F(X11Chart, PaintsTheDefaultPictureAndFollowsResizes) {
     CreateChart();
     HWND window = PlotviaGetControlWindow(unknown);
     PixelSurface s = Capture(window);
-    GoldenResult result = CompareWithGolden(s, "default-chart", 48, W * H / 200);
+    GoldenResult result = CompareWithGolden(s, "default-chart");
     EXPECT_TRUE(result.passed) << result.message;
 
     RECT frame;

@@ -311,6 +311,45 @@ TEST_F(ViewCommandTest, ScootersAndZoomWithTheMouseAndKeys) {
     command.Close();
 }
 
+// On an xy chart a rubber band zooms into the points it covers and Home gives back the picture
+// exactly.
+TEST_F(ViewCommandTest, AnXYChartZoomsIntoTheBandAndHomeRestoresIt) {
+    if (!HaveDisplay())
+        GTEST_SKIP() << "no X display";
+    std::ofstream csv(data);
+    csv << "time,A,B\n";
+    for (int minute = 0; minute <= 40; ++minute)
+        csv << "2026-03-02T00:" << (minute < 10 ? "0" : "") << minute << ":00," << minute << ","
+            << minute * minute / 10.0 << "\n";
+    csv.close();
+    ViewCommand command(ViewOptions({data, "--size", "640x400", "--chart", "xy", "--master", "A"}));
+    ASSERT_EQ(command.Open(), ViewCommand::kOk) << command.Error();
+    HWND chart = command.ChartWindow();
+    const std::u16string title = TitleOf(command.HostWindow());
+    InputDriver& in = InputDriver::Get();
+    auto picture = [&](const char* name) {
+        const std::string path = (dir / name).string();
+        EXPECT_EQ(command.Snapshot(path), ViewCommand::kOk) << command.Error();
+        return Load(path);
+    };
+    const PixelSurface before = picture("before.png");
+    in.MoveToClient(chart, 250, 120);
+    in.ButtonDown();
+    in.MoveToClient(chart, 350, 200);
+    in.MoveToClient(chart, 450, 280);
+    in.ButtonUp();
+    in.Wait(600);
+    PumpMessages();
+    EXPECT_EQ(TitleOf(command.HostWindow()), title + u" - zoom 1 of 10");
+    const PixelSurface zoomed = picture("zoomed.png");
+    EXPECT_FALSE(zoomed == before) << "the zoom shows fewer points, larger";
+    in.Key(VK_HOME);
+    PumpMessages();
+    EXPECT_EQ(TitleOf(command.HostWindow()), title);
+    EXPECT_TRUE(picture("unzoomed.png") == before);
+    command.Close();
+}
+
 // An X server of the test's own, on the first free display number from 150, that the test can
 // take away.
 class PrivateXServer {

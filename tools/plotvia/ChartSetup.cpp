@@ -70,6 +70,18 @@ bool ChartSetup::ResolveRange(LONGLONG dataStart, LONGLONG dataEnd) {
     return true;
 }
 
+// Each note with what the user can do about it.
+void ChartSetup::TellNotes(const std::vector<KvCsvReader::Note>& notes) const {
+    if (!m_noteSink)
+        return;
+    for (const KvCsvReader::Note& note : notes) {
+        std::string text = note.ToString();
+        if (note.kind == KvCsvReader::Note::Kind::Quality)
+            text += "; --quality chooses another reading";
+        m_noteSink(text);
+    }
+}
+
 bool ChartSetup::Load() {
     m_error.clear();
     m_tags.clear();
@@ -83,6 +95,8 @@ bool ChartSetup::Load() {
     KvCsvReader::Options readOptions;
     readOptions.tags = m_options.tags;
     readOptions.timeFormat = m_options.timeFormat;
+    readOptions.quality = m_options.quality;
+    readOptions.uncertainAsBad = m_options.uncertainAsBad;
     if (m_options.decimal != 0)
         readOptions.decimal =
             m_options.decimal == ',' ? KvCsvReader::Decimal::Comma : KvCsvReader::Decimal::Point;
@@ -100,6 +114,7 @@ bool ChartSetup::Load() {
         m_error = reader.LastError().ToString();
         return false;
     }
+    TellNotes(reader.Notes());
     if (m_tags.empty()) {
         m_error = m_options.dataPath + ": no value columns";
         return false;

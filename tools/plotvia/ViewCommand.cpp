@@ -41,6 +41,7 @@ int ViewCommand::Open() {
     m_error.clear();
     ChartSetup setup(m_options);
     setup.SetShowProgress(m_showProgress);
+    setup.SetNoteSink(m_noteSink);
     if (!setup.Load())
         return Fail(kBadInput, setup.Error());
     std::string error;

@@ -1,6 +1,6 @@
-#include "control/KvControlPainter.h"
 #include "platform/gdi/CDC.h"
 #include "platform/win/InputDriver.h"
+#include "render/KvControlPainter.h"
 #include "render/KvDrawPrimitive.h"
 #include "render/KvStdFont.h"
 #include "tests/control/ChartFixture.h"

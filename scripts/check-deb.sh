@@ -11,8 +11,14 @@ root=$(pwd)
 (cd "$build" && rm -f plotvia_*.deb && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/plotvia_*.deb)
 dpkg-deb -f "$deb" Package Version Depends
+# CI sets PLOTVIA_REQUIRE_ALL: there a check that cannot run fails instead of passing unrun.
+require_all() { [ -n "${PLOTVIA_REQUIRE_ALL:-}" ] && [ "$PLOTVIA_REQUIRE_ALL" != 0 ]; }
 if [ "$(id -u)" -ne 0 ]; then
-  echo "check-deb: not root, $deb made but not installed"
+  if require_all; then
+    echo "check-deb: not root, so $deb cannot be installed (PLOTVIA_REQUIRE_ALL is set)" >&2
+    exit 1
+  fi
+  echo "check-deb: not root, $deb made but not installed (the install was not checked)"
   exit 0
 fi
 work=$(mktemp -d)
@@ -27,7 +33,15 @@ g++ -std=c++20 -O1 examples/host/main.cpp -o "$work/plotvia-host" \
 (cd "$work" && rm -f chart.png && PLOTVIA_REGISTRY=memory ./plotvia-host && test -s chart.png)
 echo "check-deb: a host of <plotvia/Chart.h> built against the installed package drew its chart"
 # The Python module, when the build had it, imports from the installed package.
-if dpkg -L plotvia | grep -q '/dist-packages/plotvia/' && /usr/bin/python3 -c 'import numpy' 2>/dev/null; then
+has_python=no
+dpkg -L plotvia | grep -q '/dist-packages/plotvia/' && /usr/bin/python3 -c 'import numpy' 2>/dev/null &&
+  has_python=yes
+if [ "$has_python" = no ] && require_all; then
+  echo "check-deb: the package has no Python module, or python3-numpy is missing" \
+       "(PLOTVIA_REQUIRE_ALL is set)" >&2
+  exit 1
+fi
+if [ "$has_python" = yes ]; then
   (cd "$work" && PLOTVIA_REGISTRY=memory /usr/bin/python3 -c '
 import numpy as np, plotvia
 chart = plotvia.Chart(320, 200)

@@ -4,6 +4,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/win/CPaintDC.h"
+#include "tests/RequireAll.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -103,9 +104,7 @@ protected:
         std::string error;
         if (!PlatformStart(GetParam(), &error)) {
             // CI has every backend; elsewhere a missing display only narrows the run.
-            if (std::getenv("CI"))
-                FAIL() << GetParam() << " backend unavailable: " << error;
-            GTEST_SKIP() << GetParam() << " backend unavailable: " << error;
+            PLOTVIA_SKIP_WITHOUT(GetParam() << " backend unavailable: " << error);
         }
         MessageLog().clear();
     }

@@ -234,9 +234,9 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
     return control;
 }
 
-bool ChartSetup::SavePicture(HWND window, const std::string& path, std::string* error) {
-    return PictureFile::Save(window, path,
-                             RenderOptions::IsJpegName(path) ? PictureFile::Format::Jpeg
-                                                             : PictureFile::Format::Png,
-                             error);
+bool ChartSetup::SavePicture(HWND window, const std::string& path, int dpi, std::string* error) {
+    PictureFile::Options options;
+    PictureFile::FormatFor(path, &options.format); // the options allow picture names only
+    options.dpi = dpi;
+    return PictureFile::Save(window, path, options, error);
 }

@@ -26,7 +26,7 @@ int RenderCommand::Run() {
         return Fail(setup.BadInput() ? kBadInput : kFailed, setup.Error());
     }
     // The host holds every chart: one, or a histogram per tag.
-    bool saved = ChartSetup::SavePicture(host, m_options.outputPath, &error);
+    bool saved = ChartSetup::SavePicture(host, m_options.outputPath, m_options.dpi, &error);
     m_statistics = m_options.stats && saved ? setup.StatisticsText(control) : std::string();
     setup.ReleasePanels();
     std::string propertiesError;

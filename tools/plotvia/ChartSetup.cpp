@@ -82,6 +82,8 @@ void ChartSetup::TellNotes(const std::vector<KvCsvReader::Note>& notes) const {
         std::string text = note.ToString();
         if (note.kind == KvCsvReader::Note::Kind::Quality)
             text += "; --quality chooses another reading";
+        else if (note.kind == KvCsvReader::Note::Kind::Encoding)
+            text += "; --encoding chooses another";
         m_noteSink(text);
     }
 }
@@ -101,6 +103,8 @@ bool ChartSetup::Load() {
     readOptions.timeFormat = m_options.timeFormat;
     readOptions.quality = m_options.quality;
     readOptions.uncertainAsBad = m_options.uncertainAsBad;
+    readOptions.strict = m_options.strict;
+    readOptions.encoding = m_options.encoding;
     if (m_options.decimal != 0)
         readOptions.decimal =
             m_options.decimal == ',' ? KvCsvReader::Decimal::Comma : KvCsvReader::Decimal::Point;

@@ -4,7 +4,6 @@
 
 #include "axes/KvAnnotations.h"
 #include "axes/KvTrendGrid.h"
-#include "control/KvControlPainter.h"
 #include "datasets/KvBars.h"
 #include "datasets/KvDatasets.h"
 #include "kvtime/KvTimeShared.h"
@@ -13,6 +12,7 @@
 #include "platform/ole/AfxOle.h"
 #include "platform/win/CWnd.h"
 #include "plots/KvScooters.h"
+#include "render/KvControlPainter.h"
 #include "render/KvStdFont.h"
 #include "scales/KvTimeScale.h"
 #include "tooltips/KvToolTips.h"

@@ -340,7 +340,6 @@ void KvPlotvia::OnRButtonUp(UINT flags, CPoint point) {
     KvExtCOleControl::OnRButtonUp(flags, point);
 }
 
-// Tool tips follow the mouse here once they join.
 // The magnifier says that a rubber band will zoom; over a scooter a press drags the scooter, so
 // the scooter's own cursor stays.
 BOOL KvPlotvia::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {

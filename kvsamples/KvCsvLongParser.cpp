@@ -1,6 +1,7 @@
 #include "kvsamples/KvCsvLongParser.h"
 
 #include "kvsamples/KvCsvNumber.h"
+#include "kvsamples/KvCsvQualities.h"
 #include "kvsamples/KvCsvText.h"
 
 #include <algorithm>
@@ -103,19 +104,18 @@ bool KvCsvLongParser::Row(const KvCsvRows& rows) {
         return m_error.Set(line, static_cast<long>(m_layout.ValueColumn() + 1),
                            KvCsvText::NotANumber(valueText, decimal));
     }
-    if (m_layout.QualityColumn() < columns) {
+    const bool withQuality = m_layout.QualityColumn() < columns;
+    if (withQuality) { // settled once the file is read
         const std::string_view text = KvCsvText::Trim(fields[m_layout.QualityColumn()]);
-        if (!text.empty()) {
-            if (!KvCsvNumber::ParseQuality(text, r.quality))
-                return m_error.Set(line, static_cast<long>(m_layout.QualityColumn() + 1),
-                                   KvCsvText::NotAQuality(text));
-            if (r.quality != KV_QUALITY_GOOD)
-                r.isValid = VARIANT_FALSE;
-        }
+        KvCsvQualities::Kind kind = KvCsvQualities::kNone;
+        if (!text.empty() && !KvCsvQualities::ParseCell(text, r.quality, kind, m_detector))
+            return m_error.Set(line, static_cast<long>(m_layout.QualityColumn() + 1),
+                               KvCsvText::NotAQuality(text));
+        r.reserved1 = kind;
     }
     KvTagSamples& samples = tag->samples;
     samples.records.push_back(r);
-    if (r.isValid) {
+    if (r.isValid && !withQuality) {
         samples.minValue = std::min(samples.minValue, value);
         samples.maxValue = std::max(samples.maxValue, value);
     }

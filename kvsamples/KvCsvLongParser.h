@@ -6,6 +6,7 @@
 #include "kvsamples/KvCsvLayout.h"
 #include "kvsamples/KvCsvTimeParser.h"
 #include "kvsamples/KvLocalZone.h"
+#include "kvsamples/KvQuality.h"
 #include "kvsamples/KvSampleTypes.h"
 
 #include <climits>
@@ -27,6 +28,7 @@ public:
     bool Finish(std::vector<KvTagSamples>& tags);
 
     const KvCsvReader::Error& Error() const { return m_error; }
+    const KvQuality::Detector& Qualities() const { return m_detector; }
 
 private:
     struct State {
@@ -48,5 +50,6 @@ private:
     std::string m_lastCell; // the tag cell of the row before and its tag (npos: not kept)
     std::size_t m_lastTag = 0;
     bool m_hasLast = false;
+    KvQuality::Detector m_detector;
     KvCsvReader::Error m_error;
 };

@@ -103,10 +103,3 @@ char KvCsvNumber::DecimalShown(std::string_view s) {
         return c;
     return 0; // "1.000": a thousand or one
 }
-
-bool KvCsvNumber::ParseQuality(std::string_view s, LONG& out) {
-    if (!s.empty() && s.front() == '+')
-        s.remove_prefix(1);
-    const auto result = std::from_chars(s.data(), s.data() + s.size(), out);
-    return !s.empty() && result.ec == std::errc() && result.ptr == s.data() + s.size();
-}

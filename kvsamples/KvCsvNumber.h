@@ -1,5 +1,5 @@
 // Numbers in CSV cells: values with a decimal point or a decimal comma, where the other
-// separator may group thousands ("1.000,5" or "1,000.5"), and integer qualities.
+// separator may group thousands ("1.000,5" or "1,000.5").
 #pragma once
 
 #include "plotvia/OleTypes.h"
@@ -21,7 +21,6 @@ public:
     // The decimal separator the cell shows beyond doubt ('.' or ','), or 0 when it shows none
     // ("12", "1.000", "Comm Fail").
     static char DecimalShown(std::string_view text);
-    static bool ParseQuality(std::string_view text, LONG& out);
 
     // The common case, for the fast path: [+-]digits[decimal digits] at p, at most 19 digits.
     // Returns the end of the number, or null when the text needs Parse. When the caller finds

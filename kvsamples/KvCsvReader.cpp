@@ -4,6 +4,7 @@
 #include "kvsamples/KvCsvLayout.h"
 #include "kvsamples/KvCsvLongParser.h"
 #include "kvsamples/KvCsvParallel.h"
+#include "kvsamples/KvCsvQualities.h"
 #include "kvsamples/KvCsvText.h"
 #include "kvsamples/KvCsvTimeParser.h"
 #include "kvsamples/KvCsvWideParser.h"
@@ -39,10 +40,12 @@ struct Chunk {
 
 class CsvRead {
 public:
-    CsvRead(const KvCsvInput& input, const KvCsvReader::Options& options, KvCsvReader::Error& error)
-        : m_input(input), m_options(options), m_error(error) {}
+    CsvRead(const KvCsvInput& input, const KvCsvReader::Options& options, KvCsvReader::Error& error,
+            std::vector<KvCsvReader::Note>& notes)
+        : m_input(input), m_options(options), m_error(error), m_notes(notes) {}
 
     bool Run(std::vector<KvTagSamples>& tags);
+    KvQuality::Convention Convention() const { return m_convention; }
 
 private:
     bool Fail(long line, long column, std::string message) {
@@ -71,10 +74,15 @@ private:
     bool ParseChunk(Chunk& chunk, std::vector<KvTagSamples>& tags, LONGLONG previous,
                     long previousLine, bool report);
     bool Join(std::vector<KvTagSamples>& tags);
+    void SettleQualities(std::vector<KvTagSamples>& tags);
+    void Note(KvCsvReader::Note::Kind kind, long line, long column, std::string message);
 
     const KvCsvInput& m_input;
     const KvCsvReader::Options& m_options;
     KvCsvReader::Error& m_error;
+    std::vector<KvCsvReader::Note>& m_notes;
+    KvQuality::Detector m_qualities; // every quality cell of the file
+    KvQuality::Convention m_convention = KvQuality::Convention::MinusOne;
     KvCsvLayout m_layout;
     KvCsvTimeParser m_times;
     std::vector<Chunk> m_chunks;
@@ -159,6 +167,7 @@ bool CsvRead::ReadLong(std::vector<KvTagSamples>& tags) {
     if (!ParseRange(parser, m_layout.BodyOffset(), m_input.Size(), m_layout.BodyLine(), buffer,
                     ioError, true))
         return ioError.empty() ? FailWith(parser.Error()) : Fail(0, 0, ioError);
+    m_qualities = parser.Qualities();
     return parser.Finish(tags) || FailWith(parser.Error());
 }
 
@@ -312,6 +321,7 @@ bool CsvRead::Join(std::vector<KvTagSamples>& tags) {
             tag.minValue = std::min(tag.minValue, parser.MinValue(t));
             tag.maxValue = std::max(tag.maxValue, parser.MaxValue(t));
         }
+        m_qualities.Merge(parser.Qualities());
         total += n;
         if (n > 0) {
             last = parser.LastTime();
@@ -323,6 +333,31 @@ bool CsvRead::Join(std::vector<KvTagSamples>& tags) {
     return true;
 }
 
+void CsvRead::Note(KvCsvReader::Note::Kind kind, long line, long column, std::string message) {
+    KvCsvReader::Note note;
+    note.file = m_error.file;
+    note.Set(line, column, std::move(message));
+    note.kind = kind;
+    m_notes.push_back(std::move(note));
+}
+
+// Reads the quality cells in the convention asked for, or the one their numbers show.
+void CsvRead::SettleQualities(std::vector<KvTagSamples>& tags) {
+    std::vector<char> withQuality(tags.size(), 0);
+    if (m_layout.IsLong())
+        withQuality.assign(tags.size(), m_layout.QualityColumn() < m_layout.Columns().size());
+    else
+        for (const KvCsvLayout::Column& column : m_layout.Columns())
+            if (column.role == KvCsvLayout::Role::Quality)
+                withQuality[column.tag] = 1;
+    const bool automatic = m_options.quality == KvQuality::Convention::Automatic;
+    m_convention = automatic ? m_qualities.Decide() : m_options.quality;
+    if (automatic && m_convention != KvQuality::Convention::MinusOne)
+        Note(KvCsvReader::Note::Kind::Quality, 0, 0,
+             "qualities read as " + KvQuality::Describe(m_convention));
+    KvCsvQualities::Settle(tags, withQuality, m_convention, m_options.uncertainAsBad);
+}
+
 bool CsvRead::Run(std::vector<KvTagSamples>& tags) {
     std::string formatError;
     if (!m_times.SetFormat(m_options.timeFormat, formatError))
@@ -331,6 +366,7 @@ bool CsvRead::Run(std::vector<KvTagSamples>& tags) {
         return false;
     if (!(m_layout.IsLong() ? ReadLong(tags) : ReadWide(tags)))
         return false;
+    SettleQualities(tags);
     if (m_options.progress)
         m_options.progress(1.0);
     return true;
@@ -362,11 +398,15 @@ bool KvCsvReader::ReadText(std::string_view text, const std::string& name,
     tags.clear();
     m_error = Error{};
     m_error.file = name;
+    m_notes.clear();
     const KvCsvInput input(text);
-    CsvRead read(input, m_options, m_error);
-    if (read.Run(tags))
+    CsvRead read(input, m_options, m_error, m_notes);
+    if (read.Run(tags)) {
+        m_convention = read.Convention();
         return true;
+    }
     tags.clear();
+    m_notes.clear();
     return false;
 }
 
@@ -374,6 +414,7 @@ bool KvCsvReader::ReadFile(const std::string& path, std::vector<KvTagSamples>& t
     tags.clear();
     m_error = Error{};
     m_error.file = path;
+    m_notes.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -401,15 +442,18 @@ bool KvCsvReader::ReadFile(const std::string& path, std::vector<KvTagSamples>& t
     const KvCsvInput input(fd, static_cast<std::size_t>(st.st_size));
     bool ok = false;
     try {
-        CsvRead read(input, m_options, m_error);
+        CsvRead read(input, m_options, m_error, m_notes);
         ok = read.Run(tags);
+        m_convention = read.Convention();
     } catch (...) {
         ::close(fd);
         tags.clear();
         throw;
     }
     ::close(fd);
-    if (!ok)
+    if (!ok) {
         tags.clear();
+        m_notes.clear();
+    }
     return ok;
 }

@@ -20,16 +20,19 @@
 //   may group thousands ("1.000,5"). An empty cell or text that is no number ("Comm Fail",
 //   "nan") gives a sample without a value; digits and separators that make no number in the
 //   file's style ("1.5" where the comma is the decimal separator) are an error.
-// - Qualities are 32-bit integers, -1 for good. A sample is valid (drawn by a chart) when its
-//   value is a number and its quality is -1. A sample with a number of another quality keeps
-//   the number and its quality but is not valid; a sample without a number has quality 0
-//   unless its quality cell says otherwise. An empty quality cell keeps these defaults.
+// - Qualities are numbers in one of the conventions of KvQuality (Options::quality), or the
+//   words Good, Uncertain and Bad. A sample is valid (drawn by a chart) when its value is a
+//   number and its quality is good or uncertain (see KvQuality for how the record tells them
+//   apart). A bad sample with a number keeps the number and its quality but is not valid; a
+//   sample without a number has quality 0 unless its quality cell says otherwise. An empty
+//   quality cell keeps these defaults.
 // - Every row has as many fields as the header.
 // Errors name the file, the line and the column (the 1-based field number; none when the error
 // is not about one field). Of several errors the first in the file is reported, however the
 // file was divided among threads.
 #pragma once
 
+#include "kvsamples/KvQuality.h"
 #include "kvsamples/KvSampleTypes.h"
 
 #include <functional>
@@ -53,6 +56,10 @@ public:
         // or serial day numbers. See KvCsvTimeParser.
         std::string timeFormat;
         Decimal decimal = Decimal::Automatic;
+        // How the numbers of quality columns are read; Automatic decides from the file's
+        // quality cells, all columns together (see KvQuality::Detector).
+        KvQuality::Convention quality = KvQuality::Convention::Automatic;
+        bool uncertainAsBad = false; // uncertain samples are not drawn either
         // Threads that parse chunks of a large file at once: 0 chooses by the processors
         // available, 1 reads on the calling thread only. The result is the same either way.
         int threads = 0;
@@ -89,6 +96,17 @@ public:
 
     const Error& LastError() const { return m_error; }
 
+    // What a successful read noticed and a user should hear of, in file order as far as it has
+    // one: the quality convention it decided on, ...
+    struct Note : Error {
+        enum class Kind { Quality };
+        Kind kind = Kind::Quality;
+    };
+    const std::vector<Note>& Notes() const { return m_notes; }
+    // After a read: the quality convention its quality cells were read in (MinusOne when the
+    // file had none).
+    KvQuality::Convention QualityConvention() const { return m_convention; }
+
     // Parses one time as the time column does (ISO 8601 or serial day number, or only times of
     // format when one is given; without an offset, local time when localTime is set, else UTC).
     // False when the text is not such a time or the format cannot be used.
@@ -98,4 +116,6 @@ public:
 private:
     Options m_options;
     Error m_error;
+    std::vector<Note> m_notes;
+    KvQuality::Convention m_convention = KvQuality::Convention::MinusOne;
 };

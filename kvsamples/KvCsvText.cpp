@@ -34,5 +34,5 @@ std::string KvCsvText::NotANumber(std::string_view text, char decimal) {
 }
 
 std::string KvCsvText::NotAQuality(std::string_view text) {
-    return Quote(text) + " is not a quality (a 32-bit integer)";
+    return Quote(text) + " is not a quality (a 32-bit integer, or Good, Uncertain or Bad)";
 }

@@ -1,6 +1,7 @@
 #include "kvsamples/KvCsvWideParser.h"
 
 #include "kvsamples/KvCsvNumber.h"
+#include "kvsamples/KvCsvQualities.h"
 #include "kvsamples/KvCsvText.h"
 
 #include <algorithm>
@@ -11,8 +12,12 @@ KvCsvWideParser::KvCsvWideParser(const KvCsvLayout& layout, const KvCsvTimeParse
     : m_layout(layout), m_times(times), m_localTime(localTime), m_delimiter(layout.Delimiter()),
       m_decimal(layout.DecimalSeparator()), m_out(std::move(out)), m_capacity(capacity),
       m_quality(m_out.size(), KV_QUALITY_GOOD), m_hasQuality(m_out.size(), 0),
-      m_min(m_out.size(), DBL_MAX), m_max(m_out.size(), -DBL_MAX), m_lastTime(previous),
-      m_lastLine(previousLine), m_unknownStart(previousLine < 0) {}
+      m_min(m_out.size(), DBL_MAX), m_max(m_out.size(), -DBL_MAX), m_withQuality(m_out.size(), 0),
+      m_lastTime(previous), m_lastLine(previousLine), m_unknownStart(previousLine < 0) {
+    for (const KvCsvLayout::Column& column : layout.Columns())
+        if (column.role == KvCsvLayout::Role::Quality)
+            m_withQuality[column.tag] = 1;
+}
 
 KvCsvRows::Status KvCsvWideParser::Parse(std::string_view window, bool final, long firstLine,
                                          std::size_t& consumed, long& nextLine) {
@@ -60,17 +65,17 @@ bool KvCsvWideParser::Accept(LONGLONG time, std::string_view text, long line, bo
     return true;
 }
 
-// Applies the row's quality cells, takes its values into the range, and counts it.
+// Keeps the row's quality cells in the records of tags with a quality column (settled once the
+// file is read), takes the other tags' values into their range, and counts the row.
 void KvCsvWideParser::Commit() {
     for (std::size_t t = 0; t < m_out.size(); ++t) {
         tagSampleStruct& r = m_out[t][m_count];
-        if (m_hasQuality[t]) {
+        if (m_withQuality[t]) {
+            r.reserved1 = m_hasQuality[t];
+            if (m_hasQuality[t])
+                r.quality = m_quality[t];
             m_hasQuality[t] = 0;
-            r.quality = m_quality[t];
-            if (r.quality != KV_QUALITY_GOOD)
-                r.isValid = VARIANT_FALSE;
-        }
-        if (r.isValid) {
+        } else if (r.isValid) {
             m_min[t] = std::min(m_min[t], r.value.dblVal);
             m_max[t] = std::max(m_max[t], r.value.dblVal);
         }
@@ -187,7 +192,8 @@ bool KvCsvWideParser::FastRow(const char* p, const char* end, bool final, long l
             p = ParsePlainQuality(p, end, m_quality[column.tag]);
             if (p == nullptr || !rowEnd(p))
                 return false;
-            m_hasQuality[column.tag] = 1;
+            m_hasQuality[column.tag] = KvCsvQualities::kNumber;
+            m_detector.Add(m_quality[column.tag]);
         } else {
             while (!rowEnd(p)) {
                 if (*p == '"')
@@ -259,9 +265,10 @@ bool KvCsvWideParser::SlowRow(const KvCsvRows& rows) {
         if (columns[i].role != KvCsvLayout::Role::Quality || text.empty())
             continue;
         const std::size_t tag = columns[i].tag;
-        if (!KvCsvNumber::ParseQuality(text, m_quality[tag]))
+        KvCsvQualities::Kind kind = KvCsvQualities::kNone;
+        if (!KvCsvQualities::ParseCell(text, m_quality[tag], kind, m_detector))
             return m_error.Set(line, static_cast<long>(i + 1), KvCsvText::NotAQuality(text));
-        m_hasQuality[tag] = 1;
+        m_hasQuality[tag] = kind;
     }
     Commit();
     return true;

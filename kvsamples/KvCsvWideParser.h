@@ -7,6 +7,7 @@
 #include "kvsamples/KvCsvLayout.h"
 #include "kvsamples/KvCsvTimeParser.h"
 #include "kvsamples/KvLocalZone.h"
+#include "kvsamples/KvQuality.h"
 #include "kvsamples/KvSampleTypes.h"
 
 #include <climits>
@@ -33,6 +34,8 @@ public:
     bool Failed() const { return !m_error.message.empty(); }
     double MinValue(std::size_t tag) const { return m_min[tag]; }
     double MaxValue(std::size_t tag) const { return m_max[tag]; }
+    // The quality cells seen, for the reader to settle their convention.
+    const KvQuality::Detector& Qualities() const { return m_detector; }
     LONGLONG LastTime() const { return m_lastTime; }
     long LastLine() const { return m_lastLine; }
 
@@ -61,9 +64,11 @@ private:
     std::vector<tagSampleStruct*> m_out;
     std::size_t m_capacity;
     std::size_t m_count = 0;
-    std::vector<LONG> m_quality; // quality cells of the row, per tag (0 flags none)
-    std::vector<char> m_hasQuality;
+    std::vector<LONG> m_quality;    // quality cells of the row, per tag
+    std::vector<char> m_hasQuality; // per tag: the row's cell kind (KvCsvQualities::Kind)
     std::vector<double> m_min, m_max;
+    std::vector<char> m_withQuality; // per tag: it has a quality column
+    KvQuality::Detector m_detector;
     LONGLONG m_lastTime;
     long m_lastLine;
     bool m_unknownStart; // the time before the first row is not known

@@ -112,8 +112,9 @@ public:
 
     // ---- zoom and scooter services ------------------------------------------------------------
     // Saves the current ranges as the levels up to level (several equal ones when it jumps),
-    // then sets the scales from rect, in the plot area's logical coordinates: the time range,
-    // and the value range unless keepValueRange. Nothing while not attached.
+    // then sets the scales from rect, in the plot area's logical coordinates. A standard chart
+    // sets the time range, and the value range unless keepValueRange; histogram and XY charts
+    // set the value range only (the master's from the x edges). Nothing while not attached.
     void Zoom(int level, const RECT& rect, bool keepValueRange);
     // Goes back levels saved levels (all of them when there are fewer) and restores that one.
     void Unzoom(int levels);
@@ -242,6 +243,7 @@ public:
     };
 
 private:
+    void ZoomXY(int xFrom, int xTo, int yFrom, int yTo, bool keepValueRange);
     void ConnectScales();
     void DisconnectScales();
     void ConnectSource();

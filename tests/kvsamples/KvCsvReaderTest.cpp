@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -491,6 +492,89 @@ TEST_F(KvCsvReaderTest, LongFilesNameATagInEveryRow) {
     EXPECT_DOUBLE_EQ(2.0, Value(selected[0].records.at(0)));
 }
 
+TEST_F(KvCsvReaderTest, QualityConventions) {
+    using C = KvQuality::Convention;
+    using S = KvQuality::Severity;
+    constexpr S G = S::Good, U = S::Uncertain, B = S::Bad;
+    struct Case {
+        const char* cells; // the quality cells of four rows, each with the value 1
+        C asked;
+        bool uncertainAsBad;
+        C read;
+        std::vector<S> severities;
+    } cases[] = {
+        {"192 64 0 216", C::Automatic, false, C::OpcDa, {G, U, B, G}},
+        {"0x00C0 0x0040 0x0018 0x8018", C::Automatic, false, C::OpcDa, {G, U, B, B}},
+        {"0 1073741824 2147483648 0x80350000", C::Automatic, false, C::OpcUa, {G, U, B, B}},
+        {"-1 0 192 3", C::Automatic, false, C::MinusOne, {G, B, B, B}},
+        {"Good uncertain BAD good", C::Automatic, false, C::Words, {G, U, B, G}},
+        {"Good 64 192 0", C::Automatic, false, C::OpcDa, {G, U, G, B}},
+        {"0 0 0 0", C::Automatic, false, C::MinusOne, {B, B, B, B}},
+        {"-1 192 0 64", C::OpcDa, false, C::OpcDa, {G, G, B, U}},
+        {"192 -1 0 64", C::MinusOne, false, C::MinusOne, {B, G, B, B}},
+        {"0 -1 0xC0000000 0x40000000", C::OpcUa, false, C::OpcUa, {G, B, B, U}},
+        {"192 64 uncertain 0", C::Automatic, true, C::OpcDa, {G, B, B, B}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cells);
+        std::string text = "time,A,A.quality\n";
+        std::istringstream cells(c.cells);
+        std::vector<std::string> raw;
+        for (std::string cell; cells >> cell;)
+            raw.push_back(cell);
+        for (std::size_t i = 0; i < raw.size(); ++i)
+            text += std::to_string(46083 + i) + "," + std::to_string(i + 1) + "," + raw[i] + "\n";
+        for (const bool longFile : {false, true}) {
+            std::string input = text;
+            if (longFile) { // the same samples as a long file
+                input = "Quality;Value;Time;Tag\n";
+                for (std::size_t i = 0; i < raw.size(); ++i)
+                    input += raw[i] + ";" + std::to_string(i + 1) + ";" +
+                             std::to_string(46083 + i) + ";A\n";
+            }
+            KvCsvReader::Options o;
+            o.localTime = false;
+            o.quality = c.asked;
+            o.uncertainAsBad = c.uncertainAsBad;
+            KvCsvReader reader(o);
+            std::vector<KvTagSamples> tags;
+            ASSERT_TRUE(reader.ReadText(input, "q.csv", tags)) << reader.LastError().ToString();
+            EXPECT_EQ(c.read, reader.QualityConvention());
+            // A note names the convention that was decided on, unless it is minus-one.
+            const bool noted = c.asked == C::Automatic && c.read != C::MinusOne;
+            ASSERT_EQ(noted ? 1u : 0u, reader.Notes().size());
+            if (noted) {
+                EXPECT_EQ("q.csv: qualities read as " + KvQuality::Describe(c.read),
+                          reader.Notes()[0].ToString());
+            }
+            const KvSampleRecords& r = tags.at(0).records;
+            ASSERT_EQ(c.severities.size(), r.size());
+            double low = DBL_MAX, high = -DBL_MAX;
+            for (std::size_t i = 0; i < r.size(); ++i) {
+                EXPECT_EQ(c.severities[i], KvQuality::Of(r[i])) << i;
+                EXPECT_EQ(0, r[i].reserved1);
+                EXPECT_DOUBLE_EQ(i + 1.0, Value(r[i])); // every value is kept
+                if (c.severities[i] == G) {
+                    EXPECT_EQ(KV_QUALITY_GOOD, r[i].quality);
+                }
+                if (r[i].isValid) {
+                    low = std::min(low, Value(r[i]));
+                    high = std::max(high, Value(r[i]));
+                }
+            }
+            EXPECT_EQ(low, tags[0].minValue); // uncertain values count in the range
+            EXPECT_EQ(high, tags[0].maxValue);
+        }
+    }
+    // An uncertain sample keeps its raw quality, or 0x40 when it came as a word.
+    KvCsvReader::Options da;
+    da.quality = C::OpcDa;
+    const auto tags = Read("t,A,A.quality\n46083,1,0x48\n46084,2,Uncertain\n", da);
+    EXPECT_EQ(0x48, tags[0].records[0].quality);
+    EXPECT_EQ(KvQuality::kUncertainWord, tags[0].records[1].quality);
+    EXPECT_TRUE(tags[0].records[0].isValid);
+}
+
 TEST_F(KvCsvReaderTest, SelectedTagsInTheirOrder) {
     KvCsvReader::Options o;
     o.tags = {"C", "A"};
@@ -530,9 +614,13 @@ TEST_F(KvCsvReaderTest, ReportsBadInputWithLineAndColumn) {
         {"t,A\n46083.5,1\n46083,2\n",
          {},
          "bad.csv:3:1: time \"46083\" is earlier than the time on line 2"},
-        {"t,A,A.quality\n46083,1,good\n",
+        {"t,A,A.quality\n46083,1,fine\n",
          {},
-         "bad.csv:2:3: \"good\" is not a quality (a 32-bit integer)"},
+         "bad.csv:2:3: \"fine\" is not a quality (a 32-bit integer, or Good, Uncertain or Bad)"},
+        {"t,A,A.quality\n46083,1,4294967296\n",
+         {},
+         "bad.csv:2:3: \"4294967296\" is not a quality (a 32-bit integer, or Good, Uncertain or "
+         "Bad)"},
         {"t,A\n46083,\"1\n", {}, "bad.csv:2:2: unterminated quoted field"},
         {"t,A\n46083,\"1\"x\n", {}, "bad.csv:2:2: text after a closing quote"},
         {"t,A\n2026-03-02,1\n", format,

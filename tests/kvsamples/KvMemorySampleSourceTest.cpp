@@ -554,6 +554,20 @@ TEST_F(KvMemorySampleSourceTest, DrivenByNameThroughItsFactory) {
     ASSERT_EQ(S_OK, call(u"SampleTime", DISPATCH_PROPERTYGET, {number(1)}, &result));
     EXPECT_EQ(VT_DATE, result.vt);
     EXPECT_DOUBLE_EQ(46083.0, result.date);
+    // A real file time needs 64 bits: it arrives whole, whether sent as VT_I8 or as a double.
+    VARIANT fileTime{};
+    fileTime.vt = VT_I8;
+    fileTime.llVal = 134000000000000000LL; // 2025-08-18 14:13:20 UTC
+    EXPECT_EQ(S_OK, call(u"AddFileTime", DISPATCH_METHOD, {fileTime, number(5.0)}, nullptr));
+    EXPECT_EQ(S_OK, call(u"AddFileTime", DISPATCH_METHOD,
+                         {number(134000000000000000.0 + 1e9), number(6.0)}, nullptr));
+    ASSERT_EQ(S_OK, call(u"Count", DISPATCH_PROPERTYGET, {}, &result));
+    EXPECT_EQ(4, result.lVal);
+    ASSERT_EQ(S_OK,
+              call(u"SampleTime", DISPATCH_PROPERTYGET, {number(1)}, &result)); // the earliest
+    EXPECT_NEAR(45887.592592592592, result.date, 1e-9);
+    ASSERT_EQ(S_OK, call(u"SampleTime", DISPATCH_PROPERTYGET, {number(2)}, &result));
+    EXPECT_NEAR(45887.592592592592 + 100.0 / 86400, result.date, 1e-9);
     EXPECT_EQ(DISP_E_UNKNOWNNAME, [&] {
         LPOLESTR names[] = {const_cast<LPOLESTR>(u"Nope")};
         DISPID id = 0;

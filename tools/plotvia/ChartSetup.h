@@ -4,6 +4,7 @@
 // CreateChart.
 #pragma once
 
+#include "kvsamples/KvCsvReader.h"
 #include "kvsamples/KvSampleTypes.h"
 #include "look/AnnotationFile.h"
 #include "look/ChartLayout.h"
@@ -11,6 +12,7 @@
 #include "tools/plotvia/RenderOptions.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,8 @@ public:
 
     // Shows a progress bar on standard error while the file loads.
     void SetShowProgress(bool show) { m_showProgress = show; }
+    // Told each note on the data that Load finds (what it decided or left out), as one line.
+    void SetNoteSink(std::function<void(const std::string&)> sink) { m_noteSink = std::move(sink); }
     // Reads the data file (and the --annotate file) and resolves --from / --to. False with
     // Error() on bad input.
     bool Load();
@@ -45,8 +49,6 @@ public:
     static bool SavePicture(HWND window, const std::string& path, std::string* error = nullptr);
 
 private:
-    static std::filesystem::path FileBehind(const std::string& path);
-    static bool CaptureClient(HWND window, PixelSurface& picture);
     // A control at rect of host (all of it when null), or null; NewLookedControl also in the
     // chosen look (the layout of a time chart sets the look itself).
     IUnknown* NewControl(HWND host, const RECT* rect);
@@ -60,7 +62,10 @@ private:
 
     const RenderOptions& m_options;
     ChartLayout m_layout;
+    void TellNotes(const std::vector<KvCsvReader::Note>& notes) const;
+
     bool m_showProgress = false;
+    std::function<void(const std::string&)> m_noteSink;
     std::vector<KvTagSamples> m_tags;
     std::vector<AnnotationFile::Row> m_notes;
     std::vector<DatasetFile::Dataset> m_datasets; // of a custom chart

@@ -13,6 +13,7 @@ int RenderCommand::Run() {
     m_statistics.clear();
     ChartSetup setup(m_options);
     setup.SetShowProgress(m_showProgress);
+    setup.SetNoteSink(m_noteSink);
     if (!setup.Load())
         return Fail(kBadInput, setup.Error());
     std::string error;

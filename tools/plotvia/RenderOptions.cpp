@@ -85,6 +85,13 @@ int RenderOptions::LookFromName(const std::string& name) {
     "                        spreadsheet day numbers); --from/--to take it too\n"                  \
     "  --decimal SEP         the file's decimal separator: point or comma\n"                       \
     "                        (default: as the file shows it)\n"                                    \
+    "  --quality CONVENTION  how quality columns are read: minus-one (-1 good),\n"                 \
+    "                        opc-da (192 good, 64-127 uncertain, 0-63 bad), opc-ua\n"              \
+    "                        (status codes by their top two bits) or auto (default:\n"             \
+    "                        as the numbers show; a note says when it is not\n"                    \
+    "                        minus-one); the words Good, Uncertain, Bad always read\n"             \
+    "  --uncertain HOW       keep (default): uncertain samples are drawn and used in\n"            \
+    "                        the figures; bad: left out as bad samples are\n"                      \
     "  --utc                 read and show times as UTC (default: local time)\n"                   \
     "  --tz ZONE             read and show times in ZONE, e.g. Europe/Berlin\n"                    \
     "  --axes MODE           value axes: per-tag (each tag its own range), shared\n"               \
@@ -253,8 +260,24 @@ bool RenderOptions::Check(const Given& given, std::string& error) {
                 "' (a name of the zone database, such as Europe/Berlin or UTC)";
         return false;
     }
-    return CheckChart(given, error) && CheckPicture("--output", outputPath, error) &&
+    return CheckReading(given, error) && CheckChart(given, error) &&
+           CheckPicture("--output", outputPath, error) &&
            CheckPicture("--snapshot", snapshotPath, error);
+}
+
+// How the data file is read.
+bool RenderOptions::CheckReading(const Given& given, std::string& error) {
+    if (!given.quality.empty() &&
+        (given.quality == "words" || !KvQuality::FromName(given.quality, quality))) {
+        error = "--quality wants auto, minus-one, opc-da or opc-ua, not '" + given.quality + "'";
+        return false;
+    }
+    if (!given.uncertain.empty() && given.uncertain != "keep" && given.uncertain != "bad") {
+        error = "--uncertain wants keep or bad, not '" + given.uncertain + "'";
+        return false;
+    }
+    uncertainAsBad = given.uncertain == "bad";
+    return true;
 }
 
 // The kind of chart and what belongs to the xy chart alone.
@@ -307,14 +330,16 @@ bool RenderOptions::CheckKindOptions(const Given& given, std::string& error) {
         return false;
     }
     // A custom chart's file has no times.
-    const char* timeOnly = !from.empty()         ? "--from"
-                           : !to.empty()         ? "--to"
-                           : !timeFormat.empty() ? "--parse-time"
-                           : given.utc           ? "--utc"
-                           : given.zoneGiven     ? "--tz"
-                           : decimal != 0        ? "--decimal"
-                           : given.tagsGiven     ? "--tags"
-                                                 : nullptr;
+    const char* timeOnly = !from.empty()              ? "--from"
+                           : !to.empty()              ? "--to"
+                           : !timeFormat.empty()      ? "--parse-time"
+                           : given.utc                ? "--utc"
+                           : given.zoneGiven          ? "--tz"
+                           : decimal != 0             ? "--decimal"
+                           : given.tagsGiven          ? "--tags"
+                           : !given.quality.empty()   ? "--quality"
+                           : !given.uncertain.empty() ? "--uncertain"
+                                                      : nullptr;
     if (customChart && timeOnly != nullptr) {
         error = std::string(timeOnly) + " does not apply to a custom chart (--chart custom)";
         return false;
@@ -361,6 +386,8 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     app.add_option("--axes", given.axes);
     app.add_option("--parse-time", timeFormat);
     app.add_option("--decimal", given.decimal);
+    app.add_option("--quality", given.quality);
+    app.add_option("--uncertain", given.uncertain);
     app.add_flag("--utc", given.utc);
     CLI::Option* zoneOption = app.add_option("--tz", given.zone);
     app.add_option("--title", title);

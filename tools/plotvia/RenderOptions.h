@@ -1,6 +1,7 @@
 // Command-line options of `plotvia render` and `plotvia view`, parsed from the argument list.
 #pragma once
 
+#include "kvsamples/KvQuality.h"
 #include "look/ChartOptions.h"
 
 #include <string>
@@ -19,6 +20,10 @@ public:
     std::string snapshotPath;       // view: write the first complete picture here and exit
     std::string propertiesPath;     // the chart's stored properties to load before it is filled
     std::string savePropertiesPath; // render: write the chart's stored properties here
+    // How the data file is read: the quality convention (--quality) and whether uncertain
+    // samples count as bad (--uncertain bad).
+    KvQuality::Convention quality = KvQuality::Convention::Automatic;
+    bool uncertainAsBad = false;
     // --stats prints the figures of each column of an xy chart (render only).
     bool stats = false;
     bool help = false;
@@ -58,7 +63,10 @@ private:
         std::string chart;
         std::string regression;
         std::string bins;
+        std::string quality;
+        std::string uncertain;
     };
+    bool CheckReading(const Given& given, std::string& error);
     bool CheckKindOptions(const Given& given, std::string& error);
     bool CheckChart(const Given& given, std::string& error);
     bool Check(const Given& given, std::string& error);

@@ -5,7 +5,7 @@
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
 #include "tools/plotvia/ChartSetup.h"
-#include "tools/plotvia/ViewInteraction.h"
+#include "look/ViewInteraction.h"
 
 #include <filesystem>
 
@@ -41,6 +41,7 @@ int ViewCommand::Open() {
     m_error.clear();
     ChartSetup setup(m_options);
     setup.SetShowProgress(m_showProgress);
+    setup.SetNoteSink(m_noteSink);
     if (!setup.Load())
         return Fail(kBadInput, setup.Error());
     std::string error;

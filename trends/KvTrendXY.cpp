@@ -21,7 +21,6 @@ namespace {
 constexpr double kNoDataMin = 1.7976931348623157e308;
 constexpr double kNoDataMax = -1.7976931348623157e308;
 constexpr int kCurveSteps = 100;
-constexpr LONG kCurveWidth = 2; // pixels: the curve stands out from the markers around it
 
 // A value as a number for the pairing: empty and null values have none, nor have values that do
 // not convert to a finite number (a text that is no number would otherwise plot and fit as 0).
@@ -220,7 +219,7 @@ void KvTrend::UpdateRegressionLine() {
             continue;
         if (run == nullptr) {
             run = new KvPolylinePrimitive;
-            run->SetPen(LOGPEN{PS_SOLID, POINT{kCurveWidth, 0}, m_color});
+            run->SetPen(LOGPEN{PS_SOLID, POINT{0, 0}, m_color});
             run->SetBackColor(m_xyPlot.GetBackColor());
             m_regressionLine.AddPrimitive(run);
         }

@@ -132,6 +132,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CONTEXTMENU:
         return ContextMenuDefault(hwnd, wParam, lParam);
+    case WM_MOUSEWHEEL: // a turn nobody takes goes up to the parent
+        return IsChildWindow(hwnd) ? SendMessageW(GetParent(hwnd), message, wParam, lParam) : 0;
     case WM_KEYUP:
         if (wParam == VK_APPS)
             SendKeyboardContextMenu(hwnd);

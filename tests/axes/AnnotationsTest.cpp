@@ -245,10 +245,19 @@ TEST_F(Annotations, ChartLinesRunAcrossThePlotAtAPercentOrATime) {
     EXPECT_EQ(notes->AddChartLine(DispatchDriver::Text(word), kRed, kvSolidLine, 0, &handle),
               DISP_E_TYPEMISMATCH);
     SysFreeString(word);
-    EXPECT_EQ(notes->AddChartLine(Number(50), kRed, static_cast<kvLineStyleEnum>(9), 0, &handle),
-              E_INVALIDARG);
     EXPECT_EQ(notes->AddChartLine(Number(50), 0x80000099u, kvSolidLine, 0, &handle), E_INVALIDARG);
     EXPECT_EQ(handle, 0);
+    // Any style and width are taken as given; the device draws what it can of them.
+    for (auto [style, width] : {std::pair{9, 0}, {kvDashLine, -3}, {kvSolidLine, 1 << 30}}) {
+        EXPECT_EQ(notes->AddChartLine(Number(25), kRed, static_cast<kvLineStyleEnum>(style), width,
+                                      &handle),
+                  S_OK);
+        auto* line = Primitive<KvPolylinePrimitive>(kvcCenter, handle);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->GetPen().lopnStyle, static_cast<UINT>(style));
+        EXPECT_EQ(line->GetPen().lopnWidth.x, width);
+    }
+    Picture(); // and they paint
 }
 
 TEST_F(Annotations, PolylinesMapHostValuesOntoThePlot) {
@@ -311,7 +320,6 @@ TEST_F(Annotations, PolylinesRefuseWhatTheyCannotDraw) {
         {"x not an array", Number(3), two, kvSolidLine},
         {"y not an array", two, Number(3), kvSolidLine},
         {"fewer y than x", two, one, kvSolidLine},
-        {"no such line style", two, two, static_cast<kvLineStyleEnum>(6)},
     };
     const int before = Count(kvcCenter);
     for (const Case& c : cases) {

@@ -1,8 +1,9 @@
-#include "control/KvControlPainter.h"
 #include "platform/gdi/CDC.h"
 #include "platform/win/InputDriver.h"
+#include "render/KvControlPainter.h"
 #include "render/KvDrawPrimitive.h"
 #include "render/KvStdFont.h"
+#include "tests/RequireAll.h"
 #include "tests/control/ChartFixture.h"
 #include "tests/control/GoldenImage.h"
 #include "tests/layout/Probe.h"
@@ -256,7 +257,7 @@ struct X11Chart : ChartFixture {
         ChartFixture::SetUp();
         std::string error;
         if (!PlotviaStart("x11", &error))
-            GTEST_SKIP() << "no X display: " << error;
+            PLOTVIA_SKIP_WITHOUT("no X display: " << error);
         host = PlotviaCreateHostWindow(W, H);
         ASSERT_NE(host, nullptr);
     }

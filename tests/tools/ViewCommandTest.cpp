@@ -8,6 +8,7 @@
 #include "platform/sys/RegistryStore.h"
 #include "platform/win/InputDriver.h"
 #include "platform/win/Platform.h"
+#include "tests/RequireAll.h"
 #include "tests/tools/RealInput.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ int LongestDarkRow(const PixelSurface& picture) {
 
 TEST_F(ViewCommandTest, SnapshotIsTheRenderedChartInAWindow) {
     if (!HaveDisplay())
-        GTEST_SKIP() << "no X display";
+        PLOTVIA_SKIP_WITHOUT("no X display");
     const std::string snapshot = (dir / "snapshot.png").string();
     ViewCommand command(ViewOptions({data, "--size", "320x200", "--snapshot", snapshot}));
     ASSERT_EQ(command.Run(), ViewCommand::kOk) << command.Error();
@@ -145,7 +146,7 @@ TEST_F(ViewCommandTest, SnapshotIsTheRenderedChartInAWindow) {
 
 TEST_F(ViewCommandTest, ChartFollowsTheWindowSize) {
     if (!HaveDisplay())
-        GTEST_SKIP() << "no X display";
+        PLOTVIA_SKIP_WITHOUT("no X display");
     ViewCommand command(ViewOptions({data, "--size", "320x200"}));
     ASSERT_EQ(command.Open(), ViewCommand::kOk) << command.Error();
     ASSERT_EQ(PlatformBackendName(), "x11");
@@ -178,7 +179,7 @@ void Guard(HWND hwnd, UINT, UINT_PTR, DWORD) {
 
 TEST_F(ViewCommandTest, LoopEndsOnCloseQAndEscapeOnly) {
     if (!HaveDisplay())
-        GTEST_SKIP() << "no X display";
+        PLOTVIA_SKIP_WITHOUT("no X display");
     struct Case {
         const char* name;
         UINT key; // 0: the window manager's close instead
@@ -208,7 +209,7 @@ TEST_F(ViewCommandTest, LoopEndsOnCloseQAndEscapeOnly) {
 // takes the keyboard itself, so the first press counts wherever the pointer is.
 TEST_F(ViewCommandTest, TheFirstRealKeyPressEndsTheViewerWhereverThePointerIs) {
     if (!HaveDisplay() || !RealInputAvailable())
-        GTEST_SKIP() << "no X display with the test extension";
+        PLOTVIA_SKIP_WITHOUT("no X display with the test extension");
     for (UINT key : {UINT('Q'), UINT(VK_ESCAPE)}) {
         SCOPED_TRACE(key);
         ViewCommand command(ViewOptions({data, "--size", "200x120"}));
@@ -248,7 +249,7 @@ std::u16string TitleOf(HWND window) {
 // zooms in (the title says so), u and Home zoom out.
 TEST_F(ViewCommandTest, ScootersAndZoomWithTheMouseAndKeys) {
     if (!HaveDisplay())
-        GTEST_SKIP() << "no X display";
+        PLOTVIA_SKIP_WITHOUT("no X display");
     std::ofstream csv(data);
     csv << "time,A,B\n";
     for (int minute = 0; minute <= 120; ++minute)
@@ -315,7 +316,7 @@ TEST_F(ViewCommandTest, ScootersAndZoomWithTheMouseAndKeys) {
 // exactly.
 TEST_F(ViewCommandTest, AnXYChartZoomsIntoTheBandAndHomeRestoresIt) {
     if (!HaveDisplay())
-        GTEST_SKIP() << "no X display";
+        PLOTVIA_SKIP_WITHOUT("no X display");
     std::ofstream csv(data);
     csv << "time,A,B\n";
     for (int minute = 0; minute <= 40; ++minute)
@@ -390,10 +391,10 @@ private:
 
 TEST_F(ViewCommandTest, ALostDisplayEndsTheViewerWithAMessage) {
     if (!HaveDisplay())
-        GTEST_SKIP() << "no X display";
+        PLOTVIA_SKIP_WITHOUT("no X display");
     PrivateXServer server;
     if (server.Display().empty())
-        GTEST_SKIP() << "cannot start an X server of its own";
+        PLOTVIA_SKIP_WITHOUT("cannot start an X server of its own");
     const long live = CCmdTarget::GetLiveObjectCount();
     {
         ScopedEnv env("DISPLAY", server.Display());

@@ -121,6 +121,8 @@ TEST_F(XYChart, SamplesPairWithTheMastersAtTheSameTime) {
          {1, 2, 3},
          {10, 20, 30},
          {1, 1, 1}},
+        // A walk in lock step (both positions moving on together after a miss) pairs nothing
+        // here: the master's extra first sample would put it out of step for good.
         {"the master has samples the trend has not",
          Master(5),
          {At(2, 30), At(4, 50)},
@@ -228,6 +230,49 @@ TEST_F(XYChart, StatisticsReportTheFitAgainstTheMaster) {
     EXPECT_EQ(count, 0);
     chart->RebuildXYPlots();
     EXPECT_EQ(stats->get_RegressionCoefficientB(&b), S_OK);
+}
+
+// A fit the pairs cannot make fails every member that needs one, with 0 (and no equation); a
+// trend without a single pair has the fit of zeros, which succeeds.
+TEST_F(XYChart, AFitThatCannotBeMadeFailsAndNoPairsGiveZeros) {
+    const struct {
+        const char* name;
+        std::vector<tagSampleStruct> master;
+        int type;
+        HRESULT expected;
+    } cases[] = {
+        {"logarithm where every x <= 0",
+         {At(0, 0), At(1, -1), At(2, -2)},
+         kvcRegressionLogarithmic,
+         E_FAIL},
+        {"a line through one x", {At(0, 4), At(1, 4), At(2, 4)}, kvcRegressionLinear, E_FAIL},
+        {"no pairs at all", {At(7, 1), At(8, 2)}, kvcRegressionLinear, S_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        chart->GetTrends()->RemoveAll();
+        Add(c.master);
+        KvTrend* trend = Add({At(0, 3), At(1, 5), At(2, 7)}, c.type);
+        auto stats = Stats(trend);
+        using Member = HRESULT (IKvTrendStatistics::*)(double*);
+        for (Member member : {&IKvTrendStatistics::get_LinearCorrelationR,
+                              &IKvTrendStatistics::get_CoefficientOfDeterminationR2,
+                              &IKvTrendStatistics::get_RegressionCoefficientA,
+                              &IKvTrendStatistics::get_RegressionCoefficientB,
+                              &IKvTrendStatistics::get_RegressionCoefficientC}) {
+            double value = 7;
+            EXPECT_EQ((stats.Get()->*member)(&value), c.expected);
+            EXPECT_EQ(value, 0.0);
+        }
+        BSTR equation = nullptr;
+        EXPECT_EQ(stats->get_RegressionEquation(&equation), c.expected);
+        EXPECT_EQ(BstrToU16(equation), u"");
+        SysFreeString(equation);
+        LONG count = 7;
+        EXPECT_EQ(stats->get_RegressionSampleCount(&count), S_OK);
+        EXPECT_EQ(count, 0);
+        EXPECT_TRUE(trend->GetRegressionLine().GetList().empty());
+    }
 }
 
 // A pair with a bad sample is kept as a bad point of the plot but is no part of the fit, as a bad

@@ -12,7 +12,9 @@
 #include "tools/plotvia/HistogramChartSetup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -267,7 +269,8 @@ std::filesystem::path ChartSetup::FileBehind(const std::string& path) {
     return file;
 }
 
-bool ChartSetup::SavePicture(HWND window, const std::string& path, std::string* error) {
+bool ChartSetup::SavePicture(HWND window, const std::string& path, std::string* error,
+                             const std::function<bool(std::string*)>& alongside) {
     namespace fs = std::filesystem;
     const fs::path file = FileBehind(path);
     std::error_code ec;
@@ -281,8 +284,16 @@ bool ChartSetup::SavePicture(HWND window, const std::string& path, std::string* 
     if (!CaptureClient(window, picture))
         return false;
     const std::string temporary = TemporaryPath(file.string());
+    errno = 0;
     const bool written =
         RenderOptions::IsJpegName(path) ? picture.SaveJpeg(temporary) : picture.SavePng(temporary);
+    const int writeError = errno;
+    // What must be saved with the picture is saved before the picture takes its place, so that a
+    // failure there leaves no picture of the run behind.
+    if (written && alongside && !alongside(error)) {
+        fs::remove(temporary, ec);
+        return false;
+    }
     if (written) {
         fs::rename(temporary, file, ec);
         if (!ec)
@@ -290,6 +301,9 @@ bool ChartSetup::SavePicture(HWND window, const std::string& path, std::string* 
     }
     fs::remove(temporary, ec);
     if (error != nullptr)
-        *error = path + ": cannot write the picture";
+        *error = path + ": cannot write the picture" +
+                 (!written && writeError != 0 ? std::string(": ") + std::strerror(writeError)
+                  : ec                        ? ": " + ec.message()
+                                              : std::string());
     return false;
 }

@@ -1,11 +1,13 @@
 # The installable Plotvia: one library, libplotvia (static by default, shared with
 # -DBUILD_SHARED_LIBS=ON, exporting only the host API), holding the objects of every internal
-# library; the public headers; the plotvia command; a CMake package (find_package(Plotvia)
-# gives Plotvia::plotvia); a pkg-config file. The Debian packages are PlotviaPackage.cmake's.
+# library, the look and plotvia::Chart among them; the public headers; the plotvia command; a
+# CMake package (find_package(Plotvia) gives Plotvia::plotvia); a pkg-config file. The Debian
+# packages are PlotviaPackage.cmake's.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(PLOTVIA_PARTS plv_sys plv_gdi plv_win plv_ole kvtime kvsamples plotvia_chart)
+set(PLOTVIA_PARTS plv_sys plv_gdi plv_win plv_ole kvtime kvsamples plotvia_chart plotvia_look
+    plotvia_api)
 add_library(plotvia_lib)
 foreach(part IN LISTS PLOTVIA_PARTS)
   target_sources(plotvia_lib PRIVATE $<TARGET_OBJECTS:${part}>)
@@ -28,7 +30,10 @@ find_package(X11)
 set(PLOTVIA_DEPENDENCIES Freetype Fontconfig PNG JPEG GIF)
 set(plotvia_dependency_targets Freetype::Freetype Fontconfig::Fontconfig PNG::PNG JPEG::JPEG
     GIF::GIF)
-set(PLOTVIA_PKG_REQUIRES "freetype2 fontconfig libpng")
+set(PLOTVIA_PKG_REQUIRES "freetype2 fontconfig libpng cairo")
+# cairo has no CMake package of its own: pkg-config finds it, here and for a consumer
+# (PlotviaConfig.cmake makes the same imported target).
+list(APPEND plotvia_dependency_targets PkgConfig::PLV_CAIRO)
 if(X11_FOUND)
   list(APPEND PLOTVIA_DEPENDENCIES X11)
   list(APPEND plotvia_dependency_targets X11::X11)

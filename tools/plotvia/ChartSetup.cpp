@@ -3,6 +3,7 @@
 #include "kvsamples/KvCsvReader.h"
 #include "kvtime/KvTimeZone.h"
 #include "look/ChartTrends.h"
+#include "look/PictureFile.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
@@ -12,9 +13,7 @@
 #include "tools/plotvia/HistogramChartSetup.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -29,11 +28,6 @@ void DrawProgress(double fraction) {
     if (fraction >= 1.0)
         std::fputs("\r\033[K", stderr); // clear the line once done
     std::fflush(stderr);
-}
-
-// A file next to the output that a rename can move into place.
-std::string TemporaryPath(const std::string& output) {
-    return output + ".tmp-" + std::to_string(getpid());
 }
 
 } // namespace
@@ -240,70 +234,10 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
     return control;
 }
 
-// The window's client area: a top-level host without its frame, a control as it is.
-bool ChartSetup::CaptureClient(HWND window, PixelSurface& picture) {
-    PixelSurface windowPicture;
-    RECT frame{}, client{};
-    POINT origin{0, 0};
-    if (!CaptureWindow(window, &windowPicture) || !GetWindowRect(window, &frame) ||
-        !GetClientRect(window, &client) || !ClientToScreen(window, &origin))
-        return false;
-    picture.Resize(client.right, client.bottom, 0);
-    picture.CopyRect(windowPicture, origin.x - frame.left, origin.y - frame.top, 0, 0, client.right,
-                     client.bottom);
-    return true;
-}
-
-// The file a path names: through symbolic links (relative ones from their own directory) to the
-// file they lead to, which need not exist yet.
-std::filesystem::path ChartSetup::FileBehind(const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::path file = path;
-    std::error_code ec;
-    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(file, ec)); ++hops) {
-        const fs::path next = fs::read_symlink(file, ec);
-        if (ec)
-            break;
-        file = next.is_absolute() ? next : file.parent_path() / next;
-    }
-    return file;
-}
-
 bool ChartSetup::SavePicture(HWND window, const std::string& path, std::string* error,
                              const std::function<bool(std::string*)>& alongside) {
-    namespace fs = std::filesystem;
-    const fs::path file = FileBehind(path);
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        if (error != nullptr)
-            *error = path + ": not a regular file";
-        return false; // a device, a directory, a pipe ... is never replaced
-    }
-    PixelSurface picture;
-    if (!CaptureClient(window, picture))
-        return false;
-    const std::string temporary = TemporaryPath(file.string());
-    errno = 0;
-    const bool written =
-        RenderOptions::IsJpegName(path) ? picture.SaveJpeg(temporary) : picture.SavePng(temporary);
-    const int writeError = errno;
-    // What must be saved with the picture is saved before the picture takes its place, so that a
-    // failure there leaves no picture of the run behind.
-    if (written && alongside && !alongside(error)) {
-        fs::remove(temporary, ec);
-        return false;
-    }
-    if (written) {
-        fs::rename(temporary, file, ec);
-        if (!ec)
-            return true;
-    }
-    fs::remove(temporary, ec);
-    if (error != nullptr)
-        *error = path + ": cannot write the picture" +
-                 (!written && writeError != 0 ? std::string(": ") + std::strerror(writeError)
-                  : ec                        ? ": " + ec.message()
-                                              : std::string());
-    return false;
+    return PictureFile::Save(window, path,
+                             RenderOptions::IsJpegName(path) ? PictureFile::Format::Jpeg
+                                                             : PictureFile::Format::Png,
+                             error, alongside);
 }

@@ -52,8 +52,6 @@ public:
                             const std::function<bool(std::string*)>& alongside = {});
 
 private:
-    static std::filesystem::path FileBehind(const std::string& path);
-    static bool CaptureClient(HWND window, PixelSurface& picture);
     // A control at rect of host (all of it when null), or null; NewLookedControl also in the
     // chosen look (the layout of a time chart sets the look itself).
     IUnknown* NewControl(HWND host, const RECT* rect);

@@ -5,7 +5,7 @@
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
 #include "tools/plotvia/ChartSetup.h"
-#include "tools/plotvia/ViewInteraction.h"
+#include "look/ViewInteraction.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "tools/plotvia/ViewInteraction.h"
+#include "look/ViewInteraction.h"
 
 #include "platform/ole/CDispatchEventSink.h"
 #include "platform/win/WinUser.h"

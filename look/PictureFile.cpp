@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <unistd.h>
 
@@ -138,8 +140,8 @@ bool PictureFile::WriteBytes(const std::string& path, const std::vector<std::uin
 }
 
 bool PictureFile::Replace(const std::string& path,
-                          const std::function<bool(const std::string&)>& write,
-                          std::string* error) {
+                          const std::function<bool(const std::string&)>& write, std::string* error,
+                          const std::function<bool(std::string*)>& alongside) {
     namespace fs = std::filesystem;
     const fs::path file = FileBehind(path);
     std::error_code ec;
@@ -150,23 +152,36 @@ bool PictureFile::Replace(const std::string& path,
         return false; // a device, a directory, a pipe ... is never replaced
     }
     const std::string temporary = TemporaryPath(file.string());
-    if (write(temporary)) {
+    errno = 0;
+    const bool written = write(temporary);
+    const int writeError = errno;
+    // What must be saved with the picture is saved before the picture takes its place, so that a
+    // failure there leaves no picture of the run behind.
+    if (written && alongside && !alongside(error)) {
+        fs::remove(temporary, ec);
+        return false;
+    }
+    if (written) {
         fs::rename(temporary, file, ec);
         if (!ec)
             return true;
     }
     fs::remove(temporary, ec);
     if (error != nullptr)
-        *error = path + ": cannot write the picture";
+        *error = path + ": cannot write the picture" +
+                 (!written && writeError != 0 ? std::string(": ") + std::strerror(writeError)
+                  : ec                        ? ": " + ec.message()
+                                              : std::string());
     return false;
 }
 
-bool PictureFile::Save(HWND window, const std::string& path, Format format, std::string* error) {
-    return Save(window, path, Options{format, 0}, error);
+bool PictureFile::Save(HWND window, const std::string& path, Format format, std::string* error,
+                       const std::function<bool(std::string*)>& alongside) {
+    return Save(window, path, Options{format, 0}, error, alongside);
 }
 
 bool PictureFile::Save(HWND window, const std::string& path, const Options& options,
-                       std::string* error) {
+                       std::string* error, const std::function<bool(std::string*)>& alongside) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_status status = fs::status(FileBehind(path), ec);
@@ -199,5 +214,5 @@ bool PictureFile::Save(HWND window, const std::string& path, const Options& opti
             return options.format == Format::Jpeg ? picture.SaveJpeg(temporary)
                                                   : picture.SavePng(temporary);
         },
-        error);
+        error, alongside);
 }

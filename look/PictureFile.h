@@ -32,11 +32,15 @@ public:
 
     // ---- saving ----
     // False with a reason in *error ("path: not a regular file", "path: cannot write the
-    // picture", "path: ... pixels is too large").
+    // picture: No space left on device", "path: ... pixels ... is too large"). alongside (when
+    // given) saves what belongs with the picture once the picture is written aside; when it
+    // fails (setting *error) the picture is not put in place.
     static bool Save(HWND window, const std::string& path, Format format,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr,
+                     const std::function<bool(std::string*)>& alongside = {});
     static bool Save(HWND window, const std::string& path, const Options& options,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr,
+                     const std::function<bool(std::string*)>& alongside = {});
     // The format a file's extension names (.png, .jpg, .jpeg, .pdf, .svg, .ps, any letter case);
     // false for any other name.
     static bool FormatFor(const std::string& path, Format* format);
@@ -51,9 +55,11 @@ public:
                              std::string* error);
 
     // ---- files ----
-    // Writes a file safely as described above: `write` fills the temporary file it is given.
+    // Writes a file safely as described above: `write` fills the temporary file it is given
+    // (errno set when it fails), then alongside runs, as for Save.
     static bool Replace(const std::string& path,
-                        const std::function<bool(const std::string&)>& write, std::string* error);
+                        const std::function<bool(const std::string&)>& write, std::string* error,
+                        const std::function<bool(std::string*)>& alongside = {});
     static bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 private:

@@ -47,8 +47,11 @@ public:
     // a half-written file. A symbolic link is followed
     // to the file it leads to (the link stays); a path that is there but not a regular file is
     // refused. False with *error on failure.
+    // alongside (when given) saves what belongs with the picture once the picture is written
+    // aside; when it fails (error set by it) the picture is not put in place.
     static bool SavePicture(HWND window, const std::string& path, int dpi = 0,
-                            std::string* error = nullptr);
+                            std::string* error = nullptr,
+                            const std::function<bool(std::string*)>& alongside = {});
 
 private:
     // A control at rect of host (all of it when null), or null; NewLookedControl also in the

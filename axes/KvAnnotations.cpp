@@ -62,14 +62,12 @@ bool TakePrefix(std::u16string_view& text, std::u16string_view prefix) {
     return true;
 }
 
-// The pen of a chart line or polyline: a line style of kvLineStyleEnum, a width of 0 or more.
+// The pen of a chart line or polyline, with the style and width as the host gave them.
 HRESULT MakePen(OLE_COLOR color, LONG style, LONG width, LOGPEN& pen) {
     COLORREF device = 0;
     HRESULT hr = OleTranslateColor(color, nullptr, &device);
     if (FAILED(hr))
         return hr;
-    if (style < kvSolidLine || style > kvNullLine || width < 0)
-        return E_INVALIDARG;
     pen = LOGPEN{static_cast<UINT>(style), {width, 0}, device};
     return S_OK;
 }

@@ -1,11 +1,11 @@
 #include "axes/KvTrendGrid.h"
 
-#include "control/KvControlPainter.h"
 #include "layout/KvChartServices.h"
 #include "layout/KvOverlayCollection.h"
 #include "platform/gdi/GdiApi.h"
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/DispTable.h"
+#include "render/KvControlPainter.h"
 
 #include <algorithm>
 

@@ -1,11 +1,13 @@
 # The installable Plotvia: one library, libplotvia (static by default, shared with
 # -DBUILD_SHARED_LIBS=ON, exporting only the host API), holding the objects of every internal
-# library; the public headers; the plotvia command; a CMake package (find_package(Plotvia)
-# gives Plotvia::plotvia); a pkg-config file; and a Debian package made by `cpack -G DEB`.
+# library, the look and plotvia::Chart among them; the public headers; the plotvia command; a
+# CMake package (find_package(Plotvia) gives Plotvia::plotvia); a pkg-config file. The Debian
+# packages are PlotviaPackage.cmake's.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(PLOTVIA_PARTS plv_sys plv_gdi plv_win plv_ole kvtime kvsamples plotvia_chart)
+set(PLOTVIA_PARTS plv_sys plv_gdi plv_win plv_ole kvtime kvsamples plotvia_chart plotvia_look
+    plotvia_api)
 add_library(plotvia_lib)
 foreach(part IN LISTS PLOTVIA_PARTS)
   target_sources(plotvia_lib PRIVATE $<TARGET_OBJECTS:${part}>)
@@ -28,7 +30,10 @@ find_package(X11)
 set(PLOTVIA_DEPENDENCIES Freetype Fontconfig PNG JPEG GIF)
 set(plotvia_dependency_targets Freetype::Freetype Fontconfig::Fontconfig PNG::PNG JPEG::JPEG
     GIF::GIF)
-set(PLOTVIA_PKG_REQUIRES "freetype2 fontconfig libpng")
+set(PLOTVIA_PKG_REQUIRES "freetype2 fontconfig libpng cairo")
+# cairo has no CMake package of its own: pkg-config finds it, here and for a consumer
+# (PlotviaConfig.cmake makes the same imported target).
+list(APPEND plotvia_dependency_targets PkgConfig::PLV_CAIRO)
 if(X11_FOUND)
   list(APPEND PLOTVIA_DEPENDENCIES X11)
   list(APPEND plotvia_dependency_targets X11::X11)
@@ -96,21 +101,3 @@ install(FILES ${PROJECT_BINARY_DIR}/PlotviaConfig.cmake
 file(RELATIVE_PATH PLOTVIA_PC_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/plotvia.pc.in ${PROJECT_BINARY_DIR}/plotvia.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/plotvia.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-
-# ---- the Debian package: `cpack -G DEB` in the build directory ----------------------------------
-set(CPACK_PACKAGE_NAME plotvia)
-set(CPACK_PACKAGE_VENDOR "Plotvia")
-set(CPACK_PACKAGE_CONTACT "Plotvia maintainers <maintainers@plotvia.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Embeddable chart control for process data")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_STRIP_FILES TRUE)
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# The libraries' package names come from what the binaries link (dpkg-shlibdeps); the fonts
-# the chart draws its texts with are found through fontconfig.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, fonts-liberation2 | fonts-dejavu-core")
-# The Python module (when built) imports numpy.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-numpy")
-include(CPack)

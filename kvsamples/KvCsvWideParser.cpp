@@ -1,18 +1,24 @@
 #include "kvsamples/KvCsvWideParser.h"
 
 #include "kvsamples/KvCsvNumber.h"
+#include "kvsamples/KvCsvQualities.h"
 #include "kvsamples/KvCsvText.h"
 
 #include <algorithm>
 
 KvCsvWideParser::KvCsvWideParser(const KvCsvLayout& layout, const KvCsvTimeParser& times,
-                                 bool localTime, std::vector<tagSampleStruct*> out,
+                                 bool localTime, bool strict, std::vector<tagSampleStruct*> out,
                                  std::size_t capacity, LONGLONG previous, long previousLine)
     : m_layout(layout), m_times(times), m_localTime(localTime), m_delimiter(layout.Delimiter()),
       m_decimal(layout.DecimalSeparator()), m_out(std::move(out)), m_capacity(capacity),
       m_quality(m_out.size(), KV_QUALITY_GOOD), m_hasQuality(m_out.size(), 0),
-      m_min(m_out.size(), DBL_MAX), m_max(m_out.size(), -DBL_MAX), m_lastTime(previous),
-      m_lastLine(previousLine), m_unknownStart(previousLine < 0) {}
+      m_min(m_out.size(), DBL_MAX), m_max(m_out.size(), -DBL_MAX), m_withQuality(m_out.size(), 0),
+      m_reports(m_out.size()), m_strict(strict), m_lastTime(previous), m_lastLine(previousLine),
+      m_unknownStart(previousLine < 0) {
+    for (const KvCsvLayout::Column& column : layout.Columns())
+        if (column.role == KvCsvLayout::Role::Quality)
+            m_withQuality[column.tag] = 1;
+}
 
 KvCsvRows::Status KvCsvWideParser::Parse(std::string_view window, bool final, long firstLine,
                                          std::size_t& consumed, long& nextLine) {
@@ -41,12 +47,20 @@ bool KvCsvWideParser::ToTime(std::string_view text, LONGLONG& time, bool& repeat
     return true;
 }
 
-// Takes the row's time: it must not be earlier than the row before.
+// Takes the row's time. One earlier than the latest before it is an error when strict, else a row
+// out of order (the reader puts the rows in order once it has them all).
 bool KvCsvWideParser::Accept(LONGLONG time, std::string_view text, long line, bool repeated) {
-    if (time < m_lastTime)
-        return m_error.Set(line, 1,
-                           "time " + KvCsvText::Quote(text) + " is earlier than the time on line " +
-                               std::to_string(m_lastLine));
+    if (time < m_lastTime) {
+        if (m_strict)
+            return m_error.Set(line, 1,
+                               "time " + KvCsvText::Quote(text) +
+                                   " is earlier than the time on line " +
+                                   std::to_string(m_lastLine));
+        if (m_earlyLine == 0)
+            m_earlyLine = line;
+        m_seenRow = true;
+        return true;
+    }
     if (m_unknownStart && !m_seenRow) {
         m_hasFirstTime = true;
         m_firstTime = time;
@@ -60,17 +74,17 @@ bool KvCsvWideParser::Accept(LONGLONG time, std::string_view text, long line, bo
     return true;
 }
 
-// Applies the row's quality cells, takes its values into the range, and counts it.
+// Keeps the row's quality cells in the records of tags with a quality column (settled once the
+// file is read), takes the other tags' values into their range, and counts the row.
 void KvCsvWideParser::Commit() {
     for (std::size_t t = 0; t < m_out.size(); ++t) {
         tagSampleStruct& r = m_out[t][m_count];
-        if (m_hasQuality[t]) {
+        if (m_withQuality[t]) {
+            r.reserved1 = m_hasQuality[t];
+            if (m_hasQuality[t])
+                r.quality = m_quality[t];
             m_hasQuality[t] = 0;
-            r.quality = m_quality[t];
-            if (r.quality != KV_QUALITY_GOOD)
-                r.isValid = VARIANT_FALSE;
-        }
-        if (r.isValid) {
+        } else if (r.isValid) {
             m_min[t] = std::min(m_min[t], r.value.dblVal);
             m_max[t] = std::max(m_max[t], r.value.dblVal);
         }
@@ -187,7 +201,8 @@ bool KvCsvWideParser::FastRow(const char* p, const char* end, bool final, long l
             p = ParsePlainQuality(p, end, m_quality[column.tag]);
             if (p == nullptr || !rowEnd(p))
                 return false;
-            m_hasQuality[column.tag] = 1;
+            m_hasQuality[column.tag] = KvCsvQualities::kNumber;
+            m_detector.Add(m_quality[column.tag]);
         } else {
             while (!rowEnd(p)) {
                 if (*p == '"')
@@ -242,12 +257,19 @@ bool KvCsvWideParser::SlowRow(const KvCsvRows& rows) {
         tagSampleStruct& r = m_out[columns[i].tag][m_count];
         const std::string_view text = KvCsvText::Trim(fields[i]);
         double value = 0;
-        switch (KvCsvNumber::Parse(text, m_decimal, value)) {
+        switch (KvCsvNumber::Parse(text, m_decimal, m_layout.Groups(i), value)) {
         case KvCsvNumber::Kind::Number:
             SetNumber(r, time, value);
             break;
-        case KvCsvNumber::Kind::Text:
+        case KvCsvNumber::Kind::Empty:
+        case KvCsvNumber::Kind::NoValue:
             SetNoValue(r, time);
+            break;
+        case KvCsvNumber::Kind::NotANumber:
+            if (m_strict)
+                return m_error.Set(line, static_cast<long>(i + 1), KvCsvText::NotANumber(text));
+            SetNoValue(r, time);
+            m_reports[columns[i].tag].Add(line, static_cast<long>(i + 1), text);
             break;
         case KvCsvNumber::Kind::Malformed:
             return m_error.Set(line, static_cast<long>(i + 1),
@@ -259,9 +281,10 @@ bool KvCsvWideParser::SlowRow(const KvCsvRows& rows) {
         if (columns[i].role != KvCsvLayout::Role::Quality || text.empty())
             continue;
         const std::size_t tag = columns[i].tag;
-        if (!KvCsvNumber::ParseQuality(text, m_quality[tag]))
+        KvCsvQualities::Kind kind = KvCsvQualities::kNone;
+        if (!KvCsvQualities::ParseCell(text, m_quality[tag], kind, m_detector))
             return m_error.Set(line, static_cast<long>(i + 1), KvCsvText::NotAQuality(text));
-        m_hasQuality[tag] = 1;
+        m_hasQuality[tag] = kind;
     }
     Commit();
     return true;

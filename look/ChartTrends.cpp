@@ -116,8 +116,9 @@ HRESULT ChartTrends::AddTrend(IKvTrends* trends, LONG position, std::size_t inde
         FAILED(hr = trend->get_Markers(markers.Out())) ||
         FAILED(hr = markers->put_Style(markerStyle)) ||
         FAILED(hr = markers->put_IsVisible(markerStyle != 0 ? VARIANT_TRUE : VARIANT_FALSE)) ||
-        // Without markers no marker points are kept at all.
-        (markerStyle == 0 && FAILED(hr = trend->put_MarkerFrequency(-1))))
+        // Without markers no marker points are kept at all; with them, one at every sample
+        // (also on a trend laid out before without markers).
+        FAILED(hr = trend->put_MarkerFrequency(markerStyle == 0 ? -1 : 0)))
         return hr;
     BSTR label = SysAllocStringU16(WideFromUtf8(m_tags[index].name + ": "));
     hr = trend->put_ScooterBubbleLabel(label);

@@ -1,9 +1,9 @@
 #include "render/KvBorderPrimitive.h"
 
-#include "control/KvControlPainter.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CPen.h"
 #include "platform/gdi/GdiApi.h"
+#include "render/KvControlPainter.h"
 #include "render/KvDeviceUnits.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "render/KvRectanglePrimitive.h"
 
-#include "control/KvControlPainter.h"
 #include "platform/gdi/CDC.h"
+#include "render/KvControlPainter.h"
 #include "render/KvDeviceUnits.h"
 #include "render/KvSelectedPenBrush.h"
 

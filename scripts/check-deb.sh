@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a built tree (cpack -G DEB) and checks that installing it with
-# apt-get gives a working `plotvia render`; the package is removed again afterwards. Installing
+# apt-get gives a working `plotvia render` and a C++ host of <plotvia/Chart.h> that builds and
+# draws; the package is removed again afterwards. Installing
 # needs root; without it only the package is made and listed.
 # Usage: scripts/check-deb.sh [BUILD_DIR]
 set -euo pipefail
@@ -10,8 +11,14 @@ root=$(pwd)
 (cd "$build" && rm -f plotvia_*.deb && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/plotvia_*.deb)
 dpkg-deb -f "$deb" Package Version Depends
+# CI sets PLOTVIA_REQUIRE_ALL: there a check that cannot run fails instead of passing unrun.
+require_all() { [ -n "${PLOTVIA_REQUIRE_ALL:-}" ] && [ "$PLOTVIA_REQUIRE_ALL" != 0 ]; }
 if [ "$(id -u)" -ne 0 ]; then
-  echo "check-deb: not root, $deb made but not installed"
+  if require_all; then
+    echo "check-deb: not root, so $deb cannot be installed (PLOTVIA_REQUIRE_ALL is set)" >&2
+    exit 1
+  fi
+  echo "check-deb: not root, $deb made but not installed (the install was not checked)"
   exit 0
 fi
 work=$(mktemp -d)
@@ -19,8 +26,22 @@ trap 'rm -rf "$work"; dpkg -r plotvia >/dev/null 2>&1 || true' EXIT
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$root/$deb" >/dev/null
 /usr/bin/plotvia render examples/data/process.csv -o "$work/chart.png"
 test -s "$work/chart.png"
+# A C++ host outside the tree: README's example of <plotvia/Chart.h> against the installed package.
+# shellcheck disable=SC2046 # pkg-config's words are separate arguments
+g++ -std=c++20 -O1 examples/host/main.cpp -o "$work/plotvia-host" \
+    $(pkg-config --cflags --libs --static plotvia)
+(cd "$work" && rm -f chart.png && PLOTVIA_REGISTRY=memory ./plotvia-host && test -s chart.png)
+echo "check-deb: a host of <plotvia/Chart.h> built against the installed package drew its chart"
 # The Python module, when the build had it, imports from the installed package.
-if dpkg -L plotvia | grep -q '/dist-packages/plotvia/' && /usr/bin/python3 -c 'import numpy' 2>/dev/null; then
+has_python=no
+dpkg -L plotvia | grep -q '/dist-packages/plotvia/' && /usr/bin/python3 -c 'import numpy' 2>/dev/null &&
+  has_python=yes
+if [ "$has_python" = no ] && require_all; then
+  echo "check-deb: the package has no Python module, or python3-numpy is missing" \
+       "(PLOTVIA_REQUIRE_ALL is set)" >&2
+  exit 1
+fi
+if [ "$has_python" = yes ]; then
   (cd "$work" && PLOTVIA_REGISTRY=memory /usr/bin/python3 -c '
 import numpy as np, plotvia
 chart = plotvia.Chart(320, 200)

@@ -16,8 +16,16 @@ command -v ccache >/dev/null && flags+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j"$jobs"
 
-# The X11 backend's tests need a display; start a private virtual one when none is set.
+# The X11 backend's tests need a display; start a private virtual one when none is set. Without
+# Xvfb those tests skip, saying so; with PLOTVIA_REQUIRE_ALL set (CI) the run fails instead.
 xvfb_pid=""
+if [ -z "${DISPLAY:-}" ] && ! command -v Xvfb >/dev/null; then
+  if [ -n "${PLOTVIA_REQUIRE_ALL:-}" ] && [ "$PLOTVIA_REQUIRE_ALL" != 0 ]; then
+    echo "test.sh: no X display and no Xvfb to start one (PLOTVIA_REQUIRE_ALL is set)" >&2
+    exit 1
+  fi
+  echo "test.sh: no X display and no Xvfb: the X11 tests skip" >&2
+fi
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   for n in $(seq 90 120); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then

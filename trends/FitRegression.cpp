@@ -280,14 +280,18 @@ KvRegressionResult FitRegression(int type, std::span<const double> x, std::span<
     KvRegressionResult result;
     if (type < kvcRegressionLinear || type > kvcRegressionPower)
         return result;
-    result.fitted = true;
     if (x.size() != y.size())
         return result;
+    if (x.empty()) {
+        result.fitted = true; // a fit over no pairs: zeros
+        return result;
+    }
     Coefficients k;
     double r = 0.0;
     const long count = FitModel(type, x, y, k, r);
     if (count == 0 || !AllFinite(k))
-        return result; // the pairs determine no fit: as a fit over none
+        return result; // the pairs determine no fit
+    result.fitted = true;
     result.a = k.a, result.b = k.b, result.c = k.c, result.r2 = k.r2;
     result.count = count;
     result.r = r;

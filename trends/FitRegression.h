@@ -6,8 +6,9 @@
 #include <string>
 
 struct KvRegressionResult {
-    // A regression of a known type ran. Without usable pairs (none, too few for the model, or
-    // all at one x) it still counts as run, with every figure 0, count 0 and no equation.
+    // The pairs determined the model. No pairs at all count as a fit of zeros (every figure 0,
+    // count 0, no equation); pairs that leave the model undetermined (too few it can use, all at
+    // one x, figures beyond the range of doubles) are no fit, with every figure 0 as well.
     bool fitted = false;
     double a = 0.0, b = 0.0, c = 0.0; // coefficients as the equation names them
     double r = 0.0;                   // linear correlation of all pairs

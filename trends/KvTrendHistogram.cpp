@@ -52,8 +52,14 @@ namespace {
 // last bin (lo itself counts in the first). A multiplication by bins / span finds it; only where
 // that product comes within rounding of a bin edge does the division decide, so the edges stay
 // exactly where the formula puts them.
+// lo counts in the first bin also where the range has no width (every value in it is lo); a
+// range too narrow for its quotient to be a number puts what lies above lo in the last bin.
 inline std::size_t BinOf(double v, double lo, double span, int bins, double perUnit) {
+    if (v == lo)
+        return 0;
     double t = (v - lo) * perUnit;
+    if (!(t < static_cast<double>(bins)))
+        return static_cast<std::size_t>(bins - 1);
     auto k = static_cast<std::int64_t>(t); // t >= 0: floor
     const double fraction = t - static_cast<double>(k);
     const double nearEdge = 1e-9 * (t + 1.0);

@@ -21,7 +21,6 @@ namespace {
 constexpr double kNoDataMin = 1.7976931348623157e308;
 constexpr double kNoDataMax = -1.7976931348623157e308;
 constexpr int kCurveSteps = 100;
-constexpr LONG kCurveWidth = 2; // pixels: the curve stands out from the markers around it
 
 // A value as a number for the pairing: empty and null values have none, nor have values that do
 // not convert to a finite number (a text that is no number would otherwise plot and fit as 0).
@@ -132,7 +131,8 @@ void KvTrend::BuildXYPairs() {
         m_regression.b = 1.0;
         m_regression.r = 1.0;
         m_regression.r2 = 1.0;
-        m_regression.count = static_cast<long>(m_samples.size());
+        m_regression.count = static_cast<long>(
+            std::count_if(m_samples.begin(), m_samples.end(), KvTrendDrawObj::IsGoodSample));
         m_regression.equation = u"y = x";
         m_regressionValid = true;
         m_curveX.clear();
@@ -147,7 +147,7 @@ void KvTrend::BuildXYPairs() {
     const KvSampleCopy& M = master->m_samples;
     const LONGLONG offset = PairingOffset(*master->m_timeScale, *m_timeScale);
     const bool excludeBadQuality = m_xyExcludeInvalid != FALSE;
-    std::vector<double> X, Y;
+    std::vector<double> X, Y, fitX, fitY;
     std::vector<std::uint8_t> good;
     const std::size_t most = std::min(T.size(), M.size());
     X.reserve(most);
@@ -182,8 +182,12 @@ void KvTrend::BuildXYPairs() {
         Y.push_back(y);
         good.push_back(ms.isValid != 0 && ts.isValid != 0 && IsPlottableType(ms.value.vt) &&
                        IsPlottableType(ts.value.vt));
+        if (good.back()) { // the fit takes the pairs the plot draws, as the mean takes its values
+            fitX.push_back(x);
+            fitY.push_back(y);
+        }
     }
-    m_regression = FitRegression(m_regressionType, X, Y);
+    m_regression = FitRegression(m_regressionType, fitX, fitY);
     m_regressionValid = m_regression.fitted;
     m_xyPlot.BuildXYPlot(std::move(X), std::move(Y), std::move(good));
     m_curveX.clear();
@@ -215,7 +219,7 @@ void KvTrend::UpdateRegressionLine() {
             continue;
         if (run == nullptr) {
             run = new KvPolylinePrimitive;
-            run->SetPen(LOGPEN{PS_SOLID, POINT{kCurveWidth, 0}, m_color});
+            run->SetPen(LOGPEN{PS_SOLID, POINT{0, 0}, m_color});
             run->SetBackColor(m_xyPlot.GetBackColor());
             m_regressionLine.AddPrimitive(run);
         }

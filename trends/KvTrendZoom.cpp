@@ -9,6 +9,7 @@
 #include "scales/KvTimeScale.h"
 #include "trends/KvTrend.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -46,8 +47,10 @@ void KvTrend::Zoom(int level, const RECT& rect, bool keepValueRange) {
     const int timeTo = horizontal ? rect.right : rect.top;
     const int valueFrom = horizontal ? rect.bottom : rect.left;
     const int valueTo = horizontal ? rect.top : rect.right;
-    if (m_chart->GetPlotType() != kvcStandardChart)
-        return; // the XY plot object's mappings join with the histogram and XY charts
+    if (m_chart->GetPlotType() != kvcStandardChart) {
+        ZoomXY(timeFrom, timeTo, valueFrom, valueTo, keepValueRange);
+        return;
+    }
     if (!keepValueRange) {
         const double from = m_timePlot.ValueAtPixel(valueFrom);
         const double to = m_timePlot.ValueAtPixel(valueTo);
@@ -55,6 +58,20 @@ void KvTrend::Zoom(int level, const RECT& rect, bool keepValueRange) {
             m_valueScale->SetRangeValues(from, to);
     }
     m_timeScale->SetFileTimeRange(m_timePlot.TimeAtPixel(timeFrom), m_timePlot.TimeAtPixel(timeTo));
+}
+
+// Histogram and XY charts: the master's values run along x, so it takes the x edges through the
+// XY plot's x mapping; every other trend takes the value edges through the y mapping. A
+// selection that spans the value axis keeps the other trends' ranges, but the master still
+// zooms along x (otherwise such a selection would change nothing at all). The time scale stays.
+void KvTrend::ZoomXY(int xFrom, int xTo, int yFrom, int yTo, bool keepValueRange) {
+    const bool master = IsMaster();
+    if (!master && keepValueRange)
+        return;
+    const double from = master ? m_xyPlot.XValueAt(xFrom) : m_xyPlot.YValueAt(yFrom);
+    const double to = master ? m_xyPlot.XValueAt(xTo) : m_xyPlot.YValueAt(yTo);
+    if (from != to && std::isfinite(from) && std::isfinite(to))
+        m_valueScale->SetRangeValues(from, to);
 }
 
 // Going back no levels changes nothing (the level in use would otherwise be restored from an

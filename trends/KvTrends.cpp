@@ -305,11 +305,13 @@ void KvTrends::GetScooterTextsAtPixel(int x, KvScooterInfo& info) {
     info.label.clear();
     if (m_master != nullptr)
         info.label = m_master->GetHistogramBars()->GetBarLabelAtPixel(x);
+    // The text is carried from one trend to the next: a trend that writes none (on an XY chart)
+    // repeats the line before it, "?" at first.
+    std::u16string text = u"?";
+    COLORREF color = 0x2000000;
     for (KvTrend* trend : m_items) {
         if (!trend->IsTrendVisible() || !trend->GetShowsInfo())
             continue;
-        std::u16string text = u"?";
-        COLORREF color = 0x2000000;
         trend->GetValueTextAtPixel(x, text, color);
         info.valueTexts.push_back(text);
         info.valueColors.push_back(color);

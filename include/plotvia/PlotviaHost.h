@@ -1,6 +1,8 @@
 // What a host program needs to show a Plotvia chart: start the module and a window system,
 // make a host window, create a chart control in it, fill it through IKvPlotvia (early bound) or
-// IDispatch (late bound, by member names), pump messages, and save a window as PNG.
+// IDispatch (late bound, by member names), pump messages, and save a window as PNG. A C++ host
+// that wants the chart in its own terms (spans, exceptions, the look of `plotvia render`) uses
+// plotvia::Chart of plotvia/Chart.h instead.
 //
 //     PlotviaStart("headless");                       // or "x11" for a real window
 //     HWND host = PlotviaCreateHostWindow(800, 600, u"Plotvia");
@@ -34,6 +36,7 @@
 #include "plotvia/IUnknown.h"
 #include "plotvia/KvChartMessages.h"
 #include "plotvia/OleAuto.h"
+#include "plotvia/PlotviaPtr.h"
 #include "plotvia/WinTypes.h"
 
 #include <cstddef>

@@ -16,8 +16,11 @@ using LONG = std::int32_t;
 using ULONG = std::uint32_t;
 using SHORT = std::int16_t;
 using USHORT = std::uint16_t;
-using LONGLONG = std::int64_t;
-using ULONGLONG = std::uint64_t;
+// The 64-bit integers are `long long`, a type of their own beside `long` (also 64 bits here),
+// so that automation sends them as VT_I8 / VT_UI8 while interfaces written with `long` keep
+// their 32-bit VT_I4.
+using LONGLONG = long long;
+using ULONGLONG = unsigned long long;
 using __int64 = long long;
 using BOOL = int;
 using INT_PTR = std::intptr_t;

@@ -6,9 +6,10 @@
 //   Pass()   the value given to the method
 //   Store(v) writes an out value back through the by-reference variant; releases what Load took
 // Supported: SHORT (VT_I2 or VT_BOOL), LONG/INT, long and enumerations (VT_I4), ULONG/DWORD
-// (VT_UI4, also OLE_COLOR), BYTE, float, double (VT_R8 or VT_DATE), CY, BSTR, VARIANT, IDispatch*,
-// IUnknown*, pointers to interfaces declared with PLV_DECLARE_IID, pointers to each of these
-// for out parameters, and pointers to plain records (VT_RECORD, passed through unchanged).
+// (VT_UI4, also OLE_COLOR), LONGLONG (VT_I8), ULONGLONG (VT_UI8), BYTE, float, double (VT_R8 or
+// VT_DATE), CY, BSTR, VARIANT, IDispatch*, IUnknown*, pointers to interfaces declared with
+// PLV_DECLARE_IID, pointers to each of these for out parameters, and pointers to plain records
+// (VT_RECORD, passed through unchanged).
 #pragma once
 
 #include "plotvia/IDispatch.h"
@@ -27,6 +28,7 @@ template <> struct ScalarVt<BYTE> { static constexpr VARTYPE vt = VT_UI1; };
 template <> struct ScalarVt<float> { static constexpr VARTYPE vt = VT_R4; };
 template <> struct ScalarVt<double> { static constexpr VARTYPE vt = VT_R8; };
 template <> struct ScalarVt<LONGLONG> { static constexpr VARTYPE vt = VT_I8; };
+template <> struct ScalarVt<ULONGLONG> { static constexpr VARTYPE vt = VT_UI8; };
 template <> struct ScalarVt<CY> { static constexpr VARTYPE vt = VT_CY; };
 
 template <class T>

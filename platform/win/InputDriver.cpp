@@ -2,7 +2,11 @@
 
 #include "platform/win/WindowSystem.h"
 
+#include <cstdlib>
+
 namespace {
+constexpr int kWheelNotch = 120;
+
 void Queue(RawInput in) {
     WindowSystem::Get().backend->Inject(in);
 }
@@ -85,6 +89,14 @@ void InputDriver::Char(WCHAR ch) {
     RawInput in = Step(RawInput::Char);
     in.ch = ch;
     Queue(in);
+}
+
+void InputDriver::Wheel(int notches) {
+    for (int n = 0; n < std::abs(notches); ++n) {
+        RawInput in = Step(RawInput::Wheel);
+        in.wheel = notches > 0 ? kWheelNotch : -kWheelNotch;
+        Queue(in);
+    }
 }
 
 void InputDriver::Wait(DWORD ms) {

@@ -24,6 +24,8 @@ public:
     void KeyUp(UINT virtualKey);
     void Key(UINT virtualKey); // down and up
     void Char(WCHAR ch);       // one WM_CHAR to the focus window, without key messages
+    // Turns the wheel where the mouse is, one step per notch (positive: away from the user).
+    void Wheel(int notches);
     // A pause in the script: the clock moves on by ms (timers fire) before the next step.
     void Wait(DWORD ms);
 };

@@ -6,6 +6,7 @@
 #include "platform/gdi/PixelSurface.h"
 #include "platform/sys/RectOps.h"
 #include "platform/sys/WideText.h"
+#include "platform/win/ExternalBackend.h"
 #include "platform/win/HeadlessBackend.h"
 #include "platform/win/MessageBoxWnd.h"
 #include "platform/win/WindowSystem.h"
@@ -68,11 +69,14 @@ bool PlatformStart(const std::string& backend, std::string* error) {
         chosen = std::make_unique<HeadlessBackend>(WindowSystem::HeadlessScreenSize());
     else if (backend == "x11")
         chosen = PlvMakeX11Backend();
+    else
+        chosen = ExternalBackend::Make(backend);
     if (!chosen) {
         if (error)
-            *error = backend == "x11"
-                         ? "the x11 backend was not built (Xlib was not found)"
-                         : "unknown window backend \"" + backend + "\" (use headless or x11)";
+            *error = backend == "x11" ? "the x11 backend was not built (Xlib was not found)"
+                                      : "unknown window backend \"" + backend +
+                                            "\" (use headless or x11" + ExternalBackend::Names() +
+                                            "; the qt backend comes with Plotvia::qt)";
         WindowSystem::Start(std::make_unique<HeadlessBackend>(WindowSystem::HeadlessScreenSize()),
                             nullptr);
         return false;

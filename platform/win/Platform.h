@@ -3,8 +3,9 @@
 // fault injection.
 //
 // Backends: "headless" (the default: windows in memory, a virtual clock the host advances, input
-// from InputDriver) and "x11" (real windows on an X display; built when Xlib is found). A backend
-// is only ever chosen by name, never as a silent fallback.
+// from InputDriver), "x11" (real windows on an X display; built when Xlib is found) and any
+// registered through PlotviaWindowBackend.h ("qt", by Plotvia::qt). A backend is only ever chosen
+// by name, never as a silent fallback.
 #pragma once
 
 #include "platform/win/WinUser.h"
@@ -16,9 +17,9 @@
 class PixelSurface;
 
 // ---- start and stop ---------------------------------------------------------------------------
-// Starts the named backend ("headless" or "x11"), stopping a running one first. On failure (an
-// unknown name, x11 not built, no display) answers false with a readable reason in *error and
-// leaves the headless backend running.
+// Starts the named backend ("headless", "x11" or a registered one), stopping a running one first.
+// On failure (an unknown name, x11 not built, no display) answers false with a readable reason in
+// *error and leaves the headless backend running.
 bool PlatformStart(const std::string& backend, std::string* error = nullptr);
 // The backend named by PLOTVIA_BACKEND (headless when unset), for tools.
 bool PlatformStartFromEnvironment(std::string* error = nullptr);

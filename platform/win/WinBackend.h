@@ -48,4 +48,7 @@ public:
     // Delivers one step of the input driver's script (headless: straight to the window system;
     // x11: as a synthetic event through the server).
     virtual void Inject(const RawInput& input) = 0;
+    // Something was queued (a posted message, an invalidated window, a new timer). A backend whose
+    // own event loop runs the program (Qt) ends its wait or schedules a pump; others ignore it.
+    virtual void Wake() {}
 };

@@ -3,6 +3,8 @@
 // distance, keys go to the focus window; key state, capture and cursors.
 #include "platform/win/WindowSystem.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -124,6 +126,23 @@ std::optional<MSG> KeyMessage(WindowSystem& ws, UINT vk, bool down, DWORD time) 
     m.pt = ws.cursorPos;
     return m;
 }
+// The wheel turns for the focus window, wherever the mouse is (as on the desktop); the position
+// is the mouse's on the screen.
+std::optional<MSG> WheelMessage(WindowSystem& ws, int turn, DWORD time) {
+    HWND target = ws.focus ? ws.focus : ws.active;
+    if (!target)
+        return std::nullopt;
+    MSG m;
+    m.hwnd = target;
+    m.message = WM_MOUSEWHEEL;
+    m.wParam =
+        MAKEWPARAM(static_cast<WORD>(ws.MouseKeyFlags()),
+                   static_cast<WORD>(static_cast<std::int16_t>(std::clamp(turn, -32768, 32767))));
+    m.lParam = Pack(ws.cursorPos);
+    m.time = time;
+    m.pt = ws.cursorPos;
+    return m;
+}
 } // namespace
 
 std::optional<MSG> WindowSystem::Route(const RawInput& in) {
@@ -157,6 +176,8 @@ std::optional<MSG> WindowSystem::Route(const RawInput& in) {
         m.pt = cursorPos;
         return m;
     }
+    case RawInput::Wheel:
+        return WheelMessage(*this, in.wheel, time);
     case RawInput::Wait:
         break;
     }

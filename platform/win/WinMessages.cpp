@@ -170,6 +170,7 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (hwnd && !ws.Find(hwnd))
         return FALSE;
     ws.posted.push_back(Make(hwnd, message, wParam, lParam, ws));
+    ws.backend->Wake();
     return TRUE;
 }
 
@@ -177,6 +178,7 @@ void PostQuitMessage(int exitCode) {
     WindowSystem& ws = WindowSystem::Get();
     ws.quitPosted = true;
     ws.quitCode = exitCode;
+    ws.backend->Wake();
 }
 
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {

@@ -93,6 +93,7 @@ void WindowSystem::Invalidate(HWND hwnd, const RECT* rect, bool erase, UINT chil
         w->update = r;
     w->hasUpdate = true;
     w->erase = w->erase || erase;
+    backend->Wake();
     if (childMode == RDW_NOCHILDREN)
         return;
     if (childMode != RDW_ALLCHILDREN && (w->style & WS_CLIPCHILDREN))
@@ -251,6 +252,7 @@ void WindowSystem::CloseDc(HDC hdc) {
             for (auto& [r, pixels] : it->second.saved)
                 PutPixels(*top->buffer, r, pixels);
             top->dirty = true;
+            backend->Wake(); // what was drawn is still to be presented
         }
     }
     dcs.erase(it);
@@ -367,6 +369,16 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
     if (ps && ps->hdc)
         WindowSystem::Get().CloseDc(ps->hdc);
+    return TRUE;
+}
+
+BOOL PrintWindow(HWND hwnd, HDC hdc, UINT) {
+    WindowSystem& ws = WindowSystem::Get();
+    if (!ws.Find(hwnd) || !hdc)
+        return FALSE;
+    ws.PaintAllPending(); // the state a person sees, with every pending layout done
+    SendMessageW(hwnd, WM_PRINT, reinterpret_cast<WPARAM>(hdc),
+                 PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
     return TRUE;
 }
 

@@ -79,6 +79,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     t.due = ws.Now() + t.elapse;
     t.seq = ws.timerSeq++;
     ws.timers.push_back(t);
+    ws.backend->Wake();
     return id ? id : 1;
 }
 

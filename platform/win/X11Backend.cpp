@@ -143,6 +143,8 @@ unsigned int FontCursorOf(WORD id) {
     }
 }
 
+constexpr int kWheelNotch = 120;
+
 bool HostIsLittleEndian() {
     const std::uint32_t probe = 1;
     return *reinterpret_cast<const unsigned char*>(&probe) == 1;
@@ -194,6 +196,7 @@ struct X11Backend::Impl {
 
     void Translate(XEvent& ev);
     void TranslateButton(const XButtonEvent& b, bool down);
+    void PushWheel(const XButtonEvent& b, int turn);
     void TranslateKey(XKeyEvent& k, bool down);
     void TranslateConfigure(const XConfigureEvent& c);
     bool WindowManagerRuns() const;
@@ -218,10 +221,25 @@ void X11Backend::Impl::PushPointer(int x, int y, Time time, bool always) {
     WindowSystem::Get().input.push_back(in);
 }
 
+void X11Backend::Impl::PushWheel(const XButtonEvent& b, int turn) {
+    PushPointer(b.x_root, b.y_root, b.time, false);
+    RawInput in;
+    in.kind = RawInput::Wheel;
+    in.wheel = turn;
+    in.hasTime = true;
+    in.time = static_cast<DWORD>(b.time);
+    WindowSystem::Get().input.push_back(in);
+}
+
 void X11Backend::Impl::TranslateButton(const XButtonEvent& b, bool down) {
+    if (b.button == Button4 || b.button == Button5) { // a wheel notch: a press and its release
+        if (down)
+            PushWheel(b, b.button == Button4 ? kWheelNotch : -kWheelNotch);
+        return;
+    }
     UINT button = b.button == Button1 ? 1 : b.button == Button2 ? 4 : b.button == Button3 ? 2 : 0;
     if (!button)
-        return; // wheel steps: the chart takes no wheel input
+        return;
     PushPointer(b.x_root, b.y_root, b.time, false);
     RawInput in;
     in.kind = down ? RawInput::ButtonDown : RawInput::ButtonUp;
@@ -670,6 +688,13 @@ void X11Backend::Inject(const RawInput& in) {
     case RawInput::KeyDown:
     case RawInput::KeyUp:
         m->SendKey(in.key, in.kind == RawInput::KeyDown);
+        return;
+    case RawInput::Wheel: // the server's wheel is a button per direction, pressed once a notch
+        for (int n = 0; n < std::abs(in.wheel) / kWheelNotch; ++n) {
+            unsigned int button = in.wheel > 0 ? Button4 : Button5;
+            m->SendPointer(ButtonPress, button);
+            m->SendPointer(ButtonRelease, button);
+        }
         return;
     case RawInput::Char:
         WindowSystem::Get().input.push_back(in); // the server has no event for a bare character

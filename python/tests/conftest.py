@@ -42,3 +42,14 @@ def output_dir(tmp_path):
 def minutes(count, start="2026-03-02T00:00:00"):
     """count times a minute apart."""
     return np.datetime64(start, "s") + np.arange(count) * np.timedelta64(60, "s")
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    """With PLOTVIA_REQUIRE_ALL set (CI sets it) a test that skips for a missing part of the
+    machine fails instead: nothing passes without having run."""
+    outcome = yield
+    report = outcome.get_result()
+    if report.skipped and os.environ.get("PLOTVIA_REQUIRE_ALL", "0") not in ("", "0"):
+        report.outcome = "failed"
+        report.longrepr = f"skipped, but PLOTVIA_REQUIRE_ALL is set: {report.longrepr}"

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -245,10 +247,19 @@ TEST_F(Annotations, ChartLinesRunAcrossThePlotAtAPercentOrATime) {
     EXPECT_EQ(notes->AddChartLine(DispatchDriver::Text(word), kRed, kvSolidLine, 0, &handle),
               DISP_E_TYPEMISMATCH);
     SysFreeString(word);
-    EXPECT_EQ(notes->AddChartLine(Number(50), kRed, static_cast<kvLineStyleEnum>(9), 0, &handle),
-              E_INVALIDARG);
     EXPECT_EQ(notes->AddChartLine(Number(50), 0x80000099u, kvSolidLine, 0, &handle), E_INVALIDARG);
     EXPECT_EQ(handle, 0);
+    // Any style and width are taken as given; the device draws what it can of them.
+    for (auto [style, width] : {std::pair{9, 0}, {kvDashLine, -3}, {kvSolidLine, 1 << 30}}) {
+        EXPECT_EQ(notes->AddChartLine(Number(25), kRed, static_cast<kvLineStyleEnum>(style), width,
+                                      &handle),
+                  S_OK);
+        auto* line = Primitive<KvPolylinePrimitive>(kvcCenter, handle);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->GetPen().lopnStyle, static_cast<UINT>(style));
+        EXPECT_EQ(line->GetPen().lopnWidth.x, width);
+    }
+    Picture(); // and they paint
 }
 
 TEST_F(Annotations, PolylinesMapHostValuesOntoThePlot) {
@@ -311,7 +322,6 @@ TEST_F(Annotations, PolylinesRefuseWhatTheyCannotDraw) {
         {"x not an array", Number(3), two, kvSolidLine},
         {"y not an array", two, Number(3), kvSolidLine},
         {"fewer y than x", two, one, kvSolidLine},
-        {"no such line style", two, two, static_cast<kvLineStyleEnum>(6)},
     };
     const int before = Count(kvcCenter);
     for (const Case& c : cases) {
@@ -528,6 +538,9 @@ TEST_F(ImageAnnotations, AFileThatCannotBeReadFailsCleanly) {
     const std::string cut = Truncated(red, "annotation-truncated.png");
     IDispatch* someObject = nullptr;
     notes->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&someObject));
+    const std::string pipe = red + ".pipe"; // would block a reader for ever
+    ::unlink(pipe.c_str());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     struct Case {
         std::u16string command;
         IDispatch* picture;
@@ -535,6 +548,8 @@ TEST_F(ImageAnnotations, AFileThatCannotBeReadFailsCleanly) {
     } cases[] = {
         {Wide(cut), nullptr, CTL_E_INVALIDPICTURE},
         {Wide(red) + u".missing", nullptr, STG_E_FILENOTFOUND},
+        {Wide(pipe), nullptr, STG_E_ACCESSDENIED},
+        {u"/dev/zero", nullptr, STG_E_ACCESSDENIED},
         {u"KvAnnotations::ID:ImageFile:" + Wide(cut), nullptr, CTL_E_INVALIDPICTURE},
         {u"KvAnnotations::ID:nothing", nullptr, E_INVALIDARG},
         {u"KvAnnotations::ID:not-a-picture", someObject, E_INVALIDARG},
@@ -546,6 +561,7 @@ TEST_F(ImageAnnotations, AFileThatCannotBeReadFailsCleanly) {
         EXPECT_EQ(handle, 0);
     }
     someObject->Release();
+    ::unlink(pipe.c_str());
     EXPECT_EQ(Count(kvcCenter), 0);
     EXPECT_EQ(Exists(Wide(cut)), E_FAIL);
     RECT changed = Changed(before, Picture());

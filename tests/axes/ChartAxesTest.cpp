@@ -11,6 +11,7 @@
 #include "plotvia/IKvChartTimeScale.h"
 #include "plotvia/OleAuto.h"
 #include "scales/KvTimeScale.h"
+#include "tests/RequireAll.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -57,7 +58,7 @@ class ChartAxes : public ChartFixture, public ::testing::WithParamInterface<cons
 protected:
     void SetUp() override {
         if (std::string(GetParam()) == "x11" && !std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display for the x11 backend";
+            PLOTVIA_SKIP_WITHOUT("no display for the x11 backend");
         const char* tz = std::getenv("TZ");
         m_oldTz = tz ? tz : "";
         m_hadTz = tz != nullptr;
@@ -154,7 +155,7 @@ TEST_P(ChartAxes, DefaultGridTicksAndLabels) {
     EXPECT_EQ(chart->GetValueAxis().GetAxisCount(), 0);
     EXPECT_EQ(DarkPixels(s, {0, plot.top, plot.left - 2, plot.bottom}), 0);
 
-    GoldenResult golden = CompareWithGolden(s, "axes-default-chart", 48, 400);
+    GoldenResult golden = CompareWithGolden(s, "axes-default-chart");
     EXPECT_TRUE(golden.passed) << golden.message;
 }
 

@@ -2,8 +2,8 @@
 // object, swapping the axes, colours and styles, its status codes, and access by name.
 #include "axes/KvTrendGrid.h"
 
-#include "control/KvControlPainter.h"
 #include "plotvia/OleAuto.h"
+#include "render/KvControlPainter.h"
 
 #include <gtest/gtest.h>
 

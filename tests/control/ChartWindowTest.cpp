@@ -1,8 +1,9 @@
-#include "control/KvControlPainter.h"
 #include "platform/gdi/CDC.h"
 #include "platform/win/InputDriver.h"
+#include "render/KvControlPainter.h"
 #include "render/KvDrawPrimitive.h"
 #include "render/KvStdFont.h"
+#include "tests/RequireAll.h"
 #include "tests/control/ChartFixture.h"
 #include "tests/control/GoldenImage.h"
 #include "tests/layout/Probe.h"
@@ -88,8 +89,7 @@ TEST_F(DefaultChart, PaintsTheThemedBackgroundAndTheFramedPlotArea) {
 TEST_F(DefaultChart, MatchesTheReferenceImage) {
     CreateChart();
     PixelSurface s = Capture(PlotviaGetControlWindow(unknown));
-    // Text is anti-aliased, so glyph edges may differ slightly between font builds.
-    GoldenResult result = CompareWithGolden(s, "default-chart", 48, W * H / 200);
+    GoldenResult result = CompareWithGolden(s, "default-chart");
     EXPECT_TRUE(result.passed) << result.message;
 }
 
@@ -257,7 +257,7 @@ struct X11Chart : ChartFixture {
         ChartFixture::SetUp();
         std::string error;
         if (!PlotviaStart("x11", &error))
-            GTEST_SKIP() << "no X display: " << error;
+            PLOTVIA_SKIP_WITHOUT("no X display: " << error);
         host = PlotviaCreateHostWindow(W, H);
         ASSERT_NE(host, nullptr);
     }
@@ -267,7 +267,7 @@ TEST_F(X11Chart, PaintsTheDefaultPictureAndFollowsResizes) {
     CreateChart();
     HWND window = PlotviaGetControlWindow(unknown);
     PixelSurface s = Capture(window);
-    GoldenResult result = CompareWithGolden(s, "default-chart", 48, W * H / 200);
+    GoldenResult result = CompareWithGolden(s, "default-chart");
     EXPECT_TRUE(result.passed) << result.message;
 
     RECT frame;

@@ -1,5 +1,6 @@
 #include "tests/control/GoldenImage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -14,8 +15,7 @@ int ChannelDistance(std::uint32_t a, std::uint32_t b) {
 }
 } // namespace
 
-GoldenResult CompareWithGolden(const PixelSurface& actual, const std::string& name,
-                               int channelTolerance, int maxDifferentPixels) {
+GoldenResult CompareWithGolden(const PixelSurface& actual, const std::string& name) {
     std::string golden = std::string(PLOTVIA_SOURCE_DIR) + "/tests/golden/" + name + ".png";
     std::string outBase = std::string(PLOTVIA_BINARY_DIR) + "/" + name;
     if (std::getenv("PLOTVIA_UPDATE_GOLDEN")) {
@@ -37,20 +37,21 @@ GoldenResult CompareWithGolden(const PixelSurface& actual, const std::string& na
     }
     PixelSurface diff(actual.Width(), actual.Height());
     int different = 0;
+    int worst = 0;
     for (int y = 0; y < actual.Height(); ++y) {
         for (int x = 0; x < actual.Width(); ++x) {
             std::uint32_t a = actual.Pixel(x, y);
-            bool differs = ChannelDistance(a, expected.Pixel(x, y)) > channelTolerance;
-            different += differs ? 1 : 0;
-            diff.SetPixel(x, y, differs ? 0xFF0000 : (a >> 2) & 0x3F3F3F);
+            const int distance = ChannelDistance(a, expected.Pixel(x, y));
+            worst = std::max(worst, distance);
+            different += distance > 0 ? 1 : 0;
+            diff.SetPixel(x, y, distance > 0 ? 0xFF0000 : (a >> 2) & 0x3F3F3F);
         }
     }
-    if (different <= maxDifferentPixels)
+    if (different == 0)
         return GoldenResult{true, ""};
     actual.SavePng(outBase + "-actual.png");
     diff.SavePng(outBase + "-diff.png");
-    why << different << " pixels differ by more than " << channelTolerance << " (allowed "
-        << maxDifferentPixels << "); see " << outBase << "-actual.png and " << outBase
-        << "-diff.png";
+    why << different << " pixels differ from " << golden << " (by up to " << worst
+        << " in a channel); see " << outBase << "-actual.png and " << outBase << "-diff.png";
     return GoldenResult{false, why.str()};
 }

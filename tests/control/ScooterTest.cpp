@@ -60,7 +60,7 @@ TEST_F(Scooters, ChartWithTwoScootersMatchesItsReferencePicture) {
     DoubleClickAt(XOfTime(115 * 60), MidY());
     ASSERT_EQ(Manager().GetCount(), 2);
     PixelSurface picture = Capture(window);
-    GoldenResult r = CompareWithGolden(picture, "two-scooters", 40, 400);
+    GoldenResult r = CompareWithGolden(picture, "two-scooters");
     EXPECT_TRUE(r.passed) << r.message;
 }
 

@@ -439,7 +439,7 @@ TEST_F(CustomChart, TwoDatasetsAndFiveBarsMatchTheReferencePicture) {
     PlotviaPumpMessages();
 
     const PixelSurface picture = Capture(PlotviaGetControlWindow(unknown));
-    const GoldenResult golden = CompareWithGolden(picture, "custom-chart", 48, 400);
+    const GoldenResult golden = CompareWithGolden(picture, "custom-chart");
     EXPECT_TRUE(golden.passed) << golden.message;
 }
 
@@ -502,7 +502,7 @@ TEST_F(CustomChart, ByNameTheSameChartPaintsTheSamePicture) {
     PlotviaPumpMessages();
 
     const PixelSurface picture = Capture(PlotviaGetControlWindow(unknown));
-    const GoldenResult golden = CompareWithGolden(picture, "custom-chart", 48, 400);
+    const GoldenResult golden = CompareWithGolden(picture, "custom-chart");
     EXPECT_TRUE(golden.passed) << golden.message;
 }
 

@@ -105,8 +105,9 @@ TEST(KvBarsDrawObj, MinimumAndMaximumIncludeTheBase) {
     }
 }
 
-// Round ranges: the Part's rule, and where equal values or a step just above the data's would
-// leave values outside, a range that holds them.
+// Round ranges: a round step of the spread over the divisions, from the minimum rounded down;
+// and where equal values or a step just above the data's would leave values outside, a range
+// that holds them.
 TEST(KvBarsDrawObj, RoundRangesHoldTheirValues) {
     struct Case {
         double min, max;
@@ -116,7 +117,7 @@ TEST(KvBarsDrawObj, RoundRangesHoldTheirValues) {
         {-5, 20, 4, -10, 30},     // step 6.25 -> 10
         {0, 0, 4, 0, 4},          // all bars at the base
         {0, 1, 4, 0, 8},          // step 0.25: magnitude 1, step 2
-        {3, 3, 5, 0, 5},          // equal values inside (0, n): the Part's rule
+        {3, 3, 5, 0, 5},          // equal values inside (0, n): 0 to n
         {7, 7, 5, 0, 10},         // equal values beyond n: from 0, holding them
         {-3, -3, 5, -4, 6},       // equal negative values
         {0, 7, 5, 0, 10},         // the same bars with the base at 0

@@ -1,4 +1,4 @@
-#include "control/KvControlPainter.h"
+#include "render/KvControlPainter.h"
 #include "platform/sys/Registry.h"
 #include "platform/sys/RegistryStore.h"
 #include "tests/render/TestCanvas.h"

@@ -144,7 +144,7 @@ protected:
         ASSERT_EQ(Render(options, error), RenderCommand::kOk) << error;
         PixelSurface picture;
         ASSERT_TRUE(PixelSurface::LoadImageFile(out, &picture));
-        const GoldenResult golden = CompareWithGolden(picture, name, 64, 200);
+        const GoldenResult golden = CompareWithGolden(picture, name);
         EXPECT_TRUE(golden.passed) << golden.message;
         if (std::getenv("PLOTVIA_UPDATE_GOLDEN") != nullptr)
             fs::copy_file(out, std::string(PLOTVIA_SOURCE_DIR) + "/docs/" + name + ".png",

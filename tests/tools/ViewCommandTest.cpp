@@ -8,6 +8,8 @@
 #include "platform/sys/RegistryStore.h"
 #include "platform/win/InputDriver.h"
 #include "platform/win/Platform.h"
+#include "tests/RequireAll.h"
+#include "tests/gdi/DocumentReaders.h"
 #include "tests/tools/RealInput.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +130,7 @@ int LongestDarkRow(const PixelSurface& picture) {
 
 TEST_F(ViewCommandTest, SnapshotIsTheRenderedChartInAWindow) {
     if (!HaveDisplay())
-        GTEST_SKIP() << "no X display";
+        PLOTVIA_SKIP_WITHOUT("no X display");
     const std::string snapshot = (dir / "snapshot.png").string();
     ViewCommand command(ViewOptions({data, "--size", "320x200", "--snapshot", snapshot}));
     ASSERT_EQ(command.Run(), ViewCommand::kOk) << command.Error();
@@ -145,7 +147,7 @@ TEST_F(ViewCommandTest, SnapshotIsTheRenderedChartInAWindow) {
 
 TEST_F(ViewCommandTest, ChartFollowsTheWindowSize) {
     if (!HaveDisplay())
-        GTEST_SKIP() << "no X display";
+        PLOTVIA_SKIP_WITHOUT("no X display");
     ViewCommand command(ViewOptions({data, "--size", "320x200"}));
     ASSERT_EQ(command.Open(), ViewCommand::kOk) << command.Error();
     ASSERT_EQ(PlatformBackendName(), "x11");
@@ -178,7 +180,7 @@ void Guard(HWND hwnd, UINT, UINT_PTR, DWORD) {
 
 TEST_F(ViewCommandTest, LoopEndsOnCloseQAndEscapeOnly) {
     if (!HaveDisplay())
-        GTEST_SKIP() << "no X display";
+        PLOTVIA_SKIP_WITHOUT("no X display");
     struct Case {
         const char* name;
         UINT key; // 0: the window manager's close instead
@@ -208,7 +210,7 @@ TEST_F(ViewCommandTest, LoopEndsOnCloseQAndEscapeOnly) {
 // takes the keyboard itself, so the first press counts wherever the pointer is.
 TEST_F(ViewCommandTest, TheFirstRealKeyPressEndsTheViewerWhereverThePointerIs) {
     if (!HaveDisplay() || !RealInputAvailable())
-        GTEST_SKIP() << "no X display with the test extension";
+        PLOTVIA_SKIP_WITHOUT("no X display with the test extension");
     for (UINT key : {UINT('Q'), UINT(VK_ESCAPE)}) {
         SCOPED_TRACE(key);
         ViewCommand command(ViewOptions({data, "--size", "200x120"}));
@@ -248,7 +250,7 @@ std::u16string TitleOf(HWND window) {
 // zooms in (the title says so), u and Home zoom out.
 TEST_F(ViewCommandTest, ScootersAndZoomWithTheMouseAndKeys) {
     if (!HaveDisplay())
-        GTEST_SKIP() << "no X display";
+        PLOTVIA_SKIP_WITHOUT("no X display");
     std::ofstream csv(data);
     csv << "time,A,B\n";
     for (int minute = 0; minute <= 120; ++minute)
@@ -311,6 +313,96 @@ TEST_F(ViewCommandTest, ScootersAndZoomWithTheMouseAndKeys) {
     command.Close();
 }
 
+// On an xy chart a rubber band zooms into the points it covers and Home gives back the picture
+// exactly.
+TEST_F(ViewCommandTest, AnXYChartZoomsIntoTheBandAndHomeRestoresIt) {
+    if (!HaveDisplay())
+        PLOTVIA_SKIP_WITHOUT("no X display");
+    std::ofstream csv(data);
+    csv << "time,A,B\n";
+    for (int minute = 0; minute <= 40; ++minute)
+        csv << "2026-03-02T00:" << (minute < 10 ? "0" : "") << minute << ":00," << minute << ","
+            << minute * minute / 10.0 << "\n";
+    csv.close();
+    ViewCommand command(ViewOptions({data, "--size", "640x400", "--chart", "xy", "--master", "A"}));
+    ASSERT_EQ(command.Open(), ViewCommand::kOk) << command.Error();
+    HWND chart = command.ChartWindow();
+    const std::u16string title = TitleOf(command.HostWindow());
+    InputDriver& in = InputDriver::Get();
+    auto picture = [&](const char* name) {
+        const std::string path = (dir / name).string();
+        EXPECT_EQ(command.Snapshot(path), ViewCommand::kOk) << command.Error();
+        return Load(path);
+    };
+    const PixelSurface before = picture("before.png");
+    in.MoveToClient(chart, 250, 120);
+    in.ButtonDown();
+    in.MoveToClient(chart, 350, 200);
+    in.MoveToClient(chart, 450, 280);
+    in.ButtonUp();
+    in.Wait(600);
+    PumpMessages();
+    EXPECT_EQ(TitleOf(command.HostWindow()), title + u" - zoom 1 of 10");
+    const PixelSurface zoomed = picture("zoomed.png");
+    EXPECT_FALSE(zoomed == before) << "the zoom shows fewer points, larger";
+    in.Key(VK_HOME);
+    PumpMessages();
+    EXPECT_EQ(TitleOf(command.HostWindow()), title);
+    EXPECT_TRUE(picture("unzoomed.png") == before);
+    command.Close();
+}
+
+// Ctrl+P prints the view as it is, zoom and scooter included, to a PDF in the current directory
+// named after the data; the title names it, and the next print takes the next name.
+TEST_F(ViewCommandTest, CtrlPPrintsTheViewToAPdfTheTitleNames) {
+    if (!HaveDisplay())
+        PLOTVIA_SKIP_WITHOUT("no X display");
+    std::ofstream csv(data);
+    csv << "time,A,B\n";
+    for (int minute = 0; minute <= 240; ++minute)
+        csv << "2026-03-02T0" << minute / 60 << ":" << (minute % 60 < 10 ? "0" : "") << minute % 60
+            << ":00," << minute % 37 << "," << 50 + minute % 11 << "\n";
+    csv.close();
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    ViewCommand command(ViewOptions({data, "--size", "640x400"}));
+    ASSERT_EQ(command.Open(), ViewCommand::kOk) << command.Error();
+    HWND chart = command.ChartWindow();
+    const std::u16string title = TitleOf(command.HostWindow());
+    InputDriver& in = InputDriver::Get();
+    in.MoveToClient(chart, 320, 200);
+    in.DoubleClick();
+    in.Wait(600);
+    in.MoveToClient(chart, 100, 100); // zoom into the first hour or so
+    in.ButtonDown();
+    in.MoveToClient(chart, 150, 200);
+    in.MoveToClient(chart, 200, 300);
+    in.ButtonUp();
+    in.Wait(600);
+    auto print = [&] {
+        in.KeyDown(VK_CONTROL);
+        in.Key('P');
+        in.KeyUp(VK_CONTROL);
+        PumpMessages();
+    };
+    print();
+    EXPECT_EQ(TitleOf(command.HostWindow()),
+              title + u" - zoom 1 of 10 - printed to data-print-1.pdf");
+    print();
+    EXPECT_EQ(TitleOf(command.HostWindow()),
+              title + u" - zoom 1 of 10 - printed to data-print-2.pdf");
+    command.Close();
+    fs::current_path(before);
+    const std::string pdf = (dir / "data-print-1.pdf").string();
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_TRUE(fs::exists(dir / "data-print-2.pdf"));
+    const std::string text = readers::PdfText(pdf);
+    EXPECT_EQ(text.find("03:00"), std::string::npos) << "the zoomed range:\n" << text;
+    EXPECT_NE(text.find("A: "), std::string::npos) << "the scooter's values:\n" << text;
+    const PixelSurface page = readers::PdfPage(pdf, 72);
+    EXPECT_NEAR(page.Width(), 842, 1) << "A4 landscape";
+}
+
 // An X server of the test's own, on the first free display number from 150, that the test can
 // take away.
 class PrivateXServer {
@@ -351,10 +443,10 @@ private:
 
 TEST_F(ViewCommandTest, ALostDisplayEndsTheViewerWithAMessage) {
     if (!HaveDisplay())
-        GTEST_SKIP() << "no X display";
+        PLOTVIA_SKIP_WITHOUT("no X display");
     PrivateXServer server;
     if (server.Display().empty())
-        GTEST_SKIP() << "cannot start an X server of its own";
+        PLOTVIA_SKIP_WITHOUT("cannot start an X server of its own");
     const long live = CCmdTarget::GetLiveObjectCount();
     {
         ScopedEnv env("DISPLAY", server.Display());

@@ -7,6 +7,7 @@
 #include "DispatchDriver.h"
 #include "platform/win/InputDriver.h"
 #include "plotvia/PlotviaPtr.h"
+#include "tests/RequireAll.h"
 #include "tooltips/KvToolTipWindow.h"
 #include "tooltips/KvToolTips.h"
 
@@ -367,7 +368,7 @@ TEST_F(ToolTips, MembersWorkByNameAndKnowTheirChart) {
 // On X11 the popup is a real override-redirect window: the X server shows the tip.
 TEST(ToolTipsOnX11, TheTipIsARealWindow) {
     if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display for the x11 backend";
+        PLOTVIA_SKIP_WITHOUT("no display for the x11 backend");
     struct X11 : ToolTips {
         void SetUp() override {}
         void TestBody() override {}

@@ -171,16 +171,19 @@ TEST(FitRegression, ThreePointsOnALine) {
     EXPECT_EQ(Utf8(fit.equation), "y = 2.00000x + 1.00000");
 }
 
-// A fit the pairs do not determine reports what a fit over no pairs reports: every figure 0, no
-// pairs used and no equation; no figure is ever not a number.
-TEST(FitRegression, UndeterminedFitsReportNoPairsUsed) {
+// No pairs at all are a fit of zeros; pairs that do not determine the model are no fit. Either
+// way every figure is 0, no pairs are used and there is no equation; no figure is ever not a
+// number.
+TEST(FitRegression, UndeterminedFitsAreNoFitAndNoPairsAFitOfZeros) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const char* name;
         int type;
         std::vector<double> x, y;
+        bool fitted = false;
     } cases[] = {
-        {"no pairs", kvcRegressionLinear, {}, {}},
+        {"no pairs", kvcRegressionLinear, {}, {}, true},
+        {"no pairs, logarithmic", kvcRegressionLogarithmic, {}, {}, true},
         {"one pair", kvcRegressionLinear, {2}, {3}},
         {"all at one x", kvcRegressionLinear, {0.1, 0.1, 0.1}, {1, 2, 3}},
         {"a parabola through two x values",
@@ -200,7 +203,7 @@ TEST(FitRegression, UndeterminedFitsReportNoPairsUsed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const KvRegressionResult fit = FitRegression(c.type, c.x, c.y);
-        EXPECT_TRUE(fit.fitted);
+        EXPECT_EQ(fit.fitted, c.fitted);
         EXPECT_EQ(fit.count, 0);
         EXPECT_TRUE(fit.equation.empty());
         for (double v : {fit.a, fit.b, fit.c, fit.r, fit.r2})

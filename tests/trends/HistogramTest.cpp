@@ -170,6 +170,24 @@ TEST_F(Histogram, ValuesCountInTheBinTheyFallInto) {
                                            u" 6 \u2013 8 ", u" 8 \u2013 10 "}));
 }
 
+// A range of no width holds its one value in the first bin; a range so narrow that bins per unit
+// is no longer a number still puts its upper end in the last bin.
+TEST_F(Histogram, ARangeWithoutWidthCountsItsValueInTheFirstBin) {
+    ASSERT_EQ(histogram->put_NumBins(4), S_OK);
+    const struct {
+        double lo, hi;
+        std::vector<double> values, counts;
+    } cases[] = {
+        {5, 5, {5, 5, 6, 4}, {2, 0, 0, 0}},
+        {0, 5e-324, {0, 5e-324, 1e-300}, {1, 0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SetValueRange(c.lo, c.hi);
+        Load(c.values);
+        EXPECT_EQ(Counts(), c.counts) << c.lo << ".." << c.hi;
+    }
+}
+
 // Values on and between the bin edges of awkward ranges land where the formula puts them:
 // bin ceil((v - lo) / (hi - lo) * bins) - 1, lo in the first.
 TEST_F(Histogram, BinsFollowTheFormulaAtAndBetweenTheirEdges) {

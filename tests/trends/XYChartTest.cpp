@@ -121,6 +121,8 @@ TEST_F(XYChart, SamplesPairWithTheMastersAtTheSameTime) {
          {1, 2, 3},
          {10, 20, 30},
          {1, 1, 1}},
+        // A walk in lock step (both positions moving on together after a miss) pairs nothing
+        // here: the master's extra first sample would put it out of step for good.
         {"the master has samples the trend has not",
          Master(5),
          {At(2, 30), At(4, 50)},
@@ -230,6 +232,71 @@ TEST_F(XYChart, StatisticsReportTheFitAgainstTheMaster) {
     EXPECT_EQ(stats->get_RegressionCoefficientB(&b), S_OK);
 }
 
+// A fit the pairs cannot make fails every member that needs one, with 0 (and no equation); a
+// trend without a single pair has the fit of zeros, which succeeds.
+TEST_F(XYChart, AFitThatCannotBeMadeFailsAndNoPairsGiveZeros) {
+    const struct {
+        const char* name;
+        std::vector<tagSampleStruct> master;
+        int type;
+        HRESULT expected;
+    } cases[] = {
+        {"logarithm where every x <= 0",
+         {At(0, 0), At(1, -1), At(2, -2)},
+         kvcRegressionLogarithmic,
+         E_FAIL},
+        {"a line through one x", {At(0, 4), At(1, 4), At(2, 4)}, kvcRegressionLinear, E_FAIL},
+        {"no pairs at all", {At(7, 1), At(8, 2)}, kvcRegressionLinear, S_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        chart->GetTrends()->RemoveAll();
+        Add(c.master);
+        KvTrend* trend = Add({At(0, 3), At(1, 5), At(2, 7)}, c.type);
+        auto stats = Stats(trend);
+        using Member = HRESULT (IKvTrendStatistics::*)(double*);
+        for (Member member : {&IKvTrendStatistics::get_LinearCorrelationR,
+                              &IKvTrendStatistics::get_CoefficientOfDeterminationR2,
+                              &IKvTrendStatistics::get_RegressionCoefficientA,
+                              &IKvTrendStatistics::get_RegressionCoefficientB,
+                              &IKvTrendStatistics::get_RegressionCoefficientC}) {
+            double value = 7;
+            EXPECT_EQ((stats.Get()->*member)(&value), c.expected);
+            EXPECT_EQ(value, 0.0);
+        }
+        BSTR equation = nullptr;
+        EXPECT_EQ(stats->get_RegressionEquation(&equation), c.expected);
+        EXPECT_EQ(BstrToU16(equation), u"");
+        SysFreeString(equation);
+        LONG count = 7;
+        EXPECT_EQ(stats->get_RegressionSampleCount(&count), S_OK);
+        EXPECT_EQ(count, 0);
+        EXPECT_TRUE(trend->GetRegressionLine().GetList().empty());
+    }
+}
+
+// A pair with a bad sample is kept as a bad point of the plot but is no part of the fit, as a bad
+// value is no part of the mean; the master counts its good samples.
+TEST_F(XYChart, TheFitTakesOnlyThePairsItDraws) {
+    KvTrend* master = Add({At(0, 1), At(1, 2), At(2, 3), At(3, 4, false), At(4, 5)});
+    KvTrend* trend =
+        Add({At(0, 3), At(1, 999, false), At(2, 7), At(3, 9), At(4, 11)}, kvcRegressionLinear);
+    EXPECT_EQ(trend->GetXYPlot().GetGoodFlags(), (std::vector<std::uint8_t>{1, 0, 1, 0, 1}));
+    auto stats = Stats(trend);
+    double a = 0, b = 0, r = 0;
+    LONG count = 0;
+    EXPECT_EQ(stats->get_RegressionCoefficientA(&a), S_OK);
+    EXPECT_EQ(stats->get_RegressionCoefficientB(&b), S_OK);
+    EXPECT_EQ(stats->get_LinearCorrelationR(&r), S_OK);
+    EXPECT_EQ(stats->get_RegressionSampleCount(&count), S_OK);
+    EXPECT_DOUBLE_EQ(a, 1.0);
+    EXPECT_DOUBLE_EQ(b, 2.0);
+    EXPECT_DOUBLE_EQ(r, 1.0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(Stats(master)->get_RegressionSampleCount(&count), S_OK);
+    EXPECT_EQ(count, 4);
+}
+
 TEST_F(XYChart, WithoutARegressionTheFitFiguresFail) {
     Add(Master(3));
     KvTrend* trend = Add({At(0, 3), At(1, 5), At(2, 7)}, kvcRegressionNone);
@@ -323,6 +390,73 @@ TEST_F(XYChart, ThePlotAndTheCurveFollowTheScales) {
     EXPECT_NEAR(marker.y, 1975, 1);
 }
 
+// Zooming an XY chart narrows the master's range along x and every other trend's along y, and
+// moves the points with them; unzooming gives back the ranges exactly.
+TEST_F(XYChart, ZoomNarrowsTheMastersXAndTheOthersYAndUnzoomRestoresThem) {
+    KvTrend* master = Add(Master(11));
+    std::vector<tagSampleStruct> squares;
+    for (int s = 0; s < 11; ++s)
+        squares.push_back(At(s, (s + 1) * (s + 1)));
+    KvTrend* trend = Add(squares);
+    master->GetValueScale()->SetRangeValues(0, 20);
+    trend->GetValueScale()->SetRangeValues(0, 200);
+    IKvPlotvia* plotvia = chart->GetPlotviaInterface();
+    ASSERT_EQ(plotvia->put_AllowSelection(VARIANT_TRUE), S_OK);
+    const std::vector<POINT> before = trend->GetXYPlot().GetMarkers()->GetPoints();
+
+    ASSERT_EQ(plotvia->Zoom(75, 25, 25, 75), S_OK); // top, bottom, left, right in percent
+    LONG level = 0;
+    EXPECT_EQ(plotvia->get_ZoomLevel(&level), S_OK);
+    EXPECT_EQ(level, 1);
+    EXPECT_DOUBLE_EQ(master->GetValueScale()->GetStartValue(), 5);
+    EXPECT_DOUBLE_EQ(master->GetValueScale()->GetStopValue(), 15);
+    EXPECT_DOUBLE_EQ(trend->GetValueScale()->GetStartValue(), 50);
+    EXPECT_DOUBLE_EQ(trend->GetValueScale()->GetStopValue(), 150);
+    EXPECT_EQ(trend->GetXYPlot().GetXLeftValue(), master->GetValueScale()->GetStartValue());
+    // The point (10, 100) sat at logical (2500, 2500) of 5000 and now sits in the middle too;
+    // (1, 1) moved left and down out of the plot.
+    const std::vector<POINT> after = trend->GetXYPlot().GetMarkers()->GetPoints();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NEAR(after[9].x, 2500, 1);
+    EXPECT_NEAR(after[9].y, 2500, 1);
+    EXPECT_LT(after[0].x, 0);
+    EXPECT_GT(after[0].y, 5000);
+
+    ASSERT_EQ(plotvia->Zoom(100, 0, 0, 50), S_OK);
+    ASSERT_EQ(plotvia->UnZoom(1), S_OK);
+    EXPECT_EQ(master->GetValueScale()->GetStartValue(), 5.0);
+    EXPECT_EQ(trend->GetValueScale()->GetStopValue(), 150.0);
+    ASSERT_EQ(plotvia->UnZoom(1), S_OK);
+    EXPECT_EQ(master->GetValueScale()->GetStartValue(), 0.0);
+    EXPECT_EQ(master->GetValueScale()->GetStopValue(), 20.0);
+    EXPECT_EQ(trend->GetValueScale()->GetStartValue(), 0.0);
+    EXPECT_EQ(trend->GetValueScale()->GetStopValue(), 200.0);
+    const std::vector<POINT> restored = trend->GetXYPlot().GetMarkers()->GetPoints();
+    ASSERT_EQ(restored.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE(restored[i].x == before[i].x && restored[i].y == before[i].y) << i;
+}
+
+// Histogram and custom charts do not zoom: the level stays 0 and no range moves.
+TEST_F(XYChart, HistogramAndCustomChartsIgnoreZoom) {
+    KvTrend* trend = Add(Master(11));
+    trend->GetValueScale()->SetRangeValues(0, 20);
+    IKvPlotvia* plotvia = chart->GetPlotviaInterface();
+    ASSERT_EQ(plotvia->put_AllowSelection(VARIANT_TRUE), S_OK);
+    for (kvcChartTypeEnum type : {kvcHistogramChart, kvcCustomChart}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(plotvia->put_PlotType(type), S_OK);
+        const double start = trend->GetValueScale()->GetStartValue();
+        const double stop = trend->GetValueScale()->GetStopValue();
+        EXPECT_EQ(plotvia->Zoom(75, 25, 25, 75), S_OK);
+        LONG level = -1;
+        EXPECT_EQ(plotvia->get_ZoomLevel(&level), S_OK);
+        EXPECT_EQ(level, 0);
+        EXPECT_EQ(trend->GetValueScale()->GetStartValue(), start);
+        EXPECT_EQ(trend->GetValueScale()->GetStopValue(), stop);
+    }
+}
+
 TEST_F(XYChart, ACurveBreaksWhereTheModelHasNoValue) {
     // Master values from -5 to 5: the logarithm has values right of 0 only, 1/x on both sides.
     std::vector<tagSampleStruct> m, logTrend, inverseTrend;
@@ -389,8 +523,7 @@ TEST_F(XYChart, PaintsMarkersTheCurveAndAGapAtABadPoint) {
     EXPECT_GT(red, 400) << "markers, line and curve in the trend's colour";
     EXPECT_EQ(trend->GetXYPlot().GetPolylines().size(), 2u) << "split at the bad point";
     EXPECT_EQ(trend->GetXYPlot().GetMarkers()->GetPoints().size(), 19u);
-    // Text is anti-aliased, so glyph edges may differ slightly between font builds.
-    const GoldenResult golden = CompareWithGolden(picture, "xy-chart", 48, 400);
+    const GoldenResult golden = CompareWithGolden(picture, "xy-chart");
     EXPECT_TRUE(golden.passed) << golden.message;
 }
 

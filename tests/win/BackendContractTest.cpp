@@ -4,6 +4,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/win/CPaintDC.h"
+#include "tests/RequireAll.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -62,6 +63,14 @@ const std::vector<Script>& Scripts() {
          },
          {"top MOVE_M 150,90 mk0", "top KEYDOWN 17", "top RDOWN 150,90 mk10", "top RUP 150,90 mk8",
           "top CONTEXT 250,170", "top KEYUP 17", "top KEYDOWN 81", "top CHAR 113", "top KEYUP 81"}},
+        {"wheel over the child turns for the focus window",
+         [](InputDriver& in, HWND, HWND child) {
+             in.MoveToClient(child, 5, 6);
+             in.Wheel(1);
+             in.Wheel(-2);
+         },
+         {"child MOVE_M 5,6 mk0", "top WHEEL 120 125,106 mk0", "top WHEEL -120 125,106 mk0",
+          "top WHEEL -120 125,106 mk0"}},
     };
     return scripts;
 }
@@ -83,7 +92,7 @@ Log RunScript(const Script& script) {
         if (!PlatformHasVirtualClock())
             AdvanceTime(200); // let the server's events arrive
         out = Only({"MOVE_M", "LDOWN", "LUP", "LDBL", "RDOWN", "RUP", "CONTEXT", "KEYDOWN", "KEYUP",
-                    "CHAR"});
+                    "CHAR", "WHEEL"});
     }
     return out;
 }
@@ -93,8 +102,10 @@ class BackendContract : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         std::string error;
-        if (!PlatformStart(GetParam(), &error))
-            GTEST_SKIP() << GetParam() << " backend unavailable: " << error;
+        if (!PlatformStart(GetParam(), &error)) {
+            // CI has every backend; elsewhere a missing display only narrows the run.
+            PLOTVIA_SKIP_WITHOUT(GetParam() << " backend unavailable: " << error);
+        }
         MessageLog().clear();
     }
     void TearDown() override { PlatformStop(); }
@@ -105,7 +116,11 @@ TEST_P(BackendContract, TheSameScriptGivesTheSameMessages) {
         EXPECT_EQ(RunScript(script), script.expected) << script.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, BackendContract, ::testing::Values("headless", "x11"),
+// The qt backend's run (tests/qt) names its own backends.
+#ifndef PLOTVIA_CONTRACT_BACKENDS
+#define PLOTVIA_CONTRACT_BACKENDS "headless", "x11"
+#endif
+INSTANTIATE_TEST_SUITE_P(Backends, BackendContract, ::testing::Values(PLOTVIA_CONTRACT_BACKENDS),
                          [](const auto& info) { return info.param; });
 
 TEST_P(BackendContract, PaintedPixelsReachTheScreen) {
@@ -127,19 +142,30 @@ TEST_P(BackendContract, PaintedPixelsReachTheScreen) {
     EXPECT_EQ(screen.Pixel(379, 229), 0x0A1EC8u);
 }
 
-TEST_P(BackendContract, AnExposedWindowPaintsAgain) {
+// Whether the backend keeps a window's pixels or the window paints again, the screen shows what a
+// window painted once the window above it is gone.
+TEST_P(BackendContract, AnUncoveredWindowShowsItsPixelsAgain) {
     if (PlatformHasVirtualClock())
         GTEST_SKIP() << "headless windows are never covered";
+    auto paintIn = [](RecordingWnd& w, COLORREF color) {
+        w.hook = [&w, color](UINT m, WPARAM, LPARAM, LRESULT*) {
+            if (m != WM_PAINT)
+                return false;
+            CPaintDC dc(&w);
+            dc.FillSolidRect(0, 0, 100, 100, color);
+            return true;
+        };
+    };
     RecordingWnd below("below"), above("above");
+    paintIn(below, RGB(200, 30, 10));
+    paintIn(above, RGB(10, 30, 200));
     ASSERT_TRUE(below.CreateTop(200, 200, 100, 100, WS_POPUP | WS_VISIBLE));
     ASSERT_TRUE(above.CreateTop(220, 220, 40, 40, WS_POPUP | WS_VISIBLE));
     AdvanceTime(200);
-    MessageLog().clear();
+    EXPECT_EQ(CaptureScreen().Pixel(240, 240), 0x0A1EC8u);
     above.DestroyWindow();
     AdvanceTime(200);
-    Log paints = Only({"PAINT"});
-    ASSERT_FALSE(paints.empty());
-    EXPECT_EQ(paints.front(), "below PAINT");
+    EXPECT_EQ(CaptureScreen().Pixel(240, 240), 0xC81E0Au);
 }
 
 TEST_P(BackendContract, AdvanceTimeReturnsWhenATimerHandlerOverrunsTheWait) {

@@ -36,6 +36,7 @@ std::string MessageName(UINT message) {
         {WM_KEYDOWN, "KEYDOWN"},
         {WM_KEYUP, "KEYUP"},
         {WM_CHAR, "CHAR"},
+        {WM_MOUSEWHEEL, "WHEEL"},
         {WM_CAPTURECHANGED, "CAPTURECHANGED"},
         {WM_MOUSEACTIVATE, "MOUSEACTIVATE"},
         {WM_NCHITTEST, "NCHITTEST"},
@@ -60,6 +61,9 @@ std::string Details(UINT message, WPARAM w, LPARAM l) {
         return " " + x + "," + y + " mk" + std::to_string(w);
     case WM_CONTEXTMENU:
         return " " + x + "," + y;
+    case WM_MOUSEWHEEL:
+        return " " + std::to_string(static_cast<SHORT>(HIWORD(w))) + " " + x + "," + y + " mk" +
+               std::to_string(LOWORD(w));
     case WM_SETCURSOR:
         return " ht" + std::to_string(static_cast<SHORT>(LOWORD(l))) + " " + MessageName(HIWORD(l));
     case WM_TIMER:

@@ -3,6 +3,7 @@
 #include "kvsamples/KvCsvReader.h"
 #include "kvtime/KvTimeZone.h"
 #include "look/ChartTrends.h"
+#include "look/PictureFile.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
@@ -28,11 +29,6 @@ void DrawProgress(double fraction) {
     if (fraction >= 1.0)
         std::fputs("\r\033[K", stderr); // clear the line once done
     std::fflush(stderr);
-}
-
-// A file next to the output that a rename can move into place.
-std::string TemporaryPath(const std::string& output) {
-    return output + ".tmp-" + std::to_string(getpid());
 }
 
 } // namespace
@@ -73,6 +69,20 @@ bool ChartSetup::ResolveRange(LONGLONG dataStart, LONGLONG dataEnd) {
     return true;
 }
 
+// Each note with what the user can do about it.
+void ChartSetup::TellNotes(const std::vector<KvCsvReader::Note>& notes) const {
+    if (!m_noteSink)
+        return;
+    for (const KvCsvReader::Note& note : notes) {
+        std::string text = note.ToString();
+        if (note.kind == KvCsvReader::Note::Kind::Quality)
+            text += "; --quality chooses another reading";
+        else if (note.kind == KvCsvReader::Note::Kind::Encoding)
+            text += "; --encoding chooses another";
+        m_noteSink(text);
+    }
+}
+
 bool ChartSetup::Load() {
     m_error.clear();
     m_tags.clear();
@@ -88,6 +98,10 @@ bool ChartSetup::Load() {
     KvCsvReader::Options readOptions;
     readOptions.tags = m_options.tags;
     readOptions.timeFormat = m_options.timeFormat;
+    readOptions.quality = m_options.quality;
+    readOptions.uncertainAsBad = m_options.uncertainAsBad;
+    readOptions.strict = m_options.strict;
+    readOptions.encoding = m_options.encoding;
     if (m_options.decimal != 0)
         readOptions.decimal =
             m_options.decimal == ',' ? KvCsvReader::Decimal::Comma : KvCsvReader::Decimal::Point;
@@ -105,6 +119,7 @@ bool ChartSetup::Load() {
         m_error = reader.LastError().ToString();
         return false;
     }
+    TellNotes(reader.Notes());
     if (m_tags.empty()) {
         m_error = m_options.dataPath + ": no value columns";
         return false;
@@ -236,58 +251,10 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
     return control;
 }
 
-// The window's client area: a top-level host without its frame, a control as it is.
-bool ChartSetup::CaptureClient(HWND window, PixelSurface& picture) {
-    PixelSurface windowPicture;
-    RECT frame{}, client{};
-    POINT origin{0, 0};
-    if (!CaptureWindow(window, &windowPicture) || !GetWindowRect(window, &frame) ||
-        !GetClientRect(window, &client) || !ClientToScreen(window, &origin))
-        return false;
-    picture.Resize(client.right, client.bottom, 0);
-    picture.CopyRect(windowPicture, origin.x - frame.left, origin.y - frame.top, 0, 0, client.right,
-                     client.bottom);
-    return true;
-}
-
-// The file a path names: through symbolic links (relative ones from their own directory) to the
-// file they lead to, which need not exist yet.
-std::filesystem::path ChartSetup::FileBehind(const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::path file = path;
-    std::error_code ec;
-    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(file, ec)); ++hops) {
-        const fs::path next = fs::read_symlink(file, ec);
-        if (ec)
-            break;
-        file = next.is_absolute() ? next : file.parent_path() / next;
-    }
-    return file;
-}
-
-bool ChartSetup::SavePicture(HWND window, const std::string& path, std::string* error) {
-    namespace fs = std::filesystem;
-    const fs::path file = FileBehind(path);
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        if (error != nullptr)
-            *error = path + ": not a regular file";
-        return false; // a device, a directory, a pipe ... is never replaced
-    }
-    PixelSurface picture;
-    if (!CaptureClient(window, picture))
-        return false;
-    const std::string temporary = TemporaryPath(file.string());
-    const bool written =
-        RenderOptions::IsJpegName(path) ? picture.SaveJpeg(temporary) : picture.SavePng(temporary);
-    if (written) {
-        fs::rename(temporary, file, ec);
-        if (!ec)
-            return true;
-    }
-    fs::remove(temporary, ec);
-    if (error != nullptr)
-        *error = path + ": cannot write the picture";
-    return false;
+bool ChartSetup::SavePicture(HWND window, const std::string& path, int dpi, std::string* error,
+                             const std::function<bool(std::string*)>& alongside) {
+    PictureFile::Options options;
+    PictureFile::FormatFor(path, &options.format); // the options allow picture names only
+    options.dpi = dpi;
+    return PictureFile::Save(window, path, options, error, alongside);
 }

@@ -4,6 +4,7 @@
 // CreateChart.
 #pragma once
 
+#include "kvsamples/KvCsvReader.h"
 #include "kvsamples/KvSampleTypes.h"
 #include "look/AnnotationFile.h"
 #include "look/ChartLayout.h"
@@ -12,6 +13,7 @@
 #include "tools/plotvia/RenderOptions.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +30,8 @@ public:
 
     // Shows a progress bar on standard error while the file loads.
     void SetShowProgress(bool show) { m_showProgress = show; }
+    // Told each note on the data that Load finds (what it decided or left out), as one line.
+    void SetNoteSink(std::function<void(const std::string&)> sink) { m_noteSink = std::move(sink); }
     // Reads the data file (and the --annotate file) and resolves --from / --to. False with
     // Error() on bad input.
     bool Load();
@@ -43,15 +47,18 @@ public:
     // The figures of each trend of an xy chart made by CreateChart (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const { return m_layout.StatisticsText(control); }
 
-    // Writes the window as a PNG, or a JPEG when path ends in .jpg or .jpeg, through a temporary
-    // file beside path, so a failure never leaves a half-written file. A symbolic link is followed
+    // Writes the window as the picture its extension names (PNG, JPEG, PDF, SVG, PostScript) at
+    // dpi (0: the format's own), through a temporary file beside path, so a failure never leaves
+    // a half-written file. A symbolic link is followed
     // to the file it leads to (the link stays); a path that is there but not a regular file is
     // refused. False with *error on failure.
-    static bool SavePicture(HWND window, const std::string& path, std::string* error = nullptr);
+    // alongside (when given) saves what belongs with the picture once the picture is written
+    // aside; when it fails (error set by it) the picture is not put in place.
+    static bool SavePicture(HWND window, const std::string& path, int dpi = 0,
+                            std::string* error = nullptr,
+                            const std::function<bool(std::string*)>& alongside = {});
 
 private:
-    static std::filesystem::path FileBehind(const std::string& path);
-    static bool CaptureClient(HWND window, PixelSurface& picture);
     // A control at rect of host (all of it when null), or null; NewLookedControl also in the
     // chosen look (the layout of a time chart sets the look itself).
     IUnknown* NewControl(HWND host, const RECT* rect);
@@ -73,7 +80,10 @@ private:
 
     const RenderOptions& m_options;
     ChartLayout m_layout;
+    void TellNotes(const std::vector<KvCsvReader::Note>& notes) const;
+
     bool m_showProgress = false;
+    std::function<void(const std::string&)> m_noteSink;
     std::vector<KvTagSamples> m_tags;
     std::vector<AnnotationFile::Row> m_notes;
     std::vector<DatasetFile::Dataset> m_datasets;     // of a custom chart

@@ -5,6 +5,7 @@
 
 #include "tools/plotvia/RenderOptions.h"
 
+#include <functional>
 #include <string>
 
 class RenderCommand {
@@ -18,6 +19,8 @@ public:
 
     // Shows a progress bar on standard error while the file loads (when it is a terminal).
     void SetShowProgress(bool show) { m_showProgress = show; }
+    // Told each note on the data as it is read (for standard error).
+    void SetNoteSink(std::function<void(const std::string&)> sink) { m_noteSink = std::move(sink); }
     int Run();
     // What went wrong, for the message on standard error (empty after success).
     const std::string& Error() const { return m_error; }
@@ -29,6 +32,7 @@ private:
 
     RenderOptions m_options;
     bool m_showProgress = false;
+    std::function<void(const std::string&)> m_noteSink;
     std::string m_error;
     std::string m_statistics;
 };

@@ -8,6 +8,7 @@
 #include "plotvia/IUnknown.h"
 #include "tools/plotvia/RenderOptions.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@ public:
     ViewCommand& operator=(const ViewCommand&) = delete;
 
     void SetShowProgress(bool show) { m_showProgress = show; }
+    // Told each note on the data as it is read (for standard error).
+    void SetNoteSink(std::function<void(const std::string&)> sink) { m_noteSink = std::move(sink); }
     // Open, then the snapshot or the message loop, then Close.
     int Run();
     const std::string& Error() const { return m_error; }
@@ -48,6 +51,7 @@ private:
 
     RenderOptions m_options;
     bool m_showProgress = false;
+    std::function<void(const std::string&)> m_noteSink;
     bool m_started = false;
     HWND m_host = nullptr;
     IUnknown* m_control = nullptr;

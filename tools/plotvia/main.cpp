@@ -34,6 +34,8 @@ template <class Command> int RunCommand(const std::vector<std::string>& args) {
     }
     Command command(options);
     command.SetShowProgress(isatty(fileno(stderr)) != 0);
+    command.SetNoteSink(
+        [name](const std::string& note) { std::fprintf(stderr, "%s: %s\n", name, note.c_str()); });
     int status = command.Run();
     if (status != Command::kOk)
         std::fprintf(stderr, "%s: %s\n", name, command.Error().c_str());

@@ -1,6 +1,7 @@
 // The process-wide theme painter: holds the current look (read from the per-user registry value
 // "ApplicationLook", changed by the host's theme message) and the colours derived from it, and
-// offers the themed gradient background, the themed frame colour and the grid colour mapping.
+// offers the themed gradient background, the themed frame colour and the grid colour mapping. It
+// lies below the primitives and grids that paint with it; the control only chooses the look.
 #pragma once
 
 #include "platform/ole/CObject.h"

@@ -1,4 +1,4 @@
-#include "control/KvControlPainter.h"
+#include "render/KvControlPainter.h"
 
 #include "platform/gdi/CBrush.h"
 #include "platform/gdi/CDC.h"

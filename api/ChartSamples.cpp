@@ -1,0 +1,78 @@
+#include "api/ChartSamples.h"
+
+#include "api/ChartFailure.h"
+#include "kvsamples/KvMemorySampleSource.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// 1970-01-01 as a file time, and the last file time of 9999.
+constexpr LONGLONG kUnixEpochTicks = 116444736000000000LL;
+constexpr LONGLONG kLastTicks = 2650467743999999999LL;
+
+// A run of records from the columns; index of the first time it cannot take, or npos.
+std::size_t FillRun(tagSampleStruct* run, std::size_t first, std::size_t n,
+                    const plotvia::detail::TimeColumn& times, const double* values,
+                    const std::int32_t* quality) {
+    std::int64_t ticks[1024];
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t part = std::min<std::size_t>(n - done, std::size(ticks));
+        times.read(times.data, first + done, part, ticks);
+        for (std::size_t i = 0; i < part; ++i) {
+            tagSampleStruct& r = run[done + i];
+            r = tagSampleStruct{};
+            const std::int64_t t = ticks[i];
+            if (t == plotvia::detail::kNoTime || t > kLastTicks - kUnixEpochTicks ||
+                t < -kUnixEpochTicks)
+                return first + done + i;
+            r.time = kUnixEpochTicks + t;
+            const double v = values[first + done + i];
+            const bool valid = std::isfinite(v);
+            if (valid) {
+                r.value.vt = VT_R8;
+                r.value.dblVal = v;
+            }
+            r.quality = quality != nullptr ? quality[first + done + i]
+                                           : (valid ? KV_QUALITY_GOOD : KV_QUALITY_BAD);
+            r.isValid = valid && r.quality == KV_QUALITY_GOOD ? VARIANT_TRUE : VARIANT_FALSE;
+        }
+        done += part;
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
+void ChartSamples::Fill(KvMemorySampleSource& source, const plotvia::detail::TimeColumn& times,
+                        std::span<const double> values, std::span<const std::int32_t> quality,
+                        const std::string& doing) {
+    if (times.size != values.size())
+        ChartFailure::Throw(E_INVALIDARG, doing,
+                            "times and values differ in length: " + std::to_string(times.size) +
+                                " and " + std::to_string(values.size()));
+    if (!quality.empty() && quality.size() != values.size())
+        ChartFailure::Throw(E_INVALIDARG, doing,
+                            "quality has " + std::to_string(quality.size()) + " entries for " +
+                                std::to_string(values.size()) + " samples");
+    if (values.size() > static_cast<std::size_t>(std::numeric_limits<LONG>::max()))
+        ChartFailure::Throw(E_INVALIDARG, doing, "a trend holds at most 2^31 - 1 samples");
+    std::size_t refused = std::string::npos;
+    bool filled = false;
+    try {
+        filled = source.AssignRecords(
+            values.size(), [&](tagSampleStruct* run, std::size_t first, std::size_t n) {
+                refused = FillRun(run, first, n, times, values.data(),
+                                  quality.empty() ? nullptr : quality.data());
+                return refused == std::string::npos;
+            });
+    } catch (const std::bad_alloc&) {
+        ChartFailure::Throw(E_OUTOFMEMORY, doing,
+                            std::to_string(values.size()) + " samples do not fit in memory");
+    }
+    if (!filled)
+        ChartFailure::Throw(E_INVALIDARG, doing,
+                            "times[" + std::to_string(refused) +
+                                "] is not a time from 1601 to 9999");
+}

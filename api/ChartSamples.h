@@ -1,0 +1,18 @@
+// Samples from a host's columns into a trend's in-memory source, in one pass: times as chart
+// ticks since 1970 (read from any sys_time or from Unix seconds), values with NaN or an infinity
+// where a sample has none, qualities (-1 good) where given. A sample of any quality but good is
+// kept and not drawn, as the CSV reader keeps it.
+#pragma once
+
+#include "plotvia/Chart.h"
+
+class KvMemorySampleSource;
+
+class ChartSamples {
+public:
+    // Replaces the source's samples. Throws plotvia::Error (E_INVALIDARG, "doing: ...") for
+    // columns of different lengths or a time the chart cannot show; the source keeps what it had.
+    static void Fill(KvMemorySampleSource& source, const plotvia::detail::TimeColumn& times,
+                     std::span<const double> values, std::span<const std::int32_t> quality,
+                     const std::string& doing);
+};

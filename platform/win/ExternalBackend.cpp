@@ -1,0 +1,149 @@
+#include "platform/win/ExternalBackend.h"
+
+#include "platform/gdi/PixelSurface.h"
+#include "platform/sys/RectOps.h"
+#include "platform/win/WindowSystem.h"
+
+#include <map>
+
+namespace {
+std::map<std::string, PlotviaWindowBackendFactory>& Registry() {
+    static std::map<std::string, PlotviaWindowBackendFactory> registry;
+    return registry;
+}
+} // namespace
+
+ExternalBackend::ExternalBackend(std::string name, std::unique_ptr<PlotviaWindowBackend> backend)
+    : m_name(std::move(name)), m(std::move(backend)) {}
+
+std::unique_ptr<WinBackend> ExternalBackend::Make(const std::string& name) {
+    auto it = Registry().find(name);
+    if (it == Registry().end())
+        return nullptr;
+    std::unique_ptr<PlotviaWindowBackend> backend = it->second();
+    if (!backend)
+        return nullptr;
+    return std::make_unique<ExternalBackend>(name, std::move(backend));
+}
+
+bool ExternalBackend::Register(const std::string& name, PlotviaWindowBackendFactory factory) {
+    if (name.empty() || !factory || name == "headless" || name == "x11")
+        return false;
+    Registry()[name] = std::move(factory);
+    return true;
+}
+
+std::string ExternalBackend::Names() {
+    std::string names;
+    for (const auto& [name, factory] : Registry())
+        names += ", " + name;
+    return names;
+}
+
+ExternalBackend* ExternalBackend::Running() {
+    return dynamic_cast<ExternalBackend*>(WindowSystem::Get().backend.get());
+}
+
+void ExternalBackend::PlaceNatively(HWND topLevel, const RECT& screen) {
+    WindowSystem& ws = WindowSystem::Get();
+    WindowRecord* w = ws.Find(topLevel);
+    if (!w || w->parent || topLevel == ws.desktop || EqualRect(&screen, &w->rect))
+        return;
+    m_placing = true;
+    ws.SetPosition(topLevel, nullptr, screen, SWP_NOZORDER | SWP_NOACTIVATE);
+    m_placing = false;
+}
+
+void ExternalBackend::WindowMoved(HWND hwnd, const RECT& screen) {
+    if (!m_placing)
+        m->WindowMoved(hwnd, screen);
+}
+
+void ExternalBackend::Present(HWND hwnd, const PixelSurface& buffer) {
+    if (!buffer.Empty())
+        m->Present(hwnd, buffer.Data(), buffer.Width(), buffer.Height());
+}
+
+void ExternalBackend::CursorChanged(HCURSOR cursor) {
+    m->CursorChanged(cursor ? GetCursorId(cursor) : 0);
+}
+
+bool ExternalBackend::ReadScreen(PixelSurface& out) {
+    SIZE size = ScreenSize();
+    if (size.cx <= 0 || size.cy <= 0)
+        return false;
+    out.Resize(size.cx, size.cy, 0);
+    return m->ReadScreen(out.Data(), size.cx, size.cy);
+}
+
+// ---- the public interface ---------------------------------------------------------------------
+
+bool PlotviaRegisterWindowBackend(const std::string& name, PlotviaWindowBackendFactory factory) {
+    return ExternalBackend::Register(name, std::move(factory));
+}
+
+void PlotviaBackendQueueInput(const PlotviaRawInput& input) {
+    WindowSystem& ws = WindowSystem::Get();
+    ws.input.push_back(input);
+    ws.backend->Wake();
+}
+
+void PlotviaBackendPlaceWindow(HWND topLevel, const RECT& screen) {
+    if (ExternalBackend* backend = ExternalBackend::Running())
+        backend->PlaceNatively(topLevel, screen);
+}
+
+void PlotviaBackendExpose(HWND topLevel) {
+    WindowSystem& ws = WindowSystem::Get();
+    WindowRecord* w = ws.Find(topLevel);
+    if (!w || w->parent || topLevel == ws.desktop)
+        return;
+    w->frameDirty = true;
+    w->dirty = true;
+    ws.Invalidate(topLevel, nullptr, false, RDW_ALLCHILDREN);
+    ws.backend->Wake();
+}
+
+void PlotviaBackendRequestClose(HWND topLevel) {
+    PostMessageW(topLevel, WM_CLOSE, 0, 0);
+}
+
+void PlotviaBackendSetFocus(HWND hwnd) {
+    WindowSystem& ws = WindowSystem::Get();
+    if (hwnd && (!ws.Find(hwnd) || hwnd == ws.desktop))
+        return;
+    if (!hwnd) {
+        ws.ChangeFocus(nullptr);
+        ws.Activate(nullptr, WA_INACTIVE);
+        return;
+    }
+    ws.Activate(ws.TopLevelOf(hwnd), WA_ACTIVE);
+    if (ws.Find(hwnd))
+        ws.ChangeFocus(hwnd);
+}
+
+HWND PlotviaBackendWindowAt(POINT screen) {
+    WindowSystem& ws = WindowSystem::Get();
+    for (auto it = ws.topLevels.rbegin(); it != ws.topLevels.rend(); ++it) {
+        WindowRecord* w = ws.Find(*it);
+        if ((w->style & WS_VISIBLE) && PtInRect(&w->rect, screen))
+            return *it;
+    }
+    return nullptr;
+}
+
+HWND PlotviaBackendActiveWindow() {
+    return WindowSystem::Get().active;
+}
+
+HWND PlotviaBackendCaptureWindow() {
+    WindowSystem& ws = WindowSystem::Get();
+    return ws.capture ? ws.TopLevelOf(ws.capture) : nullptr;
+}
+
+bool PlotviaBackendNextTimerDue(DWORD* due) {
+    std::optional<DWORD> next = WindowSystem::Get().NextTimerDue();
+    if (next && due)
+        *due = *next;
+    return next.has_value();
+}

@@ -18,6 +18,9 @@ public:
     ~KvPostgresReader() override;
 
 protected:
+    bool CountByQuality(const Tag& tag, const KvSqlConnection::Value& lo,
+                        const KvSqlConnection::Value& hi, LONGLONG from, LONGLONG to,
+                        std::vector<QualityCount>& counts, std::string& error) override;
     bool ReduceRange(const Tag& tag, const KvSqlConnection::Value& lo,
                      const KvSqlConnection::Value& hi, const std::vector<LONGLONG>& starts,
                      KvSampleRecords& out, std::string& error) override;
@@ -32,13 +35,18 @@ private:
         tagSampleStruct first{}, last{};
     };
     KvPostgresReader(KvTableSpec spec, std::unique_ptr<KvPostgresConnection> connection);
-    // The connections the reduction runs on (opened once, kept), told to take the index.
-    bool Workers(std::vector<KvPostgresConnection*>& workers, std::string& error);
+    // Up to wanted connections the statements run on at once (opened when first needed and
+    // kept), told to take an index.
+    bool Workers(std::size_t wanted, std::vector<KvPostgresConnection*>& workers,
+                 std::string& error);
+    // How many connections the rows of the range are worth, by the server's estimate of them.
+    std::size_t WorkersFor(const Tag& tag, const KvSqlConnection::Value& lo,
+                           const KvSqlConnection::Value& hi);
     // Whether an index serves the range conditions, asked once.
     bool HasIndex(const Tag& tag, const KvSqlConnection::Value& lo,
                   const KvSqlConnection::Value& hi, bool& indexed, std::string& error);
-    // Fills every span's figures.
-    bool Measure(const Tag& tag, std::vector<Span>& spans, std::string& error);
+    // Fills every span's figures, on up to wanted connections.
+    bool Measure(const Tag& tag, std::vector<Span>& spans, std::size_t wanted, std::string& error);
     // The rows of the span that are not drawn, in time order.
     bool ReadBad(const Tag& tag, const Span& span, KvSampleRecords& bad, std::string& error);
     // A column with rows not drawn, through the reducer: each run of drawn rows, then each

@@ -111,6 +111,13 @@ bool Bind(sqlite3_stmt* statement, const std::vector<KvSqlConnection::Value>& pa
 
 std::unique_ptr<KvSqliteConnection> KvSqliteConnection::Open(const std::string& path,
                                                              std::string& error) {
+    // Connections on several threads would otherwise meet at one lock per allocation, for
+    // statistics nothing here reads. Only possible before SQLite starts.
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
     // A name starting with "file:" would be read as a URI where SQLite is built to read them.
     const std::string name = path.rfind("file:", 0) == 0 ? "./" + path : path;
     sqlite3* db = nullptr;

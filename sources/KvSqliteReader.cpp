@@ -12,18 +12,6 @@ namespace {
 
 using Value = KvSqlConnection::Value;
 
-// What the aggregate of one slice keeps while SQLite steps through its rows.
-struct SliceJob {
-    SliceJob(KvTimeColumn time, const std::vector<LONGLONG>& starts, KvSampleRecords& out)
-        : timeColumn(std::move(time)), row(timeColumn), reducer(starts, out) {}
-    KvTimeColumn timeColumn;
-    KvRowSample row;
-    KvColumnReducer reducer;
-    std::string error;
-    LONGLONG last = 0;
-    long long rows = 0;
-};
-
 KvSqlConnection::Cell CellOf(sqlite3_value* v) {
     KvSqlConnection::Cell cell;
     switch (sqlite3_value_type(v)) {
@@ -46,8 +34,22 @@ KvSqlConnection::Cell CellOf(sqlite3_value* v) {
     return cell;
 }
 
-void Step(sqlite3_context* context, int, sqlite3_value** argv) {
-    auto* job = static_cast<SliceJob*>(sqlite3_user_data(context));
+// What the reduction of one slice keeps while SQLite steps through its rows.
+struct ReduceJob {
+    ReduceJob(KvTimeColumn time, KvQuality::Convention convention, bool uncertainAsBad,
+              const std::vector<LONGLONG>& starts, KvSampleRecords& out)
+        : timeColumn(std::move(time)), row(timeColumn, convention, uncertainAsBad),
+          reducer(starts, out) {}
+    KvTimeColumn timeColumn;
+    KvRowSample row;
+    KvColumnReducer reducer;
+    std::string error;
+    LONGLONG last = 0;
+    long long rows = 0;
+};
+
+void ReduceStep(sqlite3_context* context, int, sqlite3_value** argv) {
+    auto* job = static_cast<ReduceJob*>(sqlite3_user_data(context));
     if (!job->error.empty())
         return;
     tagSampleStruct sample;
@@ -65,10 +67,72 @@ void Step(sqlite3_context* context, int, sqlite3_value** argv) {
     job->reducer.Add(sample);
 }
 
-void Final(sqlite3_context* context) {
-    auto* job = static_cast<SliceJob*>(sqlite3_user_data(context));
+void ReduceFinal(sqlite3_context* context) {
+    auto* job = static_cast<ReduceJob*>(sqlite3_user_data(context));
     job->reducer.Finish();
     sqlite3_result_int64(context, job->rows);
+}
+
+// What the summary of one slice counts: the rows by quality cell.
+struct CountJob {
+    std::vector<KvTableReader::QualityCount> counts;
+    std::size_t last = 0; // where the previous row's cell was found
+    std::string error;
+};
+
+void CountStep(sqlite3_context* context, int, sqlite3_value** argv) {
+    auto* job = static_cast<CountJob*>(sqlite3_user_data(context));
+    if (!job->error.empty())
+        return;
+    double value = 0;
+    KvRowSample::Raw raw;
+    if (!KvRowSample::ReadCells(CellOf(argv[1]), CellOf(argv[2]), value, raw, job->error)) {
+        sqlite3_result_error(context, job->error.c_str(), -1);
+        return;
+    }
+    auto same = [&](const KvTableReader::QualityCount& c) {
+        return c.raw.kind == raw.kind && c.raw.code == raw.code;
+    };
+    if (job->last >= job->counts.size() || !same(job->counts[job->last])) {
+        job->last = static_cast<std::size_t>(
+            std::find_if(job->counts.begin(), job->counts.end(), same) - job->counts.begin());
+        if (job->last == job->counts.size()) {
+            job->counts.emplace_back();
+            job->counts.back().raw = raw;
+        }
+    }
+    KvTableReader::QualityCount& c = job->counts[job->last];
+    ++c.rows;
+    if (raw.hasValue) {
+        ++c.finite;
+        c.min = std::min(c.min, value);
+        c.max = std::max(c.max, value);
+    }
+}
+
+void CountFinal(sqlite3_context* context) {
+    sqlite3_result_int64(context, 0);
+}
+
+// Runs the statement of a function registered with its job on connection.
+bool RunFunction(KvSqliteConnection& connection, const char* name, void* job,
+                 void (*step)(sqlite3_context*, int, sqlite3_value**),
+                 void (*final)(sqlite3_context*), const std::string& sql,
+                 const std::vector<Value>& params, const std::string& jobError,
+                 std::string& error) {
+    if (sqlite3_create_function_v2(connection.Handle(), name, 3, SQLITE_UTF8, job, nullptr, step,
+                                   final, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(connection.Handle());
+        return false;
+    }
+    std::string message;
+    auto rows = connection.Query(sql, params, message);
+    const bool ran = rows != nullptr && rows->Next();
+    if (!jobError.empty())
+        error = jobError;
+    else if (!ran)
+        error = rows == nullptr ? message : rows->Error();
+    return error.empty();
 }
 
 // Slices of about equal numbers of columns, at least this many columns each.
@@ -80,6 +144,8 @@ KvSqliteReader::KvSqliteReader(KvTableSpec spec, std::unique_ptr<KvSqliteConnect
                                std::string path)
     : KvTableReader(std::move(spec), std::move(connection)), m_path(std::move(path)) {}
 
+KvSqliteReader::~KvSqliteReader() = default;
+
 std::unique_ptr<KvTableReader> KvSqliteReader::Connect(const KvTableSpec& spec,
                                                        std::string& error) {
     const std::string path = KvTableUrl::SqlitePath(spec.url);
@@ -89,75 +155,104 @@ std::unique_ptr<KvTableReader> KvSqliteReader::Connect(const KvTableSpec& spec,
     return std::unique_ptr<KvTableReader>(new KvSqliteReader(spec, std::move(connection), path));
 }
 
-// SQLite keeps what a row holds, whatever the column declares: a text value, or a time of
-// another storage than the first, cannot be read.
-std::string KvSqliteReader::UnreadableCountSql(const Tag& tag) const {
-    return "count(*) FILTER (WHERE typeof(" + ValueSql(tag) + ") = 'text')";
+std::size_t KvSqliteReader::Threads() const {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 8);
 }
 
-bool KvSqliteReader::ReduceSlice(KvSqliteConnection& connection, const std::string& sql,
-                                 const std::vector<Value>& params,
-                                 const std::vector<LONGLONG>& starts, KvSampleRecords& out,
-                                 std::string& error) {
-    SliceJob job(TimeColumn(), starts, out);
-    if (sqlite3_create_function_v2(connection.Handle(), "plotvia_reduce", 3, SQLITE_UTF8, &job,
-                                   nullptr, Step, Final, nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(connection.Handle());
-        return false;
+bool KvSqliteReader::Parallel(std::size_t n, const Work& work, std::string& error) {
+    std::vector<std::string> errors(n);
+    while (m_pool.size() + 1 < n) {
+        auto connection = KvSqliteConnection::Open(m_path, errors[0]);
+        if (connection == nullptr) {
+            error = Failed(errors[0]);
+            return false;
+        }
+        m_pool.push_back(std::move(connection));
     }
-    std::string message;
-    auto rows = connection.Query(sql, params, message);
-    const bool ran = rows != nullptr && rows->Next();
-    if (!job.error.empty())
-        error = job.error;
-    else if (!ran)
-        error = rows == nullptr ? message : rows->Error();
-    return error.empty();
+    auto run = [&](std::size_t i) {
+        KvSqliteConnection& connection =
+            i == 0 ? static_cast<KvSqliteConnection&>(Connection()) : *m_pool[i - 1];
+        work(connection, i, errors[i]);
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < n; ++i)
+        threads.emplace_back(run, i);
+    run(0);
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::string& e : errors)
+        if (!e.empty()) {
+            error = Failed(e);
+            return false;
+        }
+    return true;
+}
+
+std::string KvSqliteReader::SliceSql(const Tag& tag, const char* function,
+                                     const std::pair<Value, Value>& slice,
+                                     std::vector<Value>& params) {
+    return "SELECT " + std::string(function) + "(t, v, q) FROM (SELECT " + SelectList(tag) +
+           " FROM " + TableSql() + " WHERE " + RangeSql(tag, params, slice.first, slice.second) +
+           " ORDER BY 1)";
+}
+
+bool KvSqliteReader::CountByQuality(const Tag& tag, const Value& lo, const Value& hi, LONGLONG from,
+                                    LONGLONG to, std::vector<QualityCount>& counts,
+                                    std::string& error) {
+    const auto slices = Slices(lo, hi, from, to, Threads());
+    std::vector<CountJob> jobs(slices.size());
+    if (!Parallel(
+            slices.size(),
+            [&](KvSqliteConnection& connection, std::size_t i, std::string& e) {
+                std::vector<Value> params;
+                // Rows in any order: no sort for a count.
+                std::string sql = "SELECT plotvia_count(t, v, q) FROM (SELECT " + SelectList(tag) +
+                                  " FROM " + TableSql() + " WHERE " +
+                                  RangeSql(tag, params, slices[i].first, slices[i].second) + ")";
+                return RunFunction(connection, "plotvia_count", &jobs[i], CountStep, CountFinal,
+                                   sql, params, jobs[i].error, e);
+            },
+            error))
+        return false;
+    for (const CountJob& job : jobs)
+        for (const QualityCount& c : job.counts)
+            Merge(counts, c);
+    CountFetched(static_cast<long long>(counts.size()));
+    return true;
 }
 
 bool KvSqliteReader::ReduceRange(const Tag& tag, const Value& lo, const Value& hi,
                                  const std::vector<LONGLONG>& starts, KvSampleRecords& out,
                                  std::string& error) {
     // Slices that start at column starts, so that each column is one slice's.
-    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t slices = std::clamp<std::size_t>(starts.size() / kColumnsPerSlice, 1,
-                                                       std::min<std::size_t>(8, hardware));
-    std::vector<Value> bounds{lo};
-    for (std::size_t i = 1; i < slices; ++i)
-        bounds.push_back(TimeColumn().Bound(starts[i * starts.size() / slices]));
-    bounds.push_back(hi);
-
-    std::vector<std::string> sqls(slices);
-    std::vector<std::vector<Value>> params(slices);
-    for (std::size_t i = 0; i < slices; ++i)
-        sqls[i] = "SELECT plotvia_reduce(t, v, q) FROM (SELECT " + SelectList(tag) + " FROM " +
-                  TableSql() + " WHERE " + RangeSql(tag, params[i], bounds[i], bounds[i + 1]) +
-                  " ORDER BY 1)";
+    const std::size_t slices =
+        std::clamp<std::size_t>(starts.size() / kColumnsPerSlice, 1, Threads());
+    std::vector<std::pair<Value, Value>> bounds;
+    Value start = lo;
+    for (std::size_t i = 1; i < slices; ++i) {
+        Value end = TimeColumn().Bound(starts[i * starts.size() / slices]);
+        bounds.emplace_back(start, end);
+        start = end;
+    }
+    bounds.emplace_back(start, hi);
     std::vector<KvSampleRecords> parts(slices);
-    std::vector<std::string> errors(slices);
-    std::vector<std::unique_ptr<KvSqliteConnection>> connections(slices);
-    auto run = [&](std::size_t i) {
-        KvSqliteConnection* connection = static_cast<KvSqliteConnection*>(&Connection());
-        if (i > 0) {
-            connections[i] = KvSqliteConnection::Open(m_path, errors[i]);
-            connection = connections[i].get();
-        }
-        if (connection != nullptr)
-            ReduceSlice(*connection, sqls[i], params[i], starts, parts[i], errors[i]);
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < slices; ++i)
-        threads.emplace_back(run, i);
-    run(0);
-    for (std::thread& t : threads)
-        t.join();
-    for (std::size_t i = 0; i < slices; ++i) {
-        if (!errors[i].empty()) {
-            error = Failed(errors[i]);
-            return false;
-        }
-        CountFetched(static_cast<long long>(parts[i].size()));
-        out.insert(out.end(), parts[i].begin(), parts[i].end());
+    std::vector<std::unique_ptr<ReduceJob>> jobs(slices);
+    for (std::size_t i = 0; i < slices; ++i)
+        jobs[i] = std::make_unique<ReduceJob>(TimeColumn(), Convention(), Spec().uncertainAsBad,
+                                              starts, parts[i]);
+    if (!Parallel(
+            slices,
+            [&](KvSqliteConnection& connection, std::size_t i, std::string& e) {
+                std::vector<Value> params;
+                const std::string sql = SliceSql(tag, "plotvia_reduce", bounds[i], params);
+                return RunFunction(connection, "plotvia_reduce", jobs[i].get(), ReduceStep,
+                                   ReduceFinal, sql, params, jobs[i]->error, e);
+            },
+            error))
+        return false;
+    for (const KvSampleRecords& part : parts) {
+        CountFetched(static_cast<long long>(part.size()));
+        out.insert(out.end(), part.begin(), part.end());
     }
     return true;
 }

@@ -1,30 +1,44 @@
-// A table of a SQLite file. The reduction to pixel columns runs inside SQLite: a function of the
-// reader's own aggregates each slice of the range as SQLite reads it in time order (from an
-// index on (tag, time) or time, or sorted without one), and hands back only the samples that
-// decide the picture. Slices of the columns run on threads of their own, each with its own
-// connection.
+// A table of a SQLite file. Its aggregates run inside SQLite as functions of the reader's own,
+// which see the rows as SQLite reads them: the summary counts the rows by quality cell, and the
+// reduction to pixel columns steps through each slice of the range in time order (from an index
+// on (tag, time) or time, or sorted without one) and hands back only the samples that decide
+// the picture. Slices run on threads, each with a connection of its own, kept for the next
+// read.
 #pragma once
 
 #include "sources/KvSqliteConnection.h"
 #include "sources/KvTableReader.h"
 
+#include <functional>
+
 class KvSqliteReader : public KvTableReader {
 public:
     static std::unique_ptr<KvTableReader> Connect(const KvTableSpec& spec, std::string& error);
+    ~KvSqliteReader() override;
 
 protected:
     bool ReduceRange(const Tag& tag, const KvSqlConnection::Value& lo,
                      const KvSqlConnection::Value& hi, const std::vector<LONGLONG>& starts,
                      KvSampleRecords& out, std::string& error) override;
-    std::string UnreadableCountSql(const Tag& tag) const override;
+    bool CountByQuality(const Tag& tag, const KvSqlConnection::Value& lo,
+                        const KvSqlConnection::Value& hi, LONGLONG from, LONGLONG to,
+                        std::vector<QualityCount>& counts, std::string& error) override;
 
 private:
     KvSqliteReader(KvTableSpec spec, std::unique_ptr<KvSqliteConnection> connection,
                    std::string path);
-    // One slice on connection, appended to out.
-    bool ReduceSlice(KvSqliteConnection& connection, const std::string& sql,
-                     const std::vector<KvSqlConnection::Value>& params,
-                     const std::vector<LONGLONG>& starts, KvSampleRecords& out, std::string& error);
+    // Runs work(connection, i) for i in 0..n-1, each on a thread and a connection of its own
+    // (the reader's for the first). False with the first failure's message.
+    using Work =
+        std::function<bool(KvSqliteConnection& connection, std::size_t i, std::string& error)>;
+    bool Parallel(std::size_t n, const Work& work, std::string& error);
+    // The statement over the slice of the range lo..hi that feeds the tag's rows, in time
+    // order, to function(t, v, q).
+    std::string SliceSql(const Tag& tag, const char* function,
+                         const std::pair<KvSqlConnection::Value, KvSqlConnection::Value>& slice,
+                         std::vector<KvSqlConnection::Value>& params);
+    std::size_t Threads() const;
 
     std::string m_path;
+    std::vector<std::unique_ptr<KvSqliteConnection>> m_pool; // the threads' connections
 };

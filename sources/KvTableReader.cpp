@@ -11,14 +11,27 @@ namespace {
 
 using Value = KvSqlConnection::Value;
 
-bool IsGoodRecord(const tagSampleStruct& s) {
-    return s.isValid != 0 && s.value.vt == VT_R8;
-}
-
 } // namespace
 
 KvTableReader::KvTableReader(KvTableSpec spec, std::unique_ptr<KvSqlConnection> connection)
-    : m_spec(std::move(spec)), m_connection(std::move(connection)) {}
+    : m_spec(std::move(spec)), m_connection(std::move(connection)) {
+    if (m_spec.quality != KvQuality::Convention::Automatic)
+        m_convention = m_spec.quality;
+}
+
+void KvTableReader::SetConvention(KvQuality::Convention convention) {
+    if (m_spec.quality == KvQuality::Convention::Automatic)
+        m_convention = convention;
+}
+
+std::string KvTableReader::GoodSql(const Tag& tag) const {
+    return KvRowSample::GoodSql(ValueSql(tag), QualitySql(tag), m_layout.qualityIsText,
+                                m_convention, m_spec.uncertainAsBad);
+}
+
+const KvTableReader::Summary::Drawn& KvTableReader::Summary::In(KvQuality::Convention c) const {
+    return drawn[c == KvQuality::Convention::OpcDa ? 1 : c == KvQuality::Convention::OpcUa ? 2 : 0];
+}
 
 KvTableReader::~KvTableReader() = default;
 
@@ -171,7 +184,7 @@ std::string KvTableReader::RangeSql(const Tag& tag, std::vector<Value>& params, 
 
 bool KvTableReader::ReadRow(const KvSqlConnection::Rows& rows, int first, tagSampleStruct& out,
                             std::string& error) {
-    KvRowSample row(m_time);
+    const KvRowSample row = RowReader();
     std::string message;
     if (row.Read(rows.At(first), rows.At(first + 1), rows.At(first + 2), out, message))
         return true;
@@ -181,7 +194,7 @@ bool KvTableReader::ReadRow(const KvSqlConnection::Rows& rows, int first, tagSam
 
 bool KvTableReader::ReadRows(KvSqlConnection::Rows& rows, int first, KvSampleRecords& out,
                              std::string& error) {
-    KvRowSample row(m_time);
+    const KvRowSample row = RowReader();
     std::string message;
     long long count = 0;
     while (rows.Next()) {
@@ -303,7 +316,8 @@ bool KvTableReader::GetExtent(const Tag& tag, Extent& extent, std::string& error
 }
 
 bool KvTableReader::ReadEdge(const Tag& tag, bool before, const Value& bound,
-                             tagSampleStruct& sample, bool& found, std::string& error) {
+                             tagSampleStruct& sample, bool& found, std::string& error,
+                             KvRowSample::Raw* raw) {
     std::vector<Value> params;
     std::string sql =
         "SELECT " + SelectList(tag) + " FROM " + TableSql() + " WHERE " + TagSql(tag, params);
@@ -321,55 +335,137 @@ bool KvTableReader::ReadEdge(const Tag& tag, bool before, const Value& bound,
     if (!found)
         return rows->Error().empty() || (error = Failed(rows->Error()), false);
     CountFetched(1);
-    return ReadRow(*rows, 0, sample, error);
+    if (RowReader().Read(rows->At(0), rows->At(1), rows->At(2), sample, message, raw))
+        return true;
+    error = Failed(message);
+    return false;
 }
 
+void KvTableReader::Merge(std::vector<QualityCount>& counts, const QualityCount& count) {
+    for (QualityCount& c : counts)
+        if (c.raw.kind == count.raw.kind && c.raw.code == count.raw.code) {
+            c.rows += count.rows;
+            c.finite += count.finite;
+            c.min = std::min(c.min, count.min);
+            c.max = std::max(c.max, count.max);
+            return;
+        }
+    counts.push_back(count);
+}
+
+std::vector<std::pair<Value, Value>>
+KvTableReader::Slices(const Value& lo, const Value& hi, LONGLONG from, LONGLONG to, std::size_t n) {
+    std::vector<std::pair<Value, Value>> slices;
+    Value start = lo;
+    for (std::size_t i = 1; i < n; ++i) {
+        const LONGLONG at =
+            from + static_cast<LONGLONG>(static_cast<double>(to - from) * static_cast<double>(i) /
+                                         static_cast<double>(n));
+        Value end = m_time.Bound(at);
+        slices.emplace_back(start, end);
+        start = end;
+    }
+    slices.emplace_back(start, hi);
+    return slices;
+}
+
+bool KvTableReader::ReadQualityCell(const KvSqlConnection::Rows& rows, int column,
+                                    KvRowSample::Raw& raw, std::string& error) {
+    const KvSqlConnection::Cell none;
+    double number = 0;
+    std::string message;
+    if (!KvRowSample::ReadCells(none, rows.At(column), number, raw, message)) {
+        error = Failed(message);
+        return false;
+    }
+    return true;
+}
+
+bool KvTableReader::CountByQuality(const Tag& tag, const Value& lo, const Value& hi, LONGLONG,
+                                   LONGLONG, std::vector<QualityCount>& counts,
+                                   std::string& error) {
+    const std::string value = ValueSql(tag), quality = QualitySql(tag);
+    const std::string finite = value + " - " + value + " = 0";
+    std::vector<Value> params;
+    const std::string where = RangeSql(tag, params, lo, hi);
+    std::string sql = "SELECT " + (quality.empty() ? std::string("NULL") : quality) +
+                      ", count(*), count(*) FILTER (WHERE " + finite + "), min(" + value +
+                      ") FILTER (WHERE " + finite + "), max(" + value + ") FILTER (WHERE " +
+                      finite + ") FROM " + TableSql() + " WHERE " + where;
+    if (!quality.empty())
+        sql += " GROUP BY 1";
+    std::string message;
+    auto rows = m_connection->Query(sql, params, message);
+    if (rows == nullptr) {
+        error = Failed(message);
+        return false;
+    }
+    while (rows->Next()) {
+        QualityCount c;
+        CountFetched(1);
+        if (!ReadQualityCell(*rows, 0, c.raw, error))
+            return false;
+        c.rows = rows->Integer(1);
+        c.finite = rows->Integer(2);
+        if (c.finite > 0) {
+            c.min = rows->Real(3);
+            c.max = rows->Real(4);
+        }
+        Merge(counts, c);
+    }
+    if (!rows->Error().empty()) {
+        error = Failed(rows->Error());
+        return false;
+    }
+    return true;
+}
+
+// The rows counted by quality cell (one aggregate query, or one per slice), then read in each
+// convention that may read them: the one asked for, or all three while the values decide. The
+// nearest sample on either side joins the value ranges.
 bool KvTableReader::Summarize(const Tag& tag, LONGLONG from, LONGLONG to, Summary& summary,
                               std::string& error) {
+    using C = KvQuality::Convention;
     KvTimeZone::ScopedProcessZone zone(m_spec.zone);
     summary = Summary{};
     const Value lo = m_time.Bound(from), hi = m_time.Bound(to + 1);
-    const std::string good =
-        KvRowSample::GoodSql(ValueSql(tag), QualitySql(tag), m_layout.qualityIsText);
-    const std::string value = ValueSql(tag);
-    std::vector<Value> params;
-    const std::string where = RangeSql(tag, params, lo, hi);
-    const std::string unreadable = UnreadableCountSql(tag);
-    std::string sql = "SELECT count(*), count(*) FILTER (WHERE " + good + "), min(" + value +
-                      ") FILTER (WHERE " + good + "), max(" + value + ") FILTER (WHERE " + good +
-                      ")" + (unreadable.empty() ? "" : ", " + unreadable) + " FROM " + TableSql() +
-                      " WHERE " + where;
-    std::string message;
-    auto rows = m_connection->Query(sql, params, message);
-    if (rows == nullptr || !rows->Next()) {
-        error = Failed(rows == nullptr ? message : rows->Error());
+    std::vector<QualityCount> counts;
+    if (!CountByQuality(tag, lo, hi, from, to, counts, error))
         return false;
-    }
-    CountFetched(1);
-    summary.count = rows->Integer(0);
-    summary.good = rows->Integer(1);
-    if (summary.good > 0) {
-        summary.min = rows->Real(2);
-        summary.max = rows->Real(3);
-    }
-    if (!unreadable.empty() && rows->Integer(4) > 0) {
-        // Read them to say which row it is.
-        KvSampleRecords all;
-        if (!ReadAll(tag, from, to, all, error))
-            return false;
-        error = Failed("column " + (m_layout.wide ? tag.valueColumn : m_layout.valueColumn) +
-                       " or " + m_layout.timeColumn + " holds a value of another kind");
-        return false;
+    const bool detect = m_spec.quality == C::Automatic;
+    const C conventions[3] = {C::MinusOne, C::OpcDa, C::OpcUa};
+    auto drawn = [&](const KvRowSample::Raw& raw, int i) {
+        tagSampleStruct s{};
+        KvRowSample::Raw r = raw;
+        r.hasValue = true;
+        KvRowSample::Mark(s, r, detect ? conventions[i] : m_convention, m_spec.uncertainAsBad);
+        return s.isValid != 0;
+    };
+    for (const QualityCount& c : counts) {
+        summary.count += c.rows;
+        if (c.raw.kind == KvRowSample::Raw::Kind::Number)
+            summary.detector.Add(c.raw.code);
+        else if (c.raw.kind == KvRowSample::Raw::Kind::Word)
+            summary.detector.AddWord();
+        for (int i = 0; i < 3; ++i)
+            if (c.finite > 0 && drawn(c.raw, i)) {
+                Summary::Drawn& d = summary.drawn[i];
+                d.good += c.finite;
+                d.min = std::min(d.min, c.min);
+                d.max = std::max(d.max, c.max);
+            }
     }
     for (int side = 0; side < 2; ++side) {
         tagSampleStruct s;
+        KvRowSample::Raw raw;
         bool found = false;
-        if (!ReadEdge(tag, side == 0, side == 0 ? lo : hi, s, found, error))
+        if (!ReadEdge(tag, side == 0, side == 0 ? lo : hi, s, found, error, &raw))
             return false;
-        if (found && IsGoodRecord(s)) {
-            summary.min = std::min(summary.min, s.value.dblVal);
-            summary.max = std::max(summary.max, s.value.dblVal);
-        }
+        for (int i = 0; found && raw.hasValue && i < 3; ++i)
+            if (drawn(raw, i)) {
+                summary.drawn[i].min = std::min(summary.drawn[i].min, s.value.dblVal);
+                summary.drawn[i].max = std::max(summary.drawn[i].max, s.value.dblVal);
+            }
     }
     return true;
 }

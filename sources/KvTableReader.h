@@ -27,13 +27,29 @@ public:
         LONGLONG first = 0; // file times of the first and the last sample
         LONGLONG last = 0;
     };
+    // The rows of a range that have one quality cell: how many, how many of them have a finite
+    // value, and the range of those values.
+    struct QualityCount {
+        KvRowSample::Raw raw; // the cell as read (hasValue unused)
+        long long rows = 0;
+        long long finite = 0;
+        double min = DBL_MAX, max = -DBL_MAX;
+    };
+    // What one aggregate query tells of a range, in each quality convention that may read it.
     struct Summary {
         long long count = 0; // samples from..to
-        long long good = 0;  // of them drawn
-        // Smallest and largest drawn value from..to and of the nearest sample on either side;
-        // DBL_MAX and -DBL_MAX without one.
-        double min = DBL_MAX;
-        double max = -DBL_MAX;
+        struct Drawn {
+            long long good = 0; // samples drawn from..to
+            // Smallest and largest drawn value from..to and of the nearest sample on either
+            // side; DBL_MAX and -DBL_MAX without one.
+            double min = DBL_MAX;
+            double max = -DBL_MAX;
+        };
+        // By convention: minus-one (and words), OPC DA, OPC UA.
+        Drawn drawn[3];
+        // The quality codes from..to, as a KvQuality::Detector sees them.
+        KvQuality::Detector detector;
+        const Drawn& In(KvQuality::Convention convention) const;
     };
 
     // ---- opening ---------------------------------------------------------------------------
@@ -47,6 +63,11 @@ public:
     std::string Where() const;
 
     // ---- tags --------------------------------------------------------------------------------
+    // The convention quality codes are read in, once the summaries have decided it (a spec's
+    // own convention, when it names one, is never changed).
+    void SetConvention(KvQuality::Convention convention);
+    KvQuality::Convention Convention() const { return m_convention; }
+
     // A long table's tags in the order of their first samples (then by name), a wide table's in
     // its column order.
     bool ListTags(std::vector<std::string>& names, std::string& error);
@@ -80,9 +101,23 @@ protected:
     virtual bool ReduceRange(const Tag& tag, const KvSqlConnection::Value& lo,
                              const KvSqlConnection::Value& hi, const std::vector<LONGLONG>& starts,
                              KvSampleRecords& out, std::string& error) = 0;
-    // An aggregate the summary adds (from the second column on) that counts rows whose cells
-    // cannot be read; "" when the database's types rule them out.
-    virtual std::string UnreadableCountSql(const Tag&) const { return {}; }
+    // The condition that a row's sample is drawn, in the reader's convention.
+    std::string GoodSql(const Tag& tag) const;
+    KvRowSample RowReader() { return KvRowSample(m_time, m_convention, m_spec.uncertainAsBad); }
+    // Counts the rows of lo..hi (the times from..to) by quality cell, adding to counts. Base:
+    // one GROUP BY query on the connection.
+    virtual bool CountByQuality(const Tag& tag, const KvSqlConnection::Value& lo,
+                                const KvSqlConnection::Value& hi, LONGLONG from, LONGLONG to,
+                                std::vector<QualityCount>& counts, std::string& error);
+    // Adds a count to counts, joining the one of the same cell.
+    static void Merge(std::vector<QualityCount>& counts, const QualityCount& count);
+    // Time slices of lo..hi (the times from..to) of about equal length, n of them at most.
+    std::vector<std::pair<KvSqlConnection::Value, KvSqlConnection::Value>>
+    Slices(const KvSqlConnection::Value& lo, const KvSqlConnection::Value& hi, LONGLONG from,
+           LONGLONG to, std::size_t n);
+    // The quality cell of a GROUP BY row, in column; false with error when it is no quality.
+    bool ReadQualityCell(const KvSqlConnection::Rows& rows, int column, KvRowSample::Raw& raw,
+                         std::string& error);
 
     // ---- for the databases' own queries -------------------------------------------------------
     KvSqlConnection& Connection() { return *m_connection; }
@@ -111,11 +146,13 @@ protected:
 private:
     bool LearnTimeKind(std::string& error);
     bool ReadEdge(const Tag& tag, bool before, const KvSqlConnection::Value& bound,
-                  tagSampleStruct& sample, bool& found, std::string& error);
+                  tagSampleStruct& sample, bool& found, std::string& error,
+                  KvRowSample::Raw* raw = nullptr);
 
     KvTableSpec m_spec;
     std::unique_ptr<KvSqlConnection> m_connection;
     KvTableLayout m_layout;
     KvTimeColumn m_time;
+    KvQuality::Convention m_convention = KvQuality::Convention::MinusOne;
     long long m_rowsFetched = 0;
 };

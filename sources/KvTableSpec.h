@@ -3,6 +3,8 @@
 // table without a tag column is wide (a time column and a column per tag).
 #pragma once
 
+#include "kvsamples/KvQuality.h"
+
 #include <string>
 
 struct KvTableSpec {
@@ -14,4 +16,8 @@ struct KvTableSpec {
     std::string qualityColumn;
     // The zone of times stored without one: "" local, "UTC", or a name of the zone database.
     std::string zone;
+    // How quality codes read (Automatic: decided from the values charted, see
+    // KvTableReader::SetConvention), and whether uncertain samples count as bad.
+    KvQuality::Convention quality = KvQuality::Convention::Automatic;
+    bool uncertainAsBad = false;
 };

@@ -159,9 +159,10 @@ TEST_P(TableSourceTest, ReadsTheSamplesACsvFileOfTheSameRowsGives) {
                 lo = std::min(lo, expected.records[i].value.dblVal);
                 hi = std::max(hi, expected.records[i].value.dblVal);
             }
-        EXPECT_EQ(summary.good, good);
-        EXPECT_EQ(summary.min, lo);
-        EXPECT_EQ(summary.max, hi);
+        const KvTableReader::Summary::Drawn& drawn = summary.In(summary.detector.Decide());
+        EXPECT_EQ(drawn.good, good);
+        EXPECT_EQ(drawn.min, lo);
+        EXPECT_EQ(drawn.max, hi);
     }
 }
 
@@ -171,6 +172,72 @@ INSTANTIATE_TEST_SUITE_P(TimeForms, TableSourceTest, ::testing::ValuesIn(Forms()
                          });
 
 class TableSourceErrorTest : public ::testing::TestWithParam<Database> {};
+
+// Quality codes read as the CSV reader reads the same cells: the convention their values show,
+// uncertain samples drawn (or not, when they count as bad), words in a text column.
+TEST_P(TableSourceErrorTest, QualityCodesReadAsInACsvFile) {
+    TableFixture db(GetParam());
+    ASSERT_TRUE(db.Error().empty()) << db.Error();
+    struct Case {
+        const char* what;
+        const char* type;
+        std::vector<const char*> codes; // SQL literals, and the same cells in the CSV file
+        bool uncertainAsBad;
+    };
+    const std::vector<Case> cases = {
+        {"OPC DA", "integer", {"192", "64", "0", "216", "NULL"}, false},
+        {"OPC DA, uncertain as bad", "integer", {"192", "64", "0", "216"}, true},
+        {"OPC UA", "bigint", {"0", "1073741824", "2147483648", "3221225472"}, false},
+        {"words", "text", {"'Good'", "'uncertain'", "'BAD'", "NULL"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> rows;
+        std::string csv = "tag,time,value,quality\n";
+        for (std::size_t i = 0; i < c.codes.size(); ++i) {
+            rows.push_back("'A', " + std::to_string(1767225600 + i) + ", " +
+                           std::to_string(10 + i) + ", " + c.codes[i]);
+            std::string cell = c.codes[i];
+            cell = cell == "NULL"
+                       ? ""
+                       : cell.substr(cell[0] == '\'', cell.size() - 2 * (cell[0] == '\''));
+            csv += "A," + Iso((1767225600 + static_cast<long long>(i)) * 1000, 'T', false, "Z") +
+                   "," + std::to_string(10 + i) + "," + cell + "\n";
+        }
+        ASSERT_TRUE(db.Create("q",
+                              std::string("tag text, time bigint, value double precision, "
+                                          "quality ") +
+                                  c.type,
+                              rows))
+            << db.Error();
+        KvCsvReader::Options options;
+        options.uncertainAsBad = c.uncertainAsBad;
+        KvCsvReader csvReader(options);
+        std::vector<KvTagSamples> expected;
+        ASSERT_TRUE(csvReader.ReadText(csv, "q.csv", expected));
+        KvTableSpec spec = db.Spec("q");
+        spec.uncertainAsBad = c.uncertainAsBad;
+        std::string error;
+        auto reader = KvTableReader::Open(spec, error);
+        ASSERT_NE(reader, nullptr) << error;
+        KvTableReader::Tag tag;
+        KvTableReader::Summary summary;
+        ASSERT_TRUE(reader->FindTag("A", tag, error));
+        ASSERT_TRUE(reader->Summarize(tag, 0, 1LL << 62, summary, error)) << error;
+        EXPECT_EQ(summary.detector.Decide(), csvReader.QualityConvention());
+        reader->SetConvention(summary.detector.Decide());
+        KvSampleRecords got;
+        ASSERT_TRUE(reader->ReadAll(tag, 0, 1LL << 62, got, error)) << error;
+        ASSERT_EQ(got.size(), expected[0].records.size());
+        long long drawn = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].isValid != 0, expected[0].records[i].isValid != 0) << i;
+            EXPECT_EQ(got[i].quality, expected[0].records[i].quality) << i;
+            drawn += got[i].isValid != 0;
+        }
+        EXPECT_EQ(summary.In(reader->Convention()).good, drawn) << "the database's own count";
+    }
+}
 
 // A wide table: a column per tag with its "<tag>.quality" column, tags in column order.
 TEST_P(TableSourceErrorTest, AWideTableHasAColumnPerTag) {

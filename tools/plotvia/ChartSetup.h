@@ -8,6 +8,7 @@
 #include "kvsamples/KvSampleTypes.h"
 #include "look/AnnotationFile.h"
 #include "look/ChartLayout.h"
+#include "plotvia/IKvTableSampleSource.h"
 #include "plotvia/PlotviaPtr.h"
 #include "tools/plotvia/DatasetFile.h"
 #include "tools/plotvia/RenderOptions.h"
@@ -44,6 +45,8 @@ public:
     void ReleasePanels();
     const std::string& Error() const { return m_error; }
     bool BadInput() const { return m_badInput; }
+    // The table sources of a database's tags, in tag order (no reference added; for tests).
+    std::vector<IKvTableSampleSource*> TableSourcesForTest() const;
     // The figures of each trend of an xy chart made by CreateChart (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const { return m_layout.StatisticsText(control); }
 

@@ -458,10 +458,11 @@ bool RenderOptions::CheckTableOptions(const Given&, std::string& error) {
     }
     if (!database)
         return true;
-    const char* fileOnly = !timeFormat.empty() ? "--parse-time"
-                           : decimal != 0      ? "--decimal"
-                           : customChart       ? "--chart custom"
-                                               : nullptr;
+    const char* fileOnly = !timeFormat.empty()                              ? "--parse-time"
+                           : decimal != 0                                   ? "--decimal"
+                           : encoding != KvCsvEncoding::Encoding::Automatic ? "--encoding"
+                           : customChart                                    ? "--chart custom"
+                                                                            : nullptr;
     if (fileOnly != nullptr) {
         error = std::string(fileOnly) + " belongs to a file, not to a database table";
         return false;

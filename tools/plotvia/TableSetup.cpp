@@ -29,6 +29,13 @@ std::vector<PlotviaPtr<IKvSampleSource>> ChartSetup::TableSources() const {
     return sources;
 }
 
+std::vector<IKvTableSampleSource*> ChartSetup::TableSourcesForTest() const {
+    std::vector<IKvTableSampleSource*> sources;
+    for (KvTableSampleSource* source : m_tableSources)
+        sources.push_back(source->TableSource());
+    return sources;
+}
+
 bool ChartSetup::LoadTable() {
     KvTableSpec spec;
     spec.url = m_options.dataPath;
@@ -38,6 +45,8 @@ bool ChartSetup::LoadTable() {
     spec.valueColumn = m_options.valueColumn;
     spec.qualityColumn = m_options.qualityColumn;
     spec.zone = m_options.zone;
+    spec.quality = m_options.quality;
+    spec.uncertainAsBad = m_options.uncertainAsBad;
     m_table = KvTableReader::Open(spec, m_error);
     if (m_table == nullptr)
         return false;
@@ -78,16 +87,29 @@ bool ChartSetup::LoadTable() {
         return false;
     const LONGLONG from = m_layout.From(), to = m_layout.To();
     // The value ranges from one aggregate query per tag; the samples come when the plot shows.
+    // The quality codes of every tag shown decide their convention, as a file's cells do.
     long long shown = 0;
+    std::vector<KvTableReader::Summary> summaries(tags.size());
+    KvQuality::Detector detector;
     for (std::size_t i = 0; i < tags.size(); ++i) {
-        KvTableReader::Summary summary;
-        if (!m_table->Summarize(tags[i], from, to, summary, m_error))
+        if (!m_table->Summarize(tags[i], from, to, summaries[i], m_error))
             return false;
-        shown += summary.count;
+        shown += summaries[i].count;
+        detector.Merge(summaries[i].detector);
+    }
+    if (m_options.quality == KvQuality::Convention::Automatic) {
+        const KvQuality::Convention convention = detector.Decide();
+        m_table->SetConvention(convention);
+        if (convention != KvQuality::Convention::MinusOne && m_noteSink)
+            m_noteSink(DataName() + ": qualities read as " + KvQuality::Describe(convention) +
+                       "; --quality chooses another reading");
+    }
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const KvTableReader::Summary::Drawn& drawn = summaries[i].In(m_table->Convention());
         KvTagSamples tag;
         tag.name = tags[i].name;
-        tag.minValue = summary.min;
-        tag.maxValue = summary.max;
+        tag.minValue = drawn.min;
+        tag.maxValue = drawn.max;
         m_tags.push_back(std::move(tag));
         auto* source = new KvTableSampleSource(m_table, tags[i], from, to);
         source->SetDeferred(!m_options.xyChart && !m_options.histogramChart);

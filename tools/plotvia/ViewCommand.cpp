@@ -5,8 +5,10 @@
 #include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
+#include "sources/KvTableUrl.h"
 #include "tools/plotvia/ChartSetup.h"
 
+#include <cctype>
 #include <filesystem>
 
 namespace {
@@ -15,8 +17,22 @@ bool IsQuitKey(const MSG& msg) {
     return msg.message == WM_KEYDOWN && (msg.wParam == 'Q' || msg.wParam == VK_ESCAPE);
 }
 
-std::u16string TitleFor(const std::string& dataPath) {
+// A file by its name; a database by its URL without a password, and the table.
+std::u16string TitleFor(const std::string& dataPath, const std::string& table) {
+    if (KvTableUrl::KindOf(dataPath) != KvTableUrl::Kind::None)
+        return u"Plotvia - " + WideFromUtf8(KvTableUrl::Redacted(dataPath) + " " + table);
     return u"Plotvia - " + WideFromUtf8(std::filesystem::path(dataPath).filename().string());
+}
+
+// The name prints are saved under: the file's, or the table's (a URL may hold a password).
+std::string PrintStemFor(const std::string& dataPath, const std::string& table) {
+    if (KvTableUrl::KindOf(dataPath) == KvTableUrl::Kind::None)
+        return std::filesystem::path(dataPath).stem().string();
+    std::string stem = table;
+    for (char& c : stem)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            c = '_';
+    return stem;
 }
 
 } // namespace
@@ -52,8 +68,8 @@ int ViewCommand::Open() {
         return Fail(kFailed, "cannot open a window: " + error);
     }
     m_started = true;
-    m_host =
-        PlotviaCreateHostWindow(m_options.width, m_options.height, TitleFor(m_options.dataPath));
+    m_host = PlotviaCreateHostWindow(m_options.width, m_options.height,
+                                     TitleFor(m_options.dataPath, m_options.table));
     if (m_host == nullptr) {
         Close();
         return Fail(kFailed, "cannot open a window");
@@ -63,9 +79,9 @@ int ViewCommand::Open() {
         Close();
         return Fail(setup.BadInput() ? kBadInput : kFailed, setup.Error());
     }
-    m_interaction =
-        std::make_unique<ViewInteraction>(m_control, m_host, TitleFor(m_options.dataPath));
-    m_interaction->SetPrintStem(std::filesystem::path(m_options.dataPath).stem().string());
+    m_interaction = std::make_unique<ViewInteraction>(
+        m_control, m_host, TitleFor(m_options.dataPath, m_options.table));
+    m_interaction->SetPrintStem(PrintStemFor(m_options.dataPath, m_options.table));
     if (!m_interaction->Connect()) {
         Close();
         return Fail(kFailed, "cannot connect to the chart's events");

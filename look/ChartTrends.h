@@ -9,12 +9,13 @@
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
+#include "look/ChartOptions.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/PlotviaPtr.h"
-#include "look/ChartOptions.h"
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ChartTrends {
@@ -74,4 +75,5 @@ private:
     LONGLONG m_to;
     std::vector<Tag> m_tags;
     std::vector<std::size_t> m_heads;
+    std::vector<std::pair<double, double>> m_groupExtremes; // by head: minimum and maximum
 };

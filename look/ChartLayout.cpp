@@ -77,6 +77,7 @@ HRESULT ChartLayout::Fill(IUnknown* control, std::vector<KvTagSamples>& tags,
         hr = ApplyTimeAxis(chart.Get());
     if (SUCCEEDED(hr) && m_options.look)
         SendMessageW(PlotviaGetControlWindow(control), KVWM_THEMECHANGED, 0, *m_options.look);
+    ShowHostBackColor(control);
     std::vector<std::string> names;
     for (const KvTagSamples& tag : tags)
         names.push_back(tag.name);
@@ -120,6 +121,11 @@ ChartLabels ChartLayout::Labels(IKvTrends* trends) const {
             labels.legend.push_back({m_legendNames[i], static_cast<LONG>(i + 1)});
     labels.rows = m_notes;
     return labels;
+}
+
+void ChartLayout::ShowHostBackColor(IUnknown* control) {
+    if (HWND window = PlotviaGetControlWindow(control))
+        SendMessageW(window, KVWM_SHOWBACKCOLOR, 1, 0);
 }
 
 std::string ChartLayout::StatisticsText(IUnknown* control) const {

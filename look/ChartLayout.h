@@ -45,6 +45,9 @@ public:
                  const std::vector<ChartTrends::Style>& styles = {});
     // The figures of each trend of an xy chart made by Fill (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const;
+    // The look keeps what the host set: a BackColor of its own paints the control's margins
+    // instead of the theme's gradient (also when set later). Fill does it too.
+    static void ShowHostBackColor(IUnknown* control);
 
 private:
     HRESULT ApplyTimeAxis(IKvPlotvia* chart);

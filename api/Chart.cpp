@@ -101,18 +101,12 @@ Time Chart::Impl::TimeAtPercent(double percent) const {
 }
 
 void Chart::Impl::LayOut(const std::string& doing) {
-    std::vector<KvTagSamples> tags;
+    // The trends share the samples the chart holds: no copy where they are shown whole.
+    std::vector<ChartTrends::HeldTag> tags;
     std::vector<ChartTrends::Style> styles;
     for (const auto& trend : trends) {
         const Trend::State& t = *trend->m;
-        const KvMemorySampleSource& source = t.Source();
-        KvTagSamples tag;
-        tag.name = t.name;
-        tag.unit = t.unit;
-        tag.records = source.Records();
-        tag.minValue = source.MinValue();
-        tag.maxValue = source.MaxValue();
-        tags.push_back(std::move(tag));
+        tags.push_back({t.name, t.unit, &t.Source()});
         styles.push_back(t.style);
     }
     std::optional<LONGLONG> from, to;

@@ -4,6 +4,7 @@
 #include "kvsamples/KvMemorySampleSource.h"
 #include "kvsamples/KvQuality.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -95,20 +96,28 @@ void ChartSamples::Fill(KvMemorySampleSource& source, const plotvia::detail::Tim
     if (values.size() > static_cast<std::size_t>(std::numeric_limits<LONG>::max()))
         ChartFailure::Throw(E_INVALIDARG, doing, "a trend holds at most 2^31 - 1 samples");
     const Qualities qualities = QualitiesOf(quality, options);
-    std::size_t refused = std::string::npos;
+    // The first time refused, of the runs that threads fill at once.
+    std::atomic<std::size_t> refused{std::string::npos};
     bool filled = false;
     try {
         filled = source.AssignRecords(
-            values.size(), [&](tagSampleStruct* run, std::size_t first, std::size_t n) {
-                refused = FillRun(run, first, n, times, values.data(), qualities);
-                return refused == std::string::npos;
-            });
+            values.size(),
+            [&](tagSampleStruct* run, std::size_t first, std::size_t n) {
+                const std::size_t at = FillRun(run, first, n, times, values.data(), qualities);
+                if (at == std::string::npos)
+                    return true;
+                std::size_t earlier = refused.load();
+                while (at < earlier && !refused.compare_exchange_weak(earlier, at)) {
+                }
+                return false;
+            },
+            true);
     } catch (const std::bad_alloc&) {
         ChartFailure::Throw(E_OUTOFMEMORY, doing,
                             std::to_string(values.size()) + " samples do not fit in memory");
     }
     if (!filled)
         ChartFailure::Throw(E_INVALIDARG, doing,
-                            "times[" + std::to_string(refused) +
+                            "times[" + std::to_string(refused.load()) +
                                 "] is not a time from 1601 to 9999");
 }

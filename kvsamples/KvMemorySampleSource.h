@@ -27,6 +27,11 @@ public:
     // into the source without a copy.
     static HRESULT CreateForTag(KvTagSamples&& tag, IKvSampleSource** ppSource);
     static HRESULT Create(std::vector<KvSample> samples, IKvSampleSource** ppSource);
+    // A source of other's records, shared without a copy (whichever changes them later changes
+    // a copy of its own), with their value range and the unit given, as IKvSampleSource with
+    // one reference.
+    static HRESULT CreateSharing(const KvMemorySampleSource& other, const std::string& unit,
+                                 IKvSampleSource** ppSource);
     // The class factory of "Norvane.SampleSource.1", known to the process from the first call on.
     static COleObjectFactory& Factory();
 
@@ -42,10 +47,12 @@ public:
     // build them one by one. fill(records, first, n) writes the n records from index first on,
     // records pointing at the first of them; it is called for consecutive runs. Records out of
     // time order are sorted (stable). When fill answers false or throws, the samples held stay
-    // as they were (false, or the exception). Throws std::bad_alloc likewise.
+    // as they were (false, or the exception). Throws std::bad_alloc likewise. parallel: a large
+    // count is filled by several threads at once, each taking consecutive runs of its own part;
+    // fill must then be safe to call from them (and where it notes a failure, note it so).
     using RecordFill =
         std::function<bool(tagSampleStruct* records, std::size_t first, std::size_t n)>;
-    bool AssignRecords(std::size_t count, const RecordFill& fill);
+    bool AssignRecords(std::size_t count, const RecordFill& fill, bool parallel = false);
     // Replaces the samples by the tag's records (in time order, with their value range).
     void Adopt(KvTagSamples&& tag);
     void ClearSamples();

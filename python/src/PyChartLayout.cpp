@@ -49,6 +49,15 @@ PyChartLayout::PyChartLayout(py::object control, int width, std::optional<bool> 
     m_control.cast<PyDispatch&>(); // a TypeError for anything else
     m_options.width = width;
     m_options.legend = legend;
+    // A chart a person can zoom, as `plotvia view` is, in a BackColor the host sets.
+    InApartment([&] {
+        IUnknown* control = m_control.cast<PyDispatch&>().Get();
+        auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
+        const HRESULT hr = chart ? chart->put_AllowSelection(VARIANT_TRUE) : E_NOINTERFACE;
+        if (FAILED(hr))
+            Refuse(hr);
+        ChartLayout::ShowHostBackColor(control);
+    });
 }
 
 void PyChartLayout::LayOut(py::sequence trends, py::object timeRange) {

@@ -299,6 +299,15 @@ const Refusal kRefusals[] = {
          c.addTrend(std::vector<double>{kStart, NAN}, std::vector<double>{1, 2});
      },
      E_INVALIDARG, "times[1] is not a time from 1601 to 9999"},
+    {"the first of several in a long column",
+     [](plotvia::Chart& c) {
+         std::vector<double> t(400'000), v(400'000, 1.0);
+         for (std::size_t i = 0; i < t.size(); ++i)
+             t[i] = kStart + static_cast<double>(i);
+         t[350'000] = t[150'001] = t[300'000] = NAN; // threads fill parts of it at once
+         c.addTrend(t, v);
+     },
+     E_INVALIDARG, "times[150001] is not a time"},
     {"before 1601",
      [](plotvia::Chart& c) {
          c.addTrend(std::vector<double>{-1.2e10, kStart}, std::vector<double>{1, 2});

@@ -20,6 +20,7 @@
 #include "layout/KvOverlayCollection.h"
 #include "platform/ole/CInterfacePart.h"
 #include "platform/ole/CSupportErrorInfoPart.h"
+#include "plotvia/IKvChartFollow.h"
 #include "plotvia/IKvChartScaleEvents.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/KvChartEnums.h"
@@ -36,6 +37,7 @@
 
 class KvAnnotations;
 class KvBars;
+class KvChartFollow;
 class KvDatasets;
 class KvTimeScale;
 class IKvChartTimeScale;
@@ -102,6 +104,9 @@ public:
     SAFEARRAY* MapValuesToPixels(const VARIANT& values, const VARIANT& minimum,
                                  const VARIANT& maximum, int pixelAtMin, int pixelAtMax) override;
     int DateToX(DATE date) override;
+    // A following chart moves its time range on to newest (KvChartFollow).
+    void NewSamples(LONGLONG newest) override;
+    KvChartFollow& GetFollow() { return *m_follow; }
 
     // ---- state read by the model objects
     // ----------------------------------------------------------
@@ -238,6 +243,18 @@ protected:
         HRESULT get_ToolTips(IKvToolTips** pVal) override;
     };
 
+    class XChartFollow : public CInterfacePart<KvPlotvia, IKvChartFollow> {
+    public:
+        using CInterfacePart::CInterfacePart;
+        HRESULT Follow(double Window, VARIANT_BOOL WithClock) override;
+        HRESULT StopFollowing() override;
+        HRESULT Resume() override;
+        HRESULT get_IsFollowing(VARIANT_BOOL* pFollowing) override;
+        HRESULT get_IsPaused(VARIANT_BOOL* pPaused) override;
+        HRESULT get_Window(double* pSeconds) override;
+        HRESULT get_WithClock(VARIANT_BOOL* pWithClock) override;
+    };
+
 private:
     // The sink of the chart time scale's change events.
     class XScaleEvents : public CInterfacePart<KvPlotvia, IKvChartScaleEvents> {
@@ -340,5 +357,7 @@ private:
     XPlotvia m_xPlotvia{this};
     CSupportErrorInfoPart<KvPlotvia> m_xErrorInfo{this, IID_IKvPlotvia};
     XScaleEvents m_xScaleEvents{this};
+    XChartFollow m_xChartFollow{this};
+    std::unique_ptr<KvChartFollow> m_follow;
     bool m_treeAssembled = false;
 };

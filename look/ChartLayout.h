@@ -46,7 +46,7 @@ public:
     HRESULT Fill(IUnknown* control, std::vector<KvTagSamples>& tags,
                  const std::vector<ChartTrends::Style>& styles = {});
     // The same with tags whose samples memory sources hold (a host's, kept for the layouts to
-    // come): the trends share them where they are shown whole.
+    // come): the trends read those sources where they are shown whole.
     HRESULT Fill(IUnknown* control, const std::vector<ChartTrends::HeldTag>& tags,
                  const std::vector<ChartTrends::Style>& styles = {});
     // The figures of each trend of an xy chart made by Fill (XYChartSetup).

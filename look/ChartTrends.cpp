@@ -91,7 +91,7 @@ HRESULT ChartTrends::MakeSources(const std::vector<HeldTag>& tags) {
     m_tags.resize(tags.size());
     for (std::size_t i = 0; i < tags.size(); ++i) {
         Tag& tag = m_tags[i];
-        const KvMemorySampleSource& held = *tags[i].samples;
+        KvMemorySampleSource& held = *tags[i].samples;
         const KvSampleRecords& records = held.Records();
         tag.name = tags[i].name;
         tag.unit = tags[i].unit;
@@ -100,7 +100,9 @@ HRESULT ChartTrends::MakeSources(const std::vector<HeldTag>& tags) {
         if (first == records.begin() && last == records.end()) {
             tag.min = held.MinValue();
             tag.max = held.MaxValue();
-            hr = KvMemorySampleSource::CreateSharing(held, tag.unit, tag.source.Out());
+            held.SetUnit(WideFromUtf8(tag.unit));
+            held.SampleSource()->AddRef();
+            tag.source = PlotviaPtr<IKvSampleSource>(held.SampleSource());
         } else {
             KvTagSamples shown;
             shown.unit = tag.unit;

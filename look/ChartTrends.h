@@ -31,12 +31,13 @@ public:
     };
 
     // A tag whose samples a memory source holds already (a host's, kept for the layouts to
-    // come): its trend shares the source's records where all of them are shown, and gets a copy
-    // of the shown part (with the nearest sample on each side) otherwise.
+    // come): where all of them are shown its trend reads that source itself (which takes the
+    // tag's unit and the axis's decimals, and tells the trend of samples it adds later);
+    // otherwise the trend gets a copy of the shown part, with the nearest sample on each side.
     struct HeldTag {
         std::string name;
         std::string unit;
-        const KvMemorySampleSource* samples = nullptr;
+        KvMemorySampleSource* samples = nullptr;
     };
 
     // The trends show the time range from .. to (file times).

@@ -1,6 +1,7 @@
 #include "module/KvPlotviaTypeLib.h"
 
 #include "plotvia/IKvChartBars.h"
+#include "plotvia/IKvChartFollow.h"
 #include "plotvia/IKvChartScale.h"
 #include "plotvia/IKvChartScaleEvents.h"
 #include "plotvia/IKvChartTimeScale.h"
@@ -14,6 +15,7 @@
 #include "plotvia/IKvTrend.h"
 #include "plotvia/IKvTrendAnnotations.h"
 #include "plotvia/IKvTrendGrid.h"
+#include "plotvia/IKvTrendLive.h"
 #include "plotvia/IKvTrendMarkers.h"
 #include "plotvia/IKvTrendStatistics.h"
 #include "plotvia/IKvTrends.h"
@@ -36,6 +38,7 @@ const CTypeLibrary kvPlotvias(LIBID_KvPlotvias, u"KvPlotvias", 1, 0,
                                   IID_IKvTrendGrid,        IID_IKvTrendAnnotations,
                                   IID_IKvScooters,         IID_IKvTrendMarkers,
                                   IID_IKvToolTips,         IID_IKvTagDataColors,
+                                  IID_IKvChartFollow,      IID_IKvTrendLive,
                               });
 
 } // namespace

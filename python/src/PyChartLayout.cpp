@@ -63,13 +63,13 @@ PyChartLayout::PyChartLayout(py::object control, int width, std::optional<bool> 
 void PyChartLayout::LayOut(py::sequence trends, py::object timeRange) {
     InApartment([&] {
         IUnknown* control = m_control.cast<PyDispatch&>().Get();
-        // The trends share the sources' samples: no copy where they are shown whole.
+        // The trends read the sources' samples: no copy where they are shown whole.
         std::vector<ChartTrends::HeldTag> tags;
         std::vector<ChartTrends::Style> styles;
         for (py::handle trend : trends) {
             const auto& source = trend.attr("source").cast<const PySampleSource&>();
             tags.push_back({trend.attr("name").cast<std::string>(),
-                            trend.attr("unit").cast<std::string>(), &source.Memory()});
+                            trend.attr("unit").cast<std::string>(), source.Memory()});
             styles.push_back(StyleOf(trend));
         }
         std::optional<LONGLONG> from, to;

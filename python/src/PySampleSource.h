@@ -33,8 +33,8 @@ public:
     py::tuple ToNumpy() const;
     // (first, last) time as FileTime, or None without samples.
     py::object TimeRange() const;
-    // The source itself, for a layout that shares its samples.
-    const KvMemorySampleSource& Memory() const { return *Source(); }
+    // The source itself, for a layout whose trend reads it.
+    KvMemorySampleSource* Memory() const { return Source(); }
 
 private:
     KvMemorySampleSource* Source() const;

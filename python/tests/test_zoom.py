@@ -149,13 +149,18 @@ X11_ZOOM = textwrap.dedent("""
     chart = plotvia.Chart(400, 300, title="plotvia zoom")
     chart.add_trend(np.datetime64("2026-03-02") + np.arange(121) * np.timedelta64(1, "m"),
                     np.sin(np.arange(121) / 9.0))
-    chart.view(seconds=0.3)                # mapped and painted
     x, y = _testing.screen_origin(chart.control)
+    corner = tuple(chart.to_numpy()[150, 398, :3])
+    for _ in range(200):                   # until the display shows the chart
+        chart.view(seconds=0.02)
+        if _testing.screen_pixel(x + 398, y + 150) == corner:
+            break
     _testing.real_pointer_to(x + 150, y + 100)
     _testing.real_left_button(True)        # a person drags a rubber band over the plot
     _testing.real_pointer_to(x + 220, y + 150)
     _testing.real_pointer_to(x + 300, y + 200)
     _testing.real_left_button(False)
+    _testing.real_pointer_to(32767, 32767)  # off to the screen's corner, away from later windows
     _testing.real_key("q")                 # and closes the window
     chart.view(seconds=20)
     print(chart.zoom_level, *chart.time_range)

@@ -8,6 +8,7 @@
 #include "platform/ole/COleControl.h"
 #include "platform/ole/COleVariant.h"
 #include "platform/ole/DispTable.h"
+#include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
 #include "tests/tools/RealInput.h"
@@ -165,6 +166,15 @@ void PlotviaAddTestGlue(py::module_& m) {
     // Input as a person gives it on the test display (the X server's test extension).
     t.def("screen_origin", &ScreenOrigin, py::arg("control"),
           "(x, y) of the chart's client corner on the screen.");
+    t.def(
+        "screen_pixel",
+        [](int x, int y) {
+            return InApartment([&] {
+                const DWORD c = GetScreenPixel(x, y);
+                return py::make_tuple((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+            });
+        },
+        py::arg("x"), py::arg("y"), "(r, g, b) the screen shows there (x11: the display's).");
     t.def("real_input_available", &RealInputAvailable);
     t.def("real_pointer_to", &RealPointerTo, py::arg("x"), py::arg("y"));
     t.def("real_left_button", &RealLeftButton, py::arg("down"));

@@ -46,6 +46,8 @@ public:
 
     bool Run(std::vector<KvTagSamples>& tags);
     KvQuality::Convention Convention() const { return m_convention; }
+    std::size_t BodyOffset() const { return m_layout.BodyOffset(); }
+    char DecimalSeparator() const { return m_layout.DecimalSeparator(); }
 
 private:
     bool Fail(long line, long column, std::string message) {
@@ -403,6 +405,8 @@ bool KvCsvReader::ReadText(std::string_view text, const std::string& name,
     CsvRead read(input, m_options, m_error, m_notes);
     if (read.Run(tags)) {
         m_convention = read.Convention();
+        m_bodyOffset = read.BodyOffset();
+        m_decided = read.DecimalSeparator() == ',' ? Decimal::Comma : Decimal::Point;
         return true;
     }
     tags.clear();
@@ -445,6 +449,8 @@ bool KvCsvReader::ReadFile(const std::string& path, std::vector<KvTagSamples>& t
         CsvRead read(input, m_options, m_error, m_notes);
         ok = read.Run(tags);
         m_convention = read.Convention();
+        m_bodyOffset = read.BodyOffset();
+        m_decided = read.DecimalSeparator() == ',' ? Decimal::Comma : Decimal::Point;
     } catch (...) {
         ::close(fd);
         tags.clear();

@@ -2,11 +2,11 @@
 
 #include "kvtime/IKvTimeSettings.h"
 #include "kvtime/KvTimeFormat.h"
+#include "look/XYChartSetup.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
-#include "look/XYChartSetup.h"
 
 #include <algorithm>
 
@@ -64,7 +64,8 @@ HRESULT ChartLayout::ApplyTimeAxis(IKvPlotvia* chart) {
 }
 
 HRESULT ChartLayout::Fill(IUnknown* control, std::vector<KvTagSamples>& tags,
-                          const std::vector<ChartTrends::Style>& styles) {
+                          const std::vector<ChartTrends::Style>& styles,
+                          const std::vector<IKvSampleSource*>& sources) {
     auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
     PlotviaPtr<IKvChartTimeScale> time;
     HRESULT hr = chart ? ChartLabels::Remove(chart.Get(), m_placed) : E_FAIL;
@@ -96,8 +97,12 @@ HRESULT ChartLayout::Fill(IUnknown* control, std::vector<KvTagSamples>& tags,
         const std::string& unit = tags[i].unit;
         m_legendNames.push_back(unit.empty() ? names[i] : names[i] + " [" + unit + "]");
     }
-    if (SUCCEEDED(hr))
-        hr = ChartTrends(m_options, m_plan.from, m_plan.to).Add(chart.Get(), tags, order, styles);
+    m_sources.clear();
+    if (SUCCEEDED(hr)) {
+        ChartTrends trends(m_options, m_plan.from, m_plan.to);
+        hr = trends.Add(chart.Get(), tags, order, styles, sources);
+        m_sources = trends.Sources();
+    }
     PlotviaPtr<IKvTrends> trends;
     if (SUCCEEDED(hr))
         hr = chart->get_Trends(trends.Out());

@@ -10,13 +10,13 @@
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
-#include "plotvia/IKvPlotvia.h"
-#include "plotvia/IKvTrends.h"
 #include "look/AnnotationFile.h"
 #include "look/ChartLabels.h"
 #include "look/ChartOptions.h"
 #include "look/ChartTrends.h"
 #include "look/TimeAxisPlan.h"
+#include "plotvia/IKvPlotvia.h"
+#include "plotvia/IKvTrends.h"
 
 #include <optional>
 #include <string>
@@ -39,10 +39,17 @@ public:
     // Texts of an annotation file for the next Fill.
     void SetNotes(std::vector<AnnotationFile::Row> notes) { m_notes = std::move(notes); }
     // Lays control out on the planned time axis with one trend per tag; styles, by position in
-    // tags, set trends apart from the options (may be empty). The samples move into the chart.
-    // The first failing status.
+    // tags, set trends apart from the options (may be empty). The samples move into the chart,
+    // except where sources (by position in tags, may be shorter or empty) gives a tag's source:
+    // its trend shows that one (a live source it follows), its samples left alone and the
+    // tag's minimum and maximum telling its values' range. The first failing status.
     HRESULT Fill(IUnknown* control, std::vector<KvTagSamples>& tags,
-                 const std::vector<ChartTrends::Style>& styles = {});
+                 const std::vector<ChartTrends::Style>& styles = {},
+                 const std::vector<IKvSampleSource*>& sources = {});
+    // The sample source of each tag's trend after Fill, by position in tags (no reference added;
+    // each lives as long as its trend holds it). Given sources are these; the others are new
+    // in-memory sources made from the tags' samples.
+    const std::vector<PlotviaPtr<IKvSampleSource>>& Sources() const { return m_sources; }
     // The figures of each trend of an xy chart made by Fill (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const;
 
@@ -56,5 +63,6 @@ private:
     std::vector<std::string> m_trendNames;     // in the order the trends joined the chart
     std::vector<std::string> m_legendNames;    // the same with their units, "TI101 [degC]"
     std::vector<ChartLabels::Placed> m_placed; // the texts of the last Fill
+    std::vector<PlotviaPtr<IKvSampleSource>> m_sources;
     TimeAxisPlan m_plan;
 };

@@ -1,14 +1,14 @@
 #include "look/ChartTrends.h"
 
 #include "kvsamples/KvMemorySampleSource.h"
-#include "platform/sys/WideText.h"
-#include "plotvia/IKvHistogram.h"
-#include "plotvia/IKvMemorySampleSource.h"
-#include "plotvia/IKvTrendStatistics.h"
 #include "look/RoundRange.h"
 #include "look/TagPalette.h"
 #include "look/ValueAxisPlan.h"
 #include "look/XYChartSetup.h"
+#include "platform/sys/WideText.h"
+#include "plotvia/IKvHistogram.h"
+#include "plotvia/IKvMemorySampleSource.h"
+#include "plotvia/IKvTrendStatistics.h"
 
 #include <algorithm>
 
@@ -53,19 +53,27 @@ VARIANT Number(double value) {
 
 } // namespace
 
-HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags) {
+HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags,
+                                 const std::vector<IKvSampleSource*>& given) {
     m_tags.clear();
     m_tags.resize(tags.size());
     std::vector<std::string> units;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         Tag& tag = m_tags[i];
-        KeepRange(tags[i], m_from, m_to);
+        IKvSampleSource* source = i < given.size() ? given[i] : nullptr;
+        if (source == nullptr)
+            KeepRange(tags[i], m_from, m_to);
         tag.name = tags[i].name;
         tag.unit = tags[i].unit;
         tag.min = tags[i].minValue;
         tag.max = tags[i].maxValue;
         tag.hasData = tag.min <= tag.max;
         units.push_back(tag.unit);
+        if (source != nullptr) {
+            source->AddRef();
+            tag.source = PlotviaPtr<IKvSampleSource>(source);
+            continue;
+        }
         // The source writes values with the tag's unit: on its axis and in scooter bubbles.
         const HRESULT hr = KvMemorySampleSource::CreateForTag(std::move(tags[i]), tag.source.Out());
         if (FAILED(hr))
@@ -229,12 +237,20 @@ HRESULT ChartTrends::GetDivisions(IKvPlotvia* chart, Divisions& divisions) {
     return S_OK;
 }
 
+std::vector<PlotviaPtr<IKvSampleSource>> ChartTrends::Sources() const {
+    std::vector<PlotviaPtr<IKvSampleSource>> sources;
+    for (const Tag& tag : m_tags)
+        sources.push_back(tag.source);
+    return sources;
+}
+
 HRESULT ChartTrends::Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
-                         const std::vector<std::size_t>& order, const std::vector<Style>& styles) {
+                         const std::vector<std::size_t>& order, const std::vector<Style>& styles,
+                         const std::vector<IKvSampleSource*>& sources) {
     PlotviaPtr<IKvTrends> trends;
     Divisions divisions;
     LONG existing = 0;
-    HRESULT hr = MakeSources(tags);
+    HRESULT hr = MakeSources(tags, sources);
     if (FAILED(hr) || FAILED(hr = chart->get_Trends(trends.Out())) ||
         FAILED(hr = trends->get_Count(&existing)) || FAILED(hr = GetDivisions(chart, divisions)))
         return hr;

@@ -9,9 +9,9 @@
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
+#include "look/ChartOptions.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/PlotviaPtr.h"
-#include "look/ChartOptions.h"
 
 #include <optional>
 #include <string>
@@ -36,8 +36,14 @@ public:
     // samples move into the trends' sample sources, cut to the shown range and the nearest
     // sample on each side (so lines reach the edges and autoscaling fits what is shown).
     // styles, by position in tags, may be shorter than tags or empty.
+    // A tag with a source in sources (by position, may be shorter or empty) shows that one
+    // instead, as it is: its samples are neither cut nor moved, its minimum and maximum give its
+    // range.
     HRESULT Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
-                const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
+                const std::vector<std::size_t>& order, const std::vector<Style>& styles = {},
+                const std::vector<IKvSampleSource*>& sources = {});
+    // Each tag's source after Add, by position in tags.
+    std::vector<PlotviaPtr<IKvSampleSource>> Sources() const;
     // The same with the trend of tag i on charts[i] (one histogram per tag).
     HRESULT AddEach(const std::vector<IKvPlotvia*>& charts, std::vector<KvTagSamples>& tags);
 
@@ -54,7 +60,8 @@ private:
         LONG x = 8; // of the grid
         LONG y = 10;
     };
-    HRESULT MakeSources(std::vector<KvTagSamples>& tags);
+    HRESULT MakeSources(std::vector<KvTagSamples>& tags,
+                        const std::vector<IKvSampleSource*>& given = {});
     // position: the chart's trend that takes the tag, 0 for a new one.
     HRESULT AddTrend(IKvTrends* trends, LONG position, std::size_t index, std::size_t head,
                      const Divisions& divisions, const Style& style);

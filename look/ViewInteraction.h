@@ -26,6 +26,8 @@ public:
     bool Connect();
     // The title for a zoom level.
     static std::u16string TitleAt(const std::u16string& title, LONG level);
+    // A new title at zoom level 0 (a live view tells its state there); shown at once.
+    void SetTitle(std::u16string title);
 
 private:
     HRESULT OnEvent(DISPID event, const DISPPARAMS* params);

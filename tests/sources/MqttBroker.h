@@ -39,7 +39,7 @@ public:
     // Starts the broker (again, on the same port) and waits until it takes connections.
     bool Start() {
         const auto conf = m_dir / "mosquitto.conf";
-        std::ofstream(conf) << "listener " << m_port << " 127.0.0.1\n" << m_extra;
+        std::ofstream(conf) << "listener " << m_port << " 127.0.0.1\nlog_dest none\n" << m_extra;
         m_pid = ::fork();
         if (m_pid == 0) {
             ::execl("/usr/sbin/mosquitto", "mosquitto", "-c", conf.c_str(), nullptr);

@@ -238,10 +238,10 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
     return control;
 }
 
-bool ChartSetup::SavePicture(HWND window, const std::string& path, std::string* error,
+bool ChartSetup::SavePicture(HWND window, const std::string& path, int dpi, std::string* error,
                              const std::function<bool(std::string*)>& alongside) {
-    return PictureFile::Save(window, path,
-                             RenderOptions::IsJpegName(path) ? PictureFile::Format::Jpeg
-                                                             : PictureFile::Format::Png,
-                             error, alongside);
+    PictureFile::Options options;
+    PictureFile::FormatFor(path, &options.format); // the options allow picture names only
+    options.dpi = dpi;
+    return PictureFile::Save(window, path, options, error, alongside);
 }

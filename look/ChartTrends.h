@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class KvMemorySampleSource;
+
 class ChartTrends {
 public:
     // How one tag's trend is drawn where a host sets it apart: what is set wins over the
@@ -28,6 +30,19 @@ public:
         std::optional<int> markerStyle; // 0: no markers
     };
 
+    // A tag whose samples a memory source holds already (a host's, kept for the layouts to
+    // come): where all of them are shown its trend reads that source itself (which takes the
+    // tag's unit and the axis's decimals, and tells the trend of samples it adds later);
+    // otherwise the trend gets a copy of the shown part, with the nearest sample on each side.
+    // A live tag's trend reads its source also where only part of it is shown: the chart follows
+    // the newest samples through a window of its own.
+    struct HeldTag {
+        std::string name;
+        std::string unit;
+        KvMemorySampleSource* samples = nullptr;
+        bool live = false;
+    };
+
     // The trends show the time range from .. to (file times).
     ChartTrends(const ChartOptions& options, LONGLONG from, LONGLONG to)
         : m_options(options), m_from(from), m_to(to) {}
@@ -36,14 +51,10 @@ public:
     // samples move into the trends' sample sources, cut to the shown range and the nearest
     // sample on each side (so lines reach the edges and autoscaling fits what is shown).
     // styles, by position in tags, may be shorter than tags or empty.
-    // A tag with a source in sources (by position, may be shorter or empty) shows that one
-    // instead, as it is: its samples are neither cut nor moved, its minimum and maximum give its
-    // range.
     HRESULT Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
-                const std::vector<std::size_t>& order, const std::vector<Style>& styles = {},
-                const std::vector<IKvSampleSource*>& sources = {});
-    // Each tag's source after Add, by position in tags.
-    std::vector<PlotviaPtr<IKvSampleSource>> Sources() const;
+                const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
+    HRESULT Add(IKvPlotvia* chart, const std::vector<HeldTag>& tags,
+                const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
     // The same with the trend of tag i on charts[i] (one histogram per tag).
     HRESULT AddEach(const std::vector<IKvPlotvia*>& charts, std::vector<KvTagSamples>& tags);
 
@@ -60,8 +71,13 @@ private:
         LONG x = 8; // of the grid
         LONG y = 10;
     };
-    HRESULT MakeSources(std::vector<KvTagSamples>& tags,
-                        const std::vector<IKvSampleSource*>& given = {});
+    HRESULT MakeSources(std::vector<KvTagSamples>& tags);
+    HRESULT MakeSources(const std::vector<HeldTag>& tags);
+    // The value axes' groups of the tags made.
+    void GroupTags();
+    // Adds or takes a trend per tag made, in the given order.
+    HRESULT AddTrends(IKvPlotvia* chart, const std::vector<std::size_t>& order,
+                      const std::vector<Style>& styles);
     // position: the chart's trend that takes the tag, 0 for a new one.
     HRESULT AddTrend(IKvTrends* trends, LONG position, std::size_t index, std::size_t head,
                      const Divisions& divisions, const Style& style);

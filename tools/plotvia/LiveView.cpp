@@ -75,6 +75,16 @@ KvTagSources& LiveView::Tags() {
     return m_mqtt ? m_mqtt->Tags() : m_file->Tags();
 }
 
+std::vector<PlotviaPtr<IKvSampleSource>> LiveView::Sources() {
+    std::vector<PlotviaPtr<IKvSampleSource>> sources;
+    for (std::size_t i = 0; i < Tags().Count(); ++i) {
+        IKvSampleSource* source = Tags().Source(i);
+        source->AddRef();
+        sources.emplace_back(source);
+    }
+    return sources;
+}
+
 std::vector<std::string> LiveView::Units() {
     std::vector<std::string> units;
     for (std::size_t i = 0; i < Tags().Count(); ++i)
@@ -135,29 +145,22 @@ HRESULT LiveView::LayOut() {
                        SUCCEEDED(time->get_StartFileTime(&shownFrom)) &&
                        SUCCEEDED(time->get_StopFileTime(&shownTo));
     KvTagSources& tags = Tags();
-    std::vector<KvTagSamples> meta;
-    std::vector<IKvSampleSource*> sources;
+    std::vector<ChartTrends::HeldTag> held;
     LONGLONG newest = 0;
     bool any = false;
     for (std::size_t i = 0; i < tags.Count(); ++i) {
-        const KvMemorySampleSource& memory = tags.Memory(i);
-        KvTagSamples tag; // the source stays as it is: only the name, unit and range
-        tag.name = tags.Name(i);
-        tag.unit = tags.Unit(i);
-        tag.minValue = memory.MinValue();
-        tag.maxValue = memory.MaxValue();
+        KvMemorySampleSource& memory = tags.Memory(i);
+        held.push_back(ChartTrends::HeldTag{tags.Name(i), tags.Unit(i), &memory, true});
         if (!memory.Records().empty()) {
             newest =
                 any ? std::max(newest, memory.Records().back().time) : memory.Records().back().time;
             any = true;
         }
-        meta.push_back(std::move(tag));
-        sources.push_back(tags.Source(i));
     }
     const auto window = static_cast<LONGLONG>(m_options.windowSeconds * 1e7);
     const LONGLONG end = m_options.followClock || !any ? FileTimeNow() : newest;
     m_layout.PlanTime(end - window, end, end - window, end);
-    HRESULT hr = m_layout.Fill(m_control, meta, {}, sources);
+    HRESULT hr = m_layout.Fill(m_control, held);
     m_laidOut = tags.Count();
     if (SUCCEEDED(hr) && again) {
         // Laid out again for a new tag: every trend shows what was shown.
@@ -193,8 +196,7 @@ IUnknown* LiveView::CreateChart(HWND host) {
     auto follow = PlotviaPtr<IKvChartFollow>::Query(m_control);
     HRESULT hr = LayOut();
     if (SUCCEEDED(hr))
-        hr = m_ranges.Update(PlotviaPtr<IKvPlotvia>::Query(m_control).Get(), m_layout.Sources(),
-                             Units());
+        hr = m_ranges.Update(PlotviaPtr<IKvPlotvia>::Query(m_control).Get(), Sources(), Units());
     if (SUCCEEDED(hr))
         hr = follow ? follow->Follow(m_options.windowSeconds,
                                      m_options.followClock ? VARIANT_TRUE : VARIANT_FALSE)
@@ -247,7 +249,6 @@ void LiveView::Poll() {
     if (came && Tags().Count() != m_laidOut)
         LayOut();
     if (came)
-        m_ranges.Update(PlotviaPtr<IKvPlotvia>::Query(m_control).Get(), m_layout.Sources(),
-                        Units());
+        m_ranges.Update(PlotviaPtr<IKvPlotvia>::Query(m_control).Get(), Sources(), Units());
     ShowState();
 }

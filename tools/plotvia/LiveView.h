@@ -48,6 +48,7 @@ private:
     static void OnTimer(HWND, UINT, UINT_PTR id, DWORD);
     KvTagSources& Tags();
     std::vector<std::string> Units();
+    std::vector<PlotviaPtr<IKvSampleSource>> Sources();
     HRESULT LayOut(); // every tag again, the shown time range kept
     void Tell(const std::string& message, bool problem);
     void ShowState();

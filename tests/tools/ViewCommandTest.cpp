@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -404,14 +405,16 @@ TEST_F(ViewCommandTest, CtrlPPrintsTheViewToAPdfTheTitleNames) {
 }
 
 // An X server of the test's own, on the first free display number from 150, that the test can
-// take away.
+// take away. A number whose lock names no live process is free: the server that held it was
+// killed, and a new server takes over its stale lock.
 class PrivateXServer {
 public:
     PrivateXServer() {
         for (int n = 150; n < 200 && m_pid <= 0; ++n) {
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            if (InUse(n))
                 continue;
+            fs::remove(socket); // left by a killed server
             const std::string name = ":" + std::to_string(n);
             m_pid = ::fork();
             if (m_pid == 0) {
@@ -432,11 +435,26 @@ public:
         if (m_pid > 0) {
             ::kill(m_pid, SIGKILL);
             ::waitpid(m_pid, nullptr, 0);
+            // A killed server leaves its lock and socket: the number is given back.
+            if (!m_display.empty()) {
+                fs::remove("/tmp/.X" + m_display.substr(1) + "-lock");
+                fs::remove("/tmp/.X11-unix/X" + m_display.substr(1));
+            }
         }
         m_pid = 0;
     }
 
 private:
+    // A display number is in use while its lock file names a live process.
+    static bool InUse(int n) {
+        std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+        if (!lock)
+            return fs::exists("/tmp/.X11-unix/X" + std::to_string(n));
+        long pid = 0;
+        lock >> pid;
+        return pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+    }
+
     pid_t m_pid = 0;
     std::string m_display;
 };

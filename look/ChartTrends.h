@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class KvMemorySampleSource;
@@ -94,4 +95,5 @@ private:
     LONGLONG m_to;
     std::vector<Tag> m_tags;
     std::vector<std::size_t> m_heads;
+    std::vector<std::pair<double, double>> m_groupExtremes; // by head: minimum and maximum
 };

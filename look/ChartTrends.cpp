@@ -97,7 +97,7 @@ HRESULT ChartTrends::MakeSources(const std::vector<HeldTag>& tags) {
         tag.unit = tags[i].unit;
         HRESULT hr = S_OK;
         const auto [first, last] = ShownRecords(records, m_from, m_to);
-        if (first == records.begin() && last == records.end()) {
+        if (tags[i].live || (first == records.begin() && last == records.end())) {
             tag.min = held.MinValue();
             tag.max = held.MaxValue();
             held.SetUnit(WideFromUtf8(tag.unit));

@@ -19,10 +19,9 @@ namespace {
 constexpr double kNoDataMin = 1.7976931348623157e308;
 constexpr double kNoDataMax = -1.7976931348623157e308;
 
-// Keeps the records inside [from, to] and the nearest one on each side, with the value range of
-// what is kept.
-void KeepRange(KvTagSamples& tag, LONGLONG from, LONGLONG to) {
-    KvSampleRecords& records = tag.records;
+// The records inside [from, to] and the nearest one on each side.
+std::pair<KvSampleRecords::const_iterator, KvSampleRecords::const_iterator>
+ShownRecords(const KvSampleRecords& records, LONGLONG from, LONGLONG to) {
     auto first = std::lower_bound(records.begin(), records.end(), from,
                                   [](const tagSampleStruct& s, LONGLONG t) { return s.time < t; });
     auto last = std::upper_bound(records.begin(), records.end(), to,
@@ -31,17 +30,31 @@ void KeepRange(KvTagSamples& tag, LONGLONG from, LONGLONG to) {
         --first;
     if (last != records.end())
         ++last;
-    if (first == records.begin() && last == records.end())
-        return;
-    records.erase(last, records.end());
-    records.erase(records.begin(), first);
+    return {first, last};
+}
+
+// The value range of the tag's valid records.
+void ValueRange(KvTagSamples& tag) {
     tag.minValue = kNoDataMin;
     tag.maxValue = kNoDataMax;
-    for (const tagSampleStruct& s : records)
+    for (const tagSampleStruct& s : tag.records)
         if (s.isValid) {
             tag.minValue = std::min(tag.minValue, s.value.dblVal);
             tag.maxValue = std::max(tag.maxValue, s.value.dblVal);
         }
+}
+
+// Keeps the records inside [from, to] and the nearest one on each side, with the value range of
+// what is kept.
+void KeepRange(KvTagSamples& tag, LONGLONG from, LONGLONG to) {
+    KvSampleRecords& records = tag.records;
+    const auto [first, last] = ShownRecords(records, from, to);
+    if (first == records.begin() && last == records.end())
+        return;
+    const auto keepFrom = first - records.cbegin(), keepTo = last - records.cbegin();
+    records.erase(records.begin() + keepTo, records.end());
+    records.erase(records.begin(), records.begin() + keepFrom);
+    ValueRange(tag);
 }
 
 VARIANT Number(double value) {
@@ -57,7 +70,6 @@ VARIANT Number(double value) {
 HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags) {
     m_tags.clear();
     m_tags.resize(tags.size());
-    std::vector<std::string> units;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         Tag& tag = m_tags[i];
         KeepRange(tags[i], m_from, m_to);
@@ -66,7 +78,6 @@ HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags) {
         tag.min = tags[i].minValue;
         tag.max = tags[i].maxValue;
         tag.hasData = tag.min <= tag.max;
-        units.push_back(tag.unit);
         if (i < m_given.size() && m_given[i]) {
             tag.source = m_given[i];
             continue;
@@ -76,20 +87,64 @@ HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags) {
         if (FAILED(hr))
             return hr;
     }
+    GroupTags();
+    return S_OK;
+}
+
+HRESULT ChartTrends::MakeSources(const std::vector<HeldTag>& tags) {
+    m_tags.clear();
+    m_tags.resize(tags.size());
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        Tag& tag = m_tags[i];
+        KvMemorySampleSource& held = *tags[i].samples;
+        const KvSampleRecords& records = held.Records();
+        tag.name = tags[i].name;
+        tag.unit = tags[i].unit;
+        HRESULT hr = S_OK;
+        const auto [first, last] = ShownRecords(records, m_from, m_to);
+        if (tags[i].live || (first == records.begin() && last == records.end())) {
+            tag.min = held.MinValue();
+            tag.max = held.MaxValue();
+            held.SetUnit(WideFromUtf8(tag.unit));
+            held.SampleSource()->AddRef();
+            tag.source = PlotviaPtr<IKvSampleSource>(held.SampleSource());
+        } else {
+            KvTagSamples shown;
+            shown.unit = tag.unit;
+            shown.records.assign(first, last);
+            ValueRange(shown);
+            tag.min = shown.minValue;
+            tag.max = shown.maxValue;
+            hr = KvMemorySampleSource::CreateForTag(std::move(shown), tag.source.Out());
+        }
+        if (FAILED(hr))
+            return hr;
+        tag.hasData = tag.min <= tag.max;
+    }
+    GroupTags();
+    return S_OK;
+}
+
+void ChartTrends::GroupTags() {
+    std::vector<std::string> units;
+    for (const Tag& tag : m_tags)
+        units.push_back(tag.unit);
     // On an xy chart every trend keeps its own range: the master's is the x axis.
     m_heads = ValueAxisPlan::Groups(
         m_options.xyChart ? ValueAxisPlan::Mode::PerTag : m_options.axes, units);
-    return S_OK;
+    // Every group's extremes in one pass: looked up per tag, they would cost a pass each.
+    m_groupExtremes.assign(m_tags.size(), {kNoDataMin, kNoDataMax});
+    for (std::size_t i = 0; i < m_tags.size(); ++i)
+        if (m_tags[i].hasData) {
+            auto& [min, max] = m_groupExtremes[m_heads[i]];
+            min = std::min(min, m_tags[i].min);
+            max = std::max(max, m_tags[i].max);
+        }
 }
 
 HRESULT ChartTrends::GroupRange(IKvTrend* trend, std::size_t head, LONG divisions, double& start,
                                 double& stop) const {
-    double min = kNoDataMin, max = kNoDataMax;
-    for (std::size_t i = 0; i < m_tags.size(); ++i)
-        if (m_heads[i] == head && m_tags[i].hasData) {
-            min = std::min(min, m_tags[i].min);
-            max = std::max(max, m_tags[i].max);
-        }
+    const auto [min, max] = m_groupExtremes[head];
     if (min > max) // no data: the chart's own rule
         return trend->ComputeAutoscaleRange(min, max, divisions, &start, &stop);
     // The narrowest round range over the grid's divisions, so the data fill the plot.
@@ -240,12 +295,24 @@ HRESULT ChartTrends::GetDivisions(IKvPlotvia* chart, Divisions& divisions) {
 
 HRESULT ChartTrends::Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
                          const std::vector<std::size_t>& order, const std::vector<Style>& styles) {
+    const HRESULT hr = MakeSources(tags);
+    return FAILED(hr) ? hr : AddTrends(chart, order, styles);
+}
+
+HRESULT ChartTrends::Add(IKvPlotvia* chart, const std::vector<HeldTag>& tags,
+                         const std::vector<std::size_t>& order, const std::vector<Style>& styles) {
+    const HRESULT hr = MakeSources(tags);
+    return FAILED(hr) ? hr : AddTrends(chart, order, styles);
+}
+
+HRESULT ChartTrends::AddTrends(IKvPlotvia* chart, const std::vector<std::size_t>& order,
+                               const std::vector<Style>& styles) {
     PlotviaPtr<IKvTrends> trends;
     Divisions divisions;
     LONG existing = 0;
-    HRESULT hr = MakeSources(tags);
-    if (FAILED(hr) || FAILED(hr = chart->get_Trends(trends.Out())) ||
-        FAILED(hr = trends->get_Count(&existing)) || FAILED(hr = GetDivisions(chart, divisions)))
+    HRESULT hr = chart->get_Trends(trends.Out());
+    if (FAILED(hr) || FAILED(hr = trends->get_Count(&existing)) ||
+        FAILED(hr = GetDivisions(chart, divisions)))
         return hr;
     for (std::size_t i = 0; SUCCEEDED(hr) && i < order.size(); ++i) {
         const LONG position = static_cast<LONG>(i) < existing ? static_cast<LONG>(i + 1) : 0;

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -334,6 +335,80 @@ bool QtBackend::ReadScreen(std::uint32_t* pixels, int width, int height) {
     return true;
 }
 
+// ---- message boxes ------------------------------------------------------------------------------
+
+namespace {
+QString QStringOf(const std::u16string& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The buttons of a box type (its low four bits, their published numbers) and the answers they
+// give (IDOK 1, IDCANCEL 2, IDABORT 3, IDRETRY 4, IDIGNORE 5, IDYES 6, IDNO 7).
+QMessageBox::StandardButtons ButtonsOf(UINT type) {
+    switch (type & 0xF) {
+    case 1:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case 2:
+        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case 3:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case 4:
+        return QMessageBox::Yes | QMessageBox::No;
+    case 5:
+        return QMessageBox::Retry | QMessageBox::Cancel;
+    default:
+        return QMessageBox::Ok;
+    }
+}
+
+int AnswerOf(int button) {
+    switch (button) {
+    case QMessageBox::Cancel:
+        return 2;
+    case QMessageBox::Abort:
+        return 3;
+    case QMessageBox::Retry:
+        return 4;
+    case QMessageBox::Ignore:
+        return 5;
+    case QMessageBox::Yes:
+        return 6;
+    case QMessageBox::No:
+        return 7;
+    default:
+        return 1;
+    }
+}
+
+QMessageBox::Icon IconOf(UINT type) {
+    switch (type & 0xF0) {
+    case 0x10:
+        return QMessageBox::Critical;
+    case 0x20:
+        return QMessageBox::Question;
+    case 0x30:
+        return QMessageBox::Warning;
+    case 0x40:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+} // namespace
+
+// A QMessageBox over the window it is for; its own QEventLoop waits for the answer while the
+// application's timers and paints go on.
+bool QtBackend::MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption,
+                           UINT type, int* answer) {
+    if (Lost())
+        return false;
+    const Face* face = FaceOf(owner);
+    QWidget* parent = face && face->widget ? face->widget->window() : QApplication::activeWindow();
+    QMessageBox box(IconOf(type), QStringOf(caption), QStringOf(text), ButtonsOf(type), parent);
+    *answer = AnswerOf(box.exec());
+    return true;
+}
+
 // ---- pumping and waiting ------------------------------------------------------------------------
 
 // The window system waits here: Qt's events (the application's timers, paints, other widgets, and
@@ -414,10 +489,13 @@ void QtBackend::RunDeferred() {
     retired.swap(m_retired);
     for (QPointer<QWidget>& widget : retired)
         delete widget.data();
+    // From Qt's event loop, not from here: the work may stop the window system, and with it
+    // this backend.
     std::vector<std::function<void()>> deferred;
     deferred.swap(m_deferred);
     for (auto& work : deferred)
-        work();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work),
+                                  Qt::QueuedConnection);
 }
 
 // ---- input from the widgets ---------------------------------------------------------------------
@@ -429,6 +507,11 @@ POINT QtBackend::ToScreen(HWND hwnd, QPointF local) const {
     qreal ratio = RatioOf(face->widget);
     return POINT{face->rect.left + static_cast<LONG>(std::floor(local.x() * ratio)),
                  face->rect.top + static_cast<LONG>(std::floor(local.y() * ratio))};
+}
+
+QPoint QtBackend::ToGlobal(POINT screen) const {
+    return QPoint(static_cast<int>(std::lround(screen.x / m_scale)),
+                  static_cast<int>(std::lround(screen.y / m_scale)));
 }
 
 void QtBackend::Queue(const PlotviaRawInput& input) {

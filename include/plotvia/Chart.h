@@ -72,6 +72,17 @@ struct Color {
     std::uint8_t blue = 0;
 };
 
+// How the qualities given with samples are read. Each says good, uncertain or bad: a good
+// sample is drawn, an uncertain one is drawn unless TrendOptions::uncertainAsBad, a bad one is
+// kept but never drawn.
+enum class QualityCodes {
+    MinusOne,  // -1 good, every other number bad
+    OpcDa,     // the low byte of an OPC DA quality: 192..255 good, 64..127 uncertain, else bad
+    OpcUa,     // the severity bits of an OPC UA status code: 0x0... good, 0x4... uncertain
+    Automatic, // decided from the qualities: -1 among them minus-one, beyond 16 bits OPC UA,
+               // a good OPC DA code OPC DA, else minus-one
+};
+
 // How a trend is named and drawn. What is left unset comes from the look: the palette's next
 // colour, a thin line, no markers.
 struct TrendOptions {
@@ -81,6 +92,8 @@ struct TrendOptions {
     bool stepped = false; // a step from sample to sample instead of a slope
     int markers = 0;      // a marker style (1 to 13) drawn at every sample; 0 none
     int lineWidth = 0;    // pixels; 0 the thinnest line
+    QualityCodes qualityCodes = QualityCodes::MinusOne;
+    bool uncertainAsBad = false; // uncertain samples are then not drawn either
 };
 
 struct ChartOptions {
@@ -215,8 +228,9 @@ public:
 
     // ---- trends -------------------------------------------------------------------------------
     // Adds a trend of the samples: times as Unix seconds or any std::chrono::sys_time, values
-    // with NaN where a sample has no value, and an optional quality per sample (-1 good; a
-    // sample of any other quality is kept but not drawn). Samples out of time order are sorted.
+    // with NaN where a sample has no value, and an optional quality per sample, read as
+    // options.qualityCodes says (by default -1 good; a bad sample is kept but not drawn).
+    // Samples out of time order are sorted.
     // The chart is then laid out again as `plotvia render` lays out the columns of a file: the
     // time axis spans every trend's samples, widened to whole clock steps (unless setTimeRange
     // fixed it); trends of one unit share a value axis; the legend names them. Throws Error
@@ -284,6 +298,16 @@ public:
     // SVG), and a trend keeps what one dot of `dpi` to the inch can show.
     void savePdf(const std::filesystem::path& path, int dpi = 300) const;
     void saveSvg(const std::filesystem::path& path, int dpi = 300) const;
+
+    // ---- printing -----------------------------------------------------------------------------
+    // The chart printed on an A4 page (landscape when it is wider than tall, 10 mm margins, as
+    // large as they allow, at 300 dots per inch) with its printing rules: fonts sized in points,
+    // wide pens and pictures scaled to the printer's resolution, white text in black, the margins
+    // in the back colour. print sends the page to a CUPS printer (the default one when none is
+    // named) and answers the job's id; printToFile writes it as a PDF or PostScript file by its
+    // extension. Error with the reason when there is no such printer or the server refuses.
+    int print(const std::string& printer = {}) const;
+    void printToFile(const std::filesystem::path& path) const;
 
     // ---- the window ---------------------------------------------------------------------------
     // The control's window and IKvPlotvia (no reference added; valid as long as the chart).

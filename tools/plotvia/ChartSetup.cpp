@@ -140,6 +140,8 @@ bool ChartSetup::Load() {
 // A wrong property file is bad input: the control goes, and the error says what is wrong.
 IUnknown* ChartSetup::NewControl(HWND host, const RECT* rect) {
     IUnknown* control = host != nullptr ? PlotviaCreateControl(host, rect) : nullptr;
+    if (control != nullptr)
+        ChartLayout::ShowHostBackColor(control);
     if (control != nullptr && !m_options.propertiesPath.empty() &&
         FAILED(PlotviaLoadControlProperties(control, m_options.propertiesPath, &m_error))) {
         PlotviaReleaseControl(control);
@@ -241,7 +243,8 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
     if (m_options.customChart)
         return CreateCustom(host);
     IUnknown* control = NewControl(host, nullptr);
-    if (control == nullptr || FAILED(m_layout.Fill(control, m_tags, {}, TableSources())))
+    m_layout.SetSources(TableSources());
+    if (control == nullptr || FAILED(m_layout.Fill(control, m_tags)))
         return Failed(control);
     if (!m_tableSources.empty() && !ReadTableViews(control)) {
         PlotviaReleaseControl(control);

@@ -10,13 +10,13 @@
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
-#include "plotvia/IKvPlotvia.h"
-#include "plotvia/IKvTrends.h"
 #include "look/AnnotationFile.h"
 #include "look/ChartLabels.h"
 #include "look/ChartOptions.h"
 #include "look/ChartTrends.h"
 #include "look/TimeAxisPlan.h"
+#include "plotvia/IKvPlotvia.h"
+#include "plotvia/IKvTrends.h"
 
 #include <optional>
 #include <string>
@@ -45,6 +45,8 @@ public:
                  const std::vector<ChartTrends::Style>& styles = {});
     // The figures of each trend of an xy chart made by Fill (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const;
+    // What each trend of the last Fill holds, in the order the trends joined the chart.
+    const std::vector<ChartTrends::Counts>& TrendCounts() const { return m_counts; }
 
 private:
     HRESULT ApplyTimeAxis(IKvPlotvia* chart);
@@ -55,6 +57,7 @@ private:
     std::vector<AnnotationFile::Row> m_notes;
     std::vector<std::string> m_trendNames;     // in the order the trends joined the chart
     std::vector<std::string> m_legendNames;    // the same with their units, "TI101 [degC]"
+    std::vector<ChartTrends::Counts> m_counts; // the same order
     std::vector<ChartLabels::Placed> m_placed; // the texts of the last Fill
     TimeAxisPlan m_plan;
 };

@@ -1,14 +1,16 @@
 #include "look/ChartTrends.h"
 
 #include "kvsamples/KvMemorySampleSource.h"
+#include "kvsamples/KvQuality.h"
+#include "look/RoundRange.h"
+#include "look/TagPalette.h"
+#include "look/TrendGaps.h"
+#include "look/ValueAxisPlan.h"
+#include "look/XYChartSetup.h"
 #include "platform/sys/WideText.h"
 #include "plotvia/IKvHistogram.h"
 #include "plotvia/IKvMemorySampleSource.h"
 #include "plotvia/IKvTrendStatistics.h"
-#include "look/RoundRange.h"
-#include "look/TagPalette.h"
-#include "look/ValueAxisPlan.h"
-#include "look/XYChartSetup.h"
 
 #include <algorithm>
 
@@ -43,6 +45,17 @@ void KeepRange(KvTagSamples& tag, LONGLONG from, LONGLONG to) {
         }
 }
 
+ChartTrends::Counts CountRecords(const KvSampleRecords& records) {
+    ChartTrends::Counts counts;
+    counts.samples = records.size();
+    for (const tagSampleStruct& r : records) {
+        const KvQuality::Severity severity = KvQuality::Of(r);
+        counts.uncertain += severity == KvQuality::Severity::Uncertain;
+        counts.bad += severity == KvQuality::Severity::Bad;
+    }
+    return counts;
+}
+
 VARIANT Number(double value) {
     VARIANT v;
     VariantInit(&v);
@@ -53,13 +66,22 @@ VARIANT Number(double value) {
 
 } // namespace
 
-HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags) {
+HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags,
+                                 const std::vector<Style>& styles) {
     m_tags.clear();
     m_tags.resize(tags.size());
     std::vector<std::string> units;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         Tag& tag = m_tags[i];
         KeepRange(tags[i], m_from, m_to);
+        tag.counts = CountRecords(tags[i].records);
+        if (!m_options.xyChart && !m_options.histogramChart) { // only a line over time has gaps
+            const bool stepped =
+                (i < styles.size() ? styles[i].stepped : std::nullopt).value_or(m_options.stepped);
+            const TrendGaps::Result gaps = TrendGaps::Break(tags[i], m_options.gaps, stepped);
+            tag.counts.gaps = gaps.gaps;
+            tag.added = gaps.added;
+        }
         tag.name = tags[i].name;
         tag.unit = tags[i].unit;
         tag.min = tags[i].minValue;
@@ -234,7 +256,7 @@ HRESULT ChartTrends::Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
     PlotviaPtr<IKvTrends> trends;
     Divisions divisions;
     LONG existing = 0;
-    HRESULT hr = MakeSources(tags);
+    HRESULT hr = MakeSources(tags, styles);
     if (FAILED(hr) || FAILED(hr = chart->get_Trends(trends.Out())) ||
         FAILED(hr = trends->get_Count(&existing)) || FAILED(hr = GetDivisions(chart, divisions)))
         return hr;
@@ -249,7 +271,7 @@ HRESULT ChartTrends::Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
 
 HRESULT ChartTrends::AddEach(const std::vector<IKvPlotvia*>& charts,
                              std::vector<KvTagSamples>& tags) {
-    HRESULT hr = MakeSources(tags);
+    HRESULT hr = MakeSources(tags, {});
     for (std::size_t i = 0; SUCCEEDED(hr) && i < charts.size() && i < m_tags.size(); ++i) {
         PlotviaPtr<IKvTrends> trends;
         Divisions divisions;

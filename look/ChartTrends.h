@@ -9,9 +9,9 @@
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
+#include "look/ChartOptions.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/PlotviaPtr.h"
-#include "look/ChartOptions.h"
 
 #include <optional>
 #include <string>
@@ -28,6 +28,16 @@ public:
         std::optional<int> markerStyle; // 0: no markers
     };
 
+    // What a tag's trend holds: its samples (as read, without those added for gaps), the
+    // uncertain ones among them (drawn and used in the figures) and the bad ones (neither: bad
+    // quality or no value), and the outages that break its line.
+    struct Counts {
+        std::size_t samples = 0;
+        std::size_t uncertain = 0;
+        std::size_t bad = 0;
+        std::size_t gaps = 0;
+    };
+
     // The trends show the time range from .. to (file times).
     ChartTrends(const ChartOptions& options, LONGLONG from, LONGLONG to)
         : m_options(options), m_from(from), m_to(to) {}
@@ -38,6 +48,12 @@ public:
     // styles, by position in tags, may be shorter than tags or empty.
     HRESULT Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
                 const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
+    // What the trend of tag i holds (after Add or AddEach), and the records added to it for
+    // its gaps.
+    Counts CountsOf(std::size_t i) const { return i < m_tags.size() ? m_tags[i].counts : Counts{}; }
+    std::size_t AddedRecords(std::size_t i) const {
+        return i < m_tags.size() ? m_tags[i].added : 0;
+    }
     // The same with the trend of tag i on charts[i] (one histogram per tag).
     HRESULT AddEach(const std::vector<IKvPlotvia*>& charts, std::vector<KvTagSamples>& tags);
 
@@ -49,12 +65,14 @@ private:
         double max = 0;
         std::string unit;
         bool hasData = false;
+        Counts counts;
+        std::size_t added = 0; // the records added for its gaps
     };
     struct Divisions {
         LONG x = 8; // of the grid
         LONG y = 10;
     };
-    HRESULT MakeSources(std::vector<KvTagSamples>& tags);
+    HRESULT MakeSources(std::vector<KvTagSamples>& tags, const std::vector<Style>& styles);
     // position: the chart's trend that takes the tag, 0 for a new one.
     HRESULT AddTrend(IKvTrends* trends, LONG position, std::size_t index, std::size_t head,
                      const Divisions& divisions, const Style& style);

@@ -3,9 +3,10 @@
 // (a cursor line with every trend's value), dragging it moves it, dragging it out of the plot
 // removes it (the chart does all that by itself). A rubber band zooms in: every press arms the
 // chart's zoom mode. u or Backspace unzooms one level, Home all of them. The window title shows
-// the zoom level.
+// the zoom level, and why a zoom did not happen (a band too small, or no level left).
 #pragma once
 
+#include "platform/win/Platform.h"
 #include "plotvia/IConnectionPoint.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/PlotviaPtr.h"
@@ -18,18 +19,24 @@ class ViewInteraction {
 public:
     // title: the window's title at zoom level 0.
     ViewInteraction(IUnknown* control, HWND titleWindow, std::u16string title);
-    ~ViewInteraction(); // disconnects from the chart
+    ~ViewInteraction(); // disconnects from the chart, and message boxes go where they went
     ViewInteraction(const ViewInteraction&) = delete;
     ViewInteraction& operator=(const ViewInteraction&) = delete;
 
-    // Allows selection and connects to the chart's events; false when the chart refuses.
+    // Allows selection and connects to the chart's events; false when the chart refuses. From
+    // then on the chart's message boxes (a zoom band too small) show as notices, and the view
+    // goes on.
     bool Connect();
     // The title for a zoom level.
     static std::u16string TitleAt(const std::u16string& title, LONG level);
+    // Shows a notice after the title (a message box of the chart's, one line) until the zoom
+    // changes.
+    void ShowNotice(const std::u16string& notice);
 
 private:
     HRESULT OnEvent(DISPID event, const DISPPARAMS* params);
     void OnKey(LONG key);
+    void OnMouseUp(POINT at);
 
     PlotviaPtr<IKvPlotvia> m_chart;
     HWND m_titleWindow;
@@ -37,4 +44,10 @@ private:
     PlotviaPtr<IConnectionPoint> m_events;
     CDispatchEventSink* m_sink = nullptr;
     DWORD m_cookie = 0;
+    MessageBoxHandler m_previousBoxes;
+    bool m_boxesTaken = false;
+    LONG m_level = 0; // the zoom level shown
+    POINT m_press{};  // where the left button went down
+    bool m_pressed = false;
+    bool m_handled = false; // the press zoomed or moved a scooter
 };

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 class RenderOptions : public ChartOptions {
 public:
     std::string dataPath;
@@ -46,6 +50,9 @@ public:
     static bool IsPictureName(const std::string& path);
     // True for .jpg and .jpeg (any letter case).
     static bool IsJpegName(const std::string& path);
+    // The smallest --size a chart reads at.
+    static constexpr int kMinWidth = 320;
+    static constexpr int kMinHeight = 200;
     static const char* UsageText();
     static const char* ViewUsageText();
     static const char* VersionText();
@@ -70,6 +77,7 @@ private:
         std::string quality;
         std::string uncertain;
         std::string encoding;
+        std::string gaps;
     };
     bool CheckReading(const Given& given, std::string& error);
     bool CheckKindOptions(const Given& given, std::string& error);
@@ -77,6 +85,8 @@ private:
     bool Check(const Given& given, std::string& error);
     bool ParseSize(const std::string& text, std::string& error);
     bool CheckPicture(const char* option, const std::string& path, std::string& error) const;
+    static bool CheckFolder(const char* option, const std::string& path, std::string& error);
+    std::string UnknownOption(const std::string& option, const CLI::App& app) const;
 
     bool m_view = false;
 };

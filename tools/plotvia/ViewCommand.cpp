@@ -1,11 +1,11 @@
 #include "tools/plotvia/ViewCommand.h"
 
+#include "look/ViewInteraction.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
 #include "tools/plotvia/ChartSetup.h"
-#include "look/ViewInteraction.h"
 
 #include <filesystem>
 

@@ -1,5 +1,6 @@
 #include "look/ChartLayout.h"
 
+#include "kvsamples/KvMemorySampleSource.h"
 #include "kvtime/IKvTimeSettings.h"
 #include "kvtime/KvTimeFormat.h"
 #include "look/XYChartSetup.h"
@@ -63,8 +64,33 @@ HRESULT ChartLayout::ApplyTimeAxis(IKvPlotvia* chart) {
     return hr;
 }
 
+bool ChartLayout::DataRange(const std::vector<ChartTrends::HeldTag>& tags, LONGLONG& first,
+                            LONGLONG& last) {
+    bool any = false;
+    for (const ChartTrends::HeldTag& tag : tags) {
+        const KvSampleRecords& records = tag.samples->Records();
+        if (records.empty())
+            continue;
+        first = any ? std::min(first, records.front().time) : records.front().time;
+        last = any ? std::max(last, records.back().time) : records.back().time;
+        any = true;
+    }
+    return any;
+}
+
 HRESULT ChartLayout::Fill(IUnknown* control, std::vector<KvTagSamples>& tags,
                           const std::vector<ChartTrends::Style>& styles) {
+    return FillTags(control, tags, styles);
+}
+
+HRESULT ChartLayout::Fill(IUnknown* control, const std::vector<ChartTrends::HeldTag>& tags,
+                          const std::vector<ChartTrends::Style>& styles) {
+    return FillTags(control, tags, styles);
+}
+
+template <class Tags>
+HRESULT ChartLayout::FillTags(IUnknown* control, Tags& tags,
+                              const std::vector<ChartTrends::Style>& styles) {
     auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
     PlotviaPtr<IKvChartTimeScale> time;
     HRESULT hr = chart ? ChartLabels::Remove(chart.Get(), m_placed) : E_FAIL;
@@ -77,8 +103,9 @@ HRESULT ChartLayout::Fill(IUnknown* control, std::vector<KvTagSamples>& tags,
         hr = ApplyTimeAxis(chart.Get());
     if (SUCCEEDED(hr) && m_options.look)
         SendMessageW(PlotviaGetControlWindow(control), KVWM_THEMECHANGED, 0, *m_options.look);
+    ShowHostBackColor(control);
     std::vector<std::string> names;
-    for (const KvTagSamples& tag : tags)
+    for (const auto& tag : tags)
         names.push_back(tag.name);
     std::vector<size_t> order;
     if (m_options.xyChart) {
@@ -124,6 +151,11 @@ ChartLabels ChartLayout::Labels(IKvTrends* trends) const {
             labels.legend.push_back({m_legendNames[i], static_cast<LONG>(i + 1)});
     labels.rows = m_notes;
     return labels;
+}
+
+void ChartLayout::ShowHostBackColor(IUnknown* control) {
+    if (HWND window = PlotviaGetControlWindow(control))
+        SendMessageW(window, KVWM_SHOWBACKCOLOR, 1, 0);
 }
 
 std::string ChartLayout::StatisticsText(IUnknown* control) const {

@@ -28,6 +28,8 @@ public:
 
     // The first and last time of the tags' samples (file times); false when no tag has one.
     static bool DataRange(const std::vector<KvTagSamples>& tags, LONGLONG& first, LONGLONG& last);
+    static bool DataRange(const std::vector<ChartTrends::HeldTag>& tags, LONGLONG& first,
+                          LONGLONG& last);
     // Chooses the time axis for data from dataFirst to dataLast: from and to where given, kept
     // exactly, else the data's range widened to whole clock steps. False when the range would
     // be empty (the data at one instant, or a given end not after the other one).
@@ -43,12 +45,21 @@ public:
     // The first failing status.
     HRESULT Fill(IUnknown* control, std::vector<KvTagSamples>& tags,
                  const std::vector<ChartTrends::Style>& styles = {});
+    // The same with tags whose samples memory sources hold (a host's, kept for the layouts to
+    // come): the trends read those sources where they are shown whole.
+    HRESULT Fill(IUnknown* control, const std::vector<ChartTrends::HeldTag>& tags,
+                 const std::vector<ChartTrends::Style>& styles = {});
     // The figures of each trend of an xy chart made by Fill (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const;
     // What each trend of the last Fill holds, in the order the trends joined the chart.
     const std::vector<ChartTrends::Counts>& TrendCounts() const { return m_counts; }
+    // The look keeps what the host set: a BackColor of its own paints the control's margins
+    // instead of the theme's gradient (also when set later). Fill does it too.
+    static void ShowHostBackColor(IUnknown* control);
 
 private:
+    template <class Tags>
+    HRESULT FillTags(IUnknown* control, Tags& tags, const std::vector<ChartTrends::Style>& styles);
     HRESULT ApplyTimeAxis(IKvPlotvia* chart);
     // The title, the legend (names in the order of the chart's trends), the date and the notes.
     ChartLabels Labels(IKvTrends* trends) const;

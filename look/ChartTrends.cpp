@@ -20,10 +20,9 @@ namespace {
 constexpr double kNoDataMin = 1.7976931348623157e308;
 constexpr double kNoDataMax = -1.7976931348623157e308;
 
-// Keeps the records inside [from, to] and the nearest one on each side, with the value range of
-// what is kept.
-void KeepRange(KvTagSamples& tag, LONGLONG from, LONGLONG to) {
-    KvSampleRecords& records = tag.records;
+// The records inside [from, to] and the nearest one on each side.
+std::pair<KvSampleRecords::const_iterator, KvSampleRecords::const_iterator>
+ShownRecords(const KvSampleRecords& records, LONGLONG from, LONGLONG to) {
     auto first = std::lower_bound(records.begin(), records.end(), from,
                                   [](const tagSampleStruct& s, LONGLONG t) { return s.time < t; });
     auto last = std::upper_bound(records.begin(), records.end(), to,
@@ -32,24 +31,38 @@ void KeepRange(KvTagSamples& tag, LONGLONG from, LONGLONG to) {
         --first;
     if (last != records.end())
         ++last;
-    if (first == records.begin() && last == records.end())
-        return;
-    records.erase(last, records.end());
-    records.erase(records.begin(), first);
+    return {first, last};
+}
+
+// The value range of the tag's valid records.
+void ValueRange(KvTagSamples& tag) {
     tag.minValue = kNoDataMin;
     tag.maxValue = kNoDataMax;
-    for (const tagSampleStruct& s : records)
+    for (const tagSampleStruct& s : tag.records)
         if (s.isValid) {
             tag.minValue = std::min(tag.minValue, s.value.dblVal);
             tag.maxValue = std::max(tag.maxValue, s.value.dblVal);
         }
 }
 
-ChartTrends::Counts CountRecords(const KvSampleRecords& records) {
+// Keeps the records inside [from, to] and the nearest one on each side, with the value range of
+// what is kept.
+void KeepRange(KvTagSamples& tag, LONGLONG from, LONGLONG to) {
+    KvSampleRecords& records = tag.records;
+    const auto [first, last] = ShownRecords(records, from, to);
+    if (first == records.begin() && last == records.end())
+        return;
+    const auto keepFrom = first - records.cbegin(), keepTo = last - records.cbegin();
+    records.erase(records.begin() + keepTo, records.end());
+    records.erase(records.begin(), records.begin() + keepFrom);
+    ValueRange(tag);
+}
+
+template <class Iterator> ChartTrends::Counts CountRecords(Iterator first, Iterator last) {
     ChartTrends::Counts counts;
-    counts.samples = records.size();
-    for (const tagSampleStruct& r : records) {
-        const KvQuality::Severity severity = KvQuality::Of(r);
+    counts.samples = static_cast<std::size_t>(last - first);
+    for (; first != last; ++first) {
+        const KvQuality::Severity severity = KvQuality::Of(*first);
         counts.uncertain += severity == KvQuality::Severity::Uncertain;
         counts.bad += severity == KvQuality::Severity::Bad;
     }
@@ -66,37 +79,83 @@ VARIANT Number(double value) {
 
 } // namespace
 
+void ChartTrends::BreakAtGaps(std::size_t i, KvTagSamples& tag, const std::vector<Style>& styles) {
+    if (m_options.xyChart || m_options.histogramChart) // only a line over time has gaps
+        return;
+    const bool stepped =
+        (i < styles.size() ? styles[i].stepped : std::nullopt).value_or(m_options.stepped);
+    const TrendGaps::Result gaps = TrendGaps::Break(tag, m_options.gaps, stepped);
+    m_tags[i].counts.gaps = gaps.gaps;
+    m_tags[i].added = gaps.added;
+}
+
 HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags,
                                  const std::vector<Style>& styles) {
     m_tags.clear();
     m_tags.resize(tags.size());
-    std::vector<std::string> units;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         Tag& tag = m_tags[i];
         KeepRange(tags[i], m_from, m_to);
-        tag.counts = CountRecords(tags[i].records);
-        if (!m_options.xyChart && !m_options.histogramChart) { // only a line over time has gaps
-            const bool stepped =
-                (i < styles.size() ? styles[i].stepped : std::nullopt).value_or(m_options.stepped);
-            const TrendGaps::Result gaps = TrendGaps::Break(tags[i], m_options.gaps, stepped);
-            tag.counts.gaps = gaps.gaps;
-            tag.added = gaps.added;
-        }
+        tag.counts = CountRecords(tags[i].records.cbegin(), tags[i].records.cend());
+        BreakAtGaps(i, tags[i], styles);
         tag.name = tags[i].name;
         tag.unit = tags[i].unit;
         tag.min = tags[i].minValue;
         tag.max = tags[i].maxValue;
         tag.hasData = tag.min <= tag.max;
-        units.push_back(tag.unit);
         // The source writes values with the tag's unit: on its axis and in scooter bubbles.
         const HRESULT hr = KvMemorySampleSource::CreateForTag(std::move(tags[i]), tag.source.Out());
         if (FAILED(hr))
             return hr;
     }
+    GroupTags();
+    return S_OK;
+}
+
+HRESULT ChartTrends::MakeSources(const std::vector<HeldTag>& tags,
+                                 const std::vector<Style>& styles) {
+    m_tags.clear();
+    m_tags.resize(tags.size());
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        Tag& tag = m_tags[i];
+        KvMemorySampleSource& held = *tags[i].samples;
+        const KvSampleRecords& records = held.Records();
+        tag.name = tags[i].name;
+        tag.unit = tags[i].unit;
+        HRESULT hr = S_OK;
+        const auto [first, last] = ShownRecords(records, m_from, m_to);
+        tag.counts = CountRecords(first, last);
+        if (first == records.begin() && last == records.end()) {
+            tag.min = held.MinValue();
+            tag.max = held.MaxValue();
+            held.SetUnit(WideFromUtf8(tag.unit));
+            held.SampleSource()->AddRef();
+            tag.source = PlotviaPtr<IKvSampleSource>(held.SampleSource());
+        } else {
+            KvTagSamples shown;
+            shown.unit = tag.unit;
+            shown.records.assign(first, last);
+            ValueRange(shown);
+            BreakAtGaps(i, shown, styles);
+            tag.min = shown.minValue;
+            tag.max = shown.maxValue;
+            hr = KvMemorySampleSource::CreateForTag(std::move(shown), tag.source.Out());
+        }
+        if (FAILED(hr))
+            return hr;
+        tag.hasData = tag.min <= tag.max;
+    }
+    GroupTags();
+    return S_OK;
+}
+
+void ChartTrends::GroupTags() {
+    std::vector<std::string> units;
+    for (const Tag& tag : m_tags)
+        units.push_back(tag.unit);
     // On an xy chart every trend keeps its own range: the master's is the x axis.
     m_heads = ValueAxisPlan::Groups(
         m_options.xyChart ? ValueAxisPlan::Mode::PerTag : m_options.axes, units);
-    return S_OK;
 }
 
 HRESULT ChartTrends::GroupRange(IKvTrend* trend, std::size_t head, LONG divisions, double& start,
@@ -253,12 +312,24 @@ HRESULT ChartTrends::GetDivisions(IKvPlotvia* chart, Divisions& divisions) {
 
 HRESULT ChartTrends::Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
                          const std::vector<std::size_t>& order, const std::vector<Style>& styles) {
+    const HRESULT hr = MakeSources(tags, styles);
+    return FAILED(hr) ? hr : AddTrends(chart, order, styles);
+}
+
+HRESULT ChartTrends::Add(IKvPlotvia* chart, const std::vector<HeldTag>& tags,
+                         const std::vector<std::size_t>& order, const std::vector<Style>& styles) {
+    const HRESULT hr = MakeSources(tags, styles);
+    return FAILED(hr) ? hr : AddTrends(chart, order, styles);
+}
+
+HRESULT ChartTrends::AddTrends(IKvPlotvia* chart, const std::vector<std::size_t>& order,
+                               const std::vector<Style>& styles) {
     PlotviaPtr<IKvTrends> trends;
     Divisions divisions;
     LONG existing = 0;
-    HRESULT hr = MakeSources(tags, styles);
-    if (FAILED(hr) || FAILED(hr = chart->get_Trends(trends.Out())) ||
-        FAILED(hr = trends->get_Count(&existing)) || FAILED(hr = GetDivisions(chart, divisions)))
+    HRESULT hr = chart->get_Trends(trends.Out());
+    if (FAILED(hr) || FAILED(hr = trends->get_Count(&existing)) ||
+        FAILED(hr = GetDivisions(chart, divisions)))
         return hr;
     for (std::size_t i = 0; SUCCEEDED(hr) && i < order.size(); ++i) {
         const LONG position = static_cast<LONG>(i) < existing ? static_cast<LONG>(i + 1) : 0;

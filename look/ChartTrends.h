@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class KvMemorySampleSource;
+
 class ChartTrends {
 public:
     // How one tag's trend is drawn where a host sets it apart: what is set wins over the
@@ -26,6 +28,16 @@ public:
         std::optional<int> lineWidth;
         std::optional<bool> stepped;
         std::optional<int> markerStyle; // 0: no markers
+    };
+
+    // A tag whose samples a memory source holds already (a host's, kept for the layouts to
+    // come): where all of them are shown its trend reads that source itself (which takes the
+    // tag's unit and the axis's decimals, and tells the trend of samples it adds later);
+    // otherwise the trend gets a copy of the shown part, with the nearest sample on each side.
+    struct HeldTag {
+        std::string name;
+        std::string unit;
+        KvMemorySampleSource* samples = nullptr;
     };
 
     // What a tag's trend holds: its samples (as read, without those added for gaps), the
@@ -44,9 +56,13 @@ public:
 
     // Adds a trend per tag to the chart, the tags in the given order (positions in tags). The
     // samples move into the trends' sample sources, cut to the shown range and the nearest
-    // sample on each side (so lines reach the edges and autoscaling fits what is shown).
-    // styles, by position in tags, may be shorter than tags or empty.
+    // sample on each side (so lines reach the edges and autoscaling fits what is shown), and on a
+    // chart over time broken at the outages ChartOptions::gaps sees (TrendGaps; not in a host's
+    // source that a trend reads itself). styles, by position in tags, may be shorter than tags
+    // or empty.
     HRESULT Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
+                const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
+    HRESULT Add(IKvPlotvia* chart, const std::vector<HeldTag>& tags,
                 const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
     // What the trend of tag i holds (after Add or AddEach), and the records added to it for
     // its gaps.
@@ -73,6 +89,14 @@ private:
         LONG y = 10;
     };
     HRESULT MakeSources(std::vector<KvTagSamples>& tags, const std::vector<Style>& styles);
+    HRESULT MakeSources(const std::vector<HeldTag>& tags, const std::vector<Style>& styles);
+    // Breaks the line of tag i at its outages, on a chart over time.
+    void BreakAtGaps(std::size_t i, KvTagSamples& tag, const std::vector<Style>& styles);
+    // The value axes' groups of the tags made.
+    void GroupTags();
+    // Adds or takes a trend per tag made, in the given order.
+    HRESULT AddTrends(IKvPlotvia* chart, const std::vector<std::size_t>& order,
+                      const std::vector<Style>& styles);
     // position: the chart's trend that takes the tag, 0 for a new one.
     HRESULT AddTrend(IKvTrends* trends, LONG position, std::size_t index, std::size_t head,
                      const Divisions& divisions, const Style& style);

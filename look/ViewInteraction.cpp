@@ -1,11 +1,14 @@
 #include "look/ViewInteraction.h"
 
+#include "look/PrintJob.h"
 #include "platform/ole/CDispatchEventSink.h"
+#include "platform/sys/WideText.h"
 #include "platform/win/WinUser.h"
 #include "plotvia/OleAuto.h"
 #include "plotvia/PlotviaHost.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -87,8 +90,8 @@ HRESULT ViewInteraction::OnEvent(DISPID event, const DISPPARAMS* params) {
         break;
     case kZoomChanged:
         m_handled = true;
-        m_level = Argument(params, 0);
-        SetWindowTextW(m_titleWindow, TitleAt(m_title, m_level).c_str());
+        m_zoomLevel = Argument(params, 0);
+        SetWindowTextW(m_titleWindow, TitleAt(m_title, m_zoomLevel).c_str());
         break;
     case kKeyDown:
         OnKey(Argument(params, 0));
@@ -104,7 +107,7 @@ void ViewInteraction::ShowNotice(const std::u16string& notice) {
     for (char16_t& c : line)
         if (c == u'\n')
             c = u' ';
-    SetWindowTextW(m_titleWindow, (TitleAt(m_title, m_level) + u" - " + line).c_str());
+    SetWindowTextW(m_titleWindow, (TitleAt(m_title, m_zoomLevel) + u" - " + line).c_str());
 }
 
 // A drag that neither zoomed nor moved a scooter says why: at the last level the chart draws no
@@ -121,15 +124,42 @@ void ViewInteraction::OnMouseUp(POINT at) {
     m_pressed = false;
     if (!dragged)
         return;
-    if (m_level >= kMostLevels)
+    if (m_zoomLevel >= kMostLevels)
         ShowNotice(u"Can't zoom in further: 10 levels are the most (u zooms out)");
     else if (!moved(at))
         ShowNotice(u"Can't zoom in. Area is too small.");
 }
 
 void ViewInteraction::OnKey(LONG key) {
-    if (key == 'U' || key == VK_BACK)
+    if (key == 'P' && GetKeyState(VK_CONTROL) < 0) {
+        std::string error;
+        const std::string name = Print(&error);
+        ShowNotice(name.empty() ? u"cannot print: " + WideFromUtf8(error)
+                                : u"printed to " + WideFromUtf8(name));
+    } else if (key == 'U' || key == VK_BACK) {
         m_chart->UnZoom(1);
-    else if (key == VK_HOME)
+    } else if (key == VK_HOME) {
         m_chart->UnZoom(0); // every level
+    }
+}
+
+// The window the person sees: the top-level host when there is one, else the chart itself.
+HWND ViewInteraction::PrintedWindow() const {
+    return m_titleWindow != nullptr ? m_titleWindow : PlotviaGetControlWindow(m_chart.Get());
+}
+
+std::string ViewInteraction::Print(std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string name = m_printStem + "-print-" + std::to_string(n) + ".pdf";
+        if (fs::exists(fs::symlink_status(name, ec)))
+            continue;
+        if (!PrintJob::PrintToFile(PrintedWindow(), name, PrintJob::Page{}, error))
+            return std::string();
+        return name;
+    }
+    if (error != nullptr)
+        *error = m_printStem + "-print-N.pdf: every name up to 1000 is taken";
+    return std::string();
 }

@@ -3,6 +3,8 @@
 #include "PyDispatch.h"
 #include "PyEntry.h"
 
+#include "look/PictureFile.h"
+#include "look/ViewInteraction.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/InputDriver.h"
@@ -54,6 +56,14 @@ UINT KeyCode(py::handle key) {
     throw py::value_error("unknown key '" + py::str(key).cast<std::string>() +
                           "': a letter or digit, a key name (escape, enter, left, f1, ...) or a "
                           "virtual-key code");
+}
+
+std::u16string WindowTitle(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::u16string title(static_cast<std::size_t>(length) + 1, u'\0');
+    GetWindowTextW(window, title.data(), length + 1);
+    title.resize(static_cast<std::size_t>(length));
+    return title;
 }
 
 bool IsQuitKey(const MSG& msg) {
@@ -160,6 +170,22 @@ void PyChartWindow::SavePng(const std::string& path) const {
     });
 }
 
+void PyChartWindow::SavePicture(const std::string& path, int dpi) const {
+    InApartment([&] {
+        PictureFile::Options options;
+        if (!PictureFile::FormatFor(path, &options.format))
+            throw py::value_error(path + ": not a picture name (.png, .jpg, .jpeg, .pdf, .svg or .ps)");
+        if (dpi < 10 || dpi > 2400)
+            throw py::value_error("dpi wants 10 to 2400 dots per inch, not " + std::to_string(dpi));
+        options.dpi = dpi;
+        std::string error;
+        if (!PictureFile::Save(OpenWindow(*this, ChartWindow()), path, options, &error)) {
+            PyErr_SetString(PyExc_OSError, error.c_str());
+            throw py::error_already_set();
+        }
+    });
+}
+
 void PyChartWindow::Pump() const {
     InApartment([] { PumpMessages(); });
 }
@@ -177,6 +203,10 @@ void PyChartWindow::Run(std::optional<double> seconds) {
                 "this process runs '" +
                 PyApartment::Get().Backend() + "'");
         SetFocus(OpenWindow(*this, ChartWindow()));
+        // What a person does in it: zoom with a rubber band, unzoom with u or Home, scooters.
+        ViewInteraction interaction(m_control, m_host, WindowTitle(m_host));
+        if (!interaction.Connect())
+            throw std::runtime_error("view() cannot connect to the chart's events");
         const auto end =
             std::chrono::steady_clock::now() +
             std::chrono::milliseconds(static_cast<long long>(seconds.value_or(0.0) * 1000.0));
@@ -274,6 +304,7 @@ void PyChartWindow::Register(py::module_& m) {
         .def("close", &PyChartWindow::Close)
         .def("to_numpy", &PyChartWindow::ToNumpy)
         .def("save_png", &PyChartWindow::SavePng, py::arg("path"))
+        .def("save_picture", &PyChartWindow::SavePicture, py::arg("path"), py::arg("dpi"))
         .def("pump", &PyChartWindow::Pump)
         .def("advance_time", &PyChartWindow::AdvanceTime, py::arg("ms"))
         .def("run", &PyChartWindow::Run, py::arg("seconds") = py::none())

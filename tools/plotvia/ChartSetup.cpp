@@ -208,6 +208,8 @@ bool ChartSetup::SomethingToDraw(LONGLONG dataFirst, LONGLONG dataLast) {
 // A wrong property file is bad input: the control goes, and the error says what is wrong.
 IUnknown* ChartSetup::NewControl(HWND host, const RECT* rect) {
     IUnknown* control = host != nullptr ? PlotviaCreateControl(host, rect) : nullptr;
+    if (control != nullptr)
+        ChartLayout::ShowHostBackColor(control);
     if (control != nullptr && !m_options.propertiesPath.empty() &&
         FAILED(PlotviaLoadControlProperties(control, m_options.propertiesPath, &m_error))) {
         PlotviaReleaseControl(control);
@@ -307,10 +309,10 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
     return control;
 }
 
-bool ChartSetup::SavePicture(HWND window, const std::string& path, std::string* error,
+bool ChartSetup::SavePicture(HWND window, const std::string& path, int dpi, std::string* error,
                              const std::function<bool(std::string*)>& alongside) {
-    return PictureFile::Save(window, path,
-                             RenderOptions::IsJpegName(path) ? PictureFile::Format::Jpeg
-                                                             : PictureFile::Format::Png,
-                             error, alongside);
+    PictureFile::Options options;
+    PictureFile::FormatFor(path, &options.format); // the options allow picture names only
+    options.dpi = dpi;
+    return PictureFile::Save(window, path, options, error, alongside);
 }

@@ -31,7 +31,8 @@ int RenderCommand::Run() {
         return m_options.savePropertiesPath.empty() ||
                SUCCEEDED(PlotviaSaveControlProperties(control, m_options.savePropertiesPath, why));
     };
-    bool saved = ChartSetup::SavePicture(host, m_options.outputPath, &error, saveProperties);
+    bool saved =
+        ChartSetup::SavePicture(host, m_options.outputPath, m_options.dpi, &error, saveProperties);
     m_statistics = m_options.stats && saved ? setup.StatisticsText(control) : std::string();
     setup.ReleasePanels();
     PlotviaReleaseControl(control);

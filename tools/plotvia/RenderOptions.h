@@ -25,6 +25,7 @@ public:
     std::string snapshotPath;       // view: write the first complete picture here and exit
     std::string propertiesPath;     // the chart's stored properties to load before it is filled
     std::string savePropertiesPath; // render: write the chart's stored properties here
+    int dpi = 0;                    // --dpi: dots per inch of the picture; 0: the format's own
     // How the data file is read: the quality convention (--quality) and whether uncertain
     // samples count as bad (--uncertain bad).
     KvQuality::Convention quality = KvQuality::Convention::Automatic;
@@ -46,7 +47,8 @@ public:
     static int MarkerStyleFromName(const std::string& name);
     // The look for a name ("classic", "blue", "system") or its number; -1 if unknown.
     static int LookFromName(const std::string& name);
-    // True when the picture file's extension is one the commands write (.png, .jpg, .jpeg).
+    // True when the picture file's extension is one the commands write (.png, .jpg, .jpeg,
+    // .pdf, .svg, .ps).
     static bool IsPictureName(const std::string& path);
     // True for .jpg and .jpeg (any letter case).
     static bool IsJpegName(const std::string& path);
@@ -61,6 +63,7 @@ private:
     // The values as given, checked and converted by Check once every argument is read.
     struct Given {
         std::string size;
+        std::string dpi;
         std::string tags;
         bool tagsGiven = false; // an empty list is refused, not taken as "every column"
         std::string markers;
@@ -84,6 +87,7 @@ private:
     bool CheckChart(const Given& given, std::string& error);
     bool Check(const Given& given, std::string& error);
     bool ParseSize(const std::string& text, std::string& error);
+    bool ParseDpi(const std::string& text, std::string& error);
     bool CheckPicture(const char* option, const std::string& path, std::string& error) const;
     static bool CheckFolder(const char* option, const std::string& path, std::string& error);
     std::string UnknownOption(const std::string& option, const CLI::App& app) const;

@@ -125,7 +125,7 @@ HRESULT ChartTrends::MakeSources(const std::vector<HeldTag>& tags,
         HRESULT hr = S_OK;
         const auto [first, last] = ShownRecords(records, m_from, m_to);
         tag.counts = CountRecords(first, last);
-        if (first == records.begin() && last == records.end()) {
+        if (tags[i].live || (first == records.begin() && last == records.end())) {
             tag.min = held.MinValue();
             tag.max = held.MaxValue();
             held.SetUnit(WideFromUtf8(tag.unit));
@@ -156,16 +156,19 @@ void ChartTrends::GroupTags() {
     // On an xy chart every trend keeps its own range: the master's is the x axis.
     m_heads = ValueAxisPlan::Groups(
         m_options.xyChart ? ValueAxisPlan::Mode::PerTag : m_options.axes, units);
+    // Every group's extremes in one pass: looked up per tag, they would cost a pass each.
+    m_groupExtremes.assign(m_tags.size(), {kNoDataMin, kNoDataMax});
+    for (std::size_t i = 0; i < m_tags.size(); ++i)
+        if (m_tags[i].hasData) {
+            auto& [min, max] = m_groupExtremes[m_heads[i]];
+            min = std::min(min, m_tags[i].min);
+            max = std::max(max, m_tags[i].max);
+        }
 }
 
 HRESULT ChartTrends::GroupRange(IKvTrend* trend, std::size_t head, LONG divisions, double& start,
                                 double& stop) const {
-    double min = kNoDataMin, max = kNoDataMax;
-    for (std::size_t i = 0; i < m_tags.size(); ++i)
-        if (m_heads[i] == head && m_tags[i].hasData) {
-            min = std::min(min, m_tags[i].min);
-            max = std::max(max, m_tags[i].max);
-        }
+    const auto [min, max] = m_groupExtremes[head];
     if (min > max) // no data: the chart's own rule
         return trend->ComputeAutoscaleRange(min, max, divisions, &start, &stop);
     // The narrowest round range over the grid's divisions, so the data fill the plot.

@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class KvMemorySampleSource;
@@ -34,10 +35,13 @@ public:
     // come): where all of them are shown its trend reads that source itself (which takes the
     // tag's unit and the axis's decimals, and tells the trend of samples it adds later);
     // otherwise the trend gets a copy of the shown part, with the nearest sample on each side.
+    // A live tag's trend reads its source also where only part of it is shown: the chart follows
+    // the newest samples through a window of its own.
     struct HeldTag {
         std::string name;
         std::string unit;
         KvMemorySampleSource* samples = nullptr;
+        bool live = false;
     };
 
     // What a tag's trend holds: its samples (as read, without those added for gaps), the
@@ -116,4 +120,5 @@ private:
     LONGLONG m_to;
     std::vector<Tag> m_tags;
     std::vector<std::size_t> m_heads;
+    std::vector<std::pair<double, double>> m_groupExtremes; // by head: minimum and maximum
 };

@@ -1,8 +1,6 @@
 #include "look/TrendGaps.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -10,28 +8,6 @@ namespace {
 constexpr std::size_t kMostSpacings = 65536;
 
 } // namespace
-
-bool TrendGaps::ParseRule(const std::string& text, LONGLONG& rule) {
-    if (text == "auto" || text == "none") {
-        rule = text == "auto" ? kAutomatic : kNone;
-        return true;
-    }
-    static const std::pair<const char*, double> kUnits[] = {
-        {"ms", 1e-3}, {"s", 1}, {"min", 60}, {"h", 3600}, {"d", 86400}};
-    char* end = nullptr;
-    const double number = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || !std::isfinite(number) || number <= 0 || !std::isdigit(text[0]))
-        return false;
-    for (const auto& [unit, seconds] : kUnits)
-        if (std::string(end) == unit) {
-            const double ticks = number * seconds * KV_TICKS_PER_SECOND;
-            if (ticks < 1 || ticks > 1e17) // a tick to three centuries
-                return false;
-            rule = static_cast<LONGLONG>(ticks);
-            return true;
-        }
-    return false;
-}
 
 LONGLONG TrendGaps::TypicalInterval(const KvSampleRecords& records) {
     if (records.size() < 2)

@@ -11,17 +11,12 @@
 
 #include "kvsamples/KvSampleTypes.h"
 
-#include <string>
-
 class TrendGaps {
 public:
     static constexpr LONGLONG kAutomatic = -1; // rules as ChartOptions::gaps holds them
     static constexpr LONGLONG kNone = 0;
     static constexpr int kTypicalIntervals = 5;
 
-    // "auto", "none", or a duration: a number and a unit (ms, s, min, h, d), e.g. "90s",
-    // "2.5h". False when the text is none of them.
-    static bool ParseRule(const std::string& text, LONGLONG& rule);
     // The median spacing of consecutive samples (taken over at most 65 536 of them, spread
     // through the data); 0 with fewer than two samples.
     static LONGLONG TypicalInterval(const KvSampleRecords& records);

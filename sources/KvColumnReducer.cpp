@@ -55,7 +55,23 @@ void KvColumnReducer::Close() {
         Emit(p.last);
 }
 
+void KvColumnReducer::BreakBefore(const tagSampleStruct& next) {
+    if (!m_hasLast)
+        return;
+    tagSampleStruct between[2];
+    const int n = KvGapBreaker::Between(m_gaps, m_last, next, between);
+    for (int i = 0; i < n; ++i)
+        Take(between[i]);
+}
+
 void KvColumnReducer::Add(const tagSampleStruct& sample) {
+    BreakBefore(sample);
+    Take(sample);
+    m_last = sample;
+    m_hasLast = true;
+}
+
+void KvColumnReducer::Take(const tagSampleStruct& sample) {
     const long column = Advance(sample.time);
     const bool good = IsGood(sample);
     if (!good) {
@@ -93,6 +109,9 @@ void KvColumnReducer::Add(const tagSampleStruct& sample) {
 
 void KvColumnReducer::AddColumn(const tagSampleStruct& first, const tagSampleStruct& last,
                                 double smallest, double largest) {
+    BreakBefore(first);
+    m_last = last;
+    m_hasLast = true;
     Close();
     const long column = Advance(first.time);
     Piece& p = m_piece;

@@ -7,10 +7,12 @@
 // pixels as all of them, and of a run of bad samples its first one does.
 //
 // The columns start at ascending file times (the first one also starts the range); a sample
-// before the first start belongs to no column and is kept as it is.
+// before the first start belongs to no column and is kept as it is. Outages (KvGapBreaker) break
+// the line between consecutive samples as they come.
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
+#include "sources/KvGapBreaker.h"
 
 #include <vector>
 
@@ -20,15 +22,16 @@ public:
     // starts: the ascending file times at which the columns begin; out receives the kept
     // samples in time order (appended).
     KvColumnReducer(const std::vector<LONGLONG>& starts, KvSampleRecords& out);
+    void SetGaps(const KvGapBreaker::Rule& rule) { m_gaps = rule; }
 
     // ---- input ------------------------------------------------------------------------------
     // The next sample in time order (a record as a source hands it out: a VT_R8 or empty value,
     // isValid set when the chart draws it).
     void Add(const tagSampleStruct& sample);
-    // What one column holds when its samples are all good and known only by their aggregates:
-    // its first and last sample and its smallest and largest value, which are kept at the time
-    // of the first sample (where in the column they lie does not change the picture). The
-    // column must follow every sample added so far.
+    // What one column holds when its samples are all good, follow each other without an outage
+    // and are known only by their aggregates: its first and last sample and its smallest and
+    // largest value, which are kept at the time of the first sample (where in the column they
+    // lie does not change the picture). The column must follow every sample added so far.
     void AddColumn(const tagSampleStruct& first, const tagSampleStruct& last, double smallest,
                    double largest);
     // Emits what is still held. Call once at the end.
@@ -48,6 +51,9 @@ private:
     };
     void Close();
     void Emit(const tagSampleStruct& sample);
+    void Take(const tagSampleStruct& sample);
+    // The breaks of an outage between the last sample and next.
+    void BreakBefore(const tagSampleStruct& next);
     long Advance(LONGLONG time);
 
     const std::vector<LONGLONG>& m_starts;
@@ -56,4 +62,7 @@ private:
     bool m_any = false;
     bool m_previousGood = false;
     Piece m_piece;
+    KvGapBreaker::Rule m_gaps;
+    bool m_hasLast = false;
+    tagSampleStruct m_last{}; // the last sample taken, for outages
 };

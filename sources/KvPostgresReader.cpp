@@ -170,54 +170,63 @@ bool KvPostgresReader::Measure(const Tag& tag, std::vector<Span>& spans, std::si
     return ran && failure.empty();
 }
 
-// A GROUP BY query per time slice, the slices on the workers at once.
-bool KvPostgresReader::CountByQuality(const Tag& tag, const Value& lo, const Value& hi,
-                                      LONGLONG from, LONGLONG to, std::vector<QualityCount>& counts,
-                                      std::string& error) {
-    const std::size_t wanted = WorkersFor(tag, lo, hi);
-    if (wanted == 1)
-        return KvTableReader::CountByQuality(tag, lo, hi, from, to, counts, error);
+bool KvPostgresReader::Run(
+    std::size_t wanted, const std::vector<KvPostgresConnection::Job>& jobs,
+    const std::function<bool(std::size_t, KvSqlConnection::Rows&, std::string&)>& read,
+    std::string& error) {
     std::vector<KvPostgresConnection*> workers;
     if (!Workers(wanted, workers, error))
         return false;
-    const std::string value = ValueSql(tag), quality = QualitySql(tag);
-    const std::string finite = value + " - " + value + " = 0";
-    std::vector<KvPostgresConnection::Job> jobs;
-    for (const auto& slice : Slices(lo, hi, from, to, workers.size())) {
-        KvPostgresConnection::Job job;
-        const std::string where = RangeSql(tag, job.params, slice.first, slice.second);
-        job.sql = "SELECT " + (quality.empty() ? std::string("NULL") : quality) +
-                  ", count(*), count(*) FILTER (WHERE " + finite + "), min(" + value +
-                  ") FILTER (WHERE " + finite + "), max(" + value + ") FILTER (WHERE " + finite +
-                  ") FROM " + TableSql() + " WHERE " + where +
-                  (quality.empty() ? "" : " GROUP BY 1");
-        jobs.push_back(std::move(job));
-    }
     std::string failure;
     const bool ran = KvPostgresConnection::RunAll(
         workers, jobs,
-        [&](std::size_t, KvSqlConnection::Rows& rows) {
-            while (rows.Next()) {
-                QualityCount c;
-                CountFetched(1);
-                if (!ReadQualityCell(rows, 0, c.raw, failure))
-                    return false;
-                c.rows = rows.Integer(1);
-                c.finite = rows.Integer(2);
-                if (c.finite > 0) {
-                    c.min = rows.Real(3);
-                    c.max = rows.Real(4);
-                }
-                Merge(counts, c);
-            }
-            return true;
-        },
-        error);
+        [&](std::size_t i, KvSqlConnection::Rows& rows) { return read(i, rows, failure); }, error);
     if (!failure.empty())
         error = failure;
     else if (!ran)
         error = Failed(error);
     return ran && failure.empty();
+}
+
+std::size_t KvPostgresReader::SliceCount(const Tag& tag, const Value& lo, const Value& hi) {
+    return WorkersFor(tag, lo, hi);
+}
+
+// A GROUP BY query per time slice, the slices on the workers at once.
+bool KvPostgresReader::CountSlices(const Tag& tag, const std::vector<Slice>& slices,
+                                   std::vector<QualityCount>& counts,
+                                   std::vector<long long>& sliceRows, std::string& error) {
+    if (slices.size() == 1)
+        return KvTableReader::CountSlices(tag, slices, counts, sliceRows, error);
+    std::vector<KvPostgresConnection::Job> jobs(slices.size());
+    for (std::size_t i = 0; i < slices.size(); ++i)
+        jobs[i].sql = CountSql(tag, slices[i], jobs[i].params);
+    sliceRows.assign(slices.size(), 0);
+    return Run(
+        slices.size(), jobs,
+        [&](std::size_t i, KvSqlConnection::Rows& rows, std::string& e) {
+            while (rows.Next())
+                if (!ReadCount(rows, counts, sliceRows[i], e))
+                    return false;
+            return true;
+        },
+        error);
+}
+
+bool KvPostgresReader::SampledTimes(const Tag& tag, const Summary& summary, std::size_t stride,
+                                    std::vector<std::pair<long long, LONGLONG>>& times,
+                                    std::string& error) {
+    if (summary.slices.size() == 1)
+        return KvTableReader::SampledTimes(tag, summary, stride, times, error);
+    std::vector<KvPostgresConnection::Job> jobs(summary.slices.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        jobs[i].sql = SampledTimesSql(tag, summary, i, stride, jobs[i].params);
+    return Run(
+        jobs.size(), jobs,
+        [&](std::size_t, KvSqlConnection::Rows& rows, std::string& e) {
+            return ReadSampledTimes(rows, times, e);
+        },
+        error);
 }
 
 bool KvPostgresReader::ReadBad(const Tag& tag, const Span& span, KvSampleRecords& bad,
@@ -236,30 +245,93 @@ bool KvPostgresReader::ReadBad(const Tag& tag, const Span& span, KvSampleRecords
     return ReadRows(*rows, 0, bad, error);
 }
 
-bool KvPostgresReader::ReduceMixed(const Tag& tag, const Span& column, KvColumnReducer& reducer,
-                                   std::string& error) {
-    KvSampleRecords bad;
-    if (!ReadBad(tag, column, bad, error))
-        return false;
-    // The runs of drawn rows between the bad ones: before the first, between, after the last.
-    std::vector<Span> runs(bad.size() + 1);
-    for (std::size_t i = 0; i <= bad.size(); ++i) {
-        runs[i].lo = i == 0 ? column.lo : TimeColumn().Bound(bad[i - 1].time + 1);
-        runs[i].hi = i == bad.size() ? column.hi : TimeColumn().Bound(bad[i].time);
+// Candidates from the server by the spacing in seconds, kept here by the exact file times.
+bool KvPostgresReader::ReadOutages(const Tag& tag, const Span& span, LONGLONG threshold,
+                                   KvSampleRecords& pairs, std::string& error) {
+    const std::string spacing = TimeColumn().SpacingSql("t", "pt");
+    std::vector<Value> params;
+    const std::string where = RangeSql(tag, params, span.lo, span.hi);
+    std::string filter = "pt IS NOT NULL";
+    if (!spacing.empty()) {
+        params.push_back(Value::Real(static_cast<double>(threshold - 1) / 1e7 - 1e-6));
+        filter = spacing + " > " + Connection().Placeholder(static_cast<int>(params.size()));
     }
+    const std::string sql = "SELECT pt, pv, pq, t, v, q FROM (SELECT " + SelectList(tag) +
+                            ", lag(" + TimeSql() + ") OVER w AS pt, lag(" + ValueSql(tag) +
+                            ") OVER w AS pv, lag(" +
+                            (QualitySql(tag).empty() ? std::string("NULL") : QualitySql(tag)) +
+                            ") OVER w AS pq FROM " + TableSql() + " WHERE " + where +
+                            " WINDOW w AS (ORDER BY " + TimeSql() + ")) s WHERE " + filter;
+    std::string message;
+    auto rows = Connection().Query(sql, params, message);
+    if (rows == nullptr) {
+        error = Failed(message);
+        return false;
+    }
+    while (rows->Next()) {
+        tagSampleStruct a, b;
+        if (!ReadRow(*rows, 0, a, error) || !ReadRow(*rows, 3, b, error))
+            return false;
+        CountFetched(1);
+        if (b.time - a.time > threshold && a.isValid && b.isValid) {
+            pairs.push_back(a);
+            pairs.push_back(b);
+        }
+    }
+    if (!rows->Error().empty()) {
+        error = Failed(rows->Error());
+        return false;
+    }
+    return true;
+}
+
+// The column's runs of drawn rows lie between its bad rows and across its outages: a run ends
+// before a bad row and after the first row of an outage, and the next begins after the bad row
+// and at the outage's second row. The reducer puts the breaks of outages between runs itself.
+bool KvPostgresReader::ReduceMixed(const Tag& tag, const Span& column,
+                                   const KvGapBreaker::Rule& gaps, KvColumnReducer& reducer,
+                                   std::string& error) {
+    KvSampleRecords bad, outages;
+    if (column.good < column.count && !ReadBad(tag, column, bad, error))
+        return false;
+    if (gaps.Active() && column.good >= 2 &&
+        column.last.time - column.first.time > gaps.threshold &&
+        !ReadOutages(tag, column, gaps.threshold, outages, error))
+        return false;
+    struct Break {
+        LONGLONG time;
+        const tagSampleStruct* bad;       // a bad row, or
+        const tagSampleStruct* outage[2]; // an outage's rows
+    };
+    std::vector<Break> breaks;
+    for (const tagSampleStruct& b : bad)
+        breaks.push_back({b.time, &b, {nullptr, nullptr}});
+    for (std::size_t i = 0; i + 1 < outages.size(); i += 2)
+        breaks.push_back({outages[i].time, nullptr, {&outages[i], &outages[i + 1]}});
+    std::stable_sort(breaks.begin(), breaks.end(),
+                     [](const Break& a, const Break& b) { return a.time < b.time; });
+    std::vector<Span> runs(breaks.size() + 1);
+    runs.front().lo = column.lo;
+    for (std::size_t i = 0; i < breaks.size(); ++i) {
+        const Break& k = breaks[i];
+        runs[i].hi = TimeColumn().Bound(k.bad != nullptr ? k.time : k.time + 1);
+        runs[i + 1].lo = TimeColumn().Bound(k.bad != nullptr ? k.time + 1 : k.outage[1]->time);
+    }
+    runs.back().hi = column.hi;
     if (!Measure(tag, runs, 1, error))
         return false;
-    for (std::size_t i = 0; i <= bad.size(); ++i) {
+    for (std::size_t i = 0; i < runs.size(); ++i) {
         if (runs[i].count > 0)
             reducer.AddColumn(runs[i].first, runs[i].last, runs[i].min, runs[i].max);
-        if (i < bad.size())
-            reducer.Add(bad[i]);
+        if (i < breaks.size() && breaks[i].bad != nullptr)
+            reducer.Add(*breaks[i].bad);
     }
     return true;
 }
 
 bool KvPostgresReader::ReduceEveryRow(const Tag& tag, const Value& lo, const Value& hi,
-                                      const std::vector<LONGLONG>& starts, KvSampleRecords& out,
+                                      const std::vector<LONGLONG>& starts,
+                                      const KvGapBreaker::Rule& gaps, KvSampleRecords& out,
                                       std::string& error) {
     std::vector<Value> params;
     const std::string sql = "SELECT " + SelectList(tag) + " FROM " + TableSql() + " WHERE " +
@@ -271,6 +343,7 @@ bool KvPostgresReader::ReduceEveryRow(const Tag& tag, const Value& lo, const Val
         return false;
     }
     KvColumnReducer reducer(starts, out);
+    reducer.SetGaps(gaps);
     long long count = 0;
     while (rows->Next()) {
         tagSampleStruct s;
@@ -289,13 +362,15 @@ bool KvPostgresReader::ReduceEveryRow(const Tag& tag, const Value& lo, const Val
 }
 
 bool KvPostgresReader::ReduceRange(const Tag& tag, const Value& lo, const Value& hi,
-                                   const std::vector<LONGLONG>& starts, KvSampleRecords& out,
-                                   std::string& error) {
+                                   const std::vector<LONGLONG>& starts,
+                                   const KvGapBreaker::Rule& gaps,
+                                   std::vector<KvSampleRecords>& parts, std::string& error) {
+    parts.assign(1, KvSampleRecords());
     bool indexed = false;
     if (!HasIndex(tag, lo, hi, indexed, error))
         return false;
     if (!indexed)
-        return ReduceEveryRow(tag, lo, hi, starts, out, error);
+        return ReduceEveryRow(tag, lo, hi, starts, gaps, parts.front(), error);
     std::vector<Span> columns(starts.size());
     for (std::size_t k = 0; k < starts.size(); ++k) {
         columns[k].lo = k == 0 ? lo : TimeColumn().Bound(starts[k]);
@@ -306,13 +381,18 @@ bool KvPostgresReader::ReduceRange(const Tag& tag, const Value& lo, const Value&
         std::max(WorkersFor(tag, lo, hi), columns.size() / kColumnsPerWorker);
     if (!Measure(tag, columns, wanted, error))
         return false;
-    KvColumnReducer reducer(starts, out);
+    KvColumnReducer reducer(starts, parts.front());
+    reducer.SetGaps(gaps);
     for (const Span& c : columns) {
         if (c.count == 0)
             continue;
-        if (c.good == c.count)
+        // A column shorter than the threshold holds no outage; one between columns the reducer
+        // sees from their first and last rows.
+        const bool outage =
+            gaps.Active() && c.good >= 2 && c.last.time - c.first.time > gaps.threshold;
+        if (c.good == c.count && !outage)
             reducer.AddColumn(c.first, c.last, c.min, c.max);
-        else if (!ReduceMixed(tag, c, reducer, error))
+        else if (!ReduceMixed(tag, c, gaps, reducer, error))
             return false;
     }
     reducer.Finish();

@@ -37,9 +37,12 @@ KvSqlConnection::Cell CellOf(sqlite3_value* v) {
 // What the reduction of one slice keeps while SQLite steps through its rows.
 struct ReduceJob {
     ReduceJob(KvTimeColumn time, KvQuality::Convention convention, bool uncertainAsBad,
-              const std::vector<LONGLONG>& starts, KvSampleRecords& out)
+              const std::vector<LONGLONG>& starts, const KvGapBreaker::Rule& gaps,
+              KvSampleRecords& out)
         : timeColumn(std::move(time)), row(timeColumn, convention, uncertainAsBad),
-          reducer(starts, out) {}
+          reducer(starts, out) {
+        reducer.SetGaps(gaps);
+    }
     KvTimeColumn timeColumn;
     KvRowSample row;
     KvColumnReducer reducer;
@@ -77,8 +80,39 @@ void ReduceFinal(sqlite3_context* context) {
 struct CountJob {
     std::vector<KvTableReader::QualityCount> counts;
     std::size_t last = 0; // where the previous row's cell was found
+    long long rows = 0;
     std::string error;
 };
+
+// The times of the rows at positions p with p mod stride 0 or 1, in one slice.
+struct TimesJob {
+    explicit TimesJob(KvTimeColumn time) : timeColumn(std::move(time)) {}
+    KvTimeColumn timeColumn;
+    long long position = 0; // of the next row
+    long long stride = 1;
+    std::vector<std::pair<long long, LONGLONG>> times;
+    std::string error;
+};
+
+void TimesStep(sqlite3_context* context, int, sqlite3_value** argv) {
+    auto* job = static_cast<TimesJob*>(sqlite3_user_data(context));
+    if (!job->error.empty())
+        return;
+    const long long p = job->position++;
+    if (p % job->stride > 1)
+        return;
+    LONGLONG time = 0;
+    if (!job->timeColumn.Read(CellOf(argv[0]), time)) {
+        job->error = "a time that cannot be read";
+        sqlite3_result_error(context, job->error.c_str(), -1);
+        return;
+    }
+    job->times.emplace_back(p, time);
+}
+
+void TimesFinal(sqlite3_context* context) {
+    sqlite3_result_int64(context, 0);
+}
 
 void CountStep(sqlite3_context* context, int, sqlite3_value** argv) {
     auto* job = static_cast<CountJob*>(sqlite3_user_data(context));
@@ -103,6 +137,7 @@ void CountStep(sqlite3_context* context, int, sqlite3_value** argv) {
     }
     KvTableReader::QualityCount& c = job->counts[job->last];
     ++c.rows;
+    ++job->rows;
     if (raw.hasValue) {
         ++c.finite;
         c.min = std::min(c.min, value);
@@ -196,38 +231,72 @@ std::string KvSqliteReader::SliceSql(const Tag& tag, const char* function,
            " ORDER BY 1)";
 }
 
-bool KvSqliteReader::CountByQuality(const Tag& tag, const Value& lo, const Value& hi, LONGLONG from,
-                                    LONGLONG to, std::vector<QualityCount>& counts,
-                                    std::string& error) {
-    const auto slices = Slices(lo, hi, from, to, Threads());
+std::size_t KvSqliteReader::SliceCount(const Tag&, const Value&, const Value&) {
+    return Threads();
+}
+
+bool KvSqliteReader::CountSlices(const Tag& tag, const std::vector<Slice>& slices,
+                                 std::vector<QualityCount>& counts,
+                                 std::vector<long long>& sliceRows, std::string& error) {
     std::vector<CountJob> jobs(slices.size());
     if (!Parallel(
             slices.size(),
             [&](KvSqliteConnection& connection, std::size_t i, std::string& e) {
                 std::vector<Value> params;
                 // Rows in any order: no sort for a count.
-                std::string sql = "SELECT plotvia_count(t, v, q) FROM (SELECT " + SelectList(tag) +
-                                  " FROM " + TableSql() + " WHERE " +
-                                  RangeSql(tag, params, slices[i].first, slices[i].second) + ")";
+                const std::string sql = "SELECT plotvia_count(t, v, q) FROM (SELECT " +
+                                        SelectList(tag) + " FROM " + TableSql() + " WHERE " +
+                                        RangeSql(tag, params, slices[i].first, slices[i].second) +
+                                        ")";
                 return RunFunction(connection, "plotvia_count", &jobs[i], CountStep, CountFinal,
                                    sql, params, jobs[i].error, e);
             },
             error))
         return false;
-    for (const CountJob& job : jobs)
+    sliceRows.clear();
+    for (const CountJob& job : jobs) {
+        sliceRows.push_back(job.rows);
         for (const QualityCount& c : job.counts)
             Merge(counts, c);
+    }
     CountFetched(static_cast<long long>(counts.size()));
     return true;
 }
 
+bool KvSqliteReader::SampledTimes(const Tag& tag, const Summary& summary, std::size_t stride,
+                                  std::vector<std::pair<long long, LONGLONG>>& times,
+                                  std::string& error) {
+    std::vector<std::unique_ptr<TimesJob>> jobs;
+    for (std::size_t i = 0; i < summary.slices.size(); ++i) {
+        jobs.push_back(std::make_unique<TimesJob>(TimeColumn()));
+        jobs.back()->position = FirstPosition(summary, i);
+        jobs.back()->stride = static_cast<long long>(stride);
+    }
+    if (!Parallel(
+            jobs.size(),
+            [&](KvSqliteConnection& connection, std::size_t i, std::string& e) {
+                std::vector<Value> params;
+                const std::string sql = SliceSql(tag, "plotvia_times", summary.slices[i], params);
+                return RunFunction(connection, "plotvia_times", jobs[i].get(), TimesStep,
+                                   TimesFinal, sql, params, jobs[i]->error, e);
+            },
+            error))
+        return false;
+    for (const auto& job : jobs) {
+        CountFetched(static_cast<long long>(job->times.size()));
+        times.insert(times.end(), job->times.begin(), job->times.end());
+    }
+    return true;
+}
+
 bool KvSqliteReader::ReduceRange(const Tag& tag, const Value& lo, const Value& hi,
-                                 const std::vector<LONGLONG>& starts, KvSampleRecords& out,
-                                 std::string& error) {
+                                 const std::vector<LONGLONG>& starts,
+                                 const KvGapBreaker::Rule& gaps,
+                                 std::vector<KvSampleRecords>& parts, std::string& error) {
     // Slices that start at column starts, so that each column is one slice's.
     const std::size_t slices =
         std::clamp<std::size_t>(starts.size() / kColumnsPerSlice, 1, Threads());
-    std::vector<std::pair<Value, Value>> bounds;
+    std::vector<Slice> bounds;
     Value start = lo;
     for (std::size_t i = 1; i < slices; ++i) {
         Value end = TimeColumn().Bound(starts[i * starts.size() / slices]);
@@ -235,11 +304,11 @@ bool KvSqliteReader::ReduceRange(const Tag& tag, const Value& lo, const Value& h
         start = end;
     }
     bounds.emplace_back(start, hi);
-    std::vector<KvSampleRecords> parts(slices);
+    parts.assign(slices, KvSampleRecords());
     std::vector<std::unique_ptr<ReduceJob>> jobs(slices);
     for (std::size_t i = 0; i < slices; ++i)
         jobs[i] = std::make_unique<ReduceJob>(TimeColumn(), Convention(), Spec().uncertainAsBad,
-                                              starts, parts[i]);
+                                              starts, gaps, parts[i]);
     if (!Parallel(
             slices,
             [&](KvSqliteConnection& connection, std::size_t i, std::string& e) {
@@ -250,9 +319,7 @@ bool KvSqliteReader::ReduceRange(const Tag& tag, const Value& lo, const Value& h
             },
             error))
         return false;
-    for (const KvSampleRecords& part : parts) {
+    for (const KvSampleRecords& part : parts)
         CountFetched(static_cast<long long>(part.size()));
-        out.insert(out.end(), part.begin(), part.end());
-    }
     return true;
 }

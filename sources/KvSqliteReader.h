@@ -17,12 +17,16 @@ public:
     ~KvSqliteReader() override;
 
 protected:
-    bool ReduceRange(const Tag& tag, const KvSqlConnection::Value& lo,
-                     const KvSqlConnection::Value& hi, const std::vector<LONGLONG>& starts,
-                     KvSampleRecords& out, std::string& error) override;
-    bool CountByQuality(const Tag& tag, const KvSqlConnection::Value& lo,
-                        const KvSqlConnection::Value& hi, LONGLONG from, LONGLONG to,
-                        std::vector<QualityCount>& counts, std::string& error) override;
+    bool ReduceRange(const Tag& tag, const Value& lo, const Value& hi,
+                     const std::vector<LONGLONG>& starts, const KvGapBreaker::Rule& gaps,
+                     std::vector<KvSampleRecords>& parts, std::string& error) override;
+    std::size_t SliceCount(const Tag& tag, const Value& lo, const Value& hi) override;
+    bool CountSlices(const Tag& tag, const std::vector<Slice>& slices,
+                     std::vector<QualityCount>& counts, std::vector<long long>& sliceRows,
+                     std::string& error) override;
+    bool SampledTimes(const Tag& tag, const Summary& summary, std::size_t stride,
+                      std::vector<std::pair<long long, LONGLONG>>& times,
+                      std::string& error) override;
 
 private:
     KvSqliteReader(KvTableSpec spec, std::unique_ptr<KvSqliteConnection> connection,
@@ -34,9 +38,8 @@ private:
     bool Parallel(std::size_t n, const Work& work, std::string& error);
     // The statement over the slice of the range lo..hi that feeds the tag's rows, in time
     // order, to function(t, v, q).
-    std::string SliceSql(const Tag& tag, const char* function,
-                         const std::pair<KvSqlConnection::Value, KvSqlConnection::Value>& slice,
-                         std::vector<KvSqlConnection::Value>& params);
+    std::string SliceSql(const Tag& tag, const char* function, const Slice& slice,
+                         std::vector<Value>& params);
     std::size_t Threads() const;
 
     std::string m_path;

@@ -381,42 +381,141 @@ bool KvTableReader::ReadQualityCell(const KvSqlConnection::Rows& rows, int colum
     return true;
 }
 
-bool KvTableReader::CountByQuality(const Tag& tag, const Value& lo, const Value& hi, LONGLONG,
-                                   LONGLONG, std::vector<QualityCount>& counts,
-                                   std::string& error) {
+std::size_t KvTableReader::SliceCount(const Tag&, const Value&, const Value&) {
+    return 1;
+}
+
+long long KvTableReader::FirstPosition(const Summary& summary, std::size_t slice) {
+    long long position = summary.hasBefore ? 1 : 0;
+    for (std::size_t i = 0; i < slice && i < summary.sliceRows.size(); ++i)
+        position += summary.sliceRows[i];
+    return position;
+}
+
+std::string KvTableReader::CountSql(const Tag& tag, const Slice& slice,
+                                    std::vector<Value>& params) {
     const std::string value = ValueSql(tag), quality = QualitySql(tag);
     const std::string finite = value + " - " + value + " = 0";
-    std::vector<Value> params;
-    const std::string where = RangeSql(tag, params, lo, hi);
-    std::string sql = "SELECT " + (quality.empty() ? std::string("NULL") : quality) +
-                      ", count(*), count(*) FILTER (WHERE " + finite + "), min(" + value +
-                      ") FILTER (WHERE " + finite + "), max(" + value + ") FILTER (WHERE " +
-                      finite + ") FROM " + TableSql() + " WHERE " + where;
-    if (!quality.empty())
-        sql += " GROUP BY 1";
-    std::string message;
-    auto rows = m_connection->Query(sql, params, message);
-    if (rows == nullptr) {
-        error = Failed(message);
+    const std::string where = RangeSql(tag, params, slice.first, slice.second);
+    return "SELECT " + (quality.empty() ? std::string("NULL") : quality) +
+           ", count(*), count(*) FILTER (WHERE " + finite + "), min(" + value + ") FILTER (WHERE " +
+           finite + "), max(" + value + ") FILTER (WHERE " + finite + ") FROM " + TableSql() +
+           " WHERE " + where + (quality.empty() ? "" : " GROUP BY 1");
+}
+
+bool KvTableReader::ReadCount(const KvSqlConnection::Rows& rows, std::vector<QualityCount>& counts,
+                              long long& sliceRows, std::string& error) {
+    QualityCount c;
+    CountFetched(1);
+    if (!ReadQualityCell(rows, 0, c.raw, error))
         return false;
+    c.rows = rows.Integer(1);
+    c.finite = rows.Integer(2);
+    if (c.finite > 0) {
+        c.min = rows.Real(3);
+        c.max = rows.Real(4);
     }
-    while (rows->Next()) {
-        QualityCount c;
-        CountFetched(1);
-        if (!ReadQualityCell(*rows, 0, c.raw, error))
+    sliceRows += c.rows;
+    Merge(counts, c);
+    return true;
+}
+
+bool KvTableReader::CountSlices(const Tag& tag, const std::vector<Slice>& slices,
+                                std::vector<QualityCount>& counts,
+                                std::vector<long long>& sliceRows, std::string& error) {
+    sliceRows.assign(slices.size(), 0);
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        std::vector<Value> params;
+        const std::string sql = CountSql(tag, slices[i], params);
+        std::string message;
+        auto rows = m_connection->Query(sql, params, message);
+        if (rows == nullptr) {
+            error = Failed(message);
             return false;
-        c.rows = rows->Integer(1);
-        c.finite = rows->Integer(2);
-        if (c.finite > 0) {
-            c.min = rows->Real(3);
-            c.max = rows->Real(4);
         }
-        Merge(counts, c);
+        while (rows->Next())
+            if (!ReadCount(*rows, counts, sliceRows[i], error))
+                return false;
+        if (!rows->Error().empty()) {
+            error = Failed(rows->Error());
+            return false;
+        }
     }
-    if (!rows->Error().empty()) {
-        error = Failed(rows->Error());
+    return true;
+}
+
+std::string KvTableReader::SampledTimesSql(const Tag& tag, const Summary& summary, std::size_t i,
+                                           std::size_t stride, std::vector<Value>& params) {
+    const std::string where =
+        RangeSql(tag, params, summary.slices[i].first, summary.slices[i].second);
+    params.push_back(Value::Int(FirstPosition(summary, i)));
+    const std::string start = m_connection->Placeholder(static_cast<int>(params.size()));
+    params.push_back(Value::Int(static_cast<long long>(stride)));
+    const std::string every = m_connection->Placeholder(static_cast<int>(params.size()));
+    return "SELECT t, p FROM (SELECT " + TimeSql() + " AS t, row_number() OVER (ORDER BY " +
+           TimeSql() + ") - 1 + " + start + " AS p FROM " + TableSql() + " WHERE " + where +
+           ") s WHERE p % " + every + " <= 1";
+}
+
+bool KvTableReader::ReadSampledTimes(KvSqlConnection::Rows& rows,
+                                     std::vector<std::pair<long long, LONGLONG>>& times,
+                                     std::string& error) {
+    while (rows.Next()) {
+        LONGLONG time = 0;
+        if (!m_time.Read(rows.At(0), time)) {
+            error = Failed("column " + m_layout.timeColumn + " holds a value that is not a time");
+            return false;
+        }
+        times.emplace_back(rows.Integer(1), time);
+        CountFetched(1);
+    }
+    if (!rows.Error().empty()) {
+        error = Failed(rows.Error());
         return false;
     }
+    return true;
+}
+
+bool KvTableReader::SampledTimes(const Tag& tag, const Summary& summary, std::size_t stride,
+                                 std::vector<std::pair<long long, LONGLONG>>& times,
+                                 std::string& error) {
+    for (std::size_t i = 0; i < summary.slices.size(); ++i) {
+        std::vector<Value> params;
+        const std::string sql = SampledTimesSql(tag, summary, i, stride, params);
+        std::string message;
+        auto rows = m_connection->Query(sql, params, message);
+        if (rows == nullptr) {
+            error = Failed(message);
+            return false;
+        }
+        if (!ReadSampledTimes(*rows, times, error))
+            return false;
+    }
+    return true;
+}
+
+bool KvTableReader::Gaps(const Tag& tag, const Summary& summary, LONGLONG rule, bool stepped,
+                         KvGapBreaker::Rule& gaps, std::string& error) {
+    gaps = KvGapBreaker::Rule{};
+    if (rule == KvGapBreaker::kNone)
+        return true;
+    KvTimeZone::ScopedProcessZone zone(m_spec.zone);
+    const long long count = summary.count + summary.hasBefore + summary.hasAfter;
+    const std::size_t stride = KvGapBreaker::Stride(static_cast<std::size_t>(count));
+    std::vector<std::pair<long long, LONGLONG>> times;
+    if (summary.hasBefore)
+        times.emplace_back(0, summary.before.time);
+    if (summary.count > 0 && !SampledTimes(tag, summary, stride, times, error))
+        return false;
+    if (summary.hasAfter)
+        times.emplace_back(count - 1, summary.after.time);
+    std::sort(times.begin(), times.end());
+    std::vector<LONGLONG> spacings;
+    for (std::size_t i = 0; i + 1 < times.size(); ++i)
+        if (times[i].first % static_cast<long long>(stride) == 0 &&
+            times[i + 1].first == times[i].first + 1)
+            spacings.push_back(times[i + 1].second - times[i].second);
+    gaps = KvGapBreaker::Make(rule, std::move(spacings), stepped);
     return true;
 }
 
@@ -430,7 +529,8 @@ bool KvTableReader::Summarize(const Tag& tag, LONGLONG from, LONGLONG to, Summar
     summary = Summary{};
     const Value lo = m_time.Bound(from), hi = m_time.Bound(to + 1);
     std::vector<QualityCount> counts;
-    if (!CountByQuality(tag, lo, hi, from, to, counts, error))
+    summary.slices = Slices(lo, hi, from, to, SliceCount(tag, lo, hi));
+    if (!CountSlices(tag, summary.slices, counts, summary.sliceRows, error))
         return false;
     const bool detect = m_spec.quality == C::Automatic;
     const C conventions[3] = {C::MinusOne, C::OpcDa, C::OpcUa};
@@ -456,9 +556,9 @@ bool KvTableReader::Summarize(const Tag& tag, LONGLONG from, LONGLONG to, Summar
             }
     }
     for (int side = 0; side < 2; ++side) {
-        tagSampleStruct s;
+        tagSampleStruct& s = side == 0 ? summary.before : summary.after;
+        bool& found = side == 0 ? summary.hasBefore : summary.hasAfter;
         KvRowSample::Raw raw;
-        bool found = false;
         if (!ReadEdge(tag, side == 0, side == 0 ? lo : hi, s, found, error, &raw))
             return false;
         for (int i = 0; found && raw.hasValue && i < 3; ++i)
@@ -470,8 +570,10 @@ bool KvTableReader::Summarize(const Tag& tag, LONGLONG from, LONGLONG to, Summar
     return true;
 }
 
-bool KvTableReader::ReadAll(const Tag& tag, LONGLONG from, LONGLONG to, KvSampleRecords& out,
+bool KvTableReader::ReadAll(const Tag& tag, LONGLONG from, LONGLONG to,
+                            const KvGapBreaker::Rule& gaps, KvSampleRecords& out,
                             std::string& error) {
+    const std::size_t start = out.size();
     KvTimeZone::ScopedProcessZone zone(m_spec.zone);
     const Value lo = m_time.Bound(from), hi = m_time.Bound(to + 1);
     tagSampleStruct edge;
@@ -493,25 +595,47 @@ bool KvTableReader::ReadAll(const Tag& tag, LONGLONG from, LONGLONG to, KvSample
         return false;
     if (found)
         out.push_back(edge);
+    if (gaps.Active()) {
+        KvSampleRecords read(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+        KvGapBreaker::Insert(gaps, read);
+        out.resize(start);
+        out.insert(out.end(), read.begin(), read.end());
+    }
     return true;
 }
 
+// The nearest sample before, the parts of the range, the nearest after: outages between them
+// break the line as those inside a part do.
 bool KvTableReader::ReadReduced(const Tag& tag, LONGLONG from, LONGLONG to,
-                                const std::vector<LONGLONG>& starts, KvSampleRecords& out,
-                                std::string& error) {
+                                const std::vector<LONGLONG>& starts, const KvGapBreaker::Rule& gaps,
+                                KvSampleRecords& out, std::string& error) {
     KvTimeZone::ScopedProcessZone zone(m_spec.zone);
     const Value lo = m_time.Bound(from), hi = m_time.Bound(to + 1);
+    std::vector<KvSampleRecords> parts(1);
     tagSampleStruct edge;
     bool found = false;
     if (!ReadEdge(tag, true, lo, edge, found, error))
         return false;
     if (found)
-        out.push_back(edge);
-    if (!ReduceRange(tag, lo, hi, starts, out, error) ||
+        parts.front().push_back(edge);
+    std::vector<KvSampleRecords> range;
+    if (!ReduceRange(tag, lo, hi, starts, gaps, range, error) ||
         !ReadEdge(tag, false, hi, edge, found, error))
         return false;
+    for (KvSampleRecords& part : range)
+        parts.push_back(std::move(part));
+    parts.emplace_back();
     if (found)
-        out.push_back(edge);
+        parts.back().push_back(edge);
+    for (const KvSampleRecords& part : parts) {
+        if (part.empty())
+            continue;
+        tagSampleStruct between[2];
+        const int n =
+            out.empty() ? 0 : KvGapBreaker::Between(gaps, out.back(), part.front(), between);
+        out.insert(out.end(), between, between + n);
+        out.insert(out.end(), part.begin(), part.end());
+    }
     return true;
 }
 

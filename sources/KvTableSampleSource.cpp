@@ -79,9 +79,10 @@ bool KvTableSampleSource::Read(const View& view) {
         if (read && hasS && (records.empty() || s.time > records.back().time))
             records.push_back(s);
     } else if (view.columns.empty()) {
-        read = m_reader->ReadAll(m_tag, view.from, view.to, records, error);
+        read = m_reader->ReadAll(m_tag, view.from, view.to, m_gaps, records, error);
     } else {
-        read = m_reader->ReadReduced(m_tag, view.from, view.to, view.columns, records, error);
+        read =
+            m_reader->ReadReduced(m_tag, view.from, view.to, view.columns, m_gaps, records, error);
     }
     m_rowsFetched += m_reader->RowsFetched() - before;
     if (!read) {

@@ -36,6 +36,8 @@ public:
     void SetDeferred(bool deferred) { m_deferred = deferred; }
     void SetDecimals(LONG decimals) { m_memory->SetDecimals(decimals); }
     void SetUnit(std::u16string unit) { m_memory->SetUnit(std::move(unit)); }
+    // Outages break the line (KvTableReader::Gaps); none unless set.
+    void SetGaps(const KvGapBreaker::Rule& gaps) { m_gaps = gaps; }
 
     // ---- reading -----------------------------------------------------------------------------
     // Holds the samples of view (empty columns: every sample from..to), read from the table
@@ -109,6 +111,7 @@ private:
     LONGLONG m_from;
     LONGLONG m_to;
     bool m_deferred = false;
+    KvGapBreaker::Rule m_gaps;
     View m_held;   // what the samples held serve
     View m_wanted; // what the last view asked for (a deferred source holds it back)
     // The samples held, with their formatting: shared with readers like a memory source's.

@@ -78,6 +78,19 @@ LONGLONG KvTimeColumn::WallTicks(LONGLONG fileTime) {
     return fileTime + static_cast<LONGLONG>(fields.tm_gmtoff) * 10000000;
 }
 
+std::string KvTimeColumn::SpacingSql(const std::string& a, const std::string& b) const {
+    switch (m_kind) {
+    case Kind::Instant:
+    case Kind::Wall:
+        return "EXTRACT(EPOCH FROM (" + a + " - " + b + "))";
+    case Kind::UnixSeconds:
+        return "CAST((" + a + " - " + b + ") AS DOUBLE PRECISION)";
+    case Kind::Text:
+        break;
+    }
+    return {};
+}
+
 bool KvTimeColumn::LearnForm(std::string_view text) {
     // YYYY-MM-DD?hh:mm:ss[.f][suffix]
     if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[13] != ':' || text[16] != ':')

@@ -36,6 +36,9 @@ public:
     // The smallest stored time at or after fileTime, as a parameter to compare the column with.
     KvSqlConnection::Value Bound(LONGLONG fileTime) const;
 
+    // An SQL expression for the seconds from b to a, two of the column's values; "" for text
+    // times, which SQL cannot subtract.
+    std::string SpacingSql(const std::string& a, const std::string& b) const;
     // Text of ticks since 1601 (on any clock) as "YYYY-MM-DD HH:MM:SS" with separator between
     // date and time and digits (0..7) of fractions of a second, rounded up to them.
     static std::string Format(LONGLONG ticks, char separator, int digits);

@@ -4,6 +4,7 @@
 // The rows the database hands out stay within four per pixel column and run of good samples.
 #include "TableFixture.h"
 #include "kvsamples/KvMemorySampleSource.h"
+#include "look/TrendGaps.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/sys/RegistryStore.h"
 #include "platform/win/Platform.h"
@@ -13,7 +14,6 @@
 #include "plotvia/OleAuto.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
-#include "sources/KvColumnReducer.h"
 #include "sources/KvTableReader.h"
 #include "sources/KvTableSampleSource.h"
 
@@ -33,10 +33,13 @@ struct Series {
     std::vector<double> values;
     std::vector<bool> good;
     int badRuns = 0;
+    int outages = 0;
 };
 
-// A random walk at random intervals; bad samples alone and in runs.
-Series MakeSeries(std::mt19937& rng, int count, double badShare) {
+// A random walk at random intervals; bad samples alone and in runs; now and then an outage.
+// alternate: spacings of 10 and 30 s in turn, so that every second spacing has another median
+// than all of them, and outages of 100 s.
+Series MakeSeries(std::mt19937& rng, int count, double badShare, bool alternate = false) {
     Series s;
     std::uniform_int_distribution<int> step(1, 40);
     std::normal_distribution<double> walk(0.0, 4.0);
@@ -45,7 +48,13 @@ Series MakeSeries(std::mt19937& rng, int count, double badShare) {
     double v = 50;
     int badLeft = 0;
     for (int i = 0; i < count; ++i) {
-        t += step(rng);
+        const bool outage = unit(rng) < 0.002;
+        s.outages += outage;
+        // Alternating, an outage of 100 s is one only by the median of every second spacing.
+        t += alternate ? (outage       ? 100
+                          : i % 2 == 1 ? 10
+                                       : 30)
+                       : step(rng) + (outage ? 300 + static_cast<int>(unit(rng) * 3000) : 0);
         v += walk(rng);
         if (badLeft == 0 && unit(rng) < badShare)
             badLeft = unit(rng) < 0.7 ? 1 : 1 + static_cast<int>(unit(rng) * 30);
@@ -68,18 +77,33 @@ LONGLONG FileTimeOf(long long seconds) {
 
 // The samples a chart of the range from..to keeps of every sample, as the chart look cuts
 // them: those inside and the nearest one on either side, so that lines reach the edges.
-IKvSampleSource* Kept(const std::vector<KvSample>& samples, LONGLONG from, LONGLONG to) {
-    std::vector<KvSample> kept;
+KvTagSamples Kept(const std::vector<KvSample>& samples, LONGLONG from, LONGLONG to) {
+    KvTagSamples kept;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const bool inside = samples[i].time >= from && samples[i].time <= to;
         const bool before =
             i + 1 < samples.size() && samples[i + 1].time >= from && samples[i].time < from;
         const bool after = i > 0 && samples[i - 1].time <= to && samples[i].time > to;
-        if (inside || before || after)
-            kept.push_back(samples[i]);
+        if (!inside && !before && !after)
+            continue;
+        tagSampleStruct r{};
+        r.time = samples[i].time;
+        r.value.vt = VT_R8;
+        r.value.dblVal = samples[i].value;
+        r.quality = samples[i].quality;
+        r.isValid = samples[i].valid ? VARIANT_TRUE : VARIANT_FALSE;
+        kept.records.push_back(r);
+        if (samples[i].valid) {
+            kept.minValue = std::min(kept.minValue, samples[i].value);
+            kept.maxValue = std::max(kept.maxValue, samples[i].value);
+        }
     }
+    return kept;
+}
+
+IKvSampleSource* SourceOf(KvTagSamples&& tag) {
     IKvSampleSource* source = nullptr;
-    KvMemorySampleSource::Create(std::move(kept), &source);
+    KvMemorySampleSource::CreateForTag(std::move(tag), &source);
     return source;
 }
 
@@ -136,11 +160,13 @@ TEST_P(ReducedViewTest, PaintsThePixelsOfEverySample) {
     ASSERT_TRUE(db.Error().empty()) << db.Error();
     std::mt19937 rng(31);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 13; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const int count = 200 + static_cast<int>(unit(rng) * 4000);
+        // The last round has more samples than the typical interval looks at: it takes every
+        // second spacing, all of 10 s.
+        const int count = round == 12 ? 70000 : 200 + static_cast<int>(unit(rng) * 4000);
         const double badShare = round % 3 == 0 ? 0.0 : round % 3 == 1 ? 0.003 : 0.05;
-        const Series s = MakeSeries(rng, count, badShare);
+        const Series s = MakeSeries(rng, count, badShare, round == 12);
         std::vector<std::string> rows;
         std::vector<KvSample> samples;
         for (int i = 0; i < count; ++i) {
@@ -195,8 +221,21 @@ TEST_P(ReducedViewTest, PaintsThePixelsOfEverySample) {
         ASSERT_EQ(trend->get_Markers(marks.Out()), S_OK);
         marks->put_IsVisible(markers ? VARIANT_TRUE : VARIANT_FALSE);
 
-        IKvSampleSource* memory = Kept(samples, from, to);
+        // Outages break the line as the chart look breaks it (TrendGaps).
+        const bool gaps = round % 3 != 0 || round == 12;
+        const bool stepped = round % 4 == 2;
+        KvTagSamples shown = Kept(samples, from, to);
         auto* table = new KvTableSampleSource(reader, tag, first, last);
+        KvGapBreaker::Rule rule;
+        if (gaps) {
+            TrendGaps::Break(shown, TrendGaps::kAutomatic, stepped);
+            KvTableReader::Summary summary;
+            ASSERT_TRUE(reader->Summarize(tag, from, to, summary, error)) << error;
+            ASSERT_TRUE(reader->Gaps(tag, summary, KvGapBreaker::kAutomatic, stepped, rule, error))
+                << error;
+            table->SetGaps(rule);
+        }
+        IKvSampleSource* memory = SourceOf(std::move(shown));
         ASSERT_EQ(trend->InitFromSamples(memory), S_OK);
         const PixelSurface every = Picture();
         ASSERT_EQ(trend->InitFromSamples(table->SampleSource()), S_OK);
@@ -204,8 +243,8 @@ TEST_P(ReducedViewTest, PaintsThePixelsOfEverySample) {
         EXPECT_EQ(FirstDifference(every, reduced), "");
         ASSERT_EQ(table->LastError(), "");
         // Per column and run of good samples four, a bad run's first, the two edges.
-        const std::size_t bound =
-            4 * (kWidth + static_cast<std::size_t>(s.badRuns)) + s.badRuns + 2;
+        const std::size_t bound = 4 * (kWidth + static_cast<std::size_t>(s.badRuns + s.outages)) +
+                                  s.badRuns + 2 * s.outages + 2;
         LONG kept = 0;
         memory->GetCount(&kept);
         if (markers)
@@ -219,7 +258,9 @@ TEST_P(ReducedViewTest, PaintsThePixelsOfEverySample) {
         FILETIME start{}, stop{};
         ASSERT_EQ(time->get_StartFileTime(&start), S_OK);
         ASSERT_EQ(time->get_StopFileTime(&stop), S_OK);
-        IKvSampleSource* zoomed = Kept(samples, TicksOf(start), TicksOf(stop));
+        KvTagSamples zoomedShown = Kept(samples, TicksOf(start), TicksOf(stop));
+        KvGapBreaker::Insert(rule, zoomedShown.records); // the outages of the first view's rule
+        IKvSampleSource* zoomed = SourceOf(std::move(zoomedShown));
         ASSERT_EQ(trend->InitFromSamples(zoomed), S_OK); // built anew at the zoomed range
         EXPECT_EQ(FirstDifference(zoomedReduced, Picture()), "");
         chart->UnZoom(0);

@@ -132,7 +132,7 @@ TEST_P(TableSourceTest, ReadsTheSamplesACsvFileOfTheSameRowsGives) {
         EXPECT_EQ(extent.first, expected.records.front().time);
         EXPECT_EQ(extent.last, expected.records.back().time);
         KvSampleRecords got;
-        ASSERT_TRUE(reader->ReadAll(tag, extent.first, extent.last, got, error)) << error;
+        ASSERT_TRUE(reader->ReadAll(tag, extent.first, extent.last, {}, got, error)) << error;
         ASSERT_EQ(got.size(), expected.records.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             const tagSampleStruct &g = got[i], &e = expected.records[i];
@@ -227,7 +227,7 @@ TEST_P(TableSourceErrorTest, QualityCodesReadAsInACsvFile) {
         EXPECT_EQ(summary.detector.Decide(), csvReader.QualityConvention());
         reader->SetConvention(summary.detector.Decide());
         KvSampleRecords got;
-        ASSERT_TRUE(reader->ReadAll(tag, 0, 1LL << 62, got, error)) << error;
+        ASSERT_TRUE(reader->ReadAll(tag, 0, 1LL << 62, {}, got, error)) << error;
         ASSERT_EQ(got.size(), expected[0].records.size());
         long long drawn = 0;
         for (std::size_t i = 0; i < got.size(); ++i) {
@@ -257,14 +257,14 @@ TEST_P(TableSourceErrorTest, AWideTableHasAColumnPerTag) {
     KvTableReader::Tag tag;
     ASSERT_TRUE(reader->FindTag("ti101", tag, error)) << error;
     KvSampleRecords got;
-    ASSERT_TRUE(reader->ReadAll(tag, 0, 1LL << 62, got, error)) << error;
+    ASSERT_TRUE(reader->ReadAll(tag, 0, 1LL << 62, {}, got, error)) << error;
     ASSERT_EQ(got.size(), 2u);
     EXPECT_TRUE(got[0].isValid);
     EXPECT_FALSE(got[1].isValid) << "quality 0";
     EXPECT_EQ(got[1].value.dblVal, 2.5);
     ASSERT_TRUE(reader->FindTag("FI301", tag, error));
     got.clear();
-    ASSERT_TRUE(reader->ReadAll(tag, 0, 1LL << 62, got, error));
+    ASSERT_TRUE(reader->ReadAll(tag, 0, 1LL << 62, {}, got, error));
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1].value.vt, VT_EMPTY);
     EXPECT_FALSE(reader->FindTag("TI102", tag, error));

@@ -78,6 +78,9 @@ private:
     // The table sources by tag for the layout (empty for a file).
     std::vector<PlotviaPtr<IKvSampleSource>> TableSources() const;
     const std::string& DataName() const;
+    bool SomethingToDraw(LONGLONG dataFirst, LONGLONG dataLast);
+    static std::string FormatHint(const std::string& format);
+    std::string TimeText(LONGLONG time) const;
     bool ParseOptionTime(const char* option, const std::string& text, const char* example,
                          std::optional<LONGLONG>& time);
 

@@ -112,8 +112,15 @@ bool ChartSetup::LoadTable() {
         tag.maxValue = drawn.max;
         m_tags.push_back(std::move(tag));
         auto* source = new KvTableSampleSource(m_table, tags[i], from, to);
-        source->SetDeferred(!m_options.xyChart && !m_options.histogramChart);
         m_tableSources.push_back(source);
+        // A line over time breaks at outages, as a file's does (TrendGaps).
+        const bool overTime = !m_options.xyChart && !m_options.histogramChart;
+        KvGapBreaker::Rule gaps;
+        if (overTime &&
+            !m_table->Gaps(tags[i], summaries[i], m_options.gaps, m_options.stepped, gaps, m_error))
+            return false;
+        source->SetGaps(gaps);
+        source->SetDeferred(overTime);
     }
     if (shown == 0) {
         std::string list;

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kKeepAlive = 30; // seconds
+// No sample needs more: a longer payload is refused without being kept.
+constexpr int kLongestPayload = 64 * 1024;
 
 void InitLibrary() {
     static std::once_flag once;
@@ -128,7 +130,8 @@ void KvMqttFeed::OnDisconnect(mosquitto*, void* self, int code) {
 void KvMqttFeed::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
     Arrival arrival;
     arrival.topic = message->topic != nullptr ? message->topic : "";
-    if (message->payload != nullptr && message->payloadlen > 0)
+    arrival.tooLong = message->payloadlen > kLongestPayload;
+    if (message->payload != nullptr && message->payloadlen > 0 && !arrival.tooLong)
         arrival.payload.assign(static_cast<const char*>(message->payload),
                                static_cast<size_t>(message->payloadlen));
     arrival.time = Now();
@@ -139,8 +142,8 @@ void KvMqttFeed::OnMessage(mosquitto*, void* self, const mosquitto_message* mess
 
 bool KvMqttFeed::Record(const Arrival& message, std::size_t& tag, tagSampleStruct& record) {
     KvMqttPayload payload;
-    std::string problem;
-    if (!KvMqttPayload::Parse(message.payload, payload, problem)) {
+    std::string problem = "longer than 64 KB";
+    if (message.tooLong || !KvMqttPayload::Parse(message.payload, payload, problem)) {
         if (m_badTopics.insert(message.topic).second && m_problems)
             m_problems("bad payload on " + message.topic + ": " + problem);
         return false;

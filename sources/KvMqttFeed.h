@@ -62,6 +62,7 @@ private:
         LONGLONG time = 0;    // arrival (file time)
         int code = 0;         // of a connection made or lost
         bool refused = false; // code is the broker's answer to connecting
+        bool tooLong = false; // a payload beyond any sample's, not kept
     };
     static void OnConnect(mosquitto*, void* self, int code);
     static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted);

@@ -1,5 +1,6 @@
 // The CSV reader as a black box: any text either reads into tags whose samples keep their times
-// in order, or fails with a located error and no tags.
+// in order, or fails with a located error and no tags (line 0 for the file as a whole, such as
+// bytes that are no UTF-16 after its byte-order mark).
 #include "kvsamples/KvCsvReader.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!reader.ReadText(text, "fuzz.csv", tags)) {
             const KvCsvReader::Error& error = reader.LastError();
             if (!tags.empty() || error.message.empty() || error.file != "fuzz.csv" ||
-                error.line < 1 || error.column < 0)
+                error.line < 0 || (error.line == 0 && error.column != 0) || error.column < 0)
                 std::abort();
             continue;
         }

@@ -63,6 +63,7 @@ bool KvMqttFeed::Start() {
     mosquitto_disconnect_callback_set(m_client, &KvMqttFeed::OnDisconnect);
     mosquitto_message_callback_set(m_client, &KvMqttFeed::OnMessage);
     mosquitto_subscribe_callback_set(m_client, &KvMqttFeed::OnSubscribe);
+    mosquitto_log_callback_set(m_client, &KvMqttFeed::OnLog);
     mosquitto_reconnect_delay_set(m_client, 1, 30, true);
     if (!m_options.user.empty() || !m_options.password.empty()) {
         const char* user = m_options.user.empty() ? nullptr : m_options.user.c_str();
@@ -125,6 +126,16 @@ void KvMqttFeed::OnSubscribe(mosquitto*, void* self, int, int, const int*) {
 
 void KvMqttFeed::OnDisconnect(mosquitto*, void* self, int code) {
     static_cast<KvMqttFeed*>(self)->Queue(Arrival{Arrival::Kind::Lost, {}, {}, Now(), code, false});
+}
+
+void KvMqttFeed::OnLog(mosquitto*, void* self, int level, const char* text) {
+    if ((level & MOSQ_LOG_ERR) == 0 || text == nullptr)
+        return;
+    Arrival lost;
+    lost.kind = Arrival::Kind::Lost;
+    lost.time = Now();
+    lost.why = text;
+    static_cast<KvMqttFeed*>(self)->Queue(std::move(lost));
 }
 
 void KvMqttFeed::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
@@ -204,21 +215,22 @@ bool KvMqttFeed::Poll() {
                 batches[tag].push_back(record);
             continue;
         }
+        if (!a.why.empty() && m_connected)
+            continue; // the library's error while connected says nothing of the connection
         flush();
         const bool connected = a.kind == Arrival::Kind::Connected;
         if (!connected && m_connected)
             m_tags.BreakAll(a.time); // the outage shows as a gap
-        if (connected != m_connected || !connected) {
-            std::string line;
-            if (connected)
-                line = "connected to " + Where();
-            else
-                line = "no connection to " + Where() + " (" +
-                       (a.refused ? mosquitto_connack_string(a.code) : mosquitto_strerror(a.code)) +
-                       "), trying again";
-            if (m_status)
-                m_status(line);
-        }
+        std::string line = "connected to " + Where();
+        if (!connected)
+            line = "no connection to " + Where() + " (" +
+                   (!a.why.empty() ? a.why
+                    : a.refused    ? std::string(mosquitto_connack_string(a.code))
+                                   : std::string(mosquitto_strerror(a.code))) +
+                   "), trying again";
+        if (line != m_lastStatus && m_status)
+            m_status(line);
+        m_lastStatus = line;
         m_connected = connected;
     }
     flush();

@@ -344,4 +344,36 @@ TEST_F(MqttFeedTest, AUserAndPasswordAreSentAndNeverShown) {
         EXPECT_EQ(line.find("s3cr3t"), std::string::npos) << line;
 }
 
+// mqtts:// speaks TLS: the broker's certificate is checked against the CA given (and its name
+// against the host), and samples arrive as over a plain connection.
+TEST_F(MqttFeedTest, TlsChecksTheBrokersCertificate) {
+    MqttBroker probe; // for its folder
+    const std::string dir = probe.Dir().string();
+    const std::string make =
+        "cd " + dir +
+        " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1"
+        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout key.pem -out cert.pem"
+        " > /dev/null 2>&1 && chmod 644 key.pem"; // a broker started as root reads it as its own
+                                                  // user
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    MqttBroker broker("allow_anonymous true\ncertfile " + dir + "/cert.pem\nkeyfile " + dir +
+                      "/key.pem\n");
+    ASSERT_TRUE(broker.Start());
+    KvMqttUrl url;
+    std::string error;
+    ASSERT_TRUE(KvMqttUrl::Parse("mqtts://127.0.0.1:" + std::to_string(broker.Port()) + "/plant/#",
+                                 url, error));
+    KvMqttFeed trusting(url, {.caFile = dir + "/cert.pem"});
+    ASSERT_TRUE(trusting.Start()) << trusting.Error();
+    ASSERT_TRUE(PollUntil(trusting, [&] { return trusting.Connected(); }));
+
+    // Without the CA the system's certificates do not vouch for it: no connection.
+    std::vector<std::string> status;
+    KvMqttFeed doubting(url, {});
+    doubting.SetStatusSink([&](const std::string& s) { status.push_back(s); });
+    ASSERT_TRUE(doubting.Start()) << doubting.Error();
+    ASSERT_TRUE(PollUntil(doubting, [&] { return !status.empty(); }));
+    EXPECT_FALSE(doubting.Connected());
+}
+
 } // namespace

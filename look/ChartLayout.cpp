@@ -123,13 +123,17 @@ HRESULT ChartLayout::FillTags(IUnknown* control, Tags& tags,
         const std::string& unit = tags[i].unit;
         m_legendNames.push_back(unit.empty() ? names[i] : names[i] + " [" + unit + "]");
     }
+    ChartTrends trends(m_options, m_plan.from, m_plan.to);
     if (SUCCEEDED(hr))
-        hr = ChartTrends(m_options, m_plan.from, m_plan.to).Add(chart.Get(), tags, order, styles);
-    PlotviaPtr<IKvTrends> trends;
+        hr = trends.Add(chart.Get(), tags, order, styles);
+    m_counts.clear();
+    for (size_t i : order)
+        m_counts.push_back(trends.CountsOf(i));
+    PlotviaPtr<IKvTrends> chartTrends;
     if (SUCCEEDED(hr))
-        hr = chart->get_Trends(trends.Out());
+        hr = chart->get_Trends(chartTrends.Out());
     if (SUCCEEDED(hr))
-        hr = Labels(trends.Get()).Apply(chart.Get(), m_placed);
+        hr = Labels(chartTrends.Get()).Apply(chart.Get(), m_placed);
     return hr;
 }
 
@@ -159,5 +163,5 @@ std::string ChartLayout::StatisticsText(IUnknown* control) const {
     PlotviaPtr<IKvTrends> trends;
     if (!chart || FAILED(chart->get_Trends(trends.Out())))
         return {};
-    return XYChartSetup::StatisticsText(trends.Get(), m_trendNames);
+    return XYChartSetup::StatisticsText(trends.Get(), m_trendNames, m_counts);
 }

@@ -51,6 +51,8 @@ public:
                  const std::vector<ChartTrends::Style>& styles = {});
     // The figures of each trend of an xy chart made by Fill (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const;
+    // What each trend of the last Fill holds, in the order the trends joined the chart.
+    const std::vector<ChartTrends::Counts>& TrendCounts() const { return m_counts; }
     // The look keeps what the host set: a BackColor of its own paints the control's margins
     // instead of the theme's gradient (also when set later). Fill does it too.
     static void ShowHostBackColor(IUnknown* control);
@@ -66,6 +68,7 @@ private:
     std::vector<AnnotationFile::Row> m_notes;
     std::vector<std::string> m_trendNames;     // in the order the trends joined the chart
     std::vector<std::string> m_legendNames;    // the same with their units, "TI101 [degC]"
+    std::vector<ChartTrends::Counts> m_counts; // the same order
     std::vector<ChartLabels::Placed> m_placed; // the texts of the last Fill
     TimeAxisPlan m_plan;
 };

@@ -6,6 +6,7 @@
 #include "look/XYChartSetup.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/WinUser.h"
+#include "plotvia/ComApi.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
 
@@ -41,6 +42,20 @@ bool ChartLayout::PlanTime(LONGLONG dataFirst, LONGLONG dataLast, std::optional<
     request.zone = m_options.zone;
     request.plotWidth = std::max(100, m_options.width - kMarginsEstimate);
     return TimeAxisPlan::Choose(request, m_plan);
+}
+
+void ChartLayout::PlanFollow(const std::vector<ChartTrends::HeldTag>& tags, LONGLONG window,
+                             bool withClock) {
+    LONGLONG first = 0, last = 0;
+    LONGLONG end = 0;
+    if (withClock || !DataRange(tags, first, last)) {
+        FILETIME now;
+        CoFileTimeNow(&now);
+        end = FileTimeToTicks(now);
+    } else {
+        end = last;
+    }
+    PlanTime(end - window, end, end - window, end);
 }
 
 // Gridlines on the plan's steps, and labels in its format and the chosen zone.

@@ -31,6 +31,7 @@ KvPlotvia::KvPlotvia() : m_backColorProperty(::GetSysColor(COLOR_BTNFACE)) {
     AddInterface<IDispatch>(&m_xPlotvia);
     AddInterface<ISupportErrorInfo>(&m_xErrorInfo);
     AddInterface<IKvChartScaleEvents>(&m_xScaleEvents);
+    AddInterface<IKvAxisTicks>(&m_xAxisTicks);
     InitializeIIDs(&IID_IKvPlotvia, &IID_IKvPlotviaEvents);
     SetInitialSize(150, 100);
     AfxOleLockApp();

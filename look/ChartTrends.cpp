@@ -1,14 +1,14 @@
 #include "look/ChartTrends.h"
 
 #include "kvsamples/KvMemorySampleSource.h"
-#include "platform/sys/WideText.h"
-#include "plotvia/IKvHistogram.h"
-#include "plotvia/IKvMemorySampleSource.h"
-#include "plotvia/IKvTrendStatistics.h"
 #include "look/RoundRange.h"
 #include "look/TagPalette.h"
 #include "look/ValueAxisPlan.h"
 #include "look/XYChartSetup.h"
+#include "platform/sys/WideText.h"
+#include "plotvia/IKvHistogram.h"
+#include "plotvia/IKvMemorySampleSource.h"
+#include "plotvia/IKvTrendStatistics.h"
 
 #include <algorithm>
 
@@ -17,6 +17,8 @@ namespace {
 // The no-data pair of a sample source without valid values.
 constexpr double kNoDataMin = 1.7976931348623157e308;
 constexpr double kNoDataMax = -1.7976931348623157e308;
+// Value divisions at most, as the grid has them by default.
+constexpr int kMostDivisions = 10;
 
 // Keeps the records inside [from, to] and the nearest one on each side, with the value range of
 // what is kept.
@@ -79,17 +81,134 @@ HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags) {
 
 HRESULT ChartTrends::GroupRange(IKvTrend* trend, std::size_t head, LONG divisions, double& start,
                                 double& stop) const {
-    double min = kNoDataMin, max = kNoDataMax;
-    for (std::size_t i = 0; i < m_tags.size(); ++i)
-        if (m_heads[i] == head && m_tags[i].hasData) {
-            min = std::min(min, m_tags[i].min);
-            max = std::max(max, m_tags[i].max);
+    for (const auto& [first, range] : m_groupRanges)
+        if (first == head) {
+            start = range.first;
+            stop = range.second;
+            return S_OK;
         }
-    if (min > max) // no data: the chart's own rule
-        return trend->ComputeAutoscaleRange(min, max, divisions, &start, &stop);
-    // The narrowest round range over the grid's divisions, so the data fill the plot.
-    RoundRange(min, max, divisions, start, stop, false);
-    return S_OK;
+    // No data: the chart's own rule.
+    return trend->ComputeAutoscaleRange(kNoDataMin, kNoDataMax, divisions, &start, &stop);
+}
+
+// The plot holds a block of one label per axis at each division: as many divisions as fit, and
+// a round range of that many steps for every group.
+HRESULT ChartTrends::PlanDivisions(IKvPlotvia* chart, Ranges& ranges, int plotHeight,
+                                   LONG& divisions) {
+    if (ranges.empty())
+        return S_OK;
+    // A block of labels (one row per axis) and half a row between blocks at most divisions;
+    // more divisions where every other one has its labels.
+    const int axes = static_cast<int>(ranges.size());
+    const int fit = std::max(1, plotHeight / (20 * axes) - 1);
+    std::vector<int> counts;
+    for (int steps = 2; steps <= kMostDivisions; ++steps)
+        if (steps <= fit || (steps % 2 == 0 && steps / 2 <= fit))
+            counts.push_back(steps);
+    const int preferred = std::clamp(plotHeight / 50, 2, kMostDivisions);
+    std::vector<std::pair<double, double>> wanted, rounded;
+    for (const auto& group : ranges)
+        wanted.push_back(group.second);
+    const int steps = ValueAxisPlan::ChooseDivisions(wanted, counts, preferred, rounded);
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+        ranges[i].second = rounded[i];
+    PlotviaPtr<IKvTrendGrid> grid;
+    HRESULT hr = chart->get_Grid(grid.Out());
+    if (SUCCEEDED(hr))
+        hr = grid->put_DivisionsY(steps);
+    divisions = steps;
+    return hr;
+}
+
+// A shared axis of tags of several units writes its labels without one: the legend names them.
+void ChartTrends::LeaveSharedUnitsOff() {
+    for (std::size_t i = 0; i < m_tags.size(); ++i) {
+        const std::size_t head = m_heads[i];
+        if (head == i || m_tags[i].unit == m_tags[head].unit)
+            continue;
+        if (auto memory = PlotviaPtr<IKvMemorySampleSource>::Query(m_tags[head].source.Get())) {
+            BSTR none = SysAllocString(u"");
+            memory->put_Unit(none);
+            SysFreeString(none);
+        }
+    }
+}
+
+std::vector<ChartTrends::Shown> ChartTrends::ShownTrends() const {
+    std::vector<Shown> shown;
+    for (std::size_t index : m_order) {
+        const Tag& tag = m_tags[index];
+        const auto head = std::find(m_order.begin(), m_order.end(), m_heads[index]);
+        shown.push_back({tag.name, tag.unit, tag.source.Get(),
+                         static_cast<std::size_t>(head - m_order.begin())});
+    }
+    return shown;
+}
+
+namespace {
+
+bool ScaleRange(IKvTrend* trend, double& start, double& stop) {
+    PlotviaPtr<IKvChartScale> values;
+    VARIANT a, b;
+    VariantInit(&a);
+    VariantInit(&b);
+    bool ok = SUCCEEDED(trend->get_ValueScale(values.Out())) && SUCCEEDED(values->get_Start(&a)) &&
+              SUCCEEDED(values->get_Stop(&b)) && SUCCEEDED(VariantChangeType(&a, &a, 0, VT_R8)) &&
+              SUCCEEDED(VariantChangeType(&b, &b, 0, VT_R8));
+    if (ok) {
+        start = std::min(a.dblVal, b.dblVal);
+        stop = std::max(a.dblVal, b.dblVal);
+    }
+    VariantClear(&a);
+    VariantClear(&b);
+    return ok;
+}
+
+} // namespace
+
+HRESULT ChartTrends::Replan(IKvPlotvia* chart, int plotHeight) {
+    if (m_options.xyChart || m_options.histogramChart || m_order.empty())
+        return S_OK;
+    PlotviaPtr<IKvTrends> trends;
+    HRESULT hr = chart->get_Trends(trends.Out());
+    if (FAILED(hr))
+        return hr;
+    std::vector<PlotviaPtr<IKvTrend>> shown(m_order.size());
+    for (std::size_t i = 0; i < m_order.size(); ++i)
+        if (FAILED(hr = trends->Item(static_cast<LONG>(i + 1), shown[i].Out())))
+            return hr;
+    LONG level = 0;
+    chart->get_ZoomLevel(&level);
+    Ranges ranges = m_dataRanges;
+    for (std::size_t i = 0; i < m_order.size() && level > 0; ++i) {
+        double start = 0, stop = 0;
+        const std::size_t index = m_order[i];
+        for (auto& [head, range] : ranges)
+            if (head == index && ScaleRange(shown[i].Get(), start, stop) && stop > start)
+                range = {start, stop};
+    }
+    LONG divisions = 0;
+    if (FAILED(hr = PlanDivisions(chart, ranges, plotHeight, divisions)))
+        return hr;
+    m_groupRanges = ranges;
+    for (std::size_t i = 0; i < m_order.size() && SUCCEEDED(hr); ++i) {
+        const std::size_t index = m_order[i];
+        for (const auto& [head, range] : ranges) {
+            if (head != m_heads[index])
+                continue;
+            // A range as it was stays untouched: its trend keeps what it drew.
+            double start = 0, stop = 0;
+            if (ScaleRange(shown[i].Get(), start, stop) && start == range.first &&
+                stop == range.second &&
+                Decimals(index) == ValueAxisPlan::DecimalsFor((stop - start) / divisions))
+                continue;
+            PlotviaPtr<IKvChartScale> values;
+            if (SUCCEEDED(hr = SetDecimals(index, (range.second - range.first) / divisions)) &&
+                SUCCEEDED(hr = shown[i]->get_ValueScale(values.Out())))
+                hr = values->SetRange(Number(range.first), Number(range.second));
+        }
+    }
+    return hr;
 }
 
 // One trend of the tag's samples, in its colour, named in scooter bubbles.
@@ -135,9 +254,11 @@ HRESULT ChartTrends::AddTimeValues(IKvTrend* trend, std::size_t index, std::size
     if (FAILED(hr) || FAILED(hr = trend->get_ValueScale(values.Out())) ||
         FAILED(hr = values->put_IsVisible(index == head ? VARIANT_TRUE : VARIANT_FALSE)) ||
         FAILED(hr = SetDecimals(index, (stop - start) / divisions)) ||
+        // The points are made for the range from the start, whatever range the trend had.
+        FAILED(hr = values->SetRange(Number(start), Number(stop))) ||
         FAILED(hr = trend->InitFromSamples(m_tags[index].source.Get())))
         return hr;
-    // The range comes after the samples: the axis then writes its labels through their source.
+    // Again after the samples: the axis then writes its labels through their source.
     return values->SetRange(Number(start), Number(stop));
 }
 
@@ -218,6 +339,14 @@ HRESULT ChartTrends::SetDecimals(std::size_t index, double step) {
     return memory ? memory->put_Decimals(ValueAxisPlan::DecimalsFor(step)) : S_OK;
 }
 
+int ChartTrends::Decimals(std::size_t index) const {
+    auto memory = PlotviaPtr<IKvMemorySampleSource>::Query(m_tags[index].source.Get());
+    LONG decimals = -1;
+    if (memory)
+        memory->get_Decimals(&decimals);
+    return static_cast<int>(decimals);
+}
+
 HRESULT ChartTrends::GetDivisions(IKvPlotvia* chart, Divisions& divisions) {
     PlotviaPtr<IKvTrendGrid> grid;
     HRESULT hr = chart->get_Grid(grid.Out());
@@ -235,9 +364,30 @@ HRESULT ChartTrends::Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
     Divisions divisions;
     LONG existing = 0;
     HRESULT hr = MakeSources(tags);
+    m_order = order;
+    m_groupRanges.clear();
     if (FAILED(hr) || FAILED(hr = chart->get_Trends(trends.Out())) ||
         FAILED(hr = trends->get_Count(&existing)) || FAILED(hr = GetDivisions(chart, divisions)))
         return hr;
+    if (!m_options.xyChart && !m_options.histogramChart) {
+        LeaveSharedUnitsOff();
+        for (std::size_t i = 0; i < m_tags.size(); ++i) {
+            if (m_heads[i] != i)
+                continue;
+            double min = kNoDataMin, max = kNoDataMax;
+            for (std::size_t j = 0; j < m_tags.size(); ++j)
+                if (m_heads[j] == i && m_tags[j].hasData) {
+                    min = std::min(min, m_tags[j].min);
+                    max = std::max(max, m_tags[j].max);
+                }
+            if (min <= max)
+                m_groupRanges.push_back({i, {min, max}});
+        }
+        m_dataRanges = m_groupRanges;
+        // The title and legend band above and the time labels below take about 100 pixels.
+        if (FAILED(hr = PlanDivisions(chart, m_groupRanges, m_options.height - 100, divisions.y)))
+            return hr;
+    }
     for (std::size_t i = 0; SUCCEEDED(hr) && i < order.size(); ++i) {
         const LONG position = static_cast<LONG>(i) < existing ? static_cast<LONG>(i + 1) : 0;
         const std::size_t index = order[i];

@@ -4,6 +4,7 @@
 #include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
 
+#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -70,5 +71,33 @@ bool PictureFile::Save(HWND window, const std::string& path, Format format, std:
     fs::remove(temporary, ec);
     if (error != nullptr)
         *error = path + ": cannot write the picture";
+    return false;
+}
+
+bool PictureFile::SaveText(const std::string& text, const std::string& path, std::string* error) {
+    namespace fs = std::filesystem;
+    const fs::path file = FileBehind(path);
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        if (error != nullptr)
+            *error = path + ": not a regular file";
+        return false;
+    }
+    const std::string temporary = TemporaryPath(file.string());
+    bool written = false;
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        written = static_cast<bool>(out.flush());
+    }
+    if (written) {
+        fs::rename(temporary, file, ec);
+        if (!ec)
+            return true;
+    }
+    fs::remove(temporary, ec);
+    if (error != nullptr)
+        *error = path + ": cannot write the file";
     return false;
 }

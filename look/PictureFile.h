@@ -18,6 +18,10 @@ public:
     // picture").
     static bool Save(HWND window, const std::string& path, Format format,
                      std::string* error = nullptr);
+    // A text (a chart's description) written to path the same safe way; false with a reason
+    // ("path: cannot write the file").
+    static bool SaveText(const std::string& text, const std::string& path,
+                         std::string* error = nullptr);
     // The window's client area as pixels; false for an unknown window.
     static bool CaptureClient(HWND window, PixelSurface& picture);
 

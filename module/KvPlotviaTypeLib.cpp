@@ -1,5 +1,6 @@
 #include "module/KvPlotviaTypeLib.h"
 
+#include "plotvia/IKvAxisTicks.h"
 #include "plotvia/IKvChartBars.h"
 #include "plotvia/IKvChartScale.h"
 #include "plotvia/IKvChartScaleEvents.h"
@@ -36,6 +37,7 @@ const CTypeLibrary kvPlotvias(LIBID_KvPlotvias, u"KvPlotvias", 1, 0,
                                   IID_IKvTrendGrid,        IID_IKvTrendAnnotations,
                                   IID_IKvScooters,         IID_IKvTrendMarkers,
                                   IID_IKvToolTips,         IID_IKvTagDataColors,
+                                  IID_IKvAxisTicks,
                               });
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -232,6 +233,10 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
     if (control == nullptr || FAILED(m_layout.Fill(control, m_tags)))
         return Failed(control);
     return control;
+}
+
+bool ChartSetup::SaveText(const std::string& text, const std::string& path, std::string* error) {
+    return PictureFile::SaveText(text, path, error);
 }
 
 bool ChartSetup::SavePicture(HWND window, const std::string& path, std::string* error) {

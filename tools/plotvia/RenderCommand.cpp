@@ -27,7 +27,10 @@ int RenderCommand::Run() {
     }
     // The host holds every chart: one, or a histogram per tag.
     bool saved = ChartSetup::SavePicture(host, m_options.outputPath, &error);
+    if (saved && !m_options.describePath.empty())
+        saved = ChartSetup::SaveText(setup.Describe(control), m_options.describePath, &error);
     m_statistics = m_options.stats && saved ? setup.StatisticsText(control) : std::string();
+    setup.StopFollowing();
     setup.ReleasePanels();
     std::string propertiesError;
     const bool propertiesSaved = !saved || m_options.savePropertiesPath.empty() ||

@@ -107,8 +107,8 @@ int RenderOptions::LookFromName(const std::string& name) {
     "  --look LOOK           colour look: classic, blue or system (default: the\n"                 \
     "                        user's setting)\n"                                                    \
     "  --title TEXT          a title above the plot\n"                                             \
-    "  --legend, --no-legend name every tag in its colour right of the plot, or\n"                 \
-    "                        not (default: a legend for more than one tag)\n"                      \
+    "  --legend, --no-legend name every tag in its colour above the plot, or\n"                    \
+    "                        not (default: a legend, for a single tag too)\n"                      \
     "  --annotate FILE       texts to put on the chart, one area,x,y,text per line\n"              \
     "                        (see README)\n"                                                       \
     "  --chart KIND          trend (default): each column over time; xy: each\n"                   \
@@ -128,6 +128,8 @@ int RenderOptions::LookFromName(const std::string& name) {
     "                        plot type, orientation, selection, scooters, scales)\n"               \
     "                        from a property file (see README); the other options\n"               \
     "                        apply after it\n"                                                     \
+    "  --describe FILE.json  also write the chart as data: its axes' labels with\n"                \
+    "                        their instants and values, its trends and scooters\n"                 \
     "  -h, --help            show this text\n"                                                     \
     "  --version             show the version\n"
 
@@ -197,6 +199,21 @@ bool RenderOptions::CheckPicture(const char* option, const std::string& path,
     return false;
 }
 
+// The description is a text file of its own: never the picture or the data it is made of.
+bool RenderOptions::CheckDescription(std::string& error) const {
+    if (describePath.empty())
+        return true;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const std::string* other : {&outputPath, &snapshotPath, &dataPath})
+        if (!other->empty() &&
+            fs::weakly_canonical(*other, ec) == fs::weakly_canonical(describePath, ec)) {
+            error = "--describe: '" + describePath + "' is also the data or the picture file";
+            return false;
+        }
+    return true;
+}
+
 bool RenderOptions::ParseSize(const std::string& text, std::string& error) {
     size_t x = text.find_first_of("xX");
     int w = 0;
@@ -262,7 +279,7 @@ bool RenderOptions::Check(const Given& given, std::string& error) {
     }
     return CheckReading(given, error) && CheckChart(given, error) &&
            CheckPicture("--output", outputPath, error) &&
-           CheckPicture("--snapshot", snapshotPath, error);
+           CheckPicture("--snapshot", snapshotPath, error) && CheckDescription(error);
 }
 
 // How the data file is read.
@@ -400,6 +417,7 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     app.add_option("--regression", given.regression);
     app.add_option("--bins", given.bins);
     app.add_option("--properties", propertiesPath);
+    app.add_option("--describe", describePath);
     if (!m_view) {
         app.add_flag("--stats", stats);
         app.add_option("--save-properties", savePropertiesPath);

@@ -1,11 +1,11 @@
 #include "tools/plotvia/ViewCommand.h"
 
+#include "look/ViewInteraction.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
 #include "tools/plotvia/ChartSetup.h"
-#include "look/ViewInteraction.h"
 
 #include <filesystem>
 
@@ -39,11 +39,15 @@ HWND ViewCommand::ChartWindow() const {
 int ViewCommand::Open() {
     Close();
     m_error.clear();
-    ChartSetup setup(m_options);
+    m_setup = std::make_unique<ChartSetup>(m_options);
+    ChartSetup& setup = *m_setup;
     setup.SetShowProgress(m_showProgress);
     setup.SetNoteSink(m_noteSink);
-    if (!setup.Load())
-        return Fail(kBadInput, setup.Error());
+    if (!setup.Load()) {
+        const std::string error = setup.Error();
+        m_setup.reset();
+        return Fail(kBadInput, error);
+    }
     std::string error;
     // Only a real display shows a window: the headless window system would leave view running
     // with nothing to see, so PLOTVIA_BACKEND plays no part here.
@@ -60,8 +64,10 @@ int ViewCommand::Open() {
     }
     m_control = setup.CreateChart(m_host);
     if (m_control == nullptr) {
+        const int status = setup.BadInput() ? kBadInput : kFailed;
+        const std::string why = setup.Error();
         Close();
-        return Fail(setup.BadInput() ? kBadInput : kFailed, setup.Error());
+        return Fail(status, why);
     }
     m_interaction =
         std::make_unique<ViewInteraction>(m_control, m_host, TitleFor(m_options.dataPath));
@@ -78,6 +84,9 @@ int ViewCommand::RunLoop() {
     MSG msg;
     while (IsWindow(m_host) && GetMessageW(&msg, nullptr, 0, 0)) {
         if (IsQuitKey(msg)) {
+            // The chart as the person leaves it.
+            if (!m_options.describePath.empty() && Describe(m_options.describePath) != kOk)
+                return kFailed;
             DestroyWindow(m_host);
             continue;
         }
@@ -96,11 +105,26 @@ int ViewCommand::Snapshot(const std::string& path) {
     return kOk;
 }
 
+int ViewCommand::Describe(const std::string& path) {
+    std::string error;
+    if (m_setup == nullptr || m_control == nullptr)
+        return Fail(kFailed, path + ": no chart to describe");
+    PlotviaPumpMessages();
+    if (!ChartSetup::SaveText(m_setup->Describe(m_control), path, &error))
+        return Fail(kFailed, error);
+    return kOk;
+}
+
 void ViewCommand::Close() {
     m_interaction.reset();
+    if (m_setup != nullptr) {
+        m_setup->StopFollowing();
+        m_setup->ReleasePanels();
+    }
     if (m_control != nullptr)
         PlotviaReleaseControl(m_control);
     m_control = nullptr;
+    m_setup.reset();
     if (m_host != nullptr && IsWindow(m_host))
         DestroyWindow(m_host);
     m_host = nullptr;
@@ -113,10 +137,13 @@ int ViewCommand::Run() {
     int status = Open();
     if (status != kOk)
         return status;
-    if (!m_options.snapshotPath.empty())
+    if (!m_options.describePath.empty())
+        status = Describe(m_options.describePath); // the chart as first shown
+    if (status == kOk && !m_options.snapshotPath.empty())
         status = Snapshot(m_options.snapshotPath);
-    else
+    else if (status == kOk)
         status = RunLoop();
+
     Close();
     return status;
 }

@@ -31,7 +31,10 @@ find_package(X11)
 set(PLOTVIA_DEPENDENCIES Freetype Fontconfig PNG JPEG GIF date)
 set(plotvia_dependency_targets Freetype::Freetype Fontconfig::Fontconfig PNG::PNG JPEG::JPEG
     GIF::GIF date::date-tz)
-set(PLOTVIA_PKG_REQUIRES "freetype2 fontconfig libpng")
+set(PLOTVIA_PKG_REQUIRES "freetype2 fontconfig libpng cairo")
+# cairo has no CMake package of its own: pkg-config finds it, here and for a consumer
+# (PlotviaConfig.cmake makes the same imported target).
+list(APPEND plotvia_dependency_targets PkgConfig::PLV_CAIRO)
 if(X11_FOUND)
   list(APPEND PLOTVIA_DEPENDENCIES X11)
   list(APPEND plotvia_dependency_targets X11::X11)

@@ -1,5 +1,7 @@
 #include "control/KvPlotvia.h"
 
+#include "control/KvChartFollow.h"
+
 #include "axes/KvAnnotations.h"
 #include "axes/KvTrendGrid.h"
 #include "datasets/KvBars.h"
@@ -32,6 +34,8 @@ KvPlotvia::KvPlotvia() : m_backColorProperty(::GetSysColor(COLOR_BTNFACE)) {
     AddInterface<ISupportErrorInfo>(&m_xErrorInfo);
     AddInterface<IKvChartScaleEvents>(&m_xScaleEvents);
     AddInterface<IKvAxisTicks>(&m_xAxisTicks);
+    AddInterface<IKvChartFollow>(&m_xChartFollow);
+    m_follow = std::make_unique<KvChartFollow>(*this);
     InitializeIIDs(&IID_IKvPlotvia, &IID_IKvPlotviaEvents);
     SetInitialSize(150, 100);
     AfxOleLockApp();
@@ -301,6 +305,10 @@ void KvPlotvia::SetYDivisions(int count) {
 LRESULT KvPlotvia::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == KVWM_THEMECHANGED) {
         OnThemeChanged(lParam);
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == KvChartFollow::kTimerId) {
+        m_follow->OnTimer();
         return 0;
     }
     LRESULT result = 0;

@@ -21,6 +21,7 @@
 #include "platform/ole/CInterfacePart.h"
 #include "platform/ole/CSupportErrorInfoPart.h"
 #include "plotvia/IKvAxisTicks.h"
+#include "plotvia/IKvChartFollow.h"
 #include "plotvia/IKvChartScaleEvents.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/KvChartEnums.h"
@@ -37,6 +38,7 @@
 
 class KvAnnotations;
 class KvBars;
+class KvChartFollow;
 class KvDatasets;
 class KvTimeScale;
 class IKvChartTimeScale;
@@ -101,6 +103,9 @@ public:
     SAFEARRAY* MapValuesToPixels(const VARIANT& values, const VARIANT& minimum,
                                  const VARIANT& maximum, int pixelAtMin, int pixelAtMax) override;
     int DateToX(DATE date) override;
+    // A following chart moves its time range on to newest (KvChartFollow).
+    void NewSamples(LONGLONG newest) override;
+    KvChartFollow& GetFollow() { return *m_follow; }
 
     // ---- state read by the model objects
     // ----------------------------------------------------------
@@ -250,6 +255,18 @@ protected:
         HRESULT GetTextWidth(BSTR Text, LONG* pWidth) override;
     };
 
+    class XChartFollow : public CInterfacePart<KvPlotvia, IKvChartFollow> {
+    public:
+        using CInterfacePart::CInterfacePart;
+        HRESULT Follow(double Window, VARIANT_BOOL WithClock) override;
+        HRESULT StopFollowing() override;
+        HRESULT Resume() override;
+        HRESULT get_IsFollowing(VARIANT_BOOL* pFollowing) override;
+        HRESULT get_IsPaused(VARIANT_BOOL* pPaused) override;
+        HRESULT get_Window(double* pSeconds) override;
+        HRESULT get_WithClock(VARIANT_BOOL* pWithClock) override;
+    };
+
 private:
     // The sink of the chart time scale's change events.
     class XScaleEvents : public CInterfacePart<KvPlotvia, IKvChartScaleEvents> {
@@ -354,5 +371,7 @@ private:
     CSupportErrorInfoPart<KvPlotvia> m_xErrorInfo{this, IID_IKvPlotvia};
     XScaleEvents m_xScaleEvents{this};
     XAxisTicks m_xAxisTicks{this};
+    XChartFollow m_xChartFollow{this};
+    std::unique_ptr<KvChartFollow> m_follow;
     bool m_treeAssembled = false;
 };

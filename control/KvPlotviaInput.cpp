@@ -4,6 +4,8 @@
 // for bubble texts and reports scooter moves and context menus.
 #include "control/KvPlotvia.h"
 
+#include "control/KvChartFollow.h"
+
 #include "datasets/KvBars.h"
 #include "datasets/KvDatasets.h"
 
@@ -114,6 +116,7 @@ void KvPlotvia::SelectArea(const RECT& rect) {
                               COleVariant(0.0), COleVariant(0.0)};
         FireEvent(kAreaSelectionChanged, args, 5);
     } else {
+        m_follow->Pause(); // the selection stays on the data it marks
         RECT L;
         m_plotArea.GetLogicalRect(L);
         const double height = L.top - L.bottom, width = L.right - L.left;
@@ -167,6 +170,7 @@ void KvPlotvia::ZoomToRect(const RECT& rect) {
         m_timeScale->SetFileTimeRange(t1, t2);
     }
     ++m_zoomLevel;
+    m_follow->Pause(); // a zoomed view stays where it is
     for (int i = 0; i < m_trends->GetCount(); ++i)
         m_trends->GetAt(i)->Zoom(m_zoomLevel, rect, m_selectionSpansPlot != FALSE);
     COleVariant level(static_cast<LONG>(m_zoomLevel));
@@ -236,19 +240,29 @@ void KvPlotvia::OnLButtonDown(UINT flags, CPoint point) {
     FireMouse(kMouseDown, kLeftButton, point);
     if (m_mouseDownCancelled)
         return; // the host sent WM_USER + 15 with 2 from its handler
+    // A press on a scooter drags it, a press on the plot may start a rubber band: following
+    // waits meanwhile, and goes on after a mere click.
+    const bool wasPaused = m_follow->IsPaused();
+    if (m_allowScooters && m_scooters->GetManager().IsHovering())
+        m_follow->Pause();
     if (Host().Mouse(WM_LBUTTONDOWN, flags, point.x, point.y))
         return; // taken by the tree: a scooter drag
     if (!Contains(PlotClientRect(), point)) {
+        m_follow->Unpause(wasPaused);
         KvExtCOleControl::OnLButtonDown(flags, point);
         return;
     }
-    if (!CanSelect())
+    if (!CanSelect()) {
+        m_follow->Unpause(wasPaused);
         return;
+    }
     ClearSelection();
     m_selectionSpansPlot = ::GetKeyState(VK_CONTROL) < 0 ? TRUE : FALSE;
+    m_follow->Pause();
     RECT band = TrackSelection(point);
     if (IsEmpty(band)) {
         ClearSelection();
+        m_follow->Unpause(wasPaused);
         OnLButtonUp(flags, point);
         return;
     }
@@ -348,6 +362,8 @@ BOOL KvPlotvia::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
 void KvPlotvia::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     COleVariant code(static_cast<LONG>(key));
     FireEvent(kKeyDown, &code, 1);
+    if (key == VK_END && m_follow->IsOn())
+        m_follow->Resume(); // back to the newest data
     KvExtCOleControl::OnKeyDown(key, repeat, flags);
 }
 

@@ -1,5 +1,6 @@
 #include "kvsamples/KvCsvLayout.h"
 
+#include "kvsamples/KvCsvEncoding.h"
 #include "kvsamples/KvCsvNumber.h"
 #include "kvsamples/KvCsvText.h"
 
@@ -76,11 +77,14 @@ KvCsvRows::Status KvCsvLayout::Read(std::string_view window, bool final,
     const long headerLine = rows.Line();
     std::vector<std::string> names;
     for (const std::string_view field : rows.Fields())
-        names.emplace_back(KvCsvText::Trim(field));
+        names.push_back(Decode(KvCsvText::Trim(field), options));
     m_bodyOffset = start + rows.Position();
     m_bodyLine = rows.NextLine();
-    if (ReadLong(names))
+    std::string longError;
+    if (ReadLong(names, longError))
         return KvCsvRows::Status::Row;
+    if (!longError.empty())
+        return Fail(error, headerLine, 0, longError);
     std::vector<std::string> units;
     status = rows.Next();
     if (status == KvCsvRows::Status::More)
@@ -94,7 +98,7 @@ KvCsvRows::Status KvCsvLayout::Read(std::string_view window, bool final,
                             "the units line has " + std::to_string(rows.Fields().size()) +
                                 " fields, the header has " + std::to_string(names.size()));
             for (const std::string_view field : rows.Fields())
-                units.emplace_back(KvCsvText::Trim(field));
+                units.push_back(Decode(KvCsvText::Trim(field), options));
             m_bodyOffset = start + rows.Position();
             m_bodyLine = rows.NextLine();
         }
@@ -103,29 +107,81 @@ KvCsvRows::Status KvCsvLayout::Read(std::string_view window, bool final,
                                                               : KvCsvRows::Status::Error;
 }
 
-bool KvCsvLayout::ReadLong(const std::vector<std::string>& names) {
-    if (names.size() < 3 || names.size() > 4)
-        return false;
+std::string KvCsvLayout::Decode(std::string_view text, const KvCsvReader::Options& options) {
+    return KvCsvEncoding::Decode(text, options.encoding, m_fellBack);
+}
+
+namespace {
+
+// The columns of a long file by the names they may have (lower case).
+struct LongColumn {
+    std::string_view name;
+    KvCsvLayout::Role role;
+    int slot; // 0 tag, 1 time, 2 value, 3 quality, 4 unit, 5 description
+};
+constexpr LongColumn kLongColumns[] = {
+    {"tag", KvCsvLayout::Role::Tag, 0},          {"tagname", KvCsvLayout::Role::Tag, 0},
+    {"tag name", KvCsvLayout::Role::Tag, 0},     {"tag_name", KvCsvLayout::Role::Tag, 0},
+    {"time", KvCsvLayout::Role::Time, 1},        {"timestamp", KvCsvLayout::Role::Time, 1},
+    {"time stamp", KvCsvLayout::Role::Time, 1},  {"datetime", KvCsvLayout::Role::Time, 1},
+    {"value", KvCsvLayout::Role::Value, 2},      {"quality", KvCsvLayout::Role::Quality, 3},
+    {"unit", KvCsvLayout::Role::Unit, 4},        {"units", KvCsvLayout::Role::Unit, 4},
+    {"description", KvCsvLayout::Role::Skip, 5},
+};
+
+const LongColumn* FindLongColumn(const std::string& name) {
+    const std::string lower = KvCsvText::Lower(name);
+    for (const LongColumn& column : kLongColumns)
+        if (lower == column.name)
+            return &column;
+    return nullptr;
+}
+
+const char* const kLongColumnsText =
+    "a long file has the columns tag, time and value, and may have "
+    "quality, unit and description (in any order and case)";
+
+} // namespace
+
+// A header naming a tag column and a value column is a long file's; then every column must be
+// one a long file has, each once, with a time among them (else error says which were expected).
+bool KvCsvLayout::ReadLong(const std::vector<std::string>& names, std::string& error) {
+    std::size_t* slots[] = {&m_tagColumn,     &m_timeColumn, &m_valueColumn,
+                            &m_qualityColumn, &m_unitColumn, &m_descriptionColumn};
     const std::size_t none = names.size();
-    m_tagColumn = m_timeColumn = m_valueColumn = m_qualityColumn = none;
+    for (std::size_t* slot : slots)
+        *slot = none;
+    bool tag = false, value = false;
+    for (const std::string& name : names) {
+        const LongColumn* column = FindLongColumn(name);
+        tag |= column != nullptr && column->slot == 0;
+        value |= column != nullptr && column->slot == 2;
+    }
+    if (!tag || !value)
+        return false;
     m_columns.assign(names.size(), Column{});
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string name = KvCsvText::Lower(names[i]);
-        std::size_t* column = name == "tag"       ? &m_tagColumn
-                              : name == "time"    ? &m_timeColumn
-                              : name == "value"   ? &m_valueColumn
-                              : name == "quality" ? &m_qualityColumn
-                                                  : nullptr;
-        if (column == nullptr || *column != none)
+        const LongColumn* column = FindLongColumn(names[i]);
+        if (column == nullptr) {
+            error = std::string(kLongColumnsText) + "; " + KvCsvText::Quote(names[i]) +
+                    " is none of them";
             return false;
-        *column = i;
-        m_columns[i].role = column == &m_tagColumn     ? Role::Tag
-                            : column == &m_timeColumn  ? Role::Time
-                            : column == &m_valueColumn ? Role::Value
-                                                       : Role::Quality;
+        }
+        std::size_t& slot = *slots[column->slot];
+        if (slot != none) {
+            error = std::string(kLongColumnsText) + "; " + KvCsvText::Quote(names[slot]) + " and " +
+                    KvCsvText::Quote(names[i]) + " are the same column";
+            return false;
+        }
+        slot = i;
+        m_columns[i].role = column->role;
     }
-    m_long = m_tagColumn != none && m_timeColumn != none && m_valueColumn != none;
-    return m_long;
+    if (m_timeColumn == none) {
+        error = std::string(kLongColumnsText) + "; there is no time column";
+        return false;
+    }
+    m_long = true;
+    return true;
 }
 
 bool KvCsvLayout::ReadWide(const std::vector<std::string>& headers,
@@ -193,23 +249,50 @@ bool KvCsvLayout::ReadWide(const std::vector<std::string>& headers,
 }
 
 void KvCsvLayout::ChooseDecimal(std::string_view window, bool final, KvCsvReader::Decimal wanted) {
-    if (wanted != KvCsvReader::Decimal::Automatic) {
+    if (wanted != KvCsvReader::Decimal::Automatic)
         m_decimal = wanted == KvCsvReader::Decimal::Comma ? ',' : '.';
-        return;
+    else
+        m_decimal = m_delimiter == ';' ? ',' : '.';
+    if (wanted == KvCsvReader::Decimal::Automatic && m_delimiter != ',') {
+        KvCsvRows rows(window, final, m_delimiter, m_bodyLine);
+        for (int n = 0; n < kDecimalRows && rows.Next() == KvCsvRows::Status::Row; ++n)
+            if (const char shown = DecimalShownIn(rows.Fields()); shown != 0) {
+                m_decimal = shown;
+                break;
+            }
     }
-    m_decimal = m_delimiter == ';' ? ',' : '.';
-    if (m_delimiter == ',')
-        return;
+    ChooseGroups(window, final);
+}
+
+// The decimal separator the first value cell of a row that shows one shows, or 0.
+char KvCsvLayout::DecimalShownIn(const std::vector<std::string_view>& fields) const {
+    for (std::size_t i = 0; i < fields.size() && i < m_columns.size(); ++i) {
+        if (m_columns[i].role != Role::Value)
+            continue;
+        const char shown = KvCsvNumber::DecimalShown(KvCsvText::Trim(fields[i]));
+        if (shown != 0)
+            return shown;
+    }
+    return 0;
+}
+
+// Each value column groups thousands with the separator of its first grouped cell; a column
+// without one may use any the decimal style allows.
+void KvCsvLayout::ChooseGroups(std::string_view window, bool final) {
+    const unsigned any = KvCsvNumber::Groups(m_decimal);
+    m_groups.assign(m_columns.size(), any);
+    std::vector<char> decided(m_columns.size(), 0);
     KvCsvRows rows(window, final, m_delimiter, m_bodyLine);
     for (int n = 0; n < kDecimalRows && rows.Next() == KvCsvRows::Status::Row; ++n) {
         const auto& fields = rows.Fields();
         for (std::size_t i = 0; i < fields.size() && i < m_columns.size(); ++i) {
-            if (m_columns[i].role != Role::Value)
+            if (m_columns[i].role != Role::Value || decided[i])
                 continue;
-            const char shown = KvCsvNumber::DecimalShown(KvCsvText::Trim(fields[i]));
-            if (shown != 0) {
-                m_decimal = shown;
-                return;
+            if (const unsigned shown =
+                    KvCsvNumber::GroupShown(KvCsvText::Trim(fields[i]), m_decimal);
+                shown != 0) {
+                m_groups[i] = shown;
+                decided[i] = 1;
             }
         }
     }

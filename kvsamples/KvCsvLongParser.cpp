@@ -1,5 +1,6 @@
 #include "kvsamples/KvCsvLongParser.h"
 
+#include "kvsamples/KvCsvEncoding.h"
 #include "kvsamples/KvCsvNumber.h"
 #include "kvsamples/KvCsvQualities.h"
 #include "kvsamples/KvCsvText.h"
@@ -13,8 +14,10 @@ constexpr std::size_t kNotKept = static_cast<std::size_t>(-1);
 } // namespace
 
 KvCsvLongParser::KvCsvLongParser(const KvCsvLayout& layout, const KvCsvTimeParser& times,
-                                 bool localTime, const std::vector<std::string>& wanted)
-    : m_layout(layout), m_times(times), m_localTime(localTime), m_selected(!wanted.empty()) {
+                                 bool localTime, bool strict, KvCsvEncoding::Encoding encoding,
+                                 const std::vector<std::string>& wanted)
+    : m_layout(layout), m_times(times), m_localTime(localTime), m_strict(strict),
+      m_encoding(encoding), m_selected(!wanted.empty()) {
     for (const std::string& name : wanted) {
         if (m_index.count(name)) {
             m_error.Set(0, 0, "tag " + KvCsvText::Quote(name) + " asked for twice");
@@ -42,7 +45,8 @@ KvCsvRows::Status KvCsvLongParser::Parse(std::string_view window, bool final, lo
 // The state of the tag a cell names; null when the tag is not kept.
 KvCsvLongParser::State* KvCsvLongParser::Find(std::string_view cell) {
     if (!m_hasLast || cell != m_lastCell) {
-        const KvCsvLayout::Tag tag = KvCsvLayout::SplitUnit(cell);
+        const KvCsvLayout::Tag tag =
+            KvCsvLayout::SplitUnit(KvCsvEncoding::Decode(cell, m_encoding, m_fellBack));
         auto it = m_index.find(tag.name);
         if (it == m_index.end() && !m_selected) {
             it = m_index.emplace(tag.name, m_tags.size()).first;
@@ -72,6 +76,11 @@ bool KvCsvLongParser::Row(const KvCsvRows& rows) {
     State* tag = Find(cell);
     if (tag == nullptr)
         return true;
+    if (m_layout.UnitColumn() < columns && tag->samples.unit.empty()) {
+        const std::string_view unit = KvCsvText::Trim(fields[m_layout.UnitColumn()]);
+        if (!unit.empty())
+            tag->samples.unit = KvCsvEncoding::Decode(unit, m_encoding, m_fellBack);
+    }
     const long timeColumn = static_cast<long>(m_layout.TimeColumn() + 1);
     const std::string_view timeText = KvCsvText::Trim(fields[m_layout.TimeColumn()]);
     const char decimal = m_layout.DecimalSeparator();
@@ -80,29 +89,39 @@ bool KvCsvLongParser::Row(const KvCsvRows& rows) {
         return m_error.Set(line, timeColumn, KvCsvText::NotATime(timeText, m_times.Format()));
     const LONGLONG time =
         read.utc || !m_localTime ? read.ticks : m_zone.ToUtc(read.ticks, tag->lastTime);
-    if (time < tag->lastTime)
+    const bool early = time < tag->lastTime;
+    if (early && m_strict)
         return m_error.Set(line, timeColumn,
                            "time " + KvCsvText::Quote(timeText) + " of tag " +
                                KvCsvText::Quote(tag->samples.name) +
                                " is earlier than its time on line " +
                                std::to_string(tag->lastLine));
+    if (early && m_earlyLine == 0)
+        m_earlyLine = line;
     tagSampleStruct r{};
     r.time = time;
     r.quality = KV_QUALITY_BAD;
     const std::string_view valueText = KvCsvText::Trim(fields[m_layout.ValueColumn()]);
     double value = 0;
-    switch (KvCsvNumber::Parse(valueText, decimal, value)) {
+    const long valueColumn = static_cast<long>(m_layout.ValueColumn() + 1);
+    switch (
+        KvCsvNumber::Parse(valueText, decimal, m_layout.Groups(m_layout.ValueColumn()), value)) {
     case KvCsvNumber::Kind::Number:
         r.value.vt = VT_R8;
         r.value.dblVal = value;
         r.quality = KV_QUALITY_GOOD;
         r.isValid = VARIANT_TRUE;
         break;
-    case KvCsvNumber::Kind::Text:
+    case KvCsvNumber::Kind::Empty:
+    case KvCsvNumber::Kind::NoValue:
+        break;
+    case KvCsvNumber::Kind::NotANumber:
+        if (m_strict)
+            return m_error.Set(line, valueColumn, KvCsvText::NotANumber(valueText));
+        tag->report.Add(line, valueColumn, valueText);
         break;
     case KvCsvNumber::Kind::Malformed:
-        return m_error.Set(line, static_cast<long>(m_layout.ValueColumn() + 1),
-                           KvCsvText::NotANumber(valueText, decimal));
+        return m_error.Set(line, valueColumn, KvCsvText::NotANumber(valueText, decimal));
     }
     const bool withQuality = m_layout.QualityColumn() < columns;
     if (withQuality) { // settled once the file is read
@@ -119,8 +138,10 @@ bool KvCsvLongParser::Row(const KvCsvRows& rows) {
         samples.minValue = std::min(samples.minValue, value);
         samples.maxValue = std::max(samples.maxValue, value);
     }
-    tag->lastTime = time;
-    tag->lastLine = line;
+    if (!early) {
+        tag->lastTime = time;
+        tag->lastLine = line;
+    }
     tag->seen = true;
     return true;
 }
@@ -136,7 +157,10 @@ bool KvCsvLongParser::Finish(std::vector<KvTagSamples>& tags) {
         }
     tags.clear();
     tags.reserve(m_tags.size());
-    for (State& state : m_tags)
+    m_reports.clear();
+    for (State& state : m_tags) {
         tags.push_back(std::move(state.samples));
+        m_reports.push_back(state.report);
+    }
     return true;
 }

@@ -1,8 +1,9 @@
-// Parses the rows of a long CSV file (a tag, a time, a value and maybe a quality per row) into
-// one record list per tag. Rows of different tags may come in any order; each tag's times must
-// not decrease.
+// Parses the rows of a long CSV file (a tag, a time, a value and maybe a quality and a unit per
+// row) into one record list per tag. Rows of different tags may come in any order.
 #pragma once
 
+#include "kvsamples/KvCsvCellReport.h"
+#include "kvsamples/KvCsvEncoding.h"
 #include "kvsamples/KvCsvLayout.h"
 #include "kvsamples/KvCsvTimeParser.h"
 #include "kvsamples/KvLocalZone.h"
@@ -17,7 +18,9 @@
 class KvCsvLongParser {
 public:
     // wanted: the tags to keep, in this order; empty: every tag, in the order they first appear.
+    // strict: as for KvCsvWideParser; names and units are read in encoding.
     KvCsvLongParser(const KvCsvLayout& layout, const KvCsvTimeParser& times, bool localTime,
+                    bool strict, KvCsvEncoding::Encoding encoding,
                     const std::vector<std::string>& wanted);
 
     // As KvCsvWideParser::Parse.
@@ -29,6 +32,12 @@ public:
 
     const KvCsvReader::Error& Error() const { return m_error; }
     const KvQuality::Detector& Qualities() const { return m_detector; }
+    // The first row earlier than the latest of its tag before it (0: none; an error when strict).
+    long EarlyLine() const { return m_earlyLine; }
+    // True when a name or unit was not UTF-8 and was read as Windows-1252.
+    bool FellBack() const { return m_fellBack; }
+    // After Finish: per tag, the value cells that were no number.
+    const std::vector<KvCsvCellReport>& Reports() const { return m_reports; }
 
 private:
     struct State {
@@ -36,6 +45,7 @@ private:
         LONGLONG lastTime = LLONG_MIN;
         long lastLine = 0;
         bool seen = false;
+        KvCsvCellReport report;
     };
     bool Row(const KvCsvRows& rows);
     State* Find(std::string_view cell);
@@ -44,6 +54,10 @@ private:
     KvCsvTimeParser m_times;
     KvLocalZone m_zone;
     bool m_localTime;
+    bool m_strict;
+    KvCsvEncoding::Encoding m_encoding;
+    bool m_fellBack = false;
+    long m_earlyLine = 0;
     bool m_selected; // only the wanted tags are kept
     std::vector<State> m_tags;
     std::unordered_map<std::string, std::size_t> m_index;
@@ -51,5 +65,6 @@ private:
     std::size_t m_lastTag = 0;
     bool m_hasLast = false;
     KvQuality::Detector m_detector;
+    std::vector<KvCsvCellReport> m_reports;
     KvCsvReader::Error m_error;
 };

@@ -1,5 +1,7 @@
-// Numbers in CSV cells: values with a decimal point or a decimal comma, where the other
-// separator may group thousands ("1.000,5" or "1,000.5").
+// Numbers in CSV cells: values with a decimal point or a decimal comma, with thousands grouped
+// by a separator the decimal style allows: a point or a space (U+0020, U+00A0, U+202F) with a
+// decimal comma ("1.000,5", "1 000,5"), a comma or an apostrophe with a decimal point
+// ("1,000.5", "1'000.5"). A cell groups with one separator only.
 #pragma once
 
 #include "plotvia/OleTypes.h"
@@ -10,14 +12,36 @@
 class KvCsvNumber {
 public:
     enum class Kind {
-        Number,    // a finite number
-        Text,      // no number: empty, status text such as "Comm Fail", "nan", out of range
-        Malformed, // digits and separators that make no number in this decimal style
+        Number,     // a finite number
+        Empty,      // an empty cell
+        NoValue,    // a text that historians write for no value ("Comm Fail", "NaN", "-", ...)
+                    // or a number beyond the range of a double
+        NotANumber, // any other text, or a number grouped otherwise than its column groups
+        Malformed,  // digits and separators that make no number in this decimal style
     };
+    // The thousands separators a column may use, as a set of bits.
+    enum Group : unsigned {
+        kPoint = 1,
+        kComma = 2,
+        kApostrophe = 4,
+        kSpace = 8,   // U+0020
+        kNbsp = 16,   // U+00A0 (also its one Windows-1252 byte)
+        kNarrow = 32, // U+202F
+    };
+    // The separators a decimal style allows.
+    static unsigned Groups(char decimal) {
+        return decimal == ',' ? kPoint | kSpace | kNbsp | kNarrow : kComma | kApostrophe;
+    }
 
-    // Reads a whole cell (without surrounding blanks). decimal is '.' or ','; the other one is
-    // taken only as a thousands separator between groups of three digits.
-    static Kind Parse(std::string_view text, char decimal, double& out);
+    // Reads a whole cell (without surrounding blanks). decimal is '.' or ','; groups are the
+    // thousands separators the cell may use (a subset of Groups(decimal)), each only between
+    // groups of three digits.
+    static Kind Parse(std::string_view text, char decimal, unsigned groups, double& out);
+    static Kind Parse(std::string_view text, char decimal, double& out) {
+        return Parse(text, decimal, Groups(decimal), out);
+    }
+    // The one separator a number cell groups with (a bit of Groups(decimal)), or 0.
+    static unsigned GroupShown(std::string_view text, char decimal);
     // The decimal separator the cell shows beyond doubt ('.' or ','), or 0 when it shows none
     // ("12", "1.000", "Comm Fail").
     static char DecimalShown(std::string_view text);

@@ -6,20 +6,29 @@
 //   quality of that tag's samples. A quality column for a tag that has no column is a tag of
 //   its own. A header "TI101 [degC]" or "TI101 (degC)" names the tag TI101 with the unit degC;
 //   a second line whose first cell is "unit" or "units" (any case) gives the units by column.
-// - Long: a header of the columns tag, time, value and optionally quality (any case, any
-//   order); each row is one sample of the tag it names, rows of different tags in any order.
-//   Tags come in the order they first appear.
+// - Long: a header of the columns tag, time, value and optionally quality, unit and
+//   description (any case, any order; tagname and timestamp do too); each row is one sample of
+//   the tag it names, rows of different tags in any order. Tags come in the order they first
+//   appear; a tag's unit is the first its unit cells (or its name, "TI101 [degC]") give. A
+//   header with a tag and a value column but other columns besides is an error that says which
+//   columns a long file has.
 // Cells:
 // - Fields are separated by commas; a header line without a comma but with a tab or a
-//   semicolon switches to that delimiter. Fields may be quoted ("a ""b"""). A UTF-8 byte-order
-//   mark, CRLF line ends and blank lines are accepted.
+//   semicolon switches to that delimiter. Fields may be quoted ("a ""b"""). CRLF line ends and
+//   blank lines are accepted.
+// - Encodings: see KvCsvEncoding and Options::encoding. A text that is not UTF-8 in a file
+//   without a byte-order mark is read as Windows-1252, with a note.
 // - Times: see KvCsvTimeParser (ISO 8601, serial day numbers, or Options::timeFormat). Times
-//   without an offset are local time (Options::localTime, see KvLocalZone) or UTC. A tag's times
-//   must not decrease.
-// - Values: numbers with the file's decimal separator (Options::decimal); the other separator
-//   may group thousands ("1.000,5"). An empty cell or text that is no number ("Comm Fail",
-//   "nan") gives a sample without a value; digits and separators that make no number in the
-//   file's style ("1.5" where the comma is the decimal separator) are an error.
+//   without an offset are local time (Options::localTime, see KvLocalZone) or UTC. Rows earlier
+//   than the row before them (of their tag, in a long file) are put in time order, equal times
+//   in file order, with a note; Options::strict makes the first of them an error.
+// - Values: numbers with the file's decimal separator (Options::decimal), thousands grouped as
+//   KvCsvNumber reads them, each column with the one separator its first rows show. An empty
+//   cell or a text historians write for no value ("Comm Fail", "NaN", "-") gives a sample
+//   without a value. Any other text, or a number grouped otherwise than its column, gives one
+//   too and is counted in a note per tag (Options::strict makes it an error); digits and
+//   separators that make no number in the file's style ("1.5" where the comma is the decimal
+//   separator) are an error.
 // - Qualities are numbers in one of the conventions of KvQuality (Options::quality), or the
 //   words Good, Uncertain and Bad. A sample is valid (drawn by a chart) when its value is a
 //   number and its quality is good or uncertain (see KvQuality for how the record tells them
@@ -32,13 +41,17 @@
 // file was divided among threads.
 #pragma once
 
+#include "kvsamples/KvCsvEncoding.h"
 #include "kvsamples/KvQuality.h"
 #include "kvsamples/KvSampleTypes.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class KvCsvInput;
 
 class KvCsvReader {
 public:
@@ -60,6 +73,10 @@ public:
         // quality cells, all columns together (see KvQuality::Detector).
         KvQuality::Convention quality = KvQuality::Convention::Automatic;
         bool uncertainAsBad = false; // uncertain samples are not drawn either
+        // A value cell that is no number (and no text historians write for no value) is an
+        // error, not a sample without a value that a note counts; so is a row out of time order.
+        bool strict = false;
+        KvCsvEncoding::Encoding encoding = KvCsvEncoding::Encoding::Automatic;
         // Threads that parse chunks of a large file at once: 0 chooses by the processors
         // available, 1 reads on the calling thread only. The result is the same either way.
         int threads = 0;
@@ -99,7 +116,12 @@ public:
     // What a successful read noticed and a user should hear of, in file order as far as it has
     // one: the quality convention it decided on, ...
     struct Note : Error {
-        enum class Kind { Quality };
+        enum class Kind {
+            Quality,    // the convention of the quality cells
+            NotNumbers, // a tag's cells that are no number, drawn as no value
+            Encoding,   // the file was read as Windows-1252
+            OutOfOrder, // rows earlier than the row before them, drawn in time order
+        };
         Kind kind = Kind::Quality;
     };
     const std::vector<Note>& Notes() const { return m_notes; }
@@ -114,6 +136,12 @@ public:
                           const std::string& format = {});
 
 private:
+    bool IsUtf16(std::string_view head, bool& bigEndian, std::size_t& skip) const;
+    bool ReadInput(const KvCsvInput& input, std::vector<KvTagSamples>& tags);
+    bool ReadUtf16(std::string_view bytes, bool bigEndian, std::size_t skip,
+                   std::vector<KvTagSamples>& tags);
+    void Reset(const std::string& name, std::vector<KvTagSamples>& tags);
+
     Options m_options;
     Error m_error;
     std::vector<Note> m_notes;

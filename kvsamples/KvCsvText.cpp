@@ -1,5 +1,7 @@
 #include "kvsamples/KvCsvText.h"
 
+#include "kvsamples/KvCsvEncoding.h"
+
 std::string_view KvCsvText::Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
@@ -9,9 +11,18 @@ std::string_view KvCsvText::Trim(std::string_view s) {
 }
 
 std::string KvCsvText::Quote(std::string_view s) {
-    if (s.size() > 40)
-        return "\"" + std::string(s.substr(0, 40)) + "...\"";
-    return "\"" + std::string(s) + "\"";
+    bool cut = false;
+    if (s.size() > 40) { // at a character's start
+        std::size_t n = 40;
+        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+            --n;
+        s = s.substr(0, n);
+        cut = true;
+    }
+    // Bytes that are not UTF-8 are shown as the Windows-1252 characters they would be.
+    const std::string text =
+        KvCsvEncoding::IsUtf8(s) ? std::string(s) : KvCsvEncoding::FromWindows1252(s);
+    return "\"" + text + (cut ? "...\"" : "\"");
 }
 
 std::string KvCsvText::Lower(std::string_view s) {
@@ -31,6 +42,10 @@ std::string KvCsvText::NotATime(std::string_view text, const std::string& format
 std::string KvCsvText::NotANumber(std::string_view text, char decimal) {
     return Quote(text) + " is not a number with a decimal " + (decimal == ',' ? "comma" : "point") +
            " (\"" + (decimal == ',' ? "." : ",") + "\" only groups thousands)";
+}
+
+std::string KvCsvText::NotANumber(std::string_view text) {
+    return Quote(text) + " is not a number";
 }
 
 std::string KvCsvText::NotAQuality(std::string_view text) {

@@ -8,11 +8,13 @@ class KvCsvText {
 public:
     // Without blanks (spaces, tabs) at either end.
     static std::string_view Trim(std::string_view s);
-    // In double quotes, cut after 40 characters.
+    // In double quotes, cut after 40 bytes, as UTF-8 (bytes that are not are read as
+    // Windows-1252).
     static std::string Quote(std::string_view s);
     static std::string Lower(std::string_view s);
 
     static std::string NotATime(std::string_view text, const std::string& format);
     static std::string NotANumber(std::string_view text, char decimal);
+    static std::string NotANumber(std::string_view text);
     static std::string NotAQuality(std::string_view text);
 };

@@ -7,13 +7,14 @@
 #include <algorithm>
 
 KvCsvWideParser::KvCsvWideParser(const KvCsvLayout& layout, const KvCsvTimeParser& times,
-                                 bool localTime, std::vector<tagSampleStruct*> out,
+                                 bool localTime, bool strict, std::vector<tagSampleStruct*> out,
                                  std::size_t capacity, LONGLONG previous, long previousLine)
     : m_layout(layout), m_times(times), m_localTime(localTime), m_delimiter(layout.Delimiter()),
       m_decimal(layout.DecimalSeparator()), m_out(std::move(out)), m_capacity(capacity),
       m_quality(m_out.size(), KV_QUALITY_GOOD), m_hasQuality(m_out.size(), 0),
       m_min(m_out.size(), DBL_MAX), m_max(m_out.size(), -DBL_MAX), m_withQuality(m_out.size(), 0),
-      m_lastTime(previous), m_lastLine(previousLine), m_unknownStart(previousLine < 0) {
+      m_reports(m_out.size()), m_strict(strict), m_lastTime(previous), m_lastLine(previousLine),
+      m_unknownStart(previousLine < 0) {
     for (const KvCsvLayout::Column& column : layout.Columns())
         if (column.role == KvCsvLayout::Role::Quality)
             m_withQuality[column.tag] = 1;
@@ -46,12 +47,20 @@ bool KvCsvWideParser::ToTime(std::string_view text, LONGLONG& time, bool& repeat
     return true;
 }
 
-// Takes the row's time: it must not be earlier than the row before.
+// Takes the row's time. One earlier than the latest before it is an error when strict, else a row
+// out of order (the reader puts the rows in order once it has them all).
 bool KvCsvWideParser::Accept(LONGLONG time, std::string_view text, long line, bool repeated) {
-    if (time < m_lastTime)
-        return m_error.Set(line, 1,
-                           "time " + KvCsvText::Quote(text) + " is earlier than the time on line " +
-                               std::to_string(m_lastLine));
+    if (time < m_lastTime) {
+        if (m_strict)
+            return m_error.Set(line, 1,
+                               "time " + KvCsvText::Quote(text) +
+                                   " is earlier than the time on line " +
+                                   std::to_string(m_lastLine));
+        if (m_earlyLine == 0)
+            m_earlyLine = line;
+        m_seenRow = true;
+        return true;
+    }
     if (m_unknownStart && !m_seenRow) {
         m_hasFirstTime = true;
         m_firstTime = time;
@@ -248,12 +257,19 @@ bool KvCsvWideParser::SlowRow(const KvCsvRows& rows) {
         tagSampleStruct& r = m_out[columns[i].tag][m_count];
         const std::string_view text = KvCsvText::Trim(fields[i]);
         double value = 0;
-        switch (KvCsvNumber::Parse(text, m_decimal, value)) {
+        switch (KvCsvNumber::Parse(text, m_decimal, m_layout.Groups(i), value)) {
         case KvCsvNumber::Kind::Number:
             SetNumber(r, time, value);
             break;
-        case KvCsvNumber::Kind::Text:
+        case KvCsvNumber::Kind::Empty:
+        case KvCsvNumber::Kind::NoValue:
             SetNoValue(r, time);
+            break;
+        case KvCsvNumber::Kind::NotANumber:
+            if (m_strict)
+                return m_error.Set(line, static_cast<long>(i + 1), KvCsvText::NotANumber(text));
+            SetNoValue(r, time);
+            m_reports[columns[i].tag].Add(line, static_cast<long>(i + 1), text);
             break;
         case KvCsvNumber::Kind::Malformed:
             return m_error.Set(line, static_cast<long>(i + 1),

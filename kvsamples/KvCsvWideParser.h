@@ -4,6 +4,7 @@
 // is left for the caller to check when it joins the chunks in order.
 #pragma once
 
+#include "kvsamples/KvCsvCellReport.h"
 #include "kvsamples/KvCsvLayout.h"
 #include "kvsamples/KvCsvTimeParser.h"
 #include "kvsamples/KvLocalZone.h"
@@ -19,9 +20,11 @@ public:
     // out holds a record array per tag with room for capacity rows. previous is the time of the
     // row before this chunk and previousLine its line: LLONG_MIN and 0 at the start of the
     // rows, LLONG_MIN and -1 when the chunk starts further on and the row before is not known.
+    // strict: a value cell that is no number is an error (else a sample without a value,
+    // reported in Reports()), and so is a row earlier than the row before (else see EarlyLine).
     KvCsvWideParser(const KvCsvLayout& layout, const KvCsvTimeParser& times, bool localTime,
-                    std::vector<tagSampleStruct*> out, std::size_t capacity, LONGLONG previous,
-                    long previousLine);
+                    bool strict, std::vector<tagSampleStruct*> out, std::size_t capacity,
+                    LONGLONG previous, long previousLine);
 
     // Parses the rows of a window (which starts at a row, on line firstLine). Returns End when
     // the window is done, More when its last row runs past it (consumed then says where it
@@ -36,8 +39,14 @@ public:
     double MaxValue(std::size_t tag) const { return m_max[tag]; }
     // The quality cells seen, for the reader to settle their convention.
     const KvQuality::Detector& Qualities() const { return m_detector; }
+    // Per tag, the value cells that were no number.
+    const std::vector<KvCsvCellReport>& Reports() const { return m_reports; }
+    // The latest time of the chunk's rows (and the time before it) and its line.
     LONGLONG LastTime() const { return m_lastTime; }
     long LastLine() const { return m_lastLine; }
+    // The first row earlier than the latest before it in the chunk (0: none; never when strict,
+    // which makes such a row an error).
+    long EarlyLine() const { return m_earlyLine; }
 
     // The first row, when the time before it was unknown: its time (when it has one), the
     // time's text and its line; and whether that time occurs twice on the wall clock, so the
@@ -69,6 +78,9 @@ private:
     std::vector<double> m_min, m_max;
     std::vector<char> m_withQuality; // per tag: it has a quality column
     KvQuality::Detector m_detector;
+    std::vector<KvCsvCellReport> m_reports;
+    bool m_strict;
+    long m_earlyLine = 0;
     LONGLONG m_lastTime;
     long m_lastLine;
     bool m_unknownStart; // the time before the first row is not known

@@ -111,9 +111,12 @@ KvMemorySampleSource::KvMemorySampleSource() {
     AddInterface<IKvSampleSource>(&m_xSampleSource);
     AddInterface<IKvSampleBulkRead>(&m_xBulkRead);
     AddInterface<IKvSampleShare>(&m_xShare);
+    EnableConnections();
+    AddConnectionPoint(&m_xEventsPoint);
 }
 
 KvMemorySampleSource::~KvMemorySampleSource() {
+    m_xEventsPoint.UnadviseAll();
     m_block->ExternalRelease();
     AfxOleUnlockApp();
 }
@@ -171,15 +174,61 @@ void KvMemorySampleSource::Replace(KvSampleBlock* block) {
 }
 
 void KvMemorySampleSource::Append(const KvSample& sample) {
-    KvSampleRecords& records = Writable();
     tagSampleStruct record;
     ToRecord(sample, record);
-    if (records.empty() || records.back().time <= sample.time)
-        records.push_back(record);
-    else
-        records.insert(std::upper_bound(records.begin(), records.end(), sample.time, TimeBefore),
-                       record);
+    const KvSampleRecords& held = m_block->Records();
+    if (held.empty() || held.back().time <= sample.time) {
+        m_block = m_block->Grown(1); // readers keep the records they hold
+        m_block->Records().push_back(record);
+        Widen(sample);
+        FireAppended(m_block->Records().size() - 1, 1);
+        return;
+    }
+    KvSampleRecords& records = Writable();
+    records.insert(std::upper_bound(records.begin(), records.end(), sample.time, TimeBefore),
+                   record);
     Widen(sample);
+    FireChanged();
+}
+
+bool KvMemorySampleSource::AppendRecords(std::size_t count, const RecordFill& fill) {
+    if (count == 0)
+        return true;
+    KvSampleBlock* block = m_block->Grown(count);
+    m_block = block;
+    KvSampleRecords& records = block->Records();
+    const std::size_t held = records.size();
+    const double lo = m_minValue, hi = m_maxValue;
+    bool sorted = true;
+    try {
+        records.resize(held + count); // fill writes each new element
+        if (!FillRuns(records, held, count, fill, sorted)) {
+            records.resize(held);
+            m_minValue = lo;
+            m_maxValue = hi;
+            return false;
+        }
+    } catch (...) {
+        records.resize(held); // never more than the block held: nothing is allocated
+        m_minValue = lo;
+        m_maxValue = hi;
+        throw;
+    }
+    if (sorted) {
+        FireAppended(held, count);
+        return true;
+    }
+    // Late records: the records of readers must stay as they were, so the merge is made in a
+    // block of the source's own.
+    KvSampleRecords late(records.begin() + static_cast<std::ptrdiff_t>(held), records.end());
+    records.resize(held);
+    KvSampleRecords& own = Writable();
+    own.insert(own.end(), late.begin(), late.end());
+    std::stable_sort(
+        own.begin(), own.end(),
+        [](const tagSampleStruct& a, const tagSampleStruct& b) { return a.time < b.time; });
+    FireChanged();
+    return true;
 }
 
 void KvMemorySampleSource::Assign(std::vector<KvSample> samples) {
@@ -199,6 +248,7 @@ void KvMemorySampleSource::Assign(std::vector<KvSample> samples) {
         m_maxValue = -DBL_MAX;
         CopyInOrder(samples, block->Records());
     }
+    FireChanged();
 }
 
 bool KvMemorySampleSource::CopyInOrder(const std::vector<KvSample>& samples,
@@ -212,33 +262,47 @@ bool KvMemorySampleSource::CopyInOrder(const std::vector<KvSample>& samples,
     return ordered;
 }
 
-bool KvMemorySampleSource::AssignRecords(std::size_t count, const RecordFill& fill) {
+bool KvMemorySampleSource::FillRuns(KvSampleRecords& records, std::size_t from, std::size_t count,
+                                    const RecordFill& fill, bool& sorted) {
     // Filled and checked a run at a time, so that the check reads records still in the cache:
     // at 10^7 records a second pass over memory costs as much as the filling.
     constexpr std::size_t kRun = 8192;
+    double lo = m_minValue;
+    double hi = m_maxValue;
+    for (std::size_t done = 0; done < count; done += kRun) {
+        const std::size_t n = std::min(kRun, count - done);
+        tagSampleStruct* run = records.data() + from + done;
+        if (!fill(run, done, n))
+            return false;
+        LONGLONG previous = from + done > 0 ? run[-1].time : run[0].time;
+        for (std::size_t i = 0; i < n; ++i) {
+            sorted = sorted && previous <= run[i].time;
+            previous = run[i].time;
+            if (run[i].isValid != VARIANT_FALSE) {
+                lo = std::min(lo, run[i].value.dblVal);
+                hi = std::max(hi, run[i].value.dblVal);
+            }
+        }
+    }
+    m_minValue = lo;
+    m_maxValue = hi;
+    return true;
+}
+
+bool KvMemorySampleSource::AssignRecords(std::size_t count, const RecordFill& fill) {
     auto* block = new KvSampleBlock;
-    double lo = DBL_MAX;
-    double hi = -DBL_MAX;
+    const double lo = m_minValue, hi = m_maxValue;
+    m_minValue = DBL_MAX;
+    m_maxValue = -DBL_MAX;
     try {
         KvSampleRecords& records = block->Records();
         records.resize(count); // fill writes each element
         bool sorted = true;
-        for (std::size_t first = 0; first < count; first += kRun) {
-            const std::size_t n = std::min(kRun, count - first);
-            tagSampleStruct* run = records.data() + first;
-            if (!fill(run, first, n)) {
-                block->ExternalRelease();
-                return false;
-            }
-            LONGLONG previous = first > 0 ? run[-1].time : run[0].time;
-            for (std::size_t i = 0; i < n; ++i) {
-                sorted = sorted && previous <= run[i].time;
-                previous = run[i].time;
-                if (run[i].isValid != VARIANT_FALSE) {
-                    lo = std::min(lo, run[i].value.dblVal);
-                    hi = std::max(hi, run[i].value.dblVal);
-                }
-            }
+        if (!FillRuns(records, 0, count, fill, sorted)) {
+            block->ExternalRelease();
+            m_minValue = lo;
+            m_maxValue = hi;
+            return false;
         }
         if (!sorted)
             std::stable_sort(
@@ -246,11 +310,15 @@ bool KvMemorySampleSource::AssignRecords(std::size_t count, const RecordFill& fi
                 [](const tagSampleStruct& a, const tagSampleStruct& b) { return a.time < b.time; });
     } catch (...) {
         block->ExternalRelease(); // the samples held stay as they were
+        m_minValue = lo;
+        m_maxValue = hi;
         throw;
     }
+    const double newLo = m_minValue, newHi = m_maxValue;
     Replace(block);
-    m_minValue = lo;
-    m_maxValue = hi;
+    m_minValue = newLo;
+    m_maxValue = newHi;
+    FireChanged();
     return true;
 }
 
@@ -260,6 +328,7 @@ void KvMemorySampleSource::Adopt(KvTagSamples&& tag) {
     Replace(block);
     m_minValue = tag.minValue;
     m_maxValue = tag.maxValue;
+    FireChanged();
 }
 
 // ---- reading -----------------------------------------------------------------------------------
@@ -320,6 +389,18 @@ void KvMemorySampleSource::Widen(const KvSample& s) {
 
 void KvMemorySampleSource::ClearSamples() {
     Replace(new KvSampleBlock);
+    FireChanged();
+}
+
+void KvMemorySampleSource::FireAppended(std::size_t first, std::size_t count) {
+    m_xEventsPoint.Notify<IKvSampleSourceEvents>([&](IKvSampleSourceEvents* sink) {
+        sink->SamplesAppended(static_cast<LONG>(first), static_cast<LONG>(count));
+    });
+}
+
+void KvMemorySampleSource::FireChanged() {
+    m_xEventsPoint.Notify<IKvSampleSourceEvents>(
+        [](IKvSampleSourceEvents* sink) { sink->SamplesChanged(); });
 }
 
 bool KvMemorySampleSource::FormatNumber(const VARIANT& value, std::u16string& text) const {

@@ -2,14 +2,18 @@
 // Answers IKvMemorySampleSource (its identity and IDispatch), IKvSampleSource and its
 // extensions IKvSampleBulkRead and IKvSampleShare. The samples are kept as the records a reader
 // gets, in a block the source shares with readers instead of copying it for each of them.
+// Readers connected to its IKvSampleSourceEvents hear of every change: samples added at the end
+// (which a reader takes without reading the others again) or any other change.
 #pragma once
 
 #include "kvsamples/KvSampleBlock.h"
 #include "kvsamples/KvSampleTypes.h"
 #include "platform/ole/CCmdTarget.h"
+#include "platform/ole/CConnectionPoint.h"
 #include "platform/ole/CInterfacePart.h"
 #include "plotvia/IKvMemorySampleSource.h"
 #include "plotvia/IKvSampleSource.h"
+#include "plotvia/IKvSampleSourceEvents.h"
 
 #include <functional>
 #include <string>
@@ -35,6 +39,13 @@ public:
     // Keeps time order: a sample earlier than the last one is inserted after the samples of its
     // time.
     void Append(const KvSample& sample);
+    // Adds count records at the end that fill writes in place, as AssignRecords does; readers
+    // hear of them once. Records earlier than the last one held are merged in time order (stable),
+    // which readers hear of as a change. When fill answers false or throws, the samples held
+    // stay as they were.
+    using RecordFill =
+        std::function<bool(tagSampleStruct* records, std::size_t first, std::size_t n)>;
+    bool AppendRecords(std::size_t count, const RecordFill& fill);
     // Replaces the samples; sorted by time (stable) when they are not in order.
     void Assign(std::vector<KvSample> samples);
     // Replaces the samples by count records that fill writes in place, every field of each (a
@@ -43,8 +54,6 @@ public:
     // records pointing at the first of them; it is called for consecutive runs. Records out of
     // time order are sorted (stable). When fill answers false or throws, the samples held stay
     // as they were (false, or the exception). Throws std::bad_alloc likewise.
-    using RecordFill =
-        std::function<bool(tagSampleStruct* records, std::size_t first, std::size_t n)>;
     bool AssignRecords(std::size_t count, const RecordFill& fill);
     // Replaces the samples by the tag's records (in time order, with their value range).
     void Adopt(KvTagSamples&& tag);
@@ -81,6 +90,14 @@ private:
     KvSampleRecords& Writable();
     void Replace(KvSampleBlock* block);
     void Widen(const KvSample& sample);
+    // Fills records[from, from + count) a run at a time, widening the value range; false when
+    // fill fails. sorted turns false when the records are out of order, among themselves or
+    // after records[from - 1].
+    bool FillRuns(KvSampleRecords& records, std::size_t from, std::size_t count,
+                  const RecordFill& fill, bool& sorted);
+    // Tell the connected readers.
+    void FireAppended(std::size_t first, std::size_t count);
+    void FireChanged();
     // Copies the samples into records and widens the value range; false when they are out of
     // time order.
     bool CopyInOrder(const std::vector<KvSample>& samples, KvSampleRecords& records);
@@ -134,6 +151,7 @@ private:
         HRESULT get_SampleQuality(LONG position, LONG* pQuality) override;
     } m_xMemorySource{this};
 
+    CConnectionPoint m_xEventsPoint{this, IID_IKvSampleSourceEvents};
     KvSampleBlock* m_block = new KvSampleBlock; // one reference, the source's
     double m_minValue = 1.7976931348623157e308; // smallest valid value, or the no-data pair
     double m_maxValue = -1.7976931348623157e308;

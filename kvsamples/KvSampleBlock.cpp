@@ -1,5 +1,7 @@
 #include "kvsamples/KvSampleBlock.h"
 
+#include <algorithm>
+
 KvSampleBlock::KvSampleBlock() {
     AddInterface<IKvSampleBlock>(&m_xBlock);
 }
@@ -10,6 +12,25 @@ KvSampleBlock* KvSampleBlock::Unshared() {
     auto* copy = new KvSampleBlock;
     try {
         copy->m_records = m_records;
+    } catch (...) {
+        copy->ExternalRelease();
+        throw;
+    }
+    ExternalRelease();
+    return copy;
+}
+
+KvSampleBlock* KvSampleBlock::Grown(std::size_t extra) {
+    if (GetRefCount() == 1 || m_records.capacity() - m_records.size() >= extra)
+        return this;
+    auto* copy = new KvSampleBlock;
+    try {
+        // Room for as many again, so that a reader holding on to blocks makes the source copy
+        // once per doubling, not once per record; the room's pages are taken as it fills.
+        KvSampleRecords room{KvBulkAllocator<tagSampleStruct>(false)};
+        room.reserve(std::max(2 * m_records.size(), m_records.size() + extra));
+        room.assign(m_records.begin(), m_records.end());
+        copy->m_records = std::move(room);
     } catch (...) {
         copy->ExternalRelease();
         throw;

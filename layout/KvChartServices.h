@@ -65,6 +65,11 @@ public:
     // The chart's own time scale (the range of the time axis and of the scooters).
     virtual KvTimeScale* GetChartTimeScale() = 0;
 
+    // ---- live data ---------------------------------------------------------------------------
+    // A trend took samples (loaded or added at the end of its source), the newest at newest (a
+    // file time on the chart's time scale): a chart that follows its newest data moves on.
+    virtual void NewSamples(LONGLONG newest) = 0;
+
     // ---- margins -----------------------------------------------------------------------------
     virtual void ApplyMargins(int left, int right, int top, int bottom) = 0;
     virtual void GetMarginValues(int& left, int& right, int& top, int& bottom) const = 0;

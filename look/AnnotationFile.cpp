@@ -1,12 +1,12 @@
 #include "look/AnnotationFile.h"
 
+#include "platform/sys/SmallFile.h"
+
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -172,12 +172,11 @@ bool AnnotationFile::Parse(std::string_view text, const std::string& name, std::
 }
 
 bool AnnotationFile::Read(const std::string& path, std::vector<Row>& rows, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text, why;
+    if (ReadSmallFile(path, kMaxFileSize, text, &why) != SmallFileRead::Ok) {
         rows.clear();
-        error = path + ": cannot open: " + std::strerror(errno);
+        error = path + ": " + why;
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return Parse(text, path, rows, error);
 }

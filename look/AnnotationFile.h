@@ -9,6 +9,7 @@
 // starting with '#' and a first line "area,x,y,text" are skipped.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,10 @@ public:
         std::string text; // UTF-8
     };
 
-    // Reads path into rows. False with "FILE:LINE:COLUMN: what is wrong" in error.
+    // The largest file read: an annotation file is small.
+    static constexpr std::size_t kMaxFileSize = 16u << 20;
+    // Reads path into rows. False with "FILE:LINE:COLUMN: what is wrong" in error, or "FILE: is a
+    // directory" (not a regular file, larger than kMaxFileSize, cannot open ...).
     static bool Read(const std::string& path, std::vector<Row>& rows, std::string& error);
     // The same for text already read; name stands for the file in errors.
     static bool Parse(std::string_view text, const std::string& name, std::vector<Row>& rows,

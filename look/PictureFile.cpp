@@ -4,6 +4,8 @@
 #include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <unistd.h>
 
@@ -44,7 +46,8 @@ std::filesystem::path PictureFile::FileBehind(const std::string& path) {
     return file;
 }
 
-bool PictureFile::Save(HWND window, const std::string& path, Format format, std::string* error) {
+bool PictureFile::Save(HWND window, const std::string& path, Format format, std::string* error,
+                       const std::function<bool(std::string*)>& alongside) {
     namespace fs = std::filesystem;
     const fs::path file = FileBehind(path);
     std::error_code ec;
@@ -61,8 +64,16 @@ bool PictureFile::Save(HWND window, const std::string& path, Format format, std:
         return false;
     }
     const std::string temporary = TemporaryPath(file.string());
+    errno = 0;
     const bool written =
         format == Format::Jpeg ? picture.SaveJpeg(temporary) : picture.SavePng(temporary);
+    const int writeError = errno;
+    // What must be saved with the picture is saved before the picture takes its place, so that a
+    // failure there leaves no picture of the run behind.
+    if (written && alongside && !alongside(error)) {
+        fs::remove(temporary, ec);
+        return false;
+    }
     if (written) {
         fs::rename(temporary, file, ec);
         if (!ec)
@@ -70,7 +81,10 @@ bool PictureFile::Save(HWND window, const std::string& path, Format format, std:
     }
     fs::remove(temporary, ec);
     if (error != nullptr)
-        *error = path + ": cannot write the picture";
+        *error = path + ": cannot write the picture" +
+                 (!written && writeError != 0 ? std::string(": ") + std::strerror(writeError)
+                  : ec                        ? ": " + ec.message()
+                                              : std::string());
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "plotvia/WinTypes.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 class PixelSurface;
@@ -15,9 +16,12 @@ class PictureFile {
 public:
     enum class Format { Png, Jpeg };
     // False with a reason in *error ("path: not a regular file", "path: cannot write the
-    // picture").
+    // picture: No space left on device"). alongside (when given) saves what belongs with the
+    // picture once the picture is written aside; when it fails (setting *error) the picture is
+    // not put in place.
     static bool Save(HWND window, const std::string& path, Format format,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr,
+                     const std::function<bool(std::string*)>& alongside = {});
     // A text (a chart's description) written to path the same safe way; false with a reason
     // ("path: cannot write the file").
     static bool SaveText(const std::string& text, const std::string& path,

@@ -2,6 +2,7 @@
 
 #include "plotvia/IKvAxisTicks.h"
 #include "plotvia/IKvChartBars.h"
+#include "plotvia/IKvChartFollow.h"
 #include "plotvia/IKvChartScale.h"
 #include "plotvia/IKvChartScaleEvents.h"
 #include "plotvia/IKvChartTimeScale.h"
@@ -15,6 +16,7 @@
 #include "plotvia/IKvTrend.h"
 #include "plotvia/IKvTrendAnnotations.h"
 #include "plotvia/IKvTrendGrid.h"
+#include "plotvia/IKvTrendLive.h"
 #include "plotvia/IKvTrendMarkers.h"
 #include "plotvia/IKvTrendStatistics.h"
 #include "plotvia/IKvTrends.h"
@@ -37,6 +39,7 @@ const CTypeLibrary kvPlotvias(LIBID_KvPlotvias, u"KvPlotvias", 1, 0,
                                   IID_IKvTrendGrid,        IID_IKvTrendAnnotations,
                                   IID_IKvScooters,         IID_IKvTrendMarkers,
                                   IID_IKvToolTips,         IID_IKvTagDataColors,
+                                  IID_IKvChartFollow,      IID_IKvTrendLive,
                                   IID_IKvAxisTicks,
                               });
 

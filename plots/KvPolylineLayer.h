@@ -41,7 +41,8 @@ protected:
     // arithmetic; false where none spans it.
     bool LineYAtX(int x, long long& y) const;
     // The layer's primitives in its logical coordinates (see ::DrawMapped).
-    template <typename Paint> void DrawMapped(CDC* pDC, const RECT& clip, Paint paint);
+    template <typename Paint>
+    void DrawMapped(CDC* pDC, const RECT& clip, Paint paint, LONG shiftX = 0);
 
     std::vector<KvPolylinePrimitive*> m_polylines;
 
@@ -55,6 +56,6 @@ private:
 };
 
 template <typename Paint>
-void KvPolylineLayer::DrawMapped(CDC* pDC, const RECT& clip, Paint paint) {
-    ::DrawMapped(*this, pDC, clip, paint);
+void KvPolylineLayer::DrawMapped(CDC* pDC, const RECT& clip, Paint paint, LONG shiftX) {
+    ::DrawMapped(*this, pDC, clip, paint, shiftX);
 }

@@ -4,6 +4,7 @@
 #include "plots/KvTrendMarkers.h"
 #include "plotvia/ComApi.h"
 #include "plotvia/OleAuto.h"
+#include "render/KvDeviceUnits.h"
 #include "render/KvPolylinePrimitive.h"
 #include "trends/KvRegistryOption.h"
 
@@ -58,8 +59,8 @@ LONGLONG TruncToInt64(double v) {
     return static_cast<LONGLONG>(std::clamp(v, -kInt64Limit, kInt64Limit));
 }
 
-// The mapping from samples to logical points for one set of ranges: x saturates to the 32-bit
-// range, y is clamped to +-2^26; either sets clamped.
+// The mapping from samples to stored points for one set of ranges: x (less the shift) saturates
+// to the 32-bit range, y is clamped to +-2^26; either sets its flag.
 struct PointMapper {
     LONG right;
     LONG top;
@@ -67,19 +68,20 @@ struct PointMapper {
     double timeFactor;
     double topValue;
     double valueFactor;
+    long long shift;
 
-    POINT operator()(LONGLONG time, double value, bool& clamped) const {
+    POINT operator()(LONGLONG time, double value, bool& clampedX, bool& clampedY) const {
         const LONGLONG offset = TruncToInt64(TicksBetween(time, endTime) * timeFactor);
-        LONGLONG x = static_cast<LONGLONG>(right) - offset;
+        LONGLONG x = static_cast<LONGLONG>(right) - offset - shift;
         POINT p;
         if (x > INT_MAX || x < INT_MIN) {
-            clamped = true;
+            clampedX = true;
             x = x > INT_MAX ? INT_MAX : INT_MIN;
         }
         p.x = static_cast<LONG>(x);
         const double y = top - (topValue - value) * valueFactor;
         if (y < kMinY || y > kMaxY || std::isnan(y)) {
-            clamped = true;
+            clampedY = true;
             p.y = static_cast<LONG>(y > kMaxY ? kMaxY : kMinY);
         } else {
             p.y = static_cast<LONG>(y);
@@ -87,6 +89,10 @@ struct PointMapper {
         return p;
     }
 };
+
+// A shift beyond this is moved into the points, so that the shifted logical rectangle and the
+// targets of frequency markers stay well inside the 32-bit range.
+constexpr long long kMaxShift = 1LL << 30;
 
 // Samples read from a source, each once: the sample after the current one is read ahead when a
 // stepped line needs it, and kept for the next step.
@@ -175,16 +181,17 @@ KvTrendDrawObj::~KvTrendDrawObj() {
 POINT KvTrendDrawObj::SampleToPoint(LONGLONG time, double value) {
     RECT L;
     GetLogicalRect(L);
-    return Map(L, time, value);
+    const PointMapper map{L.right, L.top, m_endTime, m_timeFactor, m_topValue, m_valueFactor, 0};
+    bool clampedX = false, clampedY = false;
+    return map(time, value, clampedX, clampedY);
 }
 
-// x saturates to the 32-bit range; y is clamped to +-2^26.
-POINT KvTrendDrawObj::Map(const RECT& L, LONGLONG time, double value) {
-    const PointMapper map{L.right, L.top, m_endTime, m_timeFactor, m_topValue, m_valueFactor};
-    bool clamped = false;
-    const POINT p = map(time, value, clamped);
-    m_clamped |= clamped;
-    return p;
+POINT KvTrendDrawObj::MapStored(LONGLONG time, double value) {
+    RECT L;
+    GetLogicalRect(L);
+    const PointMapper map{L.right,    L.top,         m_endTime, m_timeFactor,
+                          m_topValue, m_valueFactor, m_xShift};
+    return map(time, value, m_clampedX, m_clampedY);
 }
 
 POINT KvTrendDrawObj::SampleToPoint(LONGLONG time, const VARIANT& value) {
@@ -193,11 +200,32 @@ POINT KvTrendDrawObj::SampleToPoint(LONGLONG time, const VARIANT& value) {
 
 bool KvTrendDrawObj::ValueAtX(int x, double& value) {
     long long y = 0;
-    if (!LineYAtX(x, y))
+    if (!StoredLineYAtX(static_cast<long long>(x) - m_xShift, y))
         return false;
     RECT L;
     GetLogicalRect(L);
     value = m_topValue - (L.top - static_cast<double>(y)) / m_valueFactor;
+    return true;
+}
+
+// The first polyline that spans x, between its points; in ordered points found by halving.
+bool KvTrendDrawObj::StoredLineYAtX(long long x, long long& y) {
+    if (x < INT_MIN || x > INT_MAX)
+        return false;
+    if (!IsOrderedAlongX())
+        return LineYAtX(static_cast<int>(x), y);
+    const auto line =
+        std::partition_point(m_polylines.begin(), m_polylines.end(),
+                             [x](KvPolylinePrimitive* l) { return l->GetPoints().back().x < x; });
+    if (line == m_polylines.end() || (*line)->GetPoints().front().x > x)
+        return false;
+    const auto& pts = (*line)->GetPoints();
+    const auto at = std::partition_point(pts.begin(), pts.end(), [x](POINT p) { return p.x < x; });
+    y = at->y;
+    if (at->x != x && at != pts.begin()) {
+        const POINT a = *(at - 1);
+        y = a.y + (x - a.x) * (0LL + at->y - a.y) / (0LL + at->x - a.x);
+    }
     return true;
 }
 
@@ -224,6 +252,40 @@ int KvTrendDrawObj::PixelAtTime(LONGLONG time) {
     return static_cast<int>(std::clamp<LONGLONG>(x, INT_MIN, INT_MAX));
 }
 
+// ---- parts ----------------------------------------------------------------------------------
+
+KvTrendMarkers* KvTrendDrawObj::GetMarkers() {
+    NormalizeShift();
+    return m_markers;
+}
+
+KvTrendMarkers* KvTrendDrawObj::GetBadDataMarkers() {
+    NormalizeShift();
+    return m_badDataMarkers;
+}
+
+const std::vector<KvPolylinePrimitive*>& KvTrendDrawObj::GetPolylines() {
+    NormalizeShift();
+    return m_polylines;
+}
+
+void KvTrendDrawObj::NormalizeShift() {
+    if (m_xShift == 0)
+        return;
+    const long long shift = m_xShift;
+    m_xShift = 0;
+    bool clamped = false;
+    ForEachPoint([&](POINT& p) {
+        long long x = p.x + shift;
+        if (x > INT_MAX || x < INT_MIN) {
+            clamped = true;
+            x = x > INT_MAX ? INT_MAX : INT_MIN;
+        }
+        p.x = static_cast<LONG>(x);
+    });
+    m_clampedX |= clamped;
+}
+
 // ---- building -----------------------------------------------------------------------------
 
 void KvTrendDrawObj::ClearPlot() {
@@ -232,8 +294,11 @@ void KvTrendDrawObj::ClearPlot() {
     DeletePolylines();
     m_copy = nullptr;
     m_copyCount = 0;
-    m_markersDeferred = false;
+    m_markerMode = MarkerMode::Fixed;
     m_extendedToNow = false;
+    m_markersOrdered = true;
+    m_cont = Continuation{};
+    m_xShift = 0;
     Invalidate(true);
 }
 
@@ -252,66 +317,109 @@ void KvTrendDrawObj::BuildPlot(const tagSampleStruct* samples, long count) {
     if (samples == nullptr || count <= 0)
         return;
     CopyReader reader(samples, count);
-    Build(reader);
     m_copy = samples;
     m_copyCount = count;
+    Build(reader);
+}
+
+void KvTrendDrawObj::RebuildPlot() {
+    if (m_copy != nullptr)
+        BuildPlot(m_copy, m_copyCount);
+}
+
+void KvTrendDrawObj::AppendPlot(const tagSampleStruct* samples, long count) {
+    const long from = m_copyCount;
+    if (m_copy == nullptr || samples == nullptr || count < from) {
+        BuildPlot(samples, count);
+        return;
+    }
+    m_copy = samples;
+    m_copyCount = count;
+    if (count == from)
+        return;
+    CopyReader reader(samples, count);
+    Unfinish();
+    Consume(reader, from);
+    Finish(reader);
+    Invalidate(true);
 }
 
 template <typename Reader> void KvTrendDrawObj::Build(Reader& reader) {
-    const long count = reader.Count();
     // Hidden markers at every sample are placed when they are first shown (PrepareMarkers),
     // from the same samples, so a long trend without markers keeps no second set of points.
     const bool deferMarkers = Reader::kHoldsCopy && markerFrequency == 0 && !m_markers->IsVisible();
-    const bool everyMarker = markerFrequency == 0 && !deferMarkers;
+    if (markerFrequency == 0)
+        m_markerMode = deferMarkers ? MarkerMode::Deferred : MarkerMode::Every;
+    else
+        m_markerMode = markerFrequency > 0 ? MarkerMode::ByFrequency : MarkerMode::Fixed;
+    if (m_markerMode == MarkerMode::Every)
+        m_markers->GetPoints().reserve(static_cast<size_t>(reader.Count()));
+    m_clampedX = false;
+    m_clampedY = false;
+    Consume(reader, 0);
+    Finish(reader);
+    if (m_cont.lineOpen) {
+        KvPolylinePrimitive* line = m_polylines.back();
+        if (line->GetPoints().capacity() > line->GetPoints().size() * 5 / 4 + 2)
+            line->CompactPoints();
+    }
+    m_timeError = 1.0;
+    m_valueError = 1.0;
+    Invalidate(true);
+}
+
+template <typename Reader> void KvTrendDrawObj::Consume(Reader& reader, long from) {
+    const long count = reader.Count();
+    const bool everyMarker = m_markerMode == MarkerMode::Every;
     auto& markers = m_markers->GetPoints();
     auto& bad = m_badDataMarkers->GetPoints();
-    if (everyMarker)
-        markers.reserve(static_cast<size_t>(count));
-    m_clamped = false;
     RECT L;
     GetLogicalRect(L);
-    KvPolylinePrimitive* line = nullptr; // the current polyline, once it has a point
-    std::vector<POINT>* run = nullptr;   // its points
+    const PointMapper map{L.right,    L.top,         m_endTime, m_timeFactor,
+                          m_topValue, m_valueFactor, m_xShift};
+    bool clampedX = false, clampedY = false;
+    Continuation c = m_cont;
+    std::vector<POINT>* run = c.lineOpen ? &m_polylines.back()->GetPoints() : nullptr;
     auto closeLine = [&] {
-        if (line == nullptr)
+        if (run == nullptr)
             return;
         if (run->capacity() > run->size() + run->size() / 4)
-            line->CompactPoints();
-        m_polylines.push_back(line);
-        line = nullptr;
+            m_polylines.back()->CompactPoints();
         run = nullptr;
     };
-    const PointMapper map{L.right, L.top, m_endTime, m_timeFactor, m_topValue, m_valueFactor};
-    bool clamped = false;
-    bool prevGood = false;
-    LONGLONG prevTime = 0;
-    double prevValue = 0.0;
+    LONGLONG lastTime = from > 0 ? TimeOf(reader.At(from - 1)) : TimeOf(reader.At(0));
     auto takeGood = [&](long i, const tagSampleStruct& s) {
         const LONGLONG time = TimeOf(s);
         const double value = NumberOf(s.value);
-        const POINT p = map(time, value, clamped);
+        const POINT p = map(time, value, clampedX, clampedY);
         run->push_back(p);
         if (everyMarker)
             markers.push_back(p);
-        if (!prevGood && i > 0)
+        if (!c.prevGood && i > 0)
             bad.push_back(p);
         if (m_stepped && i + 1 < count) {
             const tagSampleStruct& next = reader.At(i + 1);
             if (IsGoodSample(next))
-                run->push_back(map(TimeOf(next), value, clamped));
+                run->push_back(map(TimeOf(next), value, clampedX, clampedY));
         }
-        prevGood = true;
-        prevTime = time;
-        prevValue = value;
+        c.prevGood = true;
+        c.prevTime = time;
+        c.prevValue = value;
     };
-    for (long i = 0; i < count; ++i) {
+    // The step to the first new sample, which the last one could not take while it was last.
+    if (run != nullptr && m_stepped && from < count && IsGoodSample(reader.At(from)))
+        run->push_back(map(TimeOf(reader.At(from)), c.prevValue, clampedX, clampedY));
+    for (long i = from; i < count; ++i) {
         const tagSampleStruct& s = reader.At(i);
+        c.ordered = c.ordered && TimeOf(s) >= lastTime;
+        lastTime = TimeOf(s);
         if (IsGoodSample(s)) {
-            if (line != nullptr) {
+            if (run != nullptr) {
                 takeGood(i, s);
                 continue;
             }
-            line = NewPolyline();
+            KvPolylinePrimitive* line = NewPolyline();
+            m_polylines.push_back(line);
             run = &line->GetPoints();
             const size_t length = reader.RunLength(i);
             run->reserve(length * (m_stepped ? 2 : 1) + 2);
@@ -321,45 +429,67 @@ template <typename Reader> void KvTrendDrawObj::Build(Reader& reader) {
             }
             // The whole run of good samples from the copy, without testing each again.
             const long end = i + static_cast<long>(length);
-            for (; i < end; ++i)
-                takeGood(i, reader.At(i));
+            for (; i < end; ++i) {
+                const tagSampleStruct& g = reader.At(i);
+                c.ordered = c.ordered && TimeOf(g) >= lastTime;
+                lastTime = TimeOf(g);
+                takeGood(i, g);
+            }
             --i;
             continue;
         }
         const LONGLONG time = TimeOf(s);
-        if (prevGood) {
+        if (c.prevGood) {
             if (extendToInvalid) {
-                const POINT q = map(time, prevValue, clamped);
+                const POINT q = map(time, c.prevValue, clampedX, clampedY);
                 bad.push_back(q);
                 run->push_back(q);
             } else {
-                bad.push_back(map(prevTime, prevValue, clamped));
+                bad.push_back(map(c.prevTime, c.prevValue, clampedX, clampedY));
             }
         }
-        prevGood = false;
-        prevTime = time;
+        c.prevGood = false;
+        c.prevTime = time;
         closeLine();
     }
-    m_clamped |= clamped;
-    if (line != nullptr) {
+    c.lineOpen = run != nullptr;
+    m_cont = c;
+    m_clampedX |= clampedX;
+    m_clampedY |= clampedY;
+}
+
+template <typename Reader> void KvTrendDrawObj::Finish(Reader& reader) {
+    if (m_cont.lineOpen) {
+        std::vector<POINT>& run = m_polylines.back()->GetPoints();
         if (extendToNow)
-            m_extendedToNow = ExtendToNow(reader, *run, everyMarker);
-        const bool lone = run->size() == 1;
-        closeLine();
-        if (lone)
-            bad.push_back(Map(L, prevTime, prevValue));
+            m_extendedToNow = ExtendToNow(reader, run);
+        if (run.size() == 1) {
+            m_badDataMarkers->GetPoints().push_back(MapStored(m_cont.prevTime, m_cont.prevValue));
+            m_cont.loneMarker = true;
+        }
     }
-    m_markersDeferred = deferMarkers;
-    if (markerFrequency > 0)
+    if (m_markerMode == MarkerMode::ByFrequency)
         PlaceMarkersByFrequency();
-    m_timeError = 1.0;
-    m_valueError = 1.0;
-    Invalidate(true);
+}
+
+void KvTrendDrawObj::Unfinish() {
+    if (m_markerMode == MarkerMode::ByFrequency)
+        m_markers->GetPoints().clear();
+    if (m_extendedToNow) {
+        m_polylines.back()->GetPoints().pop_back();
+        if (m_markerMode == MarkerMode::Every)
+            m_markers->GetPoints().pop_back();
+        m_extendedToNow = false;
+    }
+    if (m_cont.loneMarker) {
+        m_badDataMarkers->GetPoints().pop_back();
+        m_cont.loneMarker = false;
+    }
 }
 
 // Carries the last good value on to the current time, when the data end before it.
 template <typename Reader>
-bool KvTrendDrawObj::ExtendToNow(Reader& reader, std::vector<POINT>& run, bool everyMarker) {
+bool KvTrendDrawObj::ExtendToNow(Reader& reader, std::vector<POINT>& run) {
     bool extended = false;
     tagSampleStruct last{};
     VariantInit(&last.value);
@@ -369,9 +499,9 @@ bool KvTrendDrawObj::ExtendToNow(Reader& reader, std::vector<POINT>& run, bool e
         const LONGLONG now = static_cast<LONGLONG>(
             (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
         if (TimeOf(last) < m_endTime && TimeOf(last) < now) {
-            const POINT p = SampleToPoint(now, last.value);
+            const POINT p = MapStored(now, NumberOf(last.value));
             run.push_back(p);
-            if (everyMarker)
+            if (m_markerMode == MarkerMode::Every)
                 m_markers->GetPoints().push_back(p);
             extended = true;
         }
@@ -381,19 +511,22 @@ bool KvTrendDrawObj::ExtendToNow(Reader& reader, std::vector<POINT>& run, bool e
 }
 
 void KvTrendDrawObj::PrepareMarkers() {
-    if (!m_markersDeferred)
+    if (m_markerMode != MarkerMode::Deferred)
         return;
-    m_markersDeferred = false;
+    m_markerMode = MarkerMode::Every;
     RECT L;
     GetLogicalRect(L);
     auto& markers = m_markers->GetPoints();
     markers.reserve(static_cast<size_t>(m_copyCount) + 1);
-    const PointMapper map{L.right, L.top, m_endTime, m_timeFactor, m_topValue, m_valueFactor};
-    bool clamped = false;
+    const PointMapper map{L.right,    L.top,         m_endTime, m_timeFactor,
+                          m_topValue, m_valueFactor, m_xShift};
+    bool clampedX = false, clampedY = false;
     for (long i = 0; i < m_copyCount; ++i)
         if (IsGoodSample(m_copy[i]))
-            markers.push_back(map(TimeOf(m_copy[i]), NumberOf(m_copy[i].value), clamped));
-    m_clamped |= clamped;
+            markers.push_back(
+                map(TimeOf(m_copy[i]), NumberOf(m_copy[i].value), clampedX, clampedY));
+    m_clampedX |= clampedX;
+    m_clampedY |= clampedY;
     if (m_extendedToNow && !m_polylines.empty())
         markers.push_back(m_polylines.back()->GetPoints().back());
 }
@@ -402,6 +535,9 @@ void KvTrendDrawObj::PlaceMarkersByFrequency() {
     PrepareMarkers();
     auto& markers = m_markers->GetPoints();
     if (markerFrequency <= 0) {
+        // Points added to markers already held run along x a second time.
+        m_markersOrdered = m_markersOrdered && markers.empty();
+        m_markerMode = MarkerMode::Fixed;
         const size_t stride = m_stepped ? 2 : 1;
         for (KvPolylinePrimitive* line : m_polylines) {
             const auto& pts = line->GetPoints();
@@ -410,6 +546,8 @@ void KvTrendDrawObj::PlaceMarkersByFrequency() {
         }
         return;
     }
+    m_markersOrdered = m_markersOrdered && markers.empty();
+    m_markerMode = MarkerMode::ByFrequency;
     RECT L;
     GetLogicalRect(L);
     const long long step = (0LL + L.right - L.left) / (1LL + markerFrequency);
@@ -418,15 +556,27 @@ void KvTrendDrawObj::PlaceMarkersByFrequency() {
     // With x growing, a search goes on where the last one ended: what lies before one x lies
     // before the next.
     const bool growing = step > 0;
+    // Points that run along x are found by halving, so that a long plot places its markers in
+    // time that does not grow with its length.
+    const bool ordered = IsOrderedAlongX();
     size_t from = 0;
     size_t start = 0; // in m_polylines[from]
     for (long long k = 1; k <= count; ++k) {
-        const int x = static_cast<int>(L.left + k * step);
-        for (size_t li = from; li < m_polylines.size(); ++li) {
+        const long long x = L.left + k * step - m_xShift; // in stored coordinates
+        size_t li = from;
+        if (ordered && growing)
+            li = static_cast<size_t>(
+                std::partition_point(
+                    m_polylines.begin() + static_cast<std::ptrdiff_t>(from), m_polylines.end(),
+                    [x](KvPolylinePrimitive* l) { return l->GetPoints().back().x < x; }) -
+                m_polylines.begin());
+        for (; li < m_polylines.size(); ++li) {
             const auto& pts = m_polylines[li]->GetPoints();
             const size_t first = growing && li == from ? start : 0;
-            auto it = std::find_if(pts.begin() + static_cast<std::ptrdiff_t>(first), pts.end(),
-                                   [x](POINT p) { return p.x >= x; });
+            const auto begin = pts.begin() + static_cast<std::ptrdiff_t>(first);
+            auto it = ordered
+                          ? std::partition_point(begin, pts.end(), [x](POINT p) { return p.x < x; })
+                          : std::find_if(begin, pts.end(), [x](POINT p) { return p.x >= x; });
             if (it == pts.end()) {
                 if (growing && li == from) { // the whole polyline lies before x, and every later x
                     ++from;
@@ -439,8 +589,9 @@ void KvTrendDrawObj::PlaceMarkersByFrequency() {
             POINT m = *it;
             if (it->x != x) {
                 const POINT a = *(it - 1);
-                m = POINT{x, static_cast<LONG>(a.y + static_cast<long long>(it->y - a.y) *
-                                                         (x - a.x) / (it->x - a.x))};
+                m = POINT{static_cast<LONG>(x),
+                          static_cast<LONG>(a.y + static_cast<long long>(it->y - a.y) * (x - a.x) /
+                                                      (it->x - a.x))};
             }
             markers.push_back(m);
             from = li;
@@ -469,7 +620,7 @@ template <typename F> void KvTrendDrawObj::ForEachPoint(F&& f) {
 constexpr double kMaxRemapError = 4.0; // logical units: under half a pixel of an 800-pixel plot
 
 bool KvTrendDrawObj::RebuildFromCopy(double expectedError) {
-    if (m_copy == nullptr || (expectedError <= kMaxRemapError && !m_clamped))
+    if (m_copy == nullptr || expectedError <= kMaxRemapError)
         return false;
     const tagSampleStruct* samples = m_copy;
     const long count = m_copyCount;
@@ -495,8 +646,10 @@ void KvTrendDrawObj::SetTimeRange(LONGLONG start, LONGLONG end) {
     m_timeFactor = s;
     if (s == oldFactor && PanTo(TicksBetween(start, oldStart) * s))
         return;
-    if (RebuildFromCopy(error))
+    // A saturated point has lost its place: with the samples at hand the plot is built again.
+    if (RebuildFromCopy(m_clampedX ? kMaxRemapError * 2 : error))
         return;
+    NormalizeShift();
     const int left = L.left;
     const double shift = TicksBetween(start, oldStart); // old start - new start
     bool clamped = false;
@@ -508,31 +661,38 @@ void KvTrendDrawObj::SetTimeRange(LONGLONG start, LONGLONG end) {
         clamped |= limited != x;
         p.x = static_cast<LONG>(limited);
     });
-    m_clamped |= clamped;
+    m_clampedX |= clamped;
     m_timeError = error;
     Invalidate(true);
 }
 
 // A pan by a whole number of logical units moves every stored point by exactly what the mapping
-// moved: the points stay as right as they were, so they are shifted without re-mapping and
-// without adding to their error.
+// moved: no point changes, the shift the drawing applies grows instead, and the points stay as
+// right as they were.
 bool KvTrendDrawObj::PanTo(double shift) {
     const double units = std::nearbyint(shift);
     if (std::fabs(shift - units) > 1e-6 || std::fabs(units) > kInt64Limit)
         return false;
-    if (RebuildFromCopy(m_timeError))
-        return true; // a clamped point: build again at the new range
+    if (RebuildFromCopy(m_clampedX ? kMaxRemapError * 2 : m_timeError))
+        return true; // a saturated point: build again at the new range
     const auto delta = static_cast<long long>(units);
-    bool clamped = false;
-    ForEachPoint([&](POINT& p) {
-        long long x = p.x + delta;
-        if (x > INT_MAX || x < INT_MIN) {
-            clamped = true;
-            x = x > INT_MAX ? INT_MAX : INT_MIN;
-        }
-        p.x = static_cast<LONG>(x);
-    });
-    m_clamped |= clamped;
+    if (std::llabs(delta) > kMaxShift) {
+        NormalizeShift();
+        bool clamped = false;
+        ForEachPoint([&](POINT& p) {
+            long long x = p.x + delta;
+            if (x > INT_MAX || x < INT_MIN) {
+                clamped = true;
+                x = x > INT_MAX ? INT_MAX : INT_MIN;
+            }
+            p.x = static_cast<LONG>(x);
+        });
+        m_clampedX |= clamped;
+    } else {
+        m_xShift += delta;
+        if (std::llabs(m_xShift) > kMaxShift)
+            NormalizeShift();
+    }
     Invalidate(true);
     return true;
 }
@@ -553,7 +713,7 @@ void KvTrendDrawObj::SetValueRange(double start, double stop) {
     m_bottomValue = start;
     m_topValue = stop;
     m_valueFactor = c;
-    if (RebuildFromCopy(error))
+    if (RebuildFromCopy(m_clampedY ? kMaxRemapError * 2 : error))
         return;
     const int bottom = L.bottom;
     bool clamped = false;
@@ -563,17 +723,23 @@ void KvTrendDrawObj::SetValueRange(double start, double stop) {
         clamped |= limited != y;
         p.y = static_cast<LONG>(limited);
     });
-    m_clamped |= clamped;
+    m_clampedY |= clamped;
     m_valueError = error;
     Invalidate(true);
 }
 
+// The point carried on to now is no sample: it stays the line's last point, outside the steps.
 void KvTrendDrawObj::SetStepped(bool stepped) {
     if (stepped == (m_stepped != FALSE)) {
         Invalidate(true);
         return;
     }
     m_stepped = stepped ? TRUE : FALSE;
+    POINT now{};
+    if (m_extendedToNow) {
+        now = m_polylines.back()->GetPoints().back();
+        m_polylines.back()->GetPoints().pop_back();
+    }
     for (KvPolylinePrimitive* line : m_polylines) {
         auto& pts = line->GetPoints();
         std::vector<POINT> out;
@@ -592,6 +758,8 @@ void KvTrendDrawObj::SetStepped(bool stepped) {
         }
         pts.swap(out);
     }
+    if (m_extendedToNow)
+        m_polylines.back()->GetPoints().push_back(now);
     Invalidate(true);
 }
 
@@ -603,15 +771,78 @@ void KvTrendDrawObj::SetForeColor(COLORREF color, bool propagate) {
     Invalidate(true);
 }
 
+// Drawn in stored coordinates: the logical rectangle moves by the shift instead of every point.
 void KvTrendDrawObj::Draw(CDC* pDC, const RECT& clip) {
     if (!IsVisible())
         return;
-    DrawMapped(pDC, clip, [&](const RECT& paint, const RECT& L) {
+    DrawMapped(
+        pDC, clip,
+        [&](const RECT& paint, const RECT& L) {
+            DrawLines(pDC, paint, L);
+            if (m_markers->IsVisible())
+                PrepareMarkers();
+            DrawOrderedMarkers(m_markers, pDC, paint, L);
+            DrawOrderedMarkers(m_badDataMarkers, pDC, paint, L);
+        },
+        static_cast<LONG>(m_xShift));
+}
+
+namespace {
+
+// The index range of points whose x lies within [from, to], widened by one point on each side
+// (the segments that cross the edges); false when no segment reaches into it.
+bool SpanAlongX(const std::vector<POINT>& pts, long long from, long long to, size_t& first,
+                size_t& last) {
+    if (pts.empty() || pts.back().x < from || pts.front().x > to)
+        return false;
+    const auto lo =
+        std::partition_point(pts.begin(), pts.end(), [from](POINT p) { return p.x < from; });
+    const auto hi = std::partition_point(lo, pts.end(), [to](POINT p) { return p.x <= to; });
+    first = static_cast<size_t>(lo - pts.begin());
+    last = static_cast<size_t>(hi - pts.begin());
+    first = first > 0 ? first - 1 : 0;
+    last = std::min(last, pts.size() - 1);
+    return true;
+}
+
+} // namespace
+
+// Lines and points far outside the plot paint nothing: along an ordered plot only those that
+// reach into it (with a margin for the pen and a pixel) are handed to the device. Printing
+// draws everything.
+void KvTrendDrawObj::DrawLines(CDC* pDC, const RECT& paint, const RECT& L) {
+    if (!IsOrderedAlongX() || pDC->IsPrinting()) {
         for (KvPolylinePrimitive* line : m_polylines)
             line->Draw(pDC, paint);
-        if (m_markers->IsVisible())
-            PrepareMarkers();
-        m_markers->DrawMarkers(pDC, paint, L);
-        m_badDataMarkers->DrawMarkers(pDC, paint, L);
-    });
+        return;
+    }
+    const long long margin =
+        std::llabs(KvDeviceUnits::PixelsToLogicalX(pDC, std::max(GetLineWidth(), 1) + 3));
+    const long long from = std::min(L.left, L.right) - margin;
+    const long long to = std::max(L.left, L.right) + margin;
+    auto line = std::partition_point(
+        m_polylines.begin(), m_polylines.end(),
+        [from](KvPolylinePrimitive* l) { return l->GetPoints().back().x < from; });
+    for (; line != m_polylines.end() && (*line)->GetPoints().front().x <= to; ++line) {
+        size_t first = 0, last = 0;
+        if (SpanAlongX((*line)->GetPoints(), from, to, first, last))
+            (*line)->DrawRange(pDC, paint, first, last);
+    }
+}
+
+void KvTrendDrawObj::DrawOrderedMarkers(KvTrendMarkers* markers, CDC* pDC, const RECT& paint,
+                                        const RECT& L) {
+    const auto& pts = markers->GetPoints();
+    const bool ordered = IsOrderedAlongX() && (markers != m_markers || m_markersOrdered);
+    if (!ordered || pts.empty() || !markers->IsVisible()) {
+        markers->DrawMarkers(pDC, paint, L);
+        return;
+    }
+    const long long reach = std::llabs(markers->ReachX(pDC));
+    size_t first = 0, last = 0;
+    if (SpanAlongX(pts, std::min(L.left, L.right) - reach, std::max(L.left, L.right) + reach, first,
+                   last))
+        markers->DrawMarkerRange(pDC, paint, L, first, last);
+    else
+        markers->DrawMarkerRange(pDC, paint, L, 1, 0); // none: the undrawn state as for all
 }

@@ -2,6 +2,10 @@
 // samples), markers and bad-data markers, in the logical coordinates of the plot area. Time runs
 // along logical x and values along logical y. Once built, the points are re-mapped in place when
 // the time or value range changes; ValueAtX answers the reverse question for scooter bubbles.
+// Samples added at the end of the copy continue the plot (AppendPlot) as if it had been built from
+// all of them at once. A pan by whole logical units moves no point: the stored x are offset from
+// the true ones by a shift that the drawing's mapping applies, so scrolling a long live trend
+// costs nothing per point; the points drawn are those that can show.
 #pragma once
 
 #include "platform/gdi/GdiDefs.h"
@@ -31,6 +35,14 @@ public:
     // the copy must outlive the plot or the next BuildPlot/ClearPlot. The copy also lets a later
     // narrowing of the range rebuild at full resolution instead of stretching stored points.
     void BuildPlot(const tagSampleStruct* samples, long count);
+    // The copy now holds count samples (it may have moved), the first ones those the plot was
+    // built from: the plot goes on with the others, as if it had been built from all of them.
+    // A plot built from a source, or without a copy, is built again.
+    void AppendPlot(const tagSampleStruct* samples, long count);
+    long GetBuiltCount() const { return m_copy != nullptr ? m_copyCount : 0; }
+    // Builds again from the copy at the current ranges (points exact, not re-mapped); nothing
+    // without a copy.
+    void RebuildPlot();
     void ClearPlot();
     void PlaceMarkersByFrequency();
     // Places the markers of every sample that a build left for later because they were hidden.
@@ -61,10 +73,10 @@ public:
     // A sample is good when it is valid and holds a finite 16/32-bit integer or float.
     static bool IsGoodSample(const tagSampleStruct& sample);
 
-    // ---- parts ----------------------------------------------------------------------------
-    KvTrendMarkers* GetMarkers() const { return m_markers; }
-    KvTrendMarkers* GetBadDataMarkers() const { return m_badDataMarkers; }
-    const std::vector<KvPolylinePrimitive*>& GetPolylines() const { return m_polylines; }
+    // ---- parts (the points in the plot's logical coordinates) --------------------------------
+    KvTrendMarkers* GetMarkers();
+    KvTrendMarkers* GetBadDataMarkers();
+    const std::vector<KvPolylinePrimitive*>& GetPolylines();
     double GetBottomValue() const { return m_bottomValue; }
     double GetTopValue() const { return m_topValue; }
     LONGLONG GetStartTime() const { return m_startTime; }
@@ -78,13 +90,40 @@ public:
     void Draw(CDC* pDC, const RECT& clip) override;
 
 private:
+    // What the markers hold: a point per good sample kept up as samples come, not placed yet
+    // (hidden; placed from the copy when first shown), placed by frequency (placed again after
+    // an append), or points that stay until the next build.
+    enum class MarkerMode { Every, Deferred, ByFrequency, Fixed };
+    // Where a build stopped, so that an append goes on from there.
+    struct Continuation {
+        bool prevGood = false; // the last sample was good
+        LONGLONG prevTime = 0;
+        double prevValue = 0.0;
+        bool lineOpen = false;   // the last polyline takes the next good sample
+        bool loneMarker = false; // the last bad-data marker marks a lone final point
+        bool ordered = true;     // the samples so far are in time order
+    };
+
     template <typename Reader> void Build(Reader& reader);
-    template <typename Reader>
-    bool ExtendToNow(Reader& reader, std::vector<POINT>& run, bool everyMarker);
-    POINT Map(const RECT& L, LONGLONG time, double value);
+    // Turns samples from..count-1 into points, going on from m_cont.
+    template <typename Reader> void Consume(Reader& reader, long from);
+    // The end of the data: the line carried on to now, the mark of a lone final point, the
+    // markers by frequency. Unfinish takes them back before more samples come.
+    template <typename Reader> void Finish(Reader& reader);
+    void Unfinish();
+    template <typename Reader> bool ExtendToNow(Reader& reader, std::vector<POINT>& run);
+    // The stored point of a sample (x less the shift), saturated as SampleToPoint does.
+    POINT MapStored(LONGLONG time, double value);
     bool RebuildFromCopy(double expectedError);
     bool PanTo(double shift);
+    // Moves the shift into the stored points (saturating), so that they are true again.
+    void NormalizeShift();
     template <typename F> void ForEachPoint(F&& f);
+    // Points run along x with time (in the direction of the time factor's sign).
+    bool IsOrderedAlongX() const { return m_cont.ordered && m_timeFactor > 0; }
+    bool StoredLineYAtX(long long x, long long& y);
+    void DrawLines(CDC* pDC, const RECT& paint, const RECT& L);
+    void DrawOrderedMarkers(KvTrendMarkers* markers, CDC* pDC, const RECT& paint, const RECT& L);
 
     KvTrend* m_trend = nullptr;
     KvTrendMarkers* m_markers = nullptr;
@@ -104,10 +143,14 @@ private:
     long m_copyCount = 0;
     double m_timeError = 1.0;
     double m_valueError = 1.0;
-    bool m_clamped = false;
-    bool m_markersDeferred = false; // hidden every-sample markers not placed yet
-    bool m_extendedToNow = false;   // the last polyline ends at the current time // a point was
-                                    // saturated or clamped since the last build
+    bool m_clampedX = false; // a point was saturated along x since the last build
+    bool m_clampedY = false; // or clamped along y
+    MarkerMode m_markerMode = MarkerMode::Fixed;
+    bool m_extendedToNow = false; // the last polyline ends at the current time
+    bool m_markersOrdered = true; // the markers run along x as the samples do
+    Continuation m_cont;
+    // Stored x + m_xShift = logical x; kept within +-2^30 so that shifted rectangles fit.
+    long long m_xShift = 0;
 };
 
 // Inline: the plot build asks it of every sample.

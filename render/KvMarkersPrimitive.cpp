@@ -103,6 +103,14 @@ KvMarkersPrimitive::Extent KvMarkersPrimitive::MeasureExtent(CDC* pDC) const {
 }
 
 void KvMarkersPrimitive::DrawMarkers(CDC* pDC, const RECT& clip, const RECT& area) {
+    if (!m_points.empty())
+        DrawMarkerRange(pDC, clip, area, 0, m_points.size() - 1);
+    else if (IsVisible() && IsUndrawn() && IsCoveredBy(clip))
+        SetUndrawn(false);
+}
+
+void KvMarkersPrimitive::DrawMarkerRange(CDC* pDC, const RECT& clip, const RECT& area, size_t first,
+                                         size_t last) {
     if (!IsVisible())
         return;
     LOGPEN pen = m_pen;
@@ -120,21 +128,31 @@ void KvMarkersPrimitive::DrawMarkers(CDC* pDC, const RECT& clip, const RECT& are
         SetUndrawn(false);
     if (IsFilled(m_style))
         pDC->SelectObject(&markerBrush);
-    if (m_style > kvNullMarker && m_style <= kvStarMarker) {
-        if (CanSkipRepeats(m_style) && m_points.size() >= kRepeatCheckMin &&
-            pDC->GetROP2() == R2_COPYPEN)
-            DrawDistinct(pDC, extent, area);
+    last = std::min(last, m_points.size() - 1);
+    if (m_style > kvNullMarker && m_style <= kvStarMarker && first <= last && !m_points.empty()) {
+        const POINT* points = m_points.data() + first;
+        const size_t count = last - first + 1;
+        if (CanSkipRepeats(m_style) && count >= kRepeatCheckMin && pDC->GetROP2() == R2_COPYPEN)
+            DrawDistinct(pDC, extent, area, points, count);
         else
-            for (const POINT& pt : m_points) {
-                const RECT box = Box(pt, extent);
+            for (size_t i = 0; i < count; ++i) {
+                const RECT box = Box(points[i], extent);
                 if (Intersects(box, area))
-                    DrawShape(pDC, pt, box, extent);
+                    DrawShape(pDC, points[i], box, extent);
             }
     }
     pDC->SelectObject(previousBrush);
     pDC->SelectObject(previousPen);
     markerPen.DeleteObject();
     markerBrush.DeleteObject();
+}
+
+LONG KvMarkersPrimitive::ReachX(CDC* pDC) const {
+    const Extent extent = MeasureExtent(pDC);
+    const RECT unit = Box(POINT{0, 0}, extent);
+    const long long reach =
+        std::max(std::llabs(unit.left), std::llabs(unit.right)) + 2LL * std::abs(extent.p.x);
+    return static_cast<LONG>(std::min<long long>(reach, INT_MAX / 2));
 }
 
 // The marker's box: styles 1-3, 6 and 8-10 are one pixel larger than the marker extent; the
@@ -156,7 +174,8 @@ RECT KvMarkersPrimitive::Box(POINT pt, const Extent& e) const {
 // same pixels again and can be left out. Dense trends put thousands of samples on each pixel
 // column; this draws each distinct marker once. (The cross and star styles also use coordinates
 // one pixel beyond the box, so they are always drawn.)
-void KvMarkersPrimitive::DrawDistinct(CDC* pDC, const Extent& e, const RECT& area) {
+void KvMarkersPrimitive::DrawDistinct(CDC* pDC, const Extent& e, const RECT& area,
+                                      const POINT* points, size_t count) {
     RECT bounds = area;
     pDC->LPtoDP(&bounds);
     const int gx = std::min(bounds.left, bounds.right) - 1;
@@ -191,7 +210,8 @@ void KvMarkersPrimitive::DrawDistinct(CDC* pDC, const Extent& e, const RECT& are
         const bool fits = dl >= -127 && dl <= 127 && dh >= -127 && dh <= 127;
         m = Mapped{v, c, fits ? static_cast<std::uint32_t>((dl + 128) << 8 | (dh + 128)) : 0u};
     };
-    for (const POINT& pt : m_points) {
+    for (size_t i = 0; i < count; ++i) {
+        const POINT& pt = points[i];
         // Far markers keep boxes at the ends of the coordinate range.
         const LONG left = AddSaturated(pt.x, unit.left), right = AddSaturated(pt.x, unit.right);
         const LONG top = AddSaturated(pt.y, unit.top), bottom = AddSaturated(pt.y, unit.bottom);

@@ -51,6 +51,11 @@ public:
     virtual void SetPoints(const Points& points);
     // Draws every marker whose box intersects area (logical coordinates, strict comparison).
     virtual void DrawMarkers(CDC* pDC, const RECT& clip, const RECT& area);
+    // The same for the points first..last only, for an owner that knows the others lie outside
+    // area (its points ordered along x): the pixels are those DrawMarkers paints.
+    void DrawMarkerRange(CDC* pDC, const RECT& clip, const RECT& area, size_t first, size_t last);
+    // How far a marker's box reaches from its point along x, in the device's logical units.
+    LONG ReachX(CDC* pDC) const;
 
 private:
     struct Extent {
@@ -60,7 +65,8 @@ private:
     Extent MeasureExtent(CDC* pDC) const;
     RECT Box(POINT pt, const Extent& e) const;
     void DrawShape(CDC* pDC, POINT pt, const RECT& box, const Extent& e);
-    void DrawDistinct(CDC* pDC, const Extent& e, const RECT& area);
+    void DrawDistinct(CDC* pDC, const Extent& e, const RECT& area, const POINT* points,
+                      size_t count);
 
     LOGPEN m_pen{PS_SOLID, {0, 0}, 0};
     LOGBRUSH m_brush{BS_SOLID, 0, HS_CROSS};

@@ -6,6 +6,8 @@
 #include "platform/win/WinUser.h"
 #include "render/KvDeviceUnits.h"
 
+#include <algorithm>
+
 namespace {
 
 bool InsideInclusive(const RECT& r, POINT p) {
@@ -68,6 +70,15 @@ int KvPolylinePrimitive::ConvertedPenWidth(CDC* pDC) const {
 }
 
 void KvPolylinePrimitive::Draw(CDC* pDC, const RECT& clip) {
+    if (m_points.empty()) {
+        if (IsVisible() && IsUndrawn() && IsCoveredBy(clip))
+            SetUndrawn(false);
+        return;
+    }
+    DrawRange(pDC, clip, 0, m_points.size() - 1);
+}
+
+void KvPolylinePrimitive::DrawRange(CDC* pDC, const RECT& clip, size_t first, size_t last) {
     if (!IsVisible())
         return;
     LOGPEN pen = m_pen;
@@ -78,28 +89,43 @@ void KvPolylinePrimitive::Draw(CDC* pDC, const RECT& clip) {
     COLORREF previousBack = pDC->SetBkColor(m_backColor);
     if (IsUndrawn() && IsCoveredBy(clip))
         SetUndrawn(false);
-    DrawChunks(pDC, pen.lopnWidth.x > 1 ? kMaxWideChunk : kMaxThinChunk);
-    if (m_points.size() > 1)
-        DrawLastPixel(pDC, clip);
+    last = std::min(last, m_points.size() - 1);
+    if (!m_points.empty() && first <= last) {
+        // Only a solid line copied onto the device paints the same pixels from any start.
+        const UINT style = pen.lopnStyle & PS_STYLE_MASK;
+        const bool solid = style == PS_SOLID || style == PS_INSIDEFRAME || pen.lopnWidth.x > 1;
+        const bool anyStart = solid && pDC->GetROP2() == R2_COPYPEN;
+        DrawChunks(pDC, pen.lopnWidth.x > 1 ? kMaxWideChunk : kMaxThinChunk, first, last, anyStart);
+        if (m_points.size() > 1 && last == m_points.size() - 1)
+            DrawLastPixel(pDC, clip);
+    }
     pDC->SetBkColor(previousBack);
     pDC->SelectObject(previousPen);
     linePen.DeleteObject();
 }
 
 // Consecutive chunks share two points, so the joining segment is drawn by both and the line stays
-// continuous across calls.
-void KvPolylinePrimitive::DrawChunks(CDC* pDC, int chunk) {
-    long long n = static_cast<long long>(m_points.size());
-    if (n <= 1)
+// continuous across calls. A pen's pattern (and an exclusive-or's double visit of the joining
+// segment) starts again with each chunk: a part of the line is drawn from the start of its chunk,
+// so that it looks as in the whole line, unless anyStart says the start does not matter.
+void KvPolylinePrimitive::DrawChunks(CDC* pDC, int chunk, size_t first, size_t last,
+                                     bool anyStart) {
+    const long long total = static_cast<long long>(m_points.size());
+    if (total <= 1)
         return;
-    long long offset = 0;
+    const long long step = chunk - 2;
+    long long offset =
+        anyStart ? static_cast<long long>(first) : static_cast<long long>(first) / step * step;
+    const long long end = static_cast<long long>(last) + 1; // points before end are drawn
+    long long n = total - offset;
     do {
-        long long k = n < chunk ? n : chunk;
-        if (k > 1)
-            pDC->Polyline(m_points.data() + offset, static_cast<int>(k));
+        const long long k = n < chunk ? n : chunk;
+        const long long drawn = std::min(k, end - offset);
+        if (drawn > 1)
+            pDC->Polyline(m_points.data() + offset, static_cast<int>(drawn));
         offset += k - 2;
         n -= k - 2;
-    } while (n > 2);
+    } while (n > 2 && offset + 1 < end);
 }
 
 void KvPolylinePrimitive::DrawLastPixel(CDC* pDC, const RECT& clip) {

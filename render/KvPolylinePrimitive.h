@@ -25,6 +25,10 @@ public:
     void SetColor(COLORREF color) override;
     void Reset() override; // empties the points
     void Draw(CDC* pDC, const RECT& clip) override;
+    // Draws the points first..last only, for an owner that knows the rest cannot show: the pixels
+    // Draw paints there. A patterned pen starts where Draw's chunk holding first starts, so the
+    // pattern falls as in a whole draw.
+    void DrawRange(CDC* pDC, const RECT& clip, size_t first, size_t last);
 
     // ---- pen, background and points -----------------------------------------------------
     virtual LOGPEN GetPen() const;
@@ -40,7 +44,9 @@ public:
 
 private:
     int ConvertedPenWidth(CDC* pDC) const;
-    void DrawChunks(CDC* pDC, int chunk);
+    // Points first..last, in the chunks a whole draw uses (from the start of first's chunk, or
+    // from first itself when anyStart).
+    void DrawChunks(CDC* pDC, int chunk, size_t first, size_t last, bool anyStart);
     void DrawLastPixel(CDC* pDC, const RECT& clip);
 
     LOGPEN m_pen{PS_SOLID, {0, 0}, 0};

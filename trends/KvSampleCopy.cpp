@@ -27,10 +27,46 @@ void KvSampleCopy::Fill(IKvSampleSource* source, LONG count) {
         return;
     }
     m_own.resize(wanted); // each element is written below
-    if (!ReadInBulk(source, count))
-        ReadOneByOne(source, count);
+    if (!ReadInBulk(source, 0, count))
+        ReadOneByOne(source, 0, count);
     m_data = m_own.data();
     m_count = m_own.size();
+}
+
+void KvSampleCopy::Extend(IKvSampleSource* source, LONG count) {
+    const auto wanted = static_cast<std::size_t>(count > 0 ? count : 0);
+    if (wanted <= m_count)
+        return;
+    if (m_count == 0) {
+        Fill(source, count);
+        return;
+    }
+    if (m_shared != nullptr) {
+        IKvSampleBlock* held = m_shared; // its records stay valid until it is released
+        m_shared = nullptr;
+        const std::size_t had = m_count;
+        if (Borrow(source, count)) {
+            held->Release();
+            return;
+        }
+        // The source no longer lends its records: the copy becomes the trend's own.
+        try {
+            m_own.reserve(wanted);
+            m_own.assign(m_data, m_data + had);
+        } catch (...) {
+            m_shared = held;
+            m_count = had;
+            throw;
+        }
+        held->Release();
+        m_count = had;
+    }
+    const std::size_t from = m_count;
+    m_own.resize(wanted); // the new elements are written below
+    if (!ReadInBulk(source, static_cast<LONG>(from), count))
+        ReadOneByOne(source, static_cast<LONG>(from), count);
+    m_data = m_own.data();
+    m_count = wanted;
 }
 
 void KvSampleCopy::Clear(bool keepMemory) {
@@ -72,18 +108,18 @@ bool KvSampleCopy::Borrow(IKvSampleSource* source, LONG count) {
 }
 
 // All samples in one call, when the source offers the bulk read.
-bool KvSampleCopy::ReadInBulk(IKvSampleSource* source, LONG count) {
+bool KvSampleCopy::ReadInBulk(IKvSampleSource* source, LONG first, LONG count) {
     IKvSampleBulkRead* bulk = nullptr;
     if (FAILED(source->QueryInterface(IID_IKvSampleBulkRead, reinterpret_cast<void**>(&bulk))) ||
         bulk == nullptr)
         return false;
-    const bool read = SUCCEEDED(bulk->GetSamples(0, count, m_own.data()));
+    const bool read = SUCCEEDED(bulk->GetSamples(first, count - first, m_own.data() + first));
     bulk->Release();
     return read;
 }
 
-void KvSampleCopy::ReadOneByOne(IKvSampleSource* source, LONG count) {
-    for (LONG i = 0; i < count; ++i) {
+void KvSampleCopy::ReadOneByOne(IKvSampleSource* source, LONG first, LONG count) {
+    for (LONG i = first; i < count; ++i) {
         tagSampleStruct& sample = m_own[static_cast<std::size_t>(i)];
         if (FAILED(source->GetSample(i, &sample)))
             sample = tagSampleStruct{}; // no value: a bad sample

@@ -19,6 +19,11 @@ public:
     // Replaces the copy with the source's first count samples (count as from GetCount). A
     // sample the source cannot give becomes a bad sample without a value.
     void Fill(IKvSampleSource* source, LONG count);
+    // Takes the samples from size() up to count (as from GetCount) that the source added at its
+    // end, without reading the others again: a shared block is borrowed again (the source grows
+    // it in place or hands out a copy with the same first records), records of the trend's own
+    // grow. data() may move. Nothing when count is not above size().
+    void Extend(IKvSampleSource* source, LONG count);
     // Drops the samples; keepMemory holds on to the records' memory for a reload.
     void Clear(bool keepMemory = false);
 
@@ -38,8 +43,9 @@ public:
 
 private:
     bool Borrow(IKvSampleSource* source, LONG count);
-    bool ReadInBulk(IKvSampleSource* source, LONG count);
-    void ReadOneByOne(IKvSampleSource* source, LONG count);
+    // Reads the samples from first up to count into m_own, which holds count records.
+    bool ReadInBulk(IKvSampleSource* source, LONG first, LONG count);
+    void ReadOneByOne(IKvSampleSource* source, LONG first, LONG count);
 
     KvSampleRecords m_own;
     IKvSampleBlock* m_shared = nullptr;

@@ -71,6 +71,14 @@ const CDispInterface kvTrendTable(
         DispPut(29, u"ScooterBubbleLabel", &IKvTrend::put_ScooterBubbleLabel),
     });
 
+const CDispInterface kvTrendLiveTable(
+    IID_IKvTrendLive, u"IKvTrendLive",
+    {
+        DispMethod(1, u"AppendFromSource", &IKvTrendLive::AppendFromSource),
+        DispGet(2, u"SampleCount", &IKvTrendLive::get_SampleCount),
+        DispGet(3, u"FollowsSource", &IKvTrendLive::get_FollowsSource).Type(VT_BOOL),
+    });
+
 BOOL Normalised(VARIANT_BOOL v) {
     return v != 0 ? TRUE : FALSE;
 }
@@ -98,6 +106,8 @@ KvTrend::KvTrend() {
     AddInterface<IDispatch>(&m_xTrend);
     AddInterface<IKvChartScaleEvents>(&m_xScaleEvents);
     AddInterface<IKvHistogramEvents>(&m_xHistogramEvents);
+    AddInterface<IKvTrendLive>(&m_xTrendLive);
+    AddInterface<IKvSampleSourceEvents>(&m_xSourceEvents);
     EnableAutomation();
     EnableConnections();
     m_timePlot.SetTrend(this);
@@ -124,6 +134,7 @@ KvTrend::~KvTrend() {
     m_statistics->SetTrend(nullptr); // a host may still hold it; it then answers E_FAIL
     m_statistics->ExternalRelease();
     DisconnectScales();
+    DisconnectSource();
     if (m_source != nullptr)
         m_source->Release();
     ReleaseSamples();
@@ -168,6 +179,22 @@ void KvTrend::DisconnectScales() {
     m_timeScaleCookie = 0;
     m_valueScaleCookie = 0;
     m_histogramCookie = 0;
+}
+
+// Without a reference on the sink: the source is the trend's, and the trend disconnects before it
+// lets the source go.
+void KvTrend::ConnectSource() {
+    if (m_source != nullptr && m_sourceCookie == 0 &&
+        !AfxConnectionAdvise(m_source, IID_IKvSampleSourceEvents, &m_xSourceEvents, FALSE,
+                             &m_sourceCookie))
+        m_sourceCookie = 0;
+}
+
+void KvTrend::DisconnectSource() {
+    if (m_source != nullptr && m_sourceCookie != 0)
+        AfxConnectionUnadvise(m_source, IID_IKvSampleSourceEvents, &m_xSourceEvents, FALSE,
+                              m_sourceCookie);
+    m_sourceCookie = 0;
 }
 
 // ---- chart attachment ---------------------------------------------------------------------
@@ -226,9 +253,12 @@ HRESULT KvTrend::CopySamples(IKvSampleSource* source) {
 HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
     if (source != nullptr)
         source->AddRef(); // first, in case the new source is the old one
+    if (source != m_source)
+        DisconnectSource();
     if (m_source != nullptr)
         m_source->Release();
     m_source = source;
+    ConnectSource();
     m_timePlot.ClearPlot(); // the plot points into the copy about to be replaced
     if (m_source == nullptr)
         ReleaseSamples(); // otherwise the copy replaces its samples itself, reusing its memory
@@ -247,6 +277,7 @@ HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
     const int type = m_chart->GetPlotType();
     if (type == kvcStandardChart)
         m_timePlot.BuildPlot(m_samples.data(), static_cast<long>(m_samples.size()));
+    TellNewest();
     // The mean and deviation describe the data on an XY chart too, beside the regression.
     if (type == kvcHistogramChart || type == kvcXYChart)
         ComputeMeanAndDeviation();
@@ -259,6 +290,86 @@ HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
             BuildXYPairs();
     }
     return hr;
+}
+
+HRESULT KvTrend::AppendFromSource(LONG* taken) {
+    if (taken != nullptr)
+        *taken = 0;
+    if (m_source == nullptr)
+        return E_FAIL;
+    LONG count = 0;
+    m_source->GetCount(&count);
+    const long held = static_cast<long>(m_samples.size());
+    if (count < held)
+        return InitFromSamples(m_source); // not an append: the samples changed
+    if (count == held)
+        return S_OK;
+    m_appending = true;
+    try {
+        m_samples.Extend(m_source, count);
+    } catch (const std::bad_alloc&) {
+        m_appending = false;
+        return E_OUTOFMEMORY; // the samples held stay as they were
+    }
+    m_appending = false;
+    RefreshAfterAppend(held);
+    if (taken != nullptr)
+        *taken = count - held;
+    return S_OK;
+}
+
+void KvTrend::RefreshAfterAppend(long from) {
+    m_source->GetMinValue(&m_dataMin);
+    m_source->GetMaxValue(&m_dataMax);
+    m_regressionValid = false;
+    FollowDataRange();
+    if (m_chart == nullptr)
+        return;
+    const int type = m_chart->GetPlotType();
+    // The time plot reads the copy, which may have moved. A plot emptied by ClearData stays
+    // empty; one of another chart type is kept up as it stands.
+    const long built = m_timePlot.GetBuiltCount();
+    const auto count = static_cast<long>(m_samples.size());
+    if (built == from && (built > 0 || type == kvcStandardChart))
+        m_timePlot.AppendPlot(m_samples.data(), count);
+    else if (built > 0)
+        m_timePlot.BuildPlot(m_samples.data(), count);
+    // Mean, deviation, bins and pairs describe all samples: counted again.
+    if (type == kvcHistogramChart || type == kvcXYChart)
+        ComputeMeanAndDeviation();
+    else
+        m_statsValid = false;
+    if (type == kvcHistogramChart)
+        RebuildHistogram();
+    if (type == kvcXYChart) {
+        if (IsMaster())
+            m_chart->RebuildXYPlots();
+        else
+            BuildXYPairs();
+    }
+    TellNewest();
+    m_chart->InvalidateChart();
+}
+
+// The newest time on the chart's time scale, which may be offset from the trend's own.
+void KvTrend::TellNewest() {
+    if (m_chart == nullptr || m_samples.empty())
+        return;
+    const LONGLONG offset =
+        m_chart->GetChartTimeScale()->GetStartFileTime() - m_timeScale->GetStartFileTime();
+    m_chart->NewSamples(m_samples[m_samples.size() - 1].time + offset);
+}
+
+// Autoscale follows the data: the range is applied again only when it moved, so that an append
+// inside the range re-maps nothing.
+void KvTrend::FollowDataRange() {
+    if (m_chart == nullptr)
+        return;
+    const double oldMin = m_autoscaleMin, oldMax = m_autoscaleMax;
+    ::ComputeAutoscaleRange(m_dataMin, m_dataMax, AutoscaleDivisions(), m_autoscaleMin,
+                            m_autoscaleMax);
+    if (m_autoscale && (m_autoscaleMin != oldMin || m_autoscaleMax != oldMax))
+        ApplyAutoscale(true);
 }
 
 HRESULT KvTrend::ClearData() {
@@ -631,6 +742,31 @@ HRESULT KvTrend::XTrend::InitFromSamples(IKvSampleSource* Samples) {
 }
 HRESULT KvTrend::XTrend::ClearData() {
     return Outer()->ClearData();
+}
+
+// ---- IKvTrendLive and the source's events ---------------------------------------------------
+
+HRESULT KvTrend::XTrendLive::AppendFromSource(LONG* pTaken) {
+    return Outer()->AppendFromSource(pTaken);
+}
+HRESULT KvTrend::XTrendLive::get_SampleCount(LONG* pCount) {
+    return Store(pCount, static_cast<LONG>(Outer()->m_samples.size()));
+}
+HRESULT KvTrend::XTrendLive::get_FollowsSource(VARIANT_BOOL* pFollows) {
+    return Store(pFollows, Outer()->FollowsSource() ? VARIANT_TRUE : VARIANT_FALSE);
+}
+
+HRESULT KvTrend::XSourceEvents::SamplesAppended(LONG, LONG) {
+    if (!Outer()->m_appending)
+        Outer()->AppendFromSource(nullptr);
+    return S_OK;
+}
+
+HRESULT KvTrend::XSourceEvents::SamplesChanged() {
+    KvTrend* t = Outer();
+    if (!t->m_appending && t->m_source != nullptr)
+        t->InitFromSamples(t->m_source);
+    return S_OK;
 }
 
 HRESULT KvTrend::XTrend::ComputeAutoscaleRange(double valMin, double valMax, LONG nGridDivs,

@@ -1,4 +1,6 @@
 // One measured tag on the chart. It keeps the host's sample source and a copy of its samples,
+// takes samples the source adds at its end without reading the others again (told by the source
+// or asked by the host, IKvTrendLive),
 // its appearance (colour, line, markers, stepped, visibility), its own value and time scales, and
 // the plot objects that show it: a time plot on a standard chart, an XY plot on an XY chart and
 // its histogram bars on a histogram chart. Model only: after a change it asks the
@@ -12,7 +14,9 @@
 #include "plotvia/IKvChartScaleEvents.h"
 #include "plotvia/IKvHistogramEvents.h"
 #include "plotvia/IKvSampleSource.h"
+#include "plotvia/IKvSampleSourceEvents.h"
 #include "plotvia/IKvTrend.h"
+#include "plotvia/IKvTrendLive.h"
 #include "render/KvGraphic.h"
 #include "trends/FitRegression.h"
 #include "trends/KvSampleCopy.h"
@@ -154,6 +158,12 @@ public:
     HRESULT PutIsVisible(VARIANT_BOOL visible);
     HRESULT PutShowsInfo(VARIANT_BOOL shows);
     HRESULT InitFromSamples(IKvSampleSource* source);
+    // Takes the samples the source holds beyond the copy: the plot goes on from its end, the data
+    // range and autoscale follow, and the chart hears of the newest time. When the source holds
+    // fewer, everything is read again. taken (optional): how many were taken.
+    HRESULT AppendFromSource(LONG* taken);
+    // The source tells the trend of its new samples.
+    bool FollowsSource() const { return m_sourceCookie != 0; }
     HRESULT ClearData();
     HRESULT PutExtrapolate(VARIANT_BOOL extrapolate);
     HRESULT GetScooterBubbleLabel(BSTR* label);
@@ -208,6 +218,22 @@ public:
         HRESULT DisplayChanged(IDispatch* Dispatch) override;
     };
 
+    class XTrendLive : public CInterfacePart<KvTrend, IKvTrendLive> {
+    public:
+        using CInterfacePart::CInterfacePart;
+        HRESULT AppendFromSource(LONG* pTaken) override;
+        HRESULT get_SampleCount(LONG* pCount) override;
+        HRESULT get_FollowsSource(VARIANT_BOOL* pFollows) override;
+    };
+
+    // Sink connected to the source, when it tells its readers of changes.
+    class XSourceEvents : public CInterfacePart<KvTrend, IKvSampleSourceEvents> {
+    public:
+        using CInterfacePart::CInterfacePart;
+        HRESULT SamplesAppended(LONG First, LONG Count) override;
+        HRESULT SamplesChanged() override;
+    };
+
     // Sink connected to the histogram: its scale's range and base go to the histogram bars.
     class XHistogramEvents : public CInterfacePart<KvTrend, IKvHistogramEvents> {
     public:
@@ -220,6 +246,14 @@ private:
     void ZoomXY(int xFrom, int xTo, int yFrom, int yTo, bool keepValueRange);
     void ConnectScales();
     void DisconnectScales();
+    void ConnectSource();
+    void DisconnectSource();
+    // After new samples: the statistics and the chart's other plots follow them.
+    void RefreshAfterAppend(long from);
+    // The autoscale range of the data range; applied when autoscale is on and it moved.
+    void FollowDataRange();
+    // Tells the chart the time of the newest sample (for following).
+    void TellNewest();
     HRESULT CopySamples(IKvSampleSource* source);
     void ReleaseSamples();
     void OnValueScaleChanged();
@@ -262,6 +296,8 @@ private:
     DWORD m_timeScaleCookie = 0;
     DWORD m_valueScaleCookie = 0;
     DWORD m_histogramCookie = 0;
+    DWORD m_sourceCookie = 0; // connection to the source's IKvSampleSourceEvents
+    bool m_appending = false; // inside AppendFromSource (a source's events wait)
     double m_dataMin = 1.7976931348623157e308;
     double m_dataMax = -1.7976931348623157e308;
     double m_autoscaleMin = 0.0;
@@ -278,4 +314,6 @@ private:
     XTrend m_xTrend{this};
     XChartScaleEvents m_xScaleEvents{this};
     XHistogramEvents m_xHistogramEvents{this};
+    XTrendLive m_xTrendLive{this};
+    XSourceEvents m_xSourceEvents{this};
 };

@@ -7,6 +7,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/GdiApi.h"
 #include "platform/gdi/PixelSurface.h"
+#include "platform/gdi/VectorTarget.h"
 
 namespace {
 std::unordered_set<DeviceContext*>& Devices() {
@@ -162,6 +163,26 @@ RECT DeviceContext::SurfaceClip() const {
     if (!s)
         return RECT{};
     RECT r{0, 0, s->Width(), s->Height()};
+    auto narrow = [&](const RECT& d) {
+        r.left = std::max<LONG>(r.left, d.left + origin.x);
+        r.top = std::max<LONG>(r.top, d.top + origin.y);
+        r.right = std::min<LONG>(r.right, d.right + origin.x);
+        r.bottom = std::min<LONG>(r.bottom, d.bottom + origin.y);
+    };
+    if (limited)
+        narrow(limit);
+    if (st.clipped)
+        narrow(st.clip);
+    if (r.left >= r.right || r.top >= r.bottom)
+        return RECT{};
+    return r;
+}
+
+RECT DeviceContext::VectorClip() const {
+    if (!vector)
+        return RECT{};
+    RECT r{0, 0, static_cast<LONG>(std::ceil(vector->Width())),
+           static_cast<LONG>(std::ceil(vector->Height()))};
     auto narrow = [&](const RECT& d) {
         r.left = std::max<LONG>(r.left, d.left + origin.x);
         r.top = std::max<LONG>(r.top, d.top + origin.y);

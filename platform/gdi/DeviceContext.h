@@ -9,6 +9,7 @@
 
 class CDC;
 class PixelSurface;
+class VectorTarget;
 
 struct DcState {
     int mapMode = MM_TEXT;
@@ -98,6 +99,15 @@ public:
         return neg ? -r : r;
     }
     static std::int64_t ScaleRoundWide(std::int64_t a, std::int64_t b, std::int64_t c);
+    // The same mappings without rounding, for devices that keep detail finer than a unit.
+    double MapXf(std::int64_t x) const {
+        return identity_ ? double(x - st.windowOrg.x) + st.viewportOrg.x
+                         : double(x - st.windowOrg.x) * sx_ + st.viewportOrg.x;
+    }
+    double MapYf(std::int64_t y) const {
+        return identity_ ? double(y - st.windowOrg.y) + st.viewportOrg.y
+                         : double(y - st.windowOrg.y) * sy_ + st.viewportOrg.y;
+    }
     bool FlippedX() const { return (st.viewportExt.cx < 0) != (st.windowExt.cx < 0); }
     bool FlippedY() const { return (st.viewportExt.cy < 0) != (st.windowExt.cy < 0); }
     double ScaleX() const; // device units per logical unit, absolute
@@ -107,6 +117,9 @@ public:
     PixelSurface* Surface() const;
     // The drawable area in surface pixels: surface ∩ limit ∩ clip. Empty when nothing can be drawn.
     RECT SurfaceClip() const;
+    // A vector device's drawable area in target units (device units plus origin): the page ∩
+    // limit ∩ clip. Empty when nothing can be drawn.
+    RECT VectorClip() const;
     std::uint32_t PixelColor(COLORREF c) const; // device colour to 0x00RRGGBB
 
     // ---- saved states ----
@@ -115,6 +128,7 @@ public:
 
     Kind kind;
     PixelSurface* surface = nullptr; // surface and printer devices
+    VectorTarget* vector = nullptr;  // vector devices (surface is null then), not owned
     HWND owner = nullptr;
     POINT origin{}; // device (0, 0) in surface pixels
     bool limited = false;

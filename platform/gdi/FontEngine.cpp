@@ -58,7 +58,8 @@ std::string Utf8(const WCHAR* s) {
 }
 
 // The file and face index fontconfig matches for a family, weight and slant.
-bool Match(const std::string& family, int weight, bool italic, std::string* file, int* index) {
+bool Match(const std::string& family, int weight, bool italic, std::string* file, int* index,
+           std::string* foundFamily) {
     static bool ready = [] {
         bool ok = FcInit() == FcTrue;
         if (ok)
@@ -85,6 +86,9 @@ bool Match(const std::string& family, int weight, bool italic, std::string* file
             FcPatternGetInteger(found, FC_INDEX, 0, &idx);
             *file = reinterpret_cast<const char*>(path);
             *index = idx;
+            FcChar8* name = nullptr;
+            if (FcPatternGetString(found, FC_FAMILY, 0, &name) == FcResultMatch)
+                *foundFamily = reinterpret_cast<const char*>(name);
             ok = true;
         }
         FcPatternDestroy(found);
@@ -92,17 +96,21 @@ bool Match(const std::string& family, int weight, bool italic, std::string* file
     return ok;
 }
 
-FT_Face OpenFace(const std::string& family, int weight, bool italic) {
+FT_Face OpenFace(const std::string& family, int weight, bool italic, FontFace* f) {
     if (!Library())
         return nullptr;
     for (const std::string& name : {family, std::string("sans-serif")}) {
-        std::string file;
+        std::string file, found;
         int index = 0;
         FT_Face face = nullptr;
-        if (Match(name, weight, italic, &file, &index) &&
+        if (Match(name, weight, italic, &file, &index, &found) &&
             FT_New_Face(Library(), file.c_str(), index, &face) == 0) {
-            if (FT_IS_SCALABLE(face))
+            if (FT_IS_SCALABLE(face)) {
+                f->file = file;
+                f->faceIndex = index;
+                f->family = found;
                 return face;
+            }
             FT_Done_Face(face);
         }
     }
@@ -190,6 +198,10 @@ const FontGlyph& FontFace::Glyph(char32_t cp) {
     return glyphs_.emplace(cp, std::move(g)).first->second;
 }
 
+unsigned FontFace::GlyphIndex(char32_t cp) const {
+    return impl->face ? FT_Get_Char_Index(impl->face, cp) : 0;
+}
+
 FontFace* FontEngine::Get(const LOGFONTW& lf, int deviceHeight) {
     static std::map<Key, std::unique_ptr<FontFace>> cache;
     std::string family = Utf8(lf.lfFaceName);
@@ -203,7 +215,7 @@ FontFace* FontEngine::Get(const LOGFONTW& lf, int deviceHeight) {
     if (it != cache.end())
         return it->second.get();
     auto f = std::make_unique<FontFace>();
-    f->impl->face = OpenFace(family, weight, italic);
+    f->impl->face = OpenFace(family, weight, italic, f.get());
     f->impl->mono = mono;
     f->weight = weight;
     f->italic = italic;
@@ -211,8 +223,11 @@ FontFace* FontEngine::Get(const LOGFONTW& lf, int deviceHeight) {
         f->impl->emboldenNeeded =
             weight >= FW_SEMIBOLD && !(face->style_flags & FT_STYLE_FLAG_BOLD);
         f->impl->obliqueNeeded = italic && !(face->style_flags & FT_STYLE_FLAG_ITALIC);
+        f->syntheticBold = f->impl->emboldenNeeded;
+        f->syntheticOblique = f->impl->obliqueNeeded;
     }
     SetMetrics(*f, deviceHeight);
+    f->em = f->impl->em;
     FontFace* raw = f.get();
     cache.emplace(key, std::move(f));
     return raw;

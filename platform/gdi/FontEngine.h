@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +33,15 @@ public:
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
+
+    // ---- the face behind it, for devices that draw outlines (empty file: none installed) ----
+    std::string file;
+    int faceIndex = 0;
+    std::string family; // as fontconfig names the face found
+    int em = 0;         // the em in device pixels the glyphs are made at
+    bool syntheticBold = false;
+    bool syntheticOblique = false;
+    unsigned GlyphIndex(char32_t cp) const; // 0 when the face has no glyph for cp
 
     const FontGlyph& Glyph(char32_t cp);
     int Advance(char32_t cp) { return Glyph(cp).advance; }

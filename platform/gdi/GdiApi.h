@@ -9,6 +9,7 @@
 #include "plotvia/WinError.h"
 
 class PixelSurface;
+class VectorTarget;
 
 // ---- devices ------------------------------------------------------------------------------------
 // A window's paint device over a part of a surface: device (0, 0) is surface pixel `origin`, and
@@ -19,6 +20,10 @@ HDC CreateSurfaceDC(PixelSurface* surface, HWND owner, POINT origin, const RECT*
 void SetSurfaceDCClip(HDC hdc, const RECT* clip);
 // A printer-like device drawing into `surface` with its own resolution; its printing flag is set.
 HDC CreatePrinterDC(PixelSurface* surface, int dpiX, int dpiY);
+// A device drawing into a vector target (a PDF, SVG or PostScript page, or an image, made with
+// cairo) in the target's device units, at its resolution. `printing` sets the printing flag. The
+// target must outlive the device.
+HDC CreateVectorDC(VectorTarget* target, bool printing);
 HDC CreateCompatibleDC(HDC hdc); // null: compatible with the screen
 BOOL DeleteDC(HDC hdc);
 HWND WindowFromDC(HDC hdc);

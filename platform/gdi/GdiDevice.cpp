@@ -1,9 +1,11 @@
 // Devices: creation, selected objects, attributes, mapping and clipping.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiApi.h"
 #include "platform/gdi/PixelSurface.h"
+#include "platform/gdi/VectorTarget.h"
 
 namespace {
 DeviceContext* Dc(HDC h) {
@@ -40,6 +42,10 @@ RECT DeviceArea(const DeviceContext& dc, bool withClip) {
     RECT r{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
     if (PixelSurface* s = dc.Surface())
         r = RECT{-dc.origin.x, -dc.origin.y, s->Width() - dc.origin.x, s->Height() - dc.origin.y};
+    else if (dc.vector)
+        r = RECT{-dc.origin.x, -dc.origin.y,
+                 static_cast<LONG>(std::ceil(dc.vector->Width())) - dc.origin.x,
+                 static_cast<LONG>(std::ceil(dc.vector->Height())) - dc.origin.y};
     if (dc.limited)
         r = Intersect(r, dc.limit);
     if (withClip && dc.st.clipped)
@@ -72,6 +78,16 @@ HDC CreatePrinterDC(PixelSurface* surface, int dpiX, int dpiY) {
     auto* dc = new DeviceContext(DeviceContext::Kind::Printer, surface);
     dc->dpiX = dpiX > 0 ? dpiX : 600;
     dc->dpiY = dpiY > 0 ? dpiY : 600;
+    return dc->Handle();
+}
+
+HDC CreateVectorDC(VectorTarget* target, bool printing) {
+    if (!target)
+        return nullptr;
+    auto kind = printing ? DeviceContext::Kind::Printer : DeviceContext::Kind::Surface;
+    auto* dc = new DeviceContext(kind, nullptr);
+    dc->vector = target;
+    dc->dpiX = dc->dpiY = target->UnitsPerInch();
     return dc->Handle();
 }
 
@@ -253,6 +269,10 @@ int GetDeviceCaps(HDC hdc, int index) {
         return 0;
     PixelSurface* s = dc->Surface();
     int w = s ? s->Width() : 1920, h = s ? s->Height() : 1080;
+    if (dc->vector) {
+        w = static_cast<int>(std::ceil(dc->vector->Width()));
+        h = static_cast<int>(std::ceil(dc->vector->Height()));
+    }
     switch (index) {
     case TECHNOLOGY:
         return dc->kind == DeviceContext::Kind::Printer ? DT_RASPRINTER : DT_RASDISPLAY;

@@ -7,6 +7,7 @@
 #include "platform/gdi/GdiApi.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/gdi/Raster.h"
+#include "platform/gdi/VectorPainter.h"
 
 namespace {
 using i64 = std::int64_t;
@@ -126,13 +127,20 @@ BOOL DrawShape(HDC hdc, ShapeKind kind, int l, int t, int r, int b, int ew = 0, 
     DeviceContext* dc = Dc(hdc);
     if (!dc)
         return FALSE;
-    Raster ras(*dc);
     Box box = SurfaceBox(*dc, l, t, r, b);
     i64 cw = 0, ch = 0;
     if (kind == ShapeKind::Round) {
         cw = std::llround(std::fabs(ew * dc->ScaleX()));
         ch = std::llround(std::fabs(eh * dc->ScaleY()));
     }
+    if (dc->vector) {
+        auto shape = kind == ShapeKind::Rect      ? VectorPainter::Shape::Rect
+                     : kind == ShapeKind::Ellipse ? VectorPainter::Shape::Ellipse
+                                                  : VectorPainter::Shape::Round;
+        VectorPainter(*dc).DrawShape(shape, {box.l, box.t, box.r, box.b}, cw, ch);
+        return TRUE;
+    }
+    Raster ras(*dc);
     if (box.r <= box.l || box.b <= box.t || ras.Empty())
         return TRUE;
     if (ras.PenIsNull()) { // without an outline the shape is one pixel smaller
@@ -200,6 +208,31 @@ std::uint32_t Rop3(DWORD rop, std::uint32_t p, std::uint32_t s, std::uint32_t d)
     }
     return r & 0xFFFFFF;
 }
+// The pattern operations of PatBlt on a vector device.
+BOOL VectorPatBlt(DeviceContext& dc, const Box& b, DWORD rop) {
+    VectorPainter vp(dc);
+    VectorPainter::Box box{b.l, b.t, b.r, b.b};
+    switch (rop) {
+    case PATCOPY:
+        vp.FillBox(box, R2_COPYPEN);
+        return TRUE;
+    case PATINVERT:
+        vp.FillBox(box, R2_XORPEN);
+        return TRUE;
+    case DSTINVERT:
+        vp.UseSolid(0);
+        vp.FillBox(box, R2_NOT);
+        return TRUE;
+    case BLACKNESS:
+    case WHITENESS:
+        vp.UseSolid(rop == BLACKNESS ? 0 : 0xFFFFFF);
+        vp.FillBox(box, R2_COPYPEN);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
 bool UsesSource(DWORD rop) {
     unsigned t = (rop >> 16) & 0xFF;
     return ((t >> 2) & 0x33) != (t & 0x33);
@@ -253,6 +286,13 @@ BOOL LineTo(HDC hdc, int x, int y) {
     DeviceContext* dc = Dc(hdc);
     if (!dc)
         return FALSE;
+    if (dc->vector) {
+        i64 ox = dc->origin.x, oy = dc->origin.y;
+        VectorPainter(*dc).Line(dc->MapX(dc->st.pos.x) + ox, dc->MapY(dc->st.pos.y) + oy,
+                                dc->MapX(x) + ox, dc->MapY(y) + oy);
+        dc->st.pos = POINT{x, y};
+        return TRUE;
+    }
     Raster ras(*dc);
     i64 ox = ras.OriginX(), oy = ras.OriginY();
     ras.PenLine(dc->MapX(dc->st.pos.x) + ox, dc->MapY(dc->st.pos.y) + oy, dc->MapX(x) + ox,
@@ -275,8 +315,12 @@ BOOL Polyline(HDC hdc, const POINT* pts, int count) {
     DeviceContext* dc = Dc(hdc);
     if (!dc || !pts || count < 2)
         return FALSE;
-    Raster ras(*dc);
     dc->styleCounter = 0;
+    if (dc->vector) {
+        VectorPainter(*dc).Polyline(pts, count);
+        return TRUE;
+    }
+    Raster ras(*dc);
     if (ras.PenIsNull())
         return TRUE;
     if (ras.CanReducePolyline())
@@ -293,8 +337,12 @@ BOOL Polygon(HDC hdc, const POINT* pts, int count) {
     DeviceContext* dc = Dc(hdc);
     if (!dc || !pts || count < 2)
         return FALSE;
-    Raster ras(*dc);
     std::vector<i64> xy = SurfacePoints(*dc, pts, count);
+    if (dc->vector) {
+        VectorPainter(*dc).Polygon(xy, dc->st.fillMode);
+        return TRUE;
+    }
+    Raster ras(*dc);
     ras.FillPolygon(xy, dc->st.fillMode);
     dc->styleCounter = 0;
     ras.PenPolyline(xy, true);
@@ -319,9 +367,16 @@ int FillRect(HDC hdc, const RECT* r, HBRUSH brush) {
     GdiObject* b = BrushOf(brush);
     if (!dc || !r || !b)
         return 0;
+    Box x = SurfaceBox(*dc, r->left, r->top, r->right, r->bottom);
+    if (dc->vector) {
+        VectorPainter vp(*dc);
+        vp.UseBrush(b);
+        vp.FillBox({x.l, x.t, x.r, x.b}, R2_COPYPEN);
+        return 1;
+    }
     Raster ras(*dc);
     ras.UseBrush(b);
-    FillBox(ras, SurfaceBox(*dc, r->left, r->top, r->right, r->bottom), R2_COPYPEN);
+    FillBox(ras, x, R2_COPYPEN);
     return 1;
 }
 
@@ -330,11 +385,19 @@ int FrameRect(HDC hdc, const RECT* r, HBRUSH brush) {
     GdiObject* b = BrushOf(brush);
     if (!dc || !r || !b)
         return 0;
-    Raster ras(*dc);
-    ras.UseBrush(b);
     Box x = SurfaceBox(*dc, r->left, r->top, r->right, r->bottom);
     if (x.r <= x.l || x.b <= x.t)
         return 1;
+    if (dc->vector) {
+        VectorPainter vp(*dc);
+        vp.UseBrush(b);
+        for (Box side : {Box{x.l, x.t, x.r, x.t + 1}, Box{x.l, x.b - 1, x.r, x.b},
+                         Box{x.l, x.t + 1, x.l + 1, x.b - 1}, Box{x.r - 1, x.t + 1, x.r, x.b - 1}})
+            vp.FillBox({side.l, side.t, side.r, side.b}, R2_COPYPEN);
+        return 1;
+    }
+    Raster ras(*dc);
+    ras.UseBrush(b);
     FillBox(ras, Box{x.l, x.t, x.r, x.t + 1}, R2_COPYPEN);
     FillBox(ras, Box{x.l, x.b - 1, x.r, x.b}, R2_COPYPEN);
     FillBox(ras, Box{x.l, x.t + 1, x.l + 1, x.b - 1}, R2_COPYPEN);
@@ -346,9 +409,16 @@ BOOL InvertRect(HDC hdc, const RECT* r) { // the destination inverted
     DeviceContext* dc = Dc(hdc);
     if (!dc || !r)
         return FALSE;
+    Box x = SurfaceBox(*dc, r->left, r->top, r->right, r->bottom);
+    if (dc->vector) {
+        VectorPainter vp(*dc);
+        vp.UseSolid(0);
+        vp.FillBox({x.l, x.t, x.r, x.b}, R2_NOT);
+        return TRUE;
+    }
     Raster ras(*dc);
     ras.UseSolid(0);
-    FillBox(ras, SurfaceBox(*dc, r->left, r->top, r->right, r->bottom), R2_NOT);
+    FillBox(ras, x, R2_NOT);
     return TRUE;
 }
 
@@ -356,8 +426,12 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF c) {
     DeviceContext* dc = Dc(hdc);
     if (!dc)
         return CLR_INVALID;
-    Raster ras(*dc);
     std::uint32_t rgb = dc->PixelColor(c);
+    if (dc->vector) {
+        VectorPainter(*dc).SetPixel(dc->MapX(x) + dc->origin.x, dc->MapY(y) + dc->origin.y, rgb);
+        return PixelSurface::ToColorref(rgb);
+    }
+    Raster ras(*dc);
     ras.Plot(dc->MapX(x) + ras.OriginX(), dc->MapY(y) + ras.OriginY(), rgb, R2_COPYPEN);
     return PixelSurface::ToColorref(rgb);
 }
@@ -381,8 +455,10 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     DeviceContext* dc = Dc(hdc);
     if (!dc)
         return FALSE;
-    Raster ras(*dc);
     Box b = SurfaceBox(*dc, x, y, x + w, y + h);
+    if (dc->vector)
+        return VectorPatBlt(*dc, b, rop);
+    Raster ras(*dc);
     switch (rop) {
     case PATCOPY:
         FillBox(ras, b, R2_COPYPEN);
@@ -430,9 +506,6 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int xSrc, int ySrc
         return PatBlt(dst, x, y, w, h, rop);
     if (!s || !s->Surface())
         return FALSE;
-    Raster ras(*d);
-    if (ras.Empty())
-        return TRUE;
     i64 dx0 = d->MapX(x) + d->origin.x, dx1 = d->MapX(x + w) + d->origin.x;
     i64 dy0 = d->MapY(y) + d->origin.y, dy1 = d->MapY(y + h) + d->origin.y;
     i64 sx0 = s->MapX(xSrc) + s->origin.x, sx1 = s->MapX(xSrc + wSrc) + s->origin.x;
@@ -443,6 +516,16 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int xSrc, int ySrc
         std::swap(dy0, dy1), std::swap(sy0, sy1);
     i64 dw = dx1 - dx0, dh = dy1 - dy0;
     if (dw == 0 || dh == 0)
+        return TRUE;
+    if (d->vector) { // the pixels become a picture on the page; only a plain copy is kept
+        if (rop != SRCCOPY)
+            return FALSE;
+        VectorPainter(*d).Image(*s->Surface(), nullptr, double(sx0), double(sy0), double(sx1),
+                                double(sy1), {dx0, dy0, dx1, dy1});
+        return TRUE;
+    }
+    Raster ras(*d);
+    if (ras.Empty())
         return TRUE;
     const PixelSurface& from = *s->Surface();
     PixelSurface* to = d->Surface();

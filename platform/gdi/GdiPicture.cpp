@@ -6,6 +6,7 @@
 
 #include "platform/gdi/ImageCodec.h"
 #include "platform/gdi/Raster.h"
+#include "platform/gdi/VectorPainter.h"
 
 namespace {
 constexpr int kPictureDpi = 96;
@@ -83,6 +84,11 @@ BOOL GdiPicture::Render(HDC hdc, int x, int y, int cx, int cy, LONG xSrc, LONG y
         std::swap(dy0, dy1), std::swap(sy0, sy1);
     if (dx0 == dx1 || dy0 == dy1)
         return TRUE;
+    if (dc->vector) {
+        VectorPainter(*dc).Image(pixels_, alpha_.empty() ? nullptr : alpha_.data(), sx0, sy0, sx1,
+                                 sy1, {dx0, dy0, dx1, dy1});
+        return TRUE;
+    }
     Raster ras(*dc);
     const RECT& c = ras.Clip();
     std::int64_t ya = std::max<std::int64_t>(dy0, c.top),

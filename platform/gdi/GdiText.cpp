@@ -10,6 +10,7 @@
 #include "platform/gdi/GdiApi.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/gdi/Raster.h"
+#include "platform/gdi/VectorPainter.h"
 
 namespace {
 using i64 = std::int64_t;
@@ -103,22 +104,36 @@ struct Run {
     const std::vector<int>* advances; // device advances per character, or null
 };
 
-void DrawRun(DeviceContext& dc, Raster& ras, FontFace* f, const Run& run) {
+// Where a run's characters go: their advances, and the offset from the reference point to the
+// top-left of the text cell, along the text.
+struct RunLayout {
     std::vector<int> adv;
-    for (std::size_t i = 0; i < run.text->size(); ++i)
-        adv.push_back(run.advances ? (*run.advances)[i] : f->Advance((*run.text)[i]));
-    int tw = 0;
-    for (int a : adv)
-        tw += a;
+    int width = 0;
     i64 ox = 0, oy = 0;
+};
+
+RunLayout LayOut(FontFace* f, const Run& run) {
+    RunLayout l;
+    for (std::size_t i = 0; i < run.text->size(); ++i)
+        l.adv.push_back(run.advances ? (*run.advances)[i] : f->Advance((*run.text)[i]));
+    for (int a : l.adv)
+        l.width += a;
     if ((run.align & TA_CENTER) == TA_CENTER)
-        ox = -tw / 2;
+        l.ox = -l.width / 2;
     else if (run.align & TA_RIGHT)
-        ox = -tw;
+        l.ox = -l.width;
     if ((run.align & TA_BASELINE) == TA_BASELINE)
-        oy = -f->ascent;
+        l.oy = -f->ascent;
     else if (run.align & TA_BOTTOM)
-        oy = -f->height;
+        l.oy = -f->height;
+    return l;
+}
+
+void DrawRun(DeviceContext& dc, Raster& ras, FontFace* f, const Run& run) {
+    RunLayout l = LayOut(f, run);
+    const std::vector<int>& adv = l.adv;
+    int tw = l.width;
+    i64 ox = l.ox, oy = l.oy;
     int q = Quadrant(dc);
     std::uint32_t fg = dc.PixelColor(dc.st.textColor);
     auto put = [&](i64 u, i64 v, std::uint32_t c, unsigned a) {
@@ -153,16 +168,94 @@ void DrawRun(DeviceContext& dc, Raster& ras, FontFace* f, const Run& run) {
     }
 }
 
+// The same run as outlines on a vector device: the glyphs FreeType draws for the raster device,
+// at the same places.
+void DrawVectorRun(DeviceContext& dc, VectorPainter& vp, FontFace* f, const Run& run) {
+    RunLayout l = LayOut(f, run);
+    VectorPainter::Text text{f,
+                             &FontDesc(dc),
+                             run.text,
+                             &l.adv,
+                             double(run.refX),
+                             double(run.refY),
+                             double(l.ox),
+                             double(l.oy),
+                             Quadrant(dc)};
+    vp.DrawText(text);
+}
+
+// The opaque fill and the clip of ExtTextOutW's rectangle, in device units.
+RECT DeviceRect(const DeviceContext& dc, const RECT& r) {
+    i64 l = dc.MapX(r.left), t = dc.MapY(r.top), rr = dc.MapX(r.right), b = dc.MapY(r.bottom);
+    return RECT{static_cast<LONG>(std::min(l, rr)), static_cast<LONG>(std::min(t, b)),
+                static_cast<LONG>(std::max(l, rr)), static_cast<LONG>(std::max(t, b))};
+}
+
+// Caller-given advances are logical and follow the UTF-16 units; these are the device advances
+// per character.
+std::vector<int> DeviceAdvances(const DeviceContext& dc, const std::u32string& text, int n,
+                                const INT* dx) {
+    std::vector<int> adv;
+    for (int i = 0, k = 0; i < n && k < static_cast<int>(text.size()); ++k) {
+        int units = text[k] >= 0x10000 ? 2 : 1;
+        int a = 0;
+        for (int j = 0; j < units && i < n; ++j, ++i)
+            a += dx[i];
+        adv.push_back(static_cast<int>(std::lround(a * dc.ScaleX())));
+    }
+    return adv;
+}
+
+// Moves the current position past the text when the alignment asks for that.
+void UpdatePosition(DeviceContext& dc, FontFace* f, const std::u32string& text,
+                    const std::vector<int>* adv) {
+    int tw = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        tw += adv ? (*adv)[i] : f->Advance(text[i]);
+    dc.st.pos.x += ToLogical(dc, tw, 0).cx;
+}
+
+BOOL VectorOutput(DeviceContext& dc, int x, int y, UINT options, const RECT* r, LPCWSTR s, int n,
+                  const INT* dx) {
+    VectorPainter vp(dc);
+    if (r && (options & (ETO_OPAQUE | ETO_CLIPPED))) {
+        RECT dev = DeviceRect(dc, *r);
+        if (options & ETO_OPAQUE) {
+            VectorPainter fill(dc);
+            fill.UseSolid(dc.PixelColor(dc.st.bkColor));
+            fill.FillBox({dev.left + dc.origin.x, dev.top + dc.origin.y, dev.right + dc.origin.x,
+                          dev.bottom + dc.origin.y},
+                         R2_COPYPEN);
+        }
+        if (options & ETO_CLIPPED)
+            vp.SetExtraClip(dev);
+    }
+    if (n <= 0 || !s)
+        return TRUE;
+    FontFace* f = FaceOf(dc);
+    std::u32string text = Decode(s, n);
+    std::vector<int> adv = dx ? DeviceAdvances(dc, text, n, dx) : std::vector<int>();
+    bool updateCp = (dc.st.textAlign & TA_UPDATECP) != 0;
+    POINT ref = updateCp ? dc.st.pos : POINT{x, y};
+    Run run{dc.MapX(ref.x) + dc.origin.x, dc.MapY(ref.y) + dc.origin.y, dc.st.textAlign, &text,
+            dx ? &adv : nullptr};
+    if (!vp.Empty())
+        DrawVectorRun(dc, vp, f, run);
+    if (updateCp)
+        UpdatePosition(dc, f, text, dx ? &adv : nullptr);
+    // The clip of the rectangle ends with the call, as the raster device's does.
+    return TRUE;
+}
+
 BOOL Output(HDC hdc, int x, int y, UINT options, const RECT* r, LPCWSTR s, int n, const INT* dx) {
     DeviceContext* dc = Dc(hdc);
     if (!dc)
         return FALSE;
+    if (dc->vector)
+        return VectorOutput(*dc, x, y, options, r, s, n, dx);
     Raster ras(*dc);
     if (r && (options & (ETO_OPAQUE | ETO_CLIPPED))) {
-        i64 l = dc->MapX(r->left), t = dc->MapY(r->top), rr = dc->MapX(r->right),
-            b = dc->MapY(r->bottom);
-        RECT dev{static_cast<LONG>(std::min(l, rr)), static_cast<LONG>(std::min(t, b)),
-                 static_cast<LONG>(std::max(l, rr)), static_cast<LONG>(std::max(t, b))};
+        RECT dev = DeviceRect(*dc, *r);
         if (options & ETO_OPAQUE) {
             Raster fill(*dc);
             fill.UseSolid(dc->PixelColor(dc->st.bkColor));
@@ -177,28 +270,15 @@ BOOL Output(HDC hdc, int x, int y, UINT options, const RECT* r, LPCWSTR s, int n
         return TRUE;
     FontFace* f = FaceOf(*dc);
     std::u32string text = Decode(s, n);
-    std::vector<int> adv;
-    if (dx) { // caller-given advances are logical and follow the UTF-16 units
-        for (int i = 0, k = 0; i < n && k < static_cast<int>(text.size()); ++k) {
-            int units = text[k] >= 0x10000 ? 2 : 1;
-            int a = 0;
-            for (int j = 0; j < units && i < n; ++j, ++i)
-                a += dx[i];
-            adv.push_back(static_cast<int>(std::lround(a * dc->ScaleX())));
-        }
-    }
+    std::vector<int> adv = dx ? DeviceAdvances(*dc, text, n, dx) : std::vector<int>();
     bool updateCp = (dc->st.textAlign & TA_UPDATECP) != 0;
     POINT ref = updateCp ? dc->st.pos : POINT{x, y};
     Run run{dc->MapX(ref.x) + dc->origin.x, dc->MapY(ref.y) + dc->origin.y, dc->st.textAlign, &text,
             dx ? &adv : nullptr};
     if (!ras.Empty())
         DrawRun(*dc, ras, f, run);
-    if (updateCp) {
-        int tw = 0;
-        for (std::size_t i = 0; i < text.size(); ++i)
-            tw += dx ? adv[i] : f->Advance(text[i]);
-        dc->st.pos.x += ToLogical(*dc, tw, 0).cx;
-    }
+    if (updateCp)
+        UpdatePosition(*dc, f, text, dx ? &adv : nullptr);
     return TRUE;
 }
 

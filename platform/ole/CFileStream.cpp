@@ -1,11 +1,15 @@
 #include "platform/ole/CFileStream.h"
 #include "platform/sys/FileReplace.h"
+#include "platform/sys/SmallFile.h"
 #include "platform/sys/WideText.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <new>
+#include <unistd.h>
+
+namespace {
+constexpr std::size_t kMaxStreamFile = 256u << 20; // pictures and stored streams
+}
 
 // Files: read into memory on opening; a writable stream writes the file back on its last release
 // (as a new file renamed over the old one).
@@ -35,12 +39,19 @@ HRESULT SHCreateStreamOnFileW(LPCWSTR pszFile, DWORD grfMode, IStream** ppstm) {
     const bool writable = (grfMode & (STGM_WRITE | STGM_READWRITE)) != 0;
     std::vector<BYTE> data;
     if ((grfMode & STGM_CREATE) == 0) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
+        // Only a regular file is read (a pipe would block, a device never end), up to a limit.
+        std::string text;
+        const SmallFileRead read = ReadSmallFile(path, kMaxStreamFile, text);
+        if (read == SmallFileRead::CannotOpen)
             return STG_E_FILENOTFOUND;
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } else if (!std::ofstream(path, std::ios::binary | std::ios::app)) {
-        return STG_E_ACCESSDENIED;
+        if (read != SmallFileRead::Ok)
+            return STG_E_ACCESSDENIED;
+        data.assign(text.begin(), text.end());
+    } else {
+        const int fd = OpenRegularFile(path, true);
+        if (fd < 0)
+            return STG_E_ACCESSDENIED;
+        ::close(fd);
     }
     *ppstm = new (std::nothrow) CFileStream(std::move(data), path, writable);
     return *ppstm != nullptr ? S_OK : E_OUTOFMEMORY;

@@ -274,20 +274,21 @@ HRESULT CPropertyBag::LoadFromText(const std::string& text, std::string* error) 
 }
 
 HRESULT CPropertyBag::SaveToFile(const std::string& path, std::string* error) const {
-    if (ReplaceFileContents(path, SaveToText()))
+    std::string why;
+    if (ReplaceFileContents(path, SaveToText(), 0666, &why))
         return S_OK;
     if (error != nullptr)
-        *error = path + ": cannot write";
+        *error = path + ": cannot write: " + why;
     return STG_E_ACCESSDENIED;
 }
 
 HRESULT CPropertyBag::LoadFromFile(const std::string& path, std::string* error) {
     std::string text;
-    const SmallFileRead read = ReadSmallFile(path, kMaxFileSize, text);
+    std::string problem;
+    const SmallFileRead read = ReadSmallFile(path, kMaxFileSize, text, &problem);
     if (read != SmallFileRead::Ok) {
         if (error != nullptr)
-            *error = path + (read == SmallFileRead::CannotOpen ? ": cannot open"
-                                                               : ": too large for a property file");
+            *error = path + ": " + problem;
         return read == SmallFileRead::CannotOpen ? STG_E_FILENOTFOUND : E_INVALIDARG;
     }
     std::string why;

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -48,19 +50,52 @@ void SyncDirectoryOf(const std::string& path) {
 
 } // namespace
 
-bool ReplaceFileContents(const std::string& path, std::string_view contents, mode_t mode) {
-    std::string temp;
-    const int fd = CreateTemporary(path, mode, temp);
-    if (fd < 0)
+std::string FileBehindLinks(const std::string& path) {
+    std::string file = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        std::string next(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(file.c_str(), next.data(), next.size());
+        if (n <= 0 || static_cast<size_t>(n) >= next.size())
+            break;
+        next.resize(static_cast<size_t>(n));
+        const auto slash = file.rfind('/');
+        file = next.front() == '/' || slash == std::string::npos ? next
+                                                                 : file.substr(0, slash + 1) + next;
+    }
+    return file;
+}
+
+bool ReplaceFileContents(const std::string& path, std::string_view contents, mode_t mode,
+                         std::string* why) {
+    const auto fail = [why](int error, const char* text) {
+        if (why != nullptr)
+            *why = text != nullptr ? text : std::strerror(error);
+        errno = error;
         return false;
+    };
+    const std::string file = FileBehindLinks(path);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? fail(EISDIR, "is a directory")
+                                   : fail(EINVAL, "is not a regular file");
+    std::string temp;
+    const int fd = CreateTemporary(file, mode, temp);
+    if (fd < 0)
+        return fail(errno, nullptr);
     const bool written = WriteAll(fd, contents) && ::fsync(fd) == 0;
+    int error = errno;
     const bool closed = ::close(fd) == 0;
-    if (written && closed && std::rename(temp.c_str(), path.c_str()) == 0) {
-        SyncDirectoryOf(path);
+    if (written && !closed)
+        error = errno;
+    if (written && closed && std::rename(temp.c_str(), file.c_str()) == 0) {
+        SyncDirectoryOf(file);
         return true;
     }
-    const int error = errno;
+    if (written && closed)
+        error = errno;
     ::unlink(temp.c_str());
-    errno = error;
-    return false;
+    return fail(error, nullptr);
 }

@@ -1,6 +1,7 @@
 #include "platform/sys/RegistryStore.h"
 
 #include "platform/sys/FileReplace.h"
+#include "platform/sys/SmallFile.h"
 #include "platform/sys/WideText.h"
 
 #include <algorithm>
@@ -359,19 +360,18 @@ bool ReadDescriptor(int fd, std::string& text) {
     }
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text, bool& missing) {
+// Only a regular file is read: a pipe would block, a device never end.
+bool ReadWholeFile(const std::string& path, std::string& text, bool& missing, std::string& why) {
     missing = false;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    const int fd = OpenRegularFile(path, false, &why);
+    if (fd < 0) {
         missing = errno == ENOENT;
         return false;
     }
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
+    const bool ok = ReadDescriptor(fd, text);
+    if (!ok)
+        why = "cannot be read";
+    ::close(fd);
     return ok;
 }
 
@@ -463,9 +463,10 @@ void RegistryStore::Clear() {
 void RegistryStore::LoadFile() {
     std::string text;
     bool missing = false;
-    if (!ReadWholeFile(m_path, text, missing)) {
+    std::string why;
+    if (!ReadWholeFile(m_path, text, missing, why)) {
         if (!missing) {
-            m_loadError = m_path + ": cannot be read";
+            m_loadError = m_path + ": " + why;
             m_corrupt = true;
             std::fprintf(stderr, "plotvia: registry %s\n", m_loadError.c_str());
         }
@@ -509,9 +510,12 @@ void RegistryStore::LockFile() {
     if (slash != std::string::npos && slash > 0 && !MakeDirectories(m_path.substr(0, slash)))
         return;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const int fd = ::open(m_path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
+        std::string why;
+        const int fd = OpenRegularFile(m_path, true, &why);
+        if (fd < 0) {
+            m_writeError = m_path + ": " + why; // nothing is written unlocked
             return;
+        }
         int locked;
         while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
         }
@@ -581,8 +585,12 @@ bool RegistryStore::Commit() {
         return false; // the file cannot be opened: nothing is written unlocked
     if (m_corrupt && !KeepDamagedFile())
         return false;
-    if (!ReplaceFileContents(m_path, Serialize(), 0600))
+    std::string why;
+    if (!ReplaceFileContents(m_path, Serialize(), 0600, &why)) {
+        m_writeError = m_path + ": " + why;
         return false;
+    }
+    m_writeError.clear();
     m_corrupt = false;
     return true;
 }

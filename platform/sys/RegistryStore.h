@@ -73,6 +73,9 @@ public:
     const std::string& FilePath() const { return m_path; }
     // The problem found when the file was last read ("" when it read cleanly).
     const std::string& LoadError() const { return m_loadError; }
+    // Why the file could not be written the last time a change was to be saved ("PATH: is not a
+    // regular file"); empty after a save that succeeded.
+    const std::string& WriteError() const { return m_writeError; }
     // The default location described above ("" when no home directory is known).
     static std::string DefaultFilePath();
 
@@ -110,6 +113,7 @@ private:
     int m_lockFd = -1; // the file, open and locked, during a change
     std::string m_path;
     std::string m_loadError;
+    std::string m_writeError;
     std::shared_ptr<Node> m_user;
     std::shared_ptr<Node> m_machine;
 };

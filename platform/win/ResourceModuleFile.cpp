@@ -142,11 +142,10 @@ bool ResourceModuleFile::Parse(std::string_view text, std::string* why) {
 
 bool ResourceModuleFile::LoadFile(const std::string& path, std::string* why) {
     std::string text;
-    const SmallFileRead read = ReadSmallFile(path, kMaxFileSize, text);
-    if (read != SmallFileRead::Ok) {
+    std::string problem;
+    if (ReadSmallFile(path, kMaxFileSize, text, &problem) != SmallFileRead::Ok) {
         if (why != nullptr)
-            *why = path + (read == SmallFileRead::CannotOpen ? ": cannot open"
-                                                             : ": too large for a resource module");
+            *why = path + ": " + problem;
         return false;
     }
     std::string whyNot;

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -536,6 +538,9 @@ TEST_F(ImageAnnotations, AFileThatCannotBeReadFailsCleanly) {
     const std::string cut = Truncated(red, "annotation-truncated.png");
     IDispatch* someObject = nullptr;
     notes->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&someObject));
+    const std::string pipe = red + ".pipe"; // would block a reader for ever
+    ::unlink(pipe.c_str());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     struct Case {
         std::u16string command;
         IDispatch* picture;
@@ -543,6 +548,8 @@ TEST_F(ImageAnnotations, AFileThatCannotBeReadFailsCleanly) {
     } cases[] = {
         {Wide(cut), nullptr, CTL_E_INVALIDPICTURE},
         {Wide(red) + u".missing", nullptr, STG_E_FILENOTFOUND},
+        {Wide(pipe), nullptr, STG_E_ACCESSDENIED},
+        {u"/dev/zero", nullptr, STG_E_ACCESSDENIED},
         {u"KvAnnotations::ID:ImageFile:" + Wide(cut), nullptr, CTL_E_INVALIDPICTURE},
         {u"KvAnnotations::ID:nothing", nullptr, E_INVALIDARG},
         {u"KvAnnotations::ID:not-a-picture", someObject, E_INVALIDARG},
@@ -554,6 +561,7 @@ TEST_F(ImageAnnotations, AFileThatCannotBeReadFailsCleanly) {
         EXPECT_EQ(handle, 0);
     }
     someObject->Release();
+    ::unlink(pipe.c_str());
     EXPECT_EQ(Count(kvcCenter), 0);
     EXPECT_EQ(Exists(Wide(cut)), E_FAIL);
     RECT changed = Changed(before, Picture());

@@ -191,7 +191,7 @@ TEST_F(Persistence, AWrongFileIsRefusedWithWhereAndChangesNothing) {
     std::filesystem::remove(file);
     std::string error;
     EXPECT_EQ(PlotviaLoadControlProperties(unknown, file, &error), STG_E_FILENOTFOUND);
-    EXPECT_EQ(error, file + ": cannot open");
+    EXPECT_EQ(error, file + ": cannot open: No such file or directory");
     EXPECT_EQ(Properties(unknown), held);
 
     // Saving into a directory that does not exist fails and writes nothing.

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -184,6 +186,7 @@ TEST_F(KvCsvReaderTest, ThreadsReadTheSameAsOne) {
                       i % 3 ? "-01" : "192"); // every row as long as the others
         lines.emplace_back(line);
     }
+    std::string lastNotes; // of the last read compared
     auto join = [&](const std::vector<std::string>& body) {
         std::string text = "time,A,A.quality\n";
         text.reserve(body.size() * body[0].size() + 64);
@@ -191,10 +194,17 @@ TEST_F(KvCsvReaderTest, ThreadsReadTheSameAsOne) {
             text += l;
         return text;
     };
+    // The error of a strict read, and that the read that is not strict reads the same records
+    // and notes either way.
     auto compare = [&](const std::string& text, const char* what) {
         SCOPED_TRACE(what);
         std::vector<KvTagSamples> one, many;
         KvCsvReader::Options o;
+        o.strict = true;
+        std::string error;
+        if (KvCsvReader strict(o); !strict.ReadText(text, "big.csv", one))
+            error = strict.LastError().ToString();
+        o.strict = false;
         o.threads = 1;
         KvCsvReader single(o);
         o.threads = 4;
@@ -202,6 +212,14 @@ TEST_F(KvCsvReaderTest, ThreadsReadTheSameAsOne) {
         const bool ok = single.ReadText(text, "big.csv", one);
         EXPECT_EQ(ok, parallel.ReadText(text, "big.csv", many));
         EXPECT_EQ(single.LastError().ToString(), parallel.LastError().ToString());
+        const auto notesOf = [](const KvCsvReader& reader) {
+            std::string text;
+            for (const auto& note : reader.Notes())
+                text += note.ToString() + "\n";
+            return text;
+        };
+        const std::string notes = notesOf(single);
+        EXPECT_EQ(notes, notesOf(parallel));
         if (!ok)
             return single.LastError().ToString();
         EXPECT_EQ(one[0].records.size(), many[0].records.size());
@@ -209,7 +227,10 @@ TEST_F(KvCsvReaderTest, ThreadsReadTheSameAsOne) {
                                  one[0].records.size() * sizeof(tagSampleStruct)));
         EXPECT_EQ(one[0].minValue, many[0].minValue);
         EXPECT_EQ(one[0].maxValue, many[0].maxValue);
-        return std::string();
+        EXPECT_TRUE(std::is_sorted(one[0].records.begin(), one[0].records.end(),
+                                   [](const auto& a, const auto& b) { return a.time < b.time; }));
+        lastNotes = notes;
+        return error;
     };
     {
         const std::string text = join(lines);
@@ -245,6 +266,11 @@ TEST_F(KvCsvReaderTest, ThreadsReadTheSameAsOne) {
                l.substr(c2);
     };
     const std::string back = "2026-10-25T01:00:00.00,1,\n"; // CEST only: earlier than all
+    auto withValue = [&](int i, const char* value) {
+        const std::string& l = lines[static_cast<std::size_t>(i)];
+        const std::size_t c1 = l.find(','), c2 = l.find(',', c1 + 1);
+        return l.substr(0, c1 + 1) + value + l.substr(c2);
+    };
     struct Change {
         const char* what;
         std::vector<std::pair<int, std::string>> rows; // replaced rows
@@ -269,6 +295,10 @@ TEST_F(KvCsvReaderTest, ThreadsReadTheSameAsOne) {
          {{rows / 3, "2026-10-25T03:00:00.00,\"1,\n"}},
          0,
          "big.csv:" + std::to_string(rows / 3 + 2) + ":2: unterminated quoted field"},
+        {"cells that are no number",
+         {{rows / 4 + 1, withValue(rows / 4 + 1, "12e")}, {rows - 3, withValue(rows - 3, "x")}},
+         0,
+         "big.csv:" + std::to_string(rows / 4 + 3) + ":2: \"12e\" is not a number"},
     };
     for (int i = 500; i < rows - 10; i += 29000)
         changes[1].rows.emplace_back(i, quoted(i));
@@ -282,6 +312,9 @@ TEST_F(KvCsvReaderTest, ThreadsReadTheSameAsOne) {
                     body.insert(body.begin() + static_cast<std::ptrdiff_t>(i), "\r\n");
         EXPECT_EQ(c.error, compare(join(body), c.what));
     }
+    EXPECT_EQ("big.csv:" + std::to_string(rows / 4 + 3) +
+                  ":2: A: 2 cells are not numbers (\"12e\" first); drawn as no value\n",
+              lastNotes);
     // A time going back at every row around a quarter of the file, one at a time: one of them
     // is where two chunks meet.
     for (int i = rows / 4 - 2; i < rows / 4 + 3; ++i) {
@@ -291,6 +324,9 @@ TEST_F(KvCsvReaderTest, ThreadsReadTheSameAsOne) {
                       ":1: time \"2026-10-25T01:00:00.00\" is earlier than the time on line " +
                       std::to_string(i + 1),
                   compare(join(body), "a time going back near a quarter"));
+        EXPECT_EQ("big.csv:" + std::to_string(i + 2) +
+                      ": 1 row is earlier than the row before it; drawn in time order\n",
+                  lastNotes);
     }
 }
 
@@ -349,6 +385,11 @@ TEST_F(KvCsvReaderTest, DelimitersAndDecimalSeparators) {
         {"t\tA\n46083\t-1.234.567,8\n", D::Automatic, -1234567.8, nullptr},
         {"t\tA\n46083\t1.234,5e3\n", D::Automatic, 1234500, nullptr},
         {"t;A\n46083;1.000\n", D::Point, 1.0, nullptr},
+        {"Zeit;A\n46083;1 200,5\n", D::Automatic, 1200.5, nullptr},
+        {"Zeit;A\n46083;-12\xC2\xA0""345\xC2\xA0""678\n", D::Automatic, -12345678, nullptr},
+        {"Zeit;A\n46083;1\xE2\x80\xAF""000,25\n", D::Automatic, 1000.25, nullptr},
+        {"t\tA\n46083\t1 200,5\n", D::Automatic, 1200.5, nullptr}, // a space shows nothing
+        {"t,A\n46083,1'234'567.5\n", D::Automatic, 1234567.5, nullptr},
         {"t\tA\n46083\t1,5\n", D::Comma, 1.5, nullptr},
         {"Zeit;A\n46083;1,0\n46084;1.5\n", D::Automatic, 0,
          "bad.csv:3:2: \"1.5\" is not a number with a decimal comma (\".\" only groups "
@@ -372,6 +413,70 @@ TEST_F(KvCsvReaderTest, DelimitersAndDecimalSeparators) {
         EXPECT_DOUBLE_EQ(c.expected, Value(tags[0].records.back())) << c.text;
     }
     EXPECT_EQ(12 * 3600 * kSecond, Read("Zeit;A\n46083,5;1\n")[0].records[0].time - kMarch2);
+}
+
+// Cells without a number the reader can be sure of: texts of no value are bad samples in
+// silence; other texts, and numbers grouped otherwise than their column, are samples without a
+// value that one note per tag counts, or with strict an error at the first of them.
+TEST_F(KvCsvReaderTest, CellsThatAreNoNumbers) {
+    const double none = std::nan("");
+    struct Case {
+        const char* text;
+        std::vector<double> values; // of tag A; none: no value
+        std::vector<std::string> notes;
+        const char* strictError; // null: as without strict
+    } cases[] = {
+        {"t,A\n46083,Bad Input\n46084,I/O Timeout\n46085,comm fail\n46086,No Data\n"
+         "46087,SHUTDOWN\n46088,Calc Failed\n46089,NaN\n46090,n/a\n46091,-\n46092,\n",
+         std::vector<double>(10, none),
+         {},
+         nullptr},
+        {"t,A,B\n46083,12e,1\n46084,--5,2\n46085,0x1F,x\n46086,7,3\n",
+         {none, none, none, 7},
+         {"t.csv:2:2: A: 3 cells are not numbers (\"12e\" first); drawn as no value",
+          "t.csv:4:3: B: 1 cell is not a number (\"x\"); drawn as no value"},
+         "bad.csv:2:2: \"12e\" is not a number"},
+        {"t,A\n46083,1 000\n46084,2\n", // a space groups only with a decimal comma
+         {none, 2},
+         {"t.csv:2:2: A: 1 cell is not a number (\"1 000\"); drawn as no value"},
+         "bad.csv:2:2: \"1 000\" is not a number"},
+        {"Zeit;A\n46083;1 000,5\n46084;2.000,5\n46085;3 000\n", // the column groups with ' '
+         {1000.5, none, 3000},
+         {"t.csv:3:2: A: 1 cell is not a number (\"2.000,5\"); drawn as no value"},
+         "bad.csv:3:2: \"2.000,5\" is not a number"},
+        {"tag;time;value\nA;46083;1 000,5\nA;46084;zero\nA;46085;7\n",
+         {1000.5, none, 7},
+         {"t.csv:3:3: A: 1 cell is not a number (\"zero\"); drawn as no value"},
+         "bad.csv:3:3: \"zero\" is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        KvCsvReader::Options o;
+        o.localTime = false;
+        KvCsvReader reader(o);
+        std::vector<KvTagSamples> tags;
+        ASSERT_TRUE(reader.ReadText(c.text, "t.csv", tags)) << reader.LastError().ToString();
+        const KvSampleRecords& r = tags.at(0).records;
+        ASSERT_EQ(c.values.size(), r.size());
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            EXPECT_EQ(!std::isnan(c.values[i]), r[i].isValid != 0) << i;
+            if (r[i].isValid) {
+                EXPECT_DOUBLE_EQ(c.values[i], Value(r[i]));
+            } else {
+                EXPECT_EQ(KV_QUALITY_BAD, r[i].quality);
+            }
+        }
+        std::vector<std::string> notes;
+        for (const auto& note : reader.Notes())
+            notes.push_back(note.ToString());
+        EXPECT_EQ(c.notes, notes);
+        o.strict = true;
+        if (c.strictError) {
+            EXPECT_EQ(c.strictError, ErrorOf(c.text, o));
+        } else {
+            Read(c.text, o);
+        }
+    }
 }
 
 // The fast path takes plain cells only; blanks around every cell send each row down the
@@ -575,6 +680,146 @@ TEST_F(KvCsvReaderTest, QualityConventions) {
     EXPECT_TRUE(tags[0].records[0].isValid);
 }
 
+// UTF-16 text as a spreadsheet writes it: the mark, then each character in two bytes.
+std::string Utf16(const std::u16string& text, bool bigEndian, bool mark = true) {
+    std::string out = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (const char16_t c : text) {
+        const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+TEST_F(KvCsvReaderTest, EncodingsKeepTheCharactersOfNamesAndUnits) {
+    using E = KvCsvEncoding::Encoding;
+    const std::string note = "t.csv: not UTF-8: read as Windows-1252";
+    struct Case {
+        const char* what;
+        std::string text;
+        E encoding;
+        const char* name; // of the first tag
+        const char* unit;
+        double value; // its first value
+        const char* note;
+    } cases[] = {
+        {"UTF-8 with a mark", "\xEF\xBB\xBFtime,TI101 [\xC2\xB0""C]\n46083,1.5\n", E::Automatic,
+         "TI101", "\xC2\xB0""C", 1.5, nullptr},
+        {"UTF-8", "time;Durchfluss [m\xC2\xB3/h]\n46083;1\xC2\xA0""200,5\n", E::Automatic,
+         "Durchfluss", "m\xC2\xB3/h", 1200.5, nullptr},
+        {"Windows-1252", "time;Temp\xE9rature [\xB0""C]\n46083;1\xA0""200,5\n", E::Automatic,
+         "Temp\xC3\xA9rature", "\xC2\xB0""C", 1200.5, "t.csv: not UTF-8: read as Windows-1252"},
+        {"UTF-16 LE", Utf16(u"time\tTI101 [\u00B0C]\r\n46083\t2,5\r\n", false), E::Automatic,
+         "TI101", "\xC2\xB0""C", 2.5, nullptr},
+        {"UTF-16 BE", Utf16(u"time;Niveau [m\u00B3]\n46083;3,5\n", true), E::Automatic, "Niveau",
+         "m\xC2\xB3", 3.5, nullptr},
+        {"UTF-16 without a mark", Utf16(u"time,A [\u20AC]\n46083,4\n", false, false), E::Utf16,
+         "A", "\xE2\x82\xAC", 4, nullptr},
+        {"UTF-8 read as Windows-1252", "time,A [\xC2\xB0""C]\n46083,1\n", E::Windows1252, "A",
+         "\xC3\x82\xC2\xB0""C", 1, nullptr},
+        {"Windows-1252 read as UTF-8", "time,A [\xB0""C]\n46083,1\n", E::Utf8, "A", "\xB0""C", 1,
+         nullptr},
+        {"a long file's names", "tag,time,value,unit\nTemp\xE9rature,46083,1,\x80\n", E::Automatic,
+         "Temp\xC3\xA9rature", "\xE2\x82\xAC", 1, "t.csv: not UTF-8: read as Windows-1252"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KvCsvReader::Options o;
+        o.localTime = false;
+        o.encoding = c.encoding;
+        KvCsvReader reader(o);
+        std::vector<KvTagSamples> tags;
+        ASSERT_TRUE(reader.ReadText(c.text, "t.csv", tags)) << reader.LastError().ToString();
+        EXPECT_EQ(c.name, tags.at(0).name);
+        EXPECT_EQ(c.unit, tags[0].unit);
+        EXPECT_DOUBLE_EQ(c.value, Value(tags[0].records.at(0)));
+        ASSERT_EQ(c.note ? 1u : 0u, reader.Notes().size());
+        if (c.note) {
+            EXPECT_EQ(c.note, reader.Notes()[0].ToString());
+        }
+    }
+    // A file on disk reads the same, and bytes that make no UTF-16 are an error.
+    const std::string path = ::testing::TempDir() + "utf16-" + std::to_string(getpid()) + ".csv";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const std::string bytes = cases[3].text;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    KvCsvReader reader;
+    std::vector<KvTagSamples> tags;
+    EXPECT_TRUE(reader.ReadFile(path, tags)) << reader.LastError().ToString();
+    EXPECT_EQ("\xC2\xB0""C", tags.at(0).unit);
+    std::remove(path.c_str());
+    EXPECT_EQ("bad.csv: byte 10 is not UTF-16 (a lone surrogate or an odd last byte)",
+              ErrorOf(Utf16(u"t,A\n", false) + "x"));
+    EXPECT_EQ("bad.csv: byte 4 is not UTF-16 (a lone surrogate or an odd last byte)",
+              ErrorOf(Utf16(u"t\xD800,A\n", false)));
+    // A cell quoted in a message is UTF-8 too.
+    EXPECT_EQ("bad.csv:2:1: \"\xC2\xB0\" is not a time", ErrorOf("t,A\n\xB0,1\n"));
+}
+
+TEST_F(KvCsvReaderTest, LongFilesTakeUnitAndDescriptionColumns) {
+    const auto tags = Read("Description;UNIT;Value;TagName;Timestamp;Quality\n"
+                           "Reactor inlet;degC;180,5;TI101;46083;192\n"
+                           "Pressure;bar;12;PI201 [psi];46083;192\n"
+                           "Reactor inlet;K;181;TI101;46084;0\n");
+    ASSERT_EQ(2u, tags.size());
+    EXPECT_EQ("TI101", tags[0].name);
+    EXPECT_EQ("degC", tags[0].unit); // the first unit given
+    EXPECT_EQ("psi", tags[1].unit);  // the name's comes first
+    ASSERT_EQ(2u, tags[0].records.size());
+    EXPECT_DOUBLE_EQ(180.5, Value(tags[0].records[0]));
+    EXPECT_TRUE(tags[0].records[0].isValid); // OPC DA: 192 good
+    EXPECT_FALSE(tags[0].records[1].isValid);
+    const std::string expected = "a long file has the columns tag, time and value, and may have "
+                                 "quality, unit and description (in any order and case); ";
+    EXPECT_EQ("bad.csv:1: " + expected + "\"Status\" is none of them",
+              ErrorOf("Tag,Time,Value,Status\nTI101,46083,1,ok\n"));
+    EXPECT_EQ("bad.csv:1: " + expected + "there is no time column",
+              ErrorOf("Tag,Value\nTI101,1\n"));
+    EXPECT_EQ("bad.csv:1: " + expected + "\"Unit\" and \"Units\" are the same column",
+              ErrorOf("Tag,Time,Value,Unit,Units\n"));
+}
+
+// A logger whose clock was set back repeats an hour: its rows are drawn in time order (equal
+// times in file order), with one note; where the zone repeats the hour, the reading stays.
+TEST_F(KvCsvReaderTest, RowsOutOfTimeOrderAreDrawnInOrder) {
+    std::string wide = "time,A\n";
+    std::string expected;
+    const int minutes[] = {40, 45, 50, 55, 0, 5, 10, 45, 50, 55, 0, 5};
+    for (int i = 0; i < 12; ++i)
+        wide += "2026-03-0" + std::string(i < 10 ? "2T02" : "2T03") + ":" +
+                (minutes[i] < 10 ? "0" : "") + std::to_string(minutes[i]) + ":00," +
+                std::to_string(i) + "\n";
+    for (const char* zone : {"UTC", "Europe/Berlin"}) {
+        SetZone(zone);
+        KvCsvReader::Options o;
+        KvCsvReader reader(o);
+        std::vector<KvTagSamples> tags;
+        ASSERT_TRUE(reader.ReadText(wide, "log.csv", tags)) << reader.LastError().ToString();
+        std::vector<double> values;
+        for (const auto& r : tags[0].records)
+            values.push_back(Value(r));
+        // 02:00..02:10 come first; the second 02:45..02:55 follow the first, each in file order.
+        EXPECT_EQ(values, (std::vector<double>{4, 5, 6, 0, 1, 7, 2, 8, 3, 9, 10, 11})) << zone;
+        ASSERT_EQ(1u, reader.Notes().size());
+        EXPECT_EQ("log.csv:6: 5 rows are earlier than the row before them; drawn in time order",
+                  reader.Notes()[0].ToString());
+    }
+    const auto tags = Read("tag,time,value\nA,46084,1\nB,46083,1\nA,46083,2\nA,46085,3\n");
+    ASSERT_EQ(3u, tags[0].records.size());
+    EXPECT_DOUBLE_EQ(2, Value(tags[0].records[0]));
+    EXPECT_DOUBLE_EQ(3, Value(tags[0].records[2]));
+    // The autumn hour that Berlin's clocks repeat is read as two hours, in order.
+    SetZone("Europe/Berlin");
+    KvCsvReader reader;
+    std::vector<KvTagSamples> fold;
+    ASSERT_TRUE(reader.ReadText("t,A\n2026-10-25T02:30:00,1\n2026-10-25T02:00:00,2\n"
+                                "2026-10-25T02:30:00,3\n",
+                                "fold.csv", fold));
+    EXPECT_TRUE(reader.Notes().empty());
+    EXPECT_EQ(fold[0].records[1].time - fold[0].records[0].time, 30 * 60 * kSecond);
+}
+
 TEST_F(KvCsvReaderTest, SelectedTagsInTheirOrder) {
     KvCsvReader::Options o;
     o.tags = {"C", "A"};
@@ -587,7 +832,8 @@ TEST_F(KvCsvReaderTest, SelectedTagsInTheirOrder) {
 }
 
 TEST_F(KvCsvReaderTest, ReportsBadInputWithLineAndColumn) {
-    KvCsvReader::Options missing, twice, format, badFormat, dateless;
+    KvCsvReader::Options missing, twice, format, badFormat, dateless, strict;
+    strict.strict = true;
     missing.tags = {"A", "Nope"};
     twice.tags = {"A", "A"};
     format.timeFormat = "%d.%m.%Y";
@@ -612,7 +858,7 @@ TEST_F(KvCsvReaderTest, ReportsBadInputWithLineAndColumn) {
         {"t,A\n2026-02-30T00:00:00,1\n", {}, "bad.csv:2:1: \"2026-02-30T00:00:00\" is not a time"},
         {"t,A\nyesterday,1\n", {}, "bad.csv:2:1: \"yesterday\" is not a time"},
         {"t,A\n46083.5,1\n46083,2\n",
-         {},
+         strict,
          "bad.csv:3:1: time \"46083\" is earlier than the time on line 2"},
         {"t,A,A.quality\n46083,1,fine\n",
          {},
@@ -628,7 +874,7 @@ TEST_F(KvCsvReaderTest, ReportsBadInputWithLineAndColumn) {
         {"t,A\n", badFormat, "bad.csv: time format \"%d.%m.%Y %Q\": unknown directive \"%Q\""},
         {"t,A\n", dateless, "bad.csv: time format \"%H:%M\" needs a year, a month and a day"},
         {"tag,time,value\nA,46084,1\nB,46083,1\nA,46083,2\n",
-         {},
+         strict,
          "bad.csv:4:2: time \"46083\" of tag \"A\" is earlier than its time on line 2"},
         {"tag,time,value\n,46084,1\n", {}, "bad.csv:2:1: empty tag name"},
         {"tag,time,value\nA,46084,1\n", missing, "bad.csv: unknown tag \"Nope\""},
@@ -640,8 +886,15 @@ TEST_F(KvCsvReaderTest, ReportsBadInputWithLineAndColumn) {
         }
         EXPECT_EQ(c.expected, ErrorOf(c.text, c.options)) << c.text;
     }
+    // No line is longer than 1 MB: a file without line breaks is never read whole.
+    const std::string longLine(3 << 20, 'x');
+    EXPECT_EQ("bad.csv:1: the header line is longer than 1 MB", ErrorOf(longLine));
+    EXPECT_EQ("bad.csv:2: the row is longer than 1 MB", ErrorOf("t,A\n" + longLine));
+    EXPECT_EQ("bad.csv:3: the row is longer than 1 MB", ErrorOf("t,A\n46083,1\n" + longLine));
     KvCsvReader reader;
     std::vector<KvTagSamples> tags;
+    EXPECT_FALSE(reader.ReadFile("/dev/zero", tags));
+    EXPECT_EQ("/dev/zero:1: the header line is longer than 1 MB", reader.LastError().ToString());
     EXPECT_FALSE(reader.ReadFile("nofile.csv", tags));
     EXPECT_EQ("nofile.csv: cannot open: No such file or directory", reader.LastError().ToString());
     EXPECT_FALSE(reader.ReadFile("/", tags));

@@ -1,5 +1,6 @@
 #include "kvsamples/KvMemorySampleSource.h"
 
+#include "platform/ole/AfxOle.h"
 #include "platform/ole/COleObjectFactory.h"
 #include "platform/sys/Locale.h"
 #include "platform/sys/RegistryStore.h"
@@ -17,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -320,6 +323,147 @@ TEST_F(KvMemorySampleSourceTest, RecordsAssignedInPlace) {
     LONG count = 0;
     s->GetCount(&count);
     EXPECT_EQ(static_cast<LONG>(kMany), count);
+}
+
+// What a connected reader hears: "appended" with the first new index and the count for
+// samples at the end, "changed" for anything else.
+class EventLog : public IKvSampleSourceEvents {
+public:
+    std::vector<std::string> heard;
+    HRESULT QueryInterface(REFIID iid, void** ppv) override {
+        *ppv = iid == IID_IUnknown || iid == IID_IKvSampleSourceEvents ? this : nullptr;
+        return *ppv != nullptr ? S_OK : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT SamplesAppended(LONG first, LONG count) override {
+        heard.push_back("appended " + std::to_string(first) + " " + std::to_string(count));
+        return S_OK;
+    }
+    HRESULT SamplesChanged() override {
+        heard.push_back("changed");
+        return S_OK;
+    }
+};
+
+bool FillTimes(tagSampleStruct* records, std::size_t n, std::vector<LONGLONG> times) {
+    for (std::size_t i = 0; i < n; ++i) {
+        records[i] = tagSampleStruct{};
+        records[i].time = times[i];
+        records[i].isValid = VARIANT_TRUE;
+        records[i].value.vt = VT_R8;
+        records[i].value.dblVal = static_cast<double>(times[i]);
+    }
+    return true;
+}
+
+TEST_F(KvMemorySampleSourceTest, ConnectedReadersHearOfEveryChange) {
+    struct Case {
+        const char* change;
+        std::function<void(KvMemorySampleSource&)> apply;
+        std::string heard;
+        std::vector<LONGLONG> times;
+    } cases[] = {
+        {"a sample at the end",
+         [](KvMemorySampleSource& m) { m.Append(Good(40, 1.0)); },
+         "appended 3 1",
+         {10, 20, 30, 40}},
+        {"a sample of the last time",
+         [](KvMemorySampleSource& m) { m.Append(Bad(30)); },
+         "appended 3 1",
+         {10, 20, 30, 30}},
+        {"a sample before the end",
+         [](KvMemorySampleSource& m) { m.Append(Good(15, 1.0)); },
+         "changed",
+         {10, 15, 20, 30}},
+        {"records at the end",
+         [](KvMemorySampleSource& m) {
+             m.AppendRecords(2, [](tagSampleStruct* r, std::size_t, std::size_t n) {
+                 return FillTimes(r, n, {35, 50});
+             });
+         },
+         "appended 3 2",
+         {10, 20, 30, 35, 50}},
+        {"records of which one is late",
+         [](KvMemorySampleSource& m) {
+             m.AppendRecords(2, [](tagSampleStruct* r, std::size_t, std::size_t n) {
+                 return FillTimes(r, n, {40, 25});
+             });
+         },
+         "changed",
+         {10, 20, 25, 30, 40}},
+        {"records that are not written",
+         [](KvMemorySampleSource& m) {
+             m.AppendRecords(2, [](tagSampleStruct*, std::size_t, std::size_t) { return false; });
+         },
+         "",
+         {10, 20, 30}},
+        {"assign", [](KvMemorySampleSource& m) { m.Assign({Good(5, 1.0)}); }, "changed", {5}},
+        {"clear", [](KvMemorySampleSource& m) { m.ClearSamples(); }, "changed", {}},
+        {"add by the automation interface",
+         [](KvMemorySampleSource& m) {
+             VARIANT v{};
+             v.vt = VT_R8;
+             v.dblVal = 7.0;
+             m.MemorySource()->AddFileTime(60, v, -1);
+         },
+         "appended 3 1",
+         {10, 20, 30, 60}},
+    };
+    for (const Case& c : cases) {
+        IKvSampleSource* s = nullptr;
+        ASSERT_EQ(S_OK, KvMemorySampleSource::Create({Good(10, 1.0), Bad(20), Good(30, 2.0)}, &s));
+        auto& memory = *static_cast<KvMemorySampleSource*>(CCmdTarget::FromIDispatch(s));
+        EventLog log;
+        DWORD cookie = 0;
+        ASSERT_TRUE(AfxConnectionAdvise(s, IID_IKvSampleSourceEvents, &log, FALSE, &cookie));
+        c.apply(memory);
+        std::string heard;
+        for (const std::string& h : log.heard)
+            heard += (heard.empty() ? "" : ", ") + h;
+        EXPECT_EQ(heard, c.heard) << c.change;
+        std::vector<LONGLONG> times;
+        for (const tagSampleStruct& r : memory.Records())
+            times.push_back(r.time);
+        EXPECT_EQ(times, c.times) << c.change;
+        AfxConnectionUnadvise(s, IID_IKvSampleSourceEvents, &log, FALSE, cookie);
+        s->Release();
+    }
+}
+
+// Samples at the end leave a reader's records where they are: once the source has moved to a
+// block with room (the first time it grows while shared), a reader's block grows in place,
+// and the records it was given stay as they were.
+TEST_F(KvMemorySampleSourceTest, ASharedBlockGrowsInPlaceWhileItHasRoom) {
+    IKvSampleSource* s = Make({Good(10, 1.0), Good(20, 2.0)});
+    auto& memory = *static_cast<KvMemorySampleSource*>(CCmdTarget::FromIDispatch(s));
+    IKvSampleShare* share = nullptr;
+    ASSERT_EQ(S_OK, s->QueryInterface(IID_IKvSampleShare, reinterpret_cast<void**>(&share)));
+    auto borrow = [&](const tagSampleStruct*& records, LONG& held) {
+        IKvSampleBlock* block = nullptr;
+        EXPECT_EQ(S_OK, share->ShareSamples(&block));
+        EXPECT_EQ(S_OK, block->GetRecords(&records, &held));
+        return block;
+    };
+    const tagSampleStruct* first = nullptr;
+    LONG held = 0;
+    IKvSampleBlock* a = borrow(first, held);
+    memory.Append(Good(30, 3.0)); // no room: a new block with room to grow
+    const tagSampleStruct* second = nullptr;
+    IKvSampleBlock* b = borrow(second, held);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(held, 3);
+    memory.Append(Good(40, 4.0)); // in place
+    const tagSampleStruct* third = nullptr;
+    IKvSampleBlock* c = borrow(third, held);
+    EXPECT_EQ(b, c);
+    EXPECT_EQ(second, third);
+    EXPECT_EQ(held, 4);
+    EXPECT_EQ(third[2].value.dblVal, 3.0);
+    EXPECT_EQ(first[1].value.dblVal, 2.0); // the first block is as it was
+    for (IKvSampleBlock* block : {a, b, c})
+        block->Release();
+    share->Release();
 }
 
 TEST_F(KvMemorySampleSourceTest, FormatValueUsesDecimalsUnitAndLocale) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -131,7 +132,7 @@ TEST(PropertyBagTest, FileErrorsNameTheFile) {
     std::string error;
     const std::string missing = TempPath("missing");
     EXPECT_EQ(bag.LoadFromFile(missing, &error), STG_E_FILENOTFOUND);
-    EXPECT_EQ(error, missing + ": cannot open");
+    EXPECT_EQ(error, missing + ": cannot open: No such file or directory");
 
     const std::string path = TempPath("bad");
     std::ofstream(path) << "# plotvia properties 1\nA=I4:x\n";
@@ -140,7 +141,43 @@ TEST(PropertyBagTest, FileErrorsNameTheFile) {
     std::remove(path.c_str());
 
     EXPECT_EQ(bag.SaveToFile("/nonexistent-dir/props", &error), STG_E_ACCESSDENIED);
-    EXPECT_EQ(error, "/nonexistent-dir/props: cannot write");
+    EXPECT_EQ(error, "/nonexistent-dir/props: cannot write: No such file or directory");
+}
+
+// Only regular files are read or replaced: a directory, a pipe (which would block a reader for
+// ever) or a device is refused before it is opened and left as it was, also behind a link; a
+// link to a regular file replaces the file and stays a link.
+TEST(PropertyBagTest, WhatIsNotARegularFileIsRefusedAndLeftAlone) {
+    const std::string dir = TempPath("kinds");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    const std::string fifo = dir + "/fifo", link = dir + "/link-to-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("fifo", link);
+    const struct {
+        std::string path;
+        const char* why;
+    } cases[] = {{dir, "is a directory"},
+                 {fifo, "is not a regular file"},
+                 {link, "is not a regular file"},
+                 {"/dev/null", "is not a regular file"}};
+    CPropertyBag bag;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto before = std::filesystem::symlink_status(c.path).type();
+        std::string error;
+        EXPECT_EQ(bag.LoadFromFile(c.path, &error), E_INVALIDARG);
+        EXPECT_EQ(error, c.path + ": " + c.why);
+        EXPECT_EQ(bag.SaveToFile(c.path, &error), STG_E_ACCESSDENIED);
+        EXPECT_EQ(error, c.path + ": cannot write: " + c.why);
+        EXPECT_EQ(std::filesystem::symlink_status(c.path).type(), before);
+    }
+    std::ofstream(dir + "/props") << "old";
+    std::filesystem::create_symlink("props", dir + "/link-to-props");
+    ASSERT_EQ(bag.SaveToFile(dir + "/link-to-props"), S_OK);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link-to-props"));
+    EXPECT_EQ(CPropertyBag().LoadFromFile(dir + "/props"), S_OK);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(PropertyBagTest, SavesFromSeveralThreadsNeverShowAReaderAnEmptyOrTornFile) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -73,6 +74,60 @@ TEST(KvPolylinePrimitive, LongLinesAreDrawnInChunksThatShareASegment) {
         CallRecorder recorder(line.GetPoints());
         line.Draw(&device.dc, kNoClip);
         EXPECT_EQ(recorder.polylines, c.expected) << c.points << " points, width " << c.penWidth;
+    }
+}
+
+// A part of a long line, as an owner picks the part that can show, paints what the whole line
+// paints: a solid copied pen from any point, a patterned pen and exclusive-or from the start of
+// the chunk that holds the part's first point.
+TEST(KvPolylinePrimitive, APartOfALinePaintsWhatTheWholeLinePaints) {
+    struct Case {
+        const char* name;
+        UINT style;
+        int width;
+        int rop;
+    } cases[] = {
+        {"solid", PS_SOLID, 0, R2_COPYPEN},
+        {"dashed", PS_DASH, 0, R2_COPYPEN},
+        {"dotted", PS_DOT, 0, R2_COPYPEN},
+        {"wide", PS_SOLID, 3, R2_COPYPEN},
+        {"exclusive-or", PS_SOLID, 0, R2_XORPEN},
+        {"dash-dot, not-xor", PS_DASHDOT, 0, R2_NOTXORPEN},
+    };
+    // 40000 points along x from far left of the picture to beyond its right.
+    KvPolylinePrimitive::Points points;
+    unsigned seed = 7;
+    for (int i = 0; i < 40000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        points.push_back({-300000 + 8 * i, static_cast<LONG>((seed >> 16) % 1000)});
+    }
+    const long long from = -100, to = 1100; // the picture with a margin, in logical units
+    const size_t first =
+        std::partition_point(points.begin(), points.end(), [&](POINT p) { return p.x < from; }) -
+        points.begin() - 1;
+    const size_t last =
+        std::partition_point(points.begin(), points.end(), [&](POINT p) { return p.x <= to; }) -
+        points.begin();
+    for (const Case& c : cases) {
+        TestSurfaceDC whole(100, 100), part(100, 100);
+        for (TestSurfaceDC* device : {&whole, &part}) {
+            device->Map({0, 0}, {1000, 1000}, {0, 0}, {100, 100});
+            device->dc.SetROP2(c.rop);
+        }
+        KvPolylinePrimitive line;
+        line.SetPen({c.style, {c.width, 0}, RGB(0, 0, 255)});
+        line.GetPoints() = points;
+        line.Draw(&whole.dc, kNoClip);
+        int handed = 0;
+        {
+            CallRecorder recorder(line.GetPoints());
+            line.DrawRange(&part.dc, kNoClip, first, last);
+            for (const Call& call : recorder.polylines)
+                handed += call.count;
+        }
+        EXPECT_TRUE(whole.surface == part.surface) << c.name;
+        EXPECT_LT(handed, 16000) << c.name; // at most the part and the start of its chunk
+        EXPECT_GT(whole.CountPainted(), 500) << c.name;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,11 +37,12 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs `env <environment> plotvia <arguments>` in dir, with the settings kept in memory
-    // (or in the registry file named); the exit status, or -1.
+    // (or in the registry file named); the exit status, or -1. A run that hangs ends after a
+    // minute with status 124.
     int Run(const std::string& environment, const std::string& arguments,
             const std::string& registry = "memory") {
         // env takes its options (-u NAME) before the assignments.
-        const std::string command = "cd '" + dir.string() + "' && env " + environment +
+        const std::string command = "cd '" + dir.string() + "' && timeout 60 env " + environment +
                                     " PLOTVIA_REGISTRY='" + registry + "' '" + PLOTVIA_EXE + "' " +
                                     arguments + " >stdout.txt 2>stderr.txt";
         const int status = std::system(command.c_str());
@@ -146,8 +148,72 @@ TEST_F(PlotviaProcessTest, PropertiesAreSavedAndLoaded) {
     EXPECT_EQ(Run("", "render good.csv -o c.png --properties bad.properties"), 2);
     EXPECT_EQ(err, "plotvia render: bad.properties: Colour: not a property of this control\n");
     EXPECT_EQ(Run("", "render good.csv -o c.png --properties none.properties"), 2);
-    EXPECT_EQ(err, "plotvia render: none.properties: cannot open\n");
+    EXPECT_EQ(err, "plotvia render: none.properties: cannot open: No such file or directory\n");
     EXPECT_FALSE(fs::exists(dir / "c.png"));
+}
+
+// Input that is not a regular file (a directory, a pipe that would block a reader for ever, the
+// endless zero device) is refused at once with exit 2 and what it is; an output that is not a
+// regular file is left as it was, and the picture of that run is not left behind.
+TEST_F(PlotviaProcessTest, WhatIsNotARegularFileIsRefusedAndLeftAsItWas) {
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::ofstream(dir / "pumps.csv") << "flow,head\n0,10\n1,9\n";
+    const struct {
+        const char* arguments;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"render good.csv -o c.png --annotate folder", 2, "folder: is a directory"},
+        {"render folder -o c.png --chart custom", 2, "folder: is a directory"},
+        {"render good.csv -o c.png --annotate /dev/zero", 2, "/dev/zero: is not a regular file"},
+        {"render /dev/zero -o c.png --chart custom", 2, "/dev/zero: is not a regular file"},
+        {"render good.csv -o c.png --properties folder", 2, "folder: is a directory"},
+        {"render good.csv -o c.png --properties pipe", 2, "pipe: is not a regular file"},
+        {"render good.csv -o c.png --save-properties pipe", 1,
+         "pipe: cannot write: is not a regular file"},
+        {"render good.csv -o c.png --save-properties folder", 1,
+         "folder: cannot write: is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(Run("", c.arguments), c.status) << err;
+        EXPECT_EQ(err, std::string("plotvia render: ") + c.message + "\n");
+        EXPECT_FALSE(fs::exists(dir / "c.png")) << "no picture";
+    }
+    EXPECT_EQ(fs::symlink_status(dir / "pipe").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
+
+    // A registry file that is a pipe, or behind a link to one, is neither read nor replaced.
+    fs::create_symlink("pipe", dir / "registry-link");
+    for (const char* registry : {"pipe", "registry-link"}) {
+        EXPECT_EQ(Run("", "register", (dir / registry).string()), 1) << registry;
+        EXPECT_NE(err.find(std::string(registry) + ": is not a regular file"), std::string::npos)
+            << err;
+    }
+    EXPECT_EQ(fs::symlink_status(dir / "pipe").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(dir / "registry-link"));
+
+    // Through a link to a regular file, the file takes the properties and the link stays.
+    std::ofstream(dir / "saved.properties") << "old";
+    fs::create_symlink("saved.properties", dir / "link.properties");
+    ASSERT_EQ(Run("", "render good.csv -o c.png --save-properties link.properties"), 0) << err;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.properties"));
+    EXPECT_EQ(ReadFile(dir / "saved.properties").rfind("# plotvia properties 1\n", 0), 0u);
+}
+
+// A write that the system refuses (here a file-size limit; a full disk takes the same path) is
+// reported with the system's reason, and leaves no file.
+TEST_F(PlotviaProcessTest, AFailedWriteSaysWhy) {
+    const std::string command = "cd '" + dir.string() + "' && trap '' XFSZ && ulimit -f 2 && " +
+                                "PLOTVIA_REGISTRY=memory '" + PLOTVIA_EXE +
+                                "' render good.csv -o c.png 2>stderr.txt";
+    const int status = std::system(("bash -c \"" + command + "\"").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(ReadFile(dir / "stderr.txt"),
+              "plotvia render: c.png: cannot write the picture: File too large\n");
+    fs::remove(dir / "stderr.txt");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "only the data";
 }
 
 // register writes the classes into the registry file hosts read, with the control's name in the

@@ -118,7 +118,7 @@ TEST_F(RenderCommandTest, BadInputGivesStatusTwoAMessageAndNoFile) {
          "fields.csv:3"},
         {"backwards",
          "time,A\n2026-03-02T00:00:05,1\n2026-03-02T00:00:01,2\n",
-         {},
+         {"--strict"},
          "backwards.csv:3:1"},
         {"empty", "time,A\n", {}, "empty.csv"},
         {"onerow", "time,A\n2026-03-02T00:00:00,1\n", {}, "onerow.csv"},

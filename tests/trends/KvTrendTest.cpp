@@ -149,9 +149,9 @@ TEST_F(TrendTest, ACountBeyondMemoryFailsTheLoad) {
     trend->ExternalRelease();
 }
 
-// The memory source lends its records instead of a copy; the trend still keeps what it read when
-// the host changes the source, until the next InitFromSamples.
-TEST_F(TrendTest, AMemorySourceIsSharedAndTheTrendKeepsWhatItRead) {
+// The memory source lends its records instead of a copy and tells the trend of every change: a
+// sample at the end is taken on its own, one inserted before the end has the trend read again.
+TEST_F(TrendTest, AMemorySourceIsSharedAndFollowed) {
     IKvSampleSource* source = nullptr;
     ASSERT_EQ(KvMemorySampleSource::Create({{1000, 1.5, -1, true}, {2000, 0, 0, false}}, &source),
               S_OK);
@@ -160,18 +160,18 @@ TEST_F(TrendTest, AMemorySourceIsSharedAndTheTrendKeepsWhatItRead) {
     IKvTrend* t = trend->GetTrendInterface();
     EXPECT_EQ(t->InitFromSamples(source), S_OK);
     EXPECT_TRUE(trend->GetSamples().IsShared());
+    EXPECT_TRUE(trend->FollowsSource());
     memory->Append({3000, 2.5, -1, true});
+    ASSERT_EQ(trend->GetSamples().size(), 3u);
+    EXPECT_EQ(trend->GetSamples()[2].value.dblVal, 2.5);
+    EXPECT_EQ(trend->GetDataMax(), 2.5);
     memory->Append({500, 9.0, -1, true});
-    ASSERT_EQ(trend->GetSamples().size(), 2u);
-    EXPECT_EQ(trend->GetSamples()[0].time, 1000);
-    EXPECT_EQ(trend->GetSamples()[0].value.dblVal, 1.5);
-    EXPECT_EQ(trend->GetSamples()[1].isValid, VARIANT_FALSE);
-    EXPECT_EQ(t->InitFromSamples(source), S_OK);
     ASSERT_EQ(trend->GetSamples().size(), 4u);
     EXPECT_EQ(trend->GetSamples()[0].time, 500);
     EXPECT_EQ(trend->GetDataMax(), 9.0);
+    EXPECT_TRUE(trend->GetSamples().IsShared());
     trend->ExternalRelease();
-    source->Release();
+    EXPECT_EQ(source->Release(), 0u); // the trend let go of its connection too
 }
 
 TEST_F(TrendTest, ComputeAutoscaleRangeThroughTheInterface) {

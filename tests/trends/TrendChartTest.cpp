@@ -1,5 +1,6 @@
 // A trend on a real (headless) chart: what it paints, how it moves the margins, and that the
 // same chart driven by name through IDispatch paints the same pixels.
+#include "../plots/SampleFixtures.h"
 #include "axes/KvMultiAxis.h"
 #include "control/KvPlotvia.h"
 #include "kvsamples/KvMemorySampleSource.h"
@@ -253,20 +254,22 @@ TEST_F(TrendChartTest, AutoscaleWithoutDataUsesTheNoDataRange) {
 }
 
 TEST_F(TrendChartTest, AValueScaleChangeRemapsWithoutReadingTheSource) {
-    IKvSampleSource* source = Source(100);
+    std::vector<SampleRow> rows;
+    for (int i = 0; i < 100; ++i)
+        rows.push_back({kStart + i * kSecond, 50 + 40 * std::sin(i / 20.0), true});
+    CountingSource source(rows);
     Chart c;
     MakeChart(c);
-    KvTrend* trend = AddRedTrend(c.chart, source, 100);
+    KvTrend* trend = AddRedTrend(c.chart, &source, 100);
     const auto before = trend->GetTimePlot().GetPolylines().at(0)->GetPoints();
-    // A source that fails every read from now on would empty the plot if it were read again.
-    auto* memory = static_cast<KvMemorySampleSource*>(CCmdTarget::FromIDispatch(source));
-    memory->ClearSamples();
+    const int reads = source.reads;
     trend->GetValueScale()->SetRangeValues(-100, 200);
     const auto& after = trend->GetTimePlot().GetPolylines().at(0)->GetPoints();
+    EXPECT_EQ(source.reads, reads);
     ASSERT_EQ(after.size(), before.size());
     EXPECT_NE(after[10].y, before[10].y);
     EXPECT_EQ(after[10].x, before[10].x);
-    source->Release();
+    trend->InitFromSamples(nullptr); // lets the source go before it does
 }
 
 // Invokes a member by name; returns the status and the result.

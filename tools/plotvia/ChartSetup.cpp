@@ -79,6 +79,8 @@ void ChartSetup::TellNotes(const std::vector<KvCsvReader::Note>& notes) const {
         std::string text = note.ToString();
         if (note.kind == KvCsvReader::Note::Kind::Quality)
             text += "; --quality chooses another reading";
+        else if (note.kind == KvCsvReader::Note::Kind::Encoding)
+            text += "; --encoding chooses another";
         m_noteSink(text);
     }
 }
@@ -98,6 +100,8 @@ bool ChartSetup::Load() {
     readOptions.timeFormat = m_options.timeFormat;
     readOptions.quality = m_options.quality;
     readOptions.uncertainAsBad = m_options.uncertainAsBad;
+    readOptions.strict = m_options.strict;
+    readOptions.encoding = m_options.encoding;
     if (m_options.decimal != 0)
         readOptions.decimal =
             m_options.decimal == ',' ? KvCsvReader::Decimal::Comma : KvCsvReader::Decimal::Point;
@@ -239,9 +243,10 @@ bool ChartSetup::SaveText(const std::string& text, const std::string& path, std:
     return PictureFile::SaveText(text, path, error);
 }
 
-bool ChartSetup::SavePicture(HWND window, const std::string& path, std::string* error) {
+bool ChartSetup::SavePicture(HWND window, const std::string& path, std::string* error,
+                             const std::function<bool(std::string*)>& alongside) {
     return PictureFile::Save(window, path,
                              RenderOptions::IsJpegName(path) ? PictureFile::Format::Jpeg
                                                              : PictureFile::Format::Png,
-                             error);
+                             error, alongside);
 }

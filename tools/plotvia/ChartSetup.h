@@ -50,7 +50,10 @@ public:
     // file beside path, so a failure never leaves a half-written file. A symbolic link is followed
     // to the file it leads to (the link stays); a path that is there but not a regular file is
     // refused. False with *error on failure.
-    static bool SavePicture(HWND window, const std::string& path, std::string* error = nullptr);
+    // alongside (when given) saves what belongs with the picture once the picture is written
+    // aside; when it fails (error set by it) the picture is not put in place.
+    static bool SavePicture(HWND window, const std::string& path, std::string* error = nullptr,
+                            const std::function<bool(std::string*)>& alongside = {});
     // Writes text to path in the same safe way.
     static bool SaveText(const std::string& text, const std::string& path,
                          std::string* error = nullptr);

@@ -1,9 +1,9 @@
 #include "tools/plotvia/DatasetFile.h"
 
+#include "platform/sys/SmallFile.h"
+
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -143,12 +143,10 @@ bool DatasetFile::Parse(std::string_view text, const std::string& name,
 
 bool DatasetFile::Read(const std::string& path, std::vector<Dataset>& datasets,
                        std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path + ": cannot read the file";
+    std::string text, why;
+    if (ReadSmallFile(path, kMaxFileSize, text, &why) != SmallFileRead::Ok) {
+        error = path + ": " + why;
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
     return Parse(text, path, datasets, error);
 }

@@ -11,6 +11,7 @@
 // both of its cells empty. At most 64 datasets.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,10 @@ public:
         std::vector<double> y;
     };
 
-    // Reads path into datasets. False with "FILE:LINE:COLUMN: what is wrong" in error.
+    // The largest file read: a dataset file is small.
+    static constexpr std::size_t kMaxFileSize = 16u << 20;
+    // Reads path into datasets. False with "FILE:LINE:COLUMN: what is wrong" in error, or "FILE:
+    // is a directory" (not a regular file, larger than kMaxFileSize, cannot open ...).
     static bool Read(const std::string& path, std::vector<Dataset>& datasets, std::string& error);
     // The same for text already read; name stands for the file in errors.
     static bool Parse(std::string_view text, const std::string& name,

@@ -51,6 +51,12 @@ int RegisterCommand::Run(const std::vector<std::string>& args) {
         return Fail(kFailed, "cannot start the chart module: " + error);
     const HRESULT hr = m_registering ? DllRegisterServer() : DllUnregisterServer();
     PlotviaStop();
+    // Why the registry file took no change, when it did not: "FILE: is not a regular file".
+    const std::string& writeError = RegistryStore::Instance().WriteError();
+    if (FAILED(hr) && !writeError.empty())
+        return Fail(kFailed, std::string(m_registering ? "cannot register the chart's classes: "
+                                                       : "cannot remove the chart's classes: ") +
+                                 writeError);
     const std::string where = Where();
     if (hr == SELFREG_E_TYPELIB)
         return Fail(kFailed, m_registering

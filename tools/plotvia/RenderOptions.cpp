@@ -294,6 +294,23 @@ bool RenderOptions::CheckReading(const Given& given, std::string& error) {
         return false;
     }
     uncertainAsBad = given.uncertain == "bad";
+    using E = KvCsvEncoding::Encoding;
+    static const std::pair<const char*, E> kEncodings[] = {
+        {"utf-8", E::Utf8},
+        {"utf-16", E::Utf16},
+        {"windows-1252", E::Windows1252},
+        {"latin-1", E::Windows1252}, // its printable characters are Windows-1252's
+    };
+    if (!given.encoding.empty()) {
+        const auto found = std::find_if(std::begin(kEncodings), std::end(kEncodings),
+                                        [&](const auto& e) { return given.encoding == e.first; });
+        if (found == std::end(kEncodings)) {
+            error = "--encoding wants utf-8, utf-16, windows-1252 or latin-1, not '" +
+                    given.encoding + "'";
+            return false;
+        }
+        encoding = found->second;
+    }
     return true;
 }
 
@@ -356,6 +373,8 @@ bool RenderOptions::CheckKindOptions(const Given& given, std::string& error) {
                            : given.tagsGiven          ? "--tags"
                            : !given.quality.empty()   ? "--quality"
                            : !given.uncertain.empty() ? "--uncertain"
+                           : !given.encoding.empty()  ? "--encoding"
+                           : strict                   ? "--strict"
                                                       : nullptr;
     if (customChart && timeOnly != nullptr) {
         error = std::string(timeOnly) + " does not apply to a custom chart (--chart custom)";
@@ -405,6 +424,8 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     app.add_option("--decimal", given.decimal);
     app.add_option("--quality", given.quality);
     app.add_option("--uncertain", given.uncertain);
+    app.add_option("--encoding", given.encoding);
+    app.add_flag("--strict", strict);
     app.add_flag("--utc", given.utc);
     CLI::Option* zoneOption = app.add_option("--tz", given.zone);
     app.add_option("--title", title);

@@ -1,6 +1,7 @@
 // Command-line options of `plotvia render` and `plotvia view`, parsed from the argument list.
 #pragma once
 
+#include "kvsamples/KvCsvEncoding.h"
 #include "kvsamples/KvQuality.h"
 #include "look/ChartOptions.h"
 
@@ -25,6 +26,9 @@ public:
     // samples count as bad (--uncertain bad).
     KvQuality::Convention quality = KvQuality::Convention::Automatic;
     bool uncertainAsBad = false;
+    // --strict: a cell that is no number, or a row out of time order, is an error.
+    bool strict = false;
+    KvCsvEncoding::Encoding encoding = KvCsvEncoding::Encoding::Automatic; // --encoding
     // --stats prints the figures of each column of an xy chart (render only).
     bool stats = false;
     bool help = false;
@@ -66,6 +70,7 @@ private:
         std::string bins;
         std::string quality;
         std::string uncertain;
+        std::string encoding;
     };
     bool CheckReading(const Given& given, std::string& error);
     bool CheckKindOptions(const Given& given, std::string& error);

@@ -479,11 +479,30 @@ Image Chart::image() const {
     return image;
 }
 
-void Chart::savePng(const std::filesystem::path& path) const {
-    CheckThread();
+namespace {
+void SavePicture(HWND window, const std::filesystem::path& path, PictureFile::Format format,
+                 int dpi, const char* member) {
+    if (dpi < 10 || dpi > 2400)
+        ChartFailure::Throw(E_INVALIDARG, member, "dpi wants 10 to 2400 dots per inch");
     std::string error;
-    if (!PictureFile::Save(window(), path.string(), PictureFile::Format::Png, &error))
-        ChartFailure::Throw(STG_E_CANTSAVE, "savePng", error);
+    if (!PictureFile::Save(window, path.string(), PictureFile::Options{format, dpi}, &error))
+        ChartFailure::Throw(STG_E_CANTSAVE, member, error);
+}
+} // namespace
+
+void Chart::savePng(const std::filesystem::path& path, int dpi) const {
+    CheckThread();
+    SavePicture(window(), path, PictureFile::Format::Png, dpi, "savePng");
+}
+
+void Chart::savePdf(const std::filesystem::path& path, int dpi) const {
+    CheckThread();
+    SavePicture(window(), path, PictureFile::Format::Pdf, dpi, "savePdf");
+}
+
+void Chart::saveSvg(const std::filesystem::path& path, int dpi) const {
+    CheckThread();
+    SavePicture(window(), path, PictureFile::Format::Svg, dpi, "saveSvg");
 }
 
 // ---- the window ------------------------------------------------------------------------------

@@ -82,6 +82,15 @@ void KvExtCOleControl::OnPaint(CDC* pDC) {
     pDC->m_bPrinting = wasPrinting;
 }
 
+void KvExtCOleControl::OnPrintClient(CDC* pDC, UINT) {
+    if (pDC == nullptr)
+        return;
+    RECT r = GetPaintRect();
+    int saved = pDC->SaveDC();
+    OnDraw(pDC, r, r);
+    pDC->RestoreDC(saved);
+}
+
 void KvExtCOleControl::OnDrawMetafile(CDC* pDC, const RECT& bounds) {
     if (!m_hWnd)
         return;

@@ -34,6 +34,9 @@ public:
 
 protected:
     void OnPaint() override;
+    // Draws the tree straight into the device (a printer, a vector page) in client coordinates,
+    // by the same OnDraw as the screen: a printing device gets the printing rules.
+    void OnPrintClient(CDC* pDC, UINT flags) override;
     // The rectangle painted: the root's client rectangle, or the control's without a root.
     RECT GetPaintRect();
 };

@@ -29,6 +29,13 @@ void KvHostWindow::OnPaint() {
     dc.FillSolidRect(&client, ::GetSysColor(COLOR_WINDOW));
 }
 
+void KvHostWindow::OnPrintClient(CDC* dc, UINT) {
+    RECT client;
+    GetClientRect(&client);
+    if (dc != nullptr)
+        dc->FillSolidRect(&client, ::GetSysColor(COLOR_WINDOW));
+}
+
 BOOL KvHostWindow::OnEraseBkgnd(CDC*) {
     return TRUE;
 }

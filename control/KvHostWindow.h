@@ -11,6 +11,7 @@ public:
 
 protected:
     void OnPaint() override;
+    void OnPrintClient(CDC* dc, UINT flags) override; // the window colour, as OnPaint
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnSize(UINT type, int cx, int cy) override;
     // The object goes with its window.

@@ -43,6 +43,11 @@ void KvExtCWnd::OnPaint() {
     memDC.CopyToTarget();
 }
 
+void KvExtCWnd::OnPrintClient(CDC* pDC, UINT) {
+    if (pDC != nullptr)
+        DrawContent(pDC);
+}
+
 void KvExtCWnd::DrawContent(CDC* pDC) {
     KvStdDCHelper helper(pDC);
     helper.SelectStdPalette();

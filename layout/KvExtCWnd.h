@@ -27,6 +27,8 @@ public:
 
 protected:
     void OnPaint() override;
+    // Draws the content straight into the device (a printer, a vector page).
+    void OnPrintClient(CDC* pDC, UINT flags) override;
 
 private:
     static long s_liveCount;

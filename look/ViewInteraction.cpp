@@ -1,8 +1,13 @@
 #include "look/ViewInteraction.h"
 
+#include "look/PrintJob.h"
 #include "platform/ole/CDispatchEventSink.h"
+#include "platform/sys/WideText.h"
 #include "platform/win/WinUser.h"
 #include "plotvia/OleAuto.h"
+#include "plotvia/PlotviaHost.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -61,7 +66,8 @@ HRESULT ViewInteraction::OnEvent(DISPID event, const DISPPARAMS* params) {
             m_chart->StartZoomMode();
         break;
     case kZoomChanged:
-        SetWindowTextW(m_titleWindow, TitleAt(m_title, Argument(params, 0)).c_str());
+        m_zoomLevel = Argument(params, 0);
+        SetWindowTextW(m_titleWindow, TitleAt(m_title, m_zoomLevel).c_str());
         break;
     case kKeyDown:
         OnKey(Argument(params, 0));
@@ -73,8 +79,36 @@ HRESULT ViewInteraction::OnEvent(DISPID event, const DISPPARAMS* params) {
 }
 
 void ViewInteraction::OnKey(LONG key) {
-    if (key == 'U' || key == VK_BACK)
+    if (key == 'P' && GetKeyState(VK_CONTROL) < 0) {
+        std::string error;
+        const std::string name = Print(&error);
+        const std::u16string note = name.empty() ? u" - cannot print: " + WideFromUtf8(error)
+                                                 : u" - printed to " + WideFromUtf8(name);
+        SetWindowTextW(m_titleWindow, (TitleAt(m_title, m_zoomLevel) + note).c_str());
+    } else if (key == 'U' || key == VK_BACK) {
         m_chart->UnZoom(1);
-    else if (key == VK_HOME)
+    } else if (key == VK_HOME) {
         m_chart->UnZoom(0); // every level
+    }
+}
+
+// The window the person sees: the top-level host when there is one, else the chart itself.
+HWND ViewInteraction::PrintedWindow() const {
+    return m_titleWindow != nullptr ? m_titleWindow : PlotviaGetControlWindow(m_chart.Get());
+}
+
+std::string ViewInteraction::Print(std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string name = m_printStem + "-print-" + std::to_string(n) + ".pdf";
+        if (fs::exists(fs::symlink_status(name, ec)))
+            continue;
+        if (!PrintJob::PrintToFile(PrintedWindow(), name, PrintJob::Page{}, error))
+            return std::string();
+        return name;
+    }
+    if (error != nullptr)
+        *error = m_printStem + "-print-N.pdf: every name up to 1000 is taken";
+    return std::string();
 }

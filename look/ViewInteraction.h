@@ -3,7 +3,8 @@
 // (a cursor line with every trend's value), dragging it moves it, dragging it out of the plot
 // removes it (the chart does all that by itself). A rubber band zooms in: every press arms the
 // chart's zoom mode. u or Backspace unzooms one level, Home all of them. The window title shows
-// the zoom level.
+// the zoom level. Ctrl+P prints the view as it is (zoom, scooters) on an A4 page to a PDF file
+// in the current directory, STEM-print-N.pdf with the first N not taken, and the title names it.
 #pragma once
 
 #include "plotvia/IConnectionPoint.h"
@@ -26,14 +27,21 @@ public:
     bool Connect();
     // The title for a zoom level.
     static std::u16string TitleAt(const std::u16string& title, LONG level);
+    // The start of the names of printed files ("chart" unless set).
+    void SetPrintStem(std::string stem) { m_printStem = std::move(stem); }
+    // Prints as Ctrl+P does; the file's name, or empty with the reason in *error.
+    std::string Print(std::string* error);
 
 private:
     HRESULT OnEvent(DISPID event, const DISPPARAMS* params);
     void OnKey(LONG key);
+    HWND PrintedWindow() const;
 
     PlotviaPtr<IKvPlotvia> m_chart;
     HWND m_titleWindow;
     std::u16string m_title;
+    LONG m_zoomLevel = 0;
+    std::string m_printStem = "chart";
     PlotviaPtr<IConnectionPoint> m_events;
     CDispatchEventSink* m_sink = nullptr;
     DWORD m_cookie = 0;

@@ -276,7 +276,14 @@ public:
     Image image() const;
     // Writes the picture as a PNG file through a temporary file beside it, so that a failure
     // never leaves a half-written file; a path that is there but no regular file is refused.
-    void savePng(const std::filesystem::path& path) const;
+    // At dpi other than the screen's 96 the chart is drawn again at that resolution: the same
+    // layout in inches, dpi / 96 times as many pixels each way.
+    void savePng(const std::filesystem::path& path, int dpi = 96) const;
+    // Writes the picture as a PDF or SVG document the same way: the page has the chart's size
+    // (96 pixels to the inch), the texts stay text (fonts embedded in the PDF, <text> in the
+    // SVG), and a trend keeps what one dot of `dpi` to the inch can show.
+    void savePdf(const std::filesystem::path& path, int dpi = 300) const;
+    void saveSvg(const std::filesystem::path& path, int dpi = 300) const;
 
     // ---- the window ---------------------------------------------------------------------------
     // The control's window and IKvPlotvia (no reference added; valid as long as the chart).

@@ -241,6 +241,9 @@ BOOL CWnd::DispatchLifecycle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
     case WM_ERASEBKGND:
         *result = OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(wParam)));
         return TRUE;
+    case WM_PRINTCLIENT:
+        OnPrintClient(CDC::FromHandle(reinterpret_cast<HDC>(wParam)), static_cast<UINT>(lParam));
+        return TRUE;
     case WM_SIZE:
         OnSize(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD_PTR>(lParam)),
                HIWORD(static_cast<DWORD_PTR>(lParam)));
@@ -341,6 +344,9 @@ void CWnd::OnPaint() {
 }
 BOOL CWnd::OnEraseBkgnd(CDC*) {
     return static_cast<BOOL>(Default());
+}
+void CWnd::OnPrintClient(CDC*, UINT) {
+    Default();
 }
 void CWnd::OnSize(UINT, int, int) {
     Default();

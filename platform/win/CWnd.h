@@ -130,6 +130,9 @@ protected:
     virtual void OnNcDestroy();
     virtual void OnPaint();
     virtual BOOL OnEraseBkgnd(CDC* dc);
+    // WM_PRINTCLIENT: draw the client area into dc (a printer, a vector page), in client
+    // coordinates. The base does the default handling, which draws nothing.
+    virtual void OnPrintClient(CDC* dc, UINT flags);
     virtual void OnSize(UINT type, int cx, int cy);
     virtual void OnMove(int x, int y);
     virtual void OnShowWindow(BOOL show, UINT status);

@@ -25,6 +25,34 @@ LRESULT EraseBackground(HWND hwnd, HDC hdc) {
     return 1;
 }
 
+// WM_PRINT: the window's background and client area into hdc, then each visible child from the
+// bottom of the z-order up, in its own client coordinates and clipped to its rectangle.
+LRESULT PrintDefault(HWND hwnd, HDC hdc, UINT flags) {
+    if (!hdc || ((flags & PRF_CHECKVISIBLE) && !IsWindowVisible(hwnd)))
+        return 0;
+    if (flags & PRF_ERASEBKGND)
+        SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0);
+    if (flags & PRF_CLIENT)
+        SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(hdc), flags);
+    if (!(flags & PRF_CHILDREN))
+        return 0;
+    for (HWND child = GetWindow(GetWindow(hwnd, GW_CHILD), GW_HWNDLAST); child;
+         child = GetWindow(child, GW_HWNDPREV)) {
+        if (!IsWindowVisible(child))
+            continue;
+        POINT at{0, 0};
+        MapWindowPoints(child, hwnd, &at, 1);
+        RECT client;
+        GetClientRect(child, &client);
+        int saved = SaveDC(hdc);
+        IntersectClipRect(hdc, at.x, at.y, at.x + client.right, at.y + client.bottom);
+        OffsetWindowOrgEx(hdc, -at.x, -at.y, nullptr);
+        SendMessageW(child, WM_PRINT, reinterpret_cast<WPARAM>(hdc), flags | PRF_CHECKVISIBLE);
+        RestoreDC(hdc, saved);
+    }
+    return 0;
+}
+
 LRESULT SetCursorDefault(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (HWND parent = GetParent(hwnd))
         if (SendMessageW(parent, WM_SETCURSOR, wParam, lParam))
@@ -110,6 +138,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ERASEBKGND:
         return EraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
+    case WM_PRINT:
+        return PrintDefault(hwnd, reinterpret_cast<HDC>(wParam), static_cast<UINT>(lParam));
     case WM_SETCURSOR:
         return SetCursorDefault(hwnd, wParam, lParam);
     case WM_NCHITTEST:

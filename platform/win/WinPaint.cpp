@@ -372,6 +372,16 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
     return TRUE;
 }
 
+BOOL PrintWindow(HWND hwnd, HDC hdc, UINT) {
+    WindowSystem& ws = WindowSystem::Get();
+    if (!ws.Find(hwnd) || !hdc)
+        return FALSE;
+    ws.PaintAllPending(); // the state a person sees, with every pending layout done
+    SendMessageW(hwnd, WM_PRINT, reinterpret_cast<WPARAM>(hdc),
+                 PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+    return TRUE;
+}
+
 HDC GetDC(HWND hwnd) {
     WindowSystem& ws = WindowSystem::Get();
     if (hwnd && !ws.Find(hwnd))

@@ -78,6 +78,7 @@ constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_MOUSELAST = 0x020E;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
+constexpr UINT WM_PRINT = 0x0317;
 constexpr UINT WM_PRINTCLIENT = 0x0318;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
@@ -193,6 +194,15 @@ constexpr UINT RDW_UPDATENOW = 0x0100;
 constexpr UINT RDW_ERASENOW = 0x0200;
 constexpr UINT RDW_FRAME = 0x0400;
 constexpr UINT RDW_NOFRAME = 0x0800;
+
+// ---- WM_PRINT and PrintWindow -----------------------------------------------------------------
+constexpr UINT PRF_CHECKVISIBLE = 0x0001;
+constexpr UINT PRF_NONCLIENT = 0x0002;
+constexpr UINT PRF_CLIENT = 0x0004;
+constexpr UINT PRF_ERASEBKGND = 0x0008;
+constexpr UINT PRF_CHILDREN = 0x0010;
+constexpr UINT PRF_OWNED = 0x0020;
+constexpr UINT PW_CLIENTONLY = 0x0001;
 
 // ---- PeekMessage ------------------------------------------------------------------------------
 constexpr UINT PM_NOREMOVE = 0x0000;
@@ -485,6 +495,10 @@ BOOL UpdateWindow(HWND hwnd);
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+// Draws the window's client area and its visible children into any device (a printer, a vector
+// page), through WM_PRINT: each window erases its background and draws itself on WM_PRINTCLIENT,
+// in its own client coordinates. Windows that answer neither leave their area as it was.
+BOOL PrintWindow(HWND hwnd, HDC hdc, UINT flags);
 HDC GetDC(HWND hwnd); // client area device, clipped to the client rectangle
 HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC hdc);

@@ -75,8 +75,12 @@ TEST_F(PlotviaProcessTest, StatusOutputAndFiles) {
          nullptr, nullptr},
         {"", "render good.csv -o c.bmp", 2, "",
          "plotvia render: --output: 'c.bmp' is not a picture name the chart can be written as "
-         "(use .png, .jpg or .jpeg)\n",
+         "(use .png, .jpg, .jpeg, .pdf, .svg or .ps)\n",
          nullptr, nullptr},
+        {"", "render good.csv -o c.pdf", 0, "", "", "c.pdf", "%PDF-"},
+        {"", "render good.csv -o c.svg --dpi 600", 0, "", "", "c.svg", "<?xml"},
+        {"", "render good.csv -o c.ps --size 100x80mm", 0, "", "", "c.ps", "%!PS-Adobe"},
+        {"", "render good.csv -o c.png --dpi 192", 0, "", "", "c.png", "\x89PNG"},
         {"", "render good.csv --output=c.png --from 2026-03-02T00:00:10", 0, "", "", "c.png",
          "\x89PNG"},
         {"", "render good.csv --to 2026-03-02T00:00:10 -oc.jpg", 0, "", "", "c.jpg",

@@ -116,7 +116,14 @@ TEST(RenderOptions, ErrorsSayWhatIsWrong) {
         // The picture type is checked before anything is read or drawn.
         {{"missing.csv", "-o", "chart.gif"},
          "--output: 'chart.gif' is not a picture name the chart can be written as (use .png, "
-         ".jpg or .jpeg)"},
+         ".jpg, .jpeg, .pdf, .svg or .ps)"},
+        {{"d.csv", "-o", "c.png", "--dpi", "0"},
+         "--dpi wants a number of dots per inch from 10 to 2400, not '0'"},
+        {{"d.csv", "-o", "c.png", "--dpi", "300dpi"}, "--dpi wants a number of dots per inch"},
+        {{"d.csv", "-o", "c.png", "--size", "6000x400", "--dpi", "1200"},
+         "--dpi 1200 makes the picture 75000x5000 pixels; at most 16384 on a side"},
+        {{"d.csv", "-o", "c.png", "--size", "2x1cm"}, "--size wants WIDTHxHEIGHT between 16"},
+        {{"d.csv", "-o", "c.png", "--size", "1x1mm"}, "--size wants WIDTHxHEIGHT between 16"},
         {{"d.csv", "-o", "chart"}, "--output: 'chart' is not a picture name"},
         {{"d.csv", "-o", "c.png", "--tz", "Mars/Olympus"},
          "--tz: unknown time zone 'Mars/Olympus' (a name of the zone database, such as "
@@ -132,6 +139,28 @@ TEST(RenderOptions, ErrorsSayWhatIsWrong) {
         std::string error;
         EXPECT_FALSE(o.Parse(c.args, error)) << c.message;
         EXPECT_EQ(error.substr(0, std::string(c.message).size()), c.message);
+    }
+}
+
+// Sizes in millimetres and inches become screen pixels (96 to the inch); --dpi is kept, and a
+// document takes any --dpi (it sets the detail kept, not a pixel count).
+TEST(RenderOptions, SizesInUnitsAndResolutions) {
+    const struct {
+        std::vector<std::string> args;
+        int width, height, dpi;
+    } cases[] = {
+        {{"d.csv", "-o", "c.png", "--size", "180x120mm"}, 680, 454, 0},
+        {{"d.csv", "-o", "c.png", "--size", "7.5x5in", "--dpi", "300"}, 720, 480, 300},
+        {{"d.csv", "-o", "c.pdf", "--size", "6000x400", "--dpi", "1200"}, 6000, 400, 1200},
+        {{"d.csv", "-o", "C.SVG"}, 800, 600, 0},
+    };
+    for (const auto& c : cases) {
+        RenderOptions o;
+        std::string error;
+        ASSERT_TRUE(o.Parse(c.args, error)) << error;
+        EXPECT_EQ(o.width, c.width);
+        EXPECT_EQ(o.height, c.height);
+        EXPECT_EQ(o.dpi, c.dpi);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/win/InputDriver.h"
 #include "platform/win/Platform.h"
 #include "tests/RequireAll.h"
+#include "tests/gdi/DocumentReaders.h"
 #include "tests/tools/RealInput.h"
 
 #include <gtest/gtest.h>
@@ -349,6 +350,57 @@ TEST_F(ViewCommandTest, AnXYChartZoomsIntoTheBandAndHomeRestoresIt) {
     EXPECT_EQ(TitleOf(command.HostWindow()), title);
     EXPECT_TRUE(picture("unzoomed.png") == before);
     command.Close();
+}
+
+// Ctrl+P prints the view as it is, zoom and scooter included, to a PDF in the current directory
+// named after the data; the title names it, and the next print takes the next name.
+TEST_F(ViewCommandTest, CtrlPPrintsTheViewToAPdfTheTitleNames) {
+    if (!HaveDisplay())
+        PLOTVIA_SKIP_WITHOUT("no X display");
+    std::ofstream csv(data);
+    csv << "time,A,B\n";
+    for (int minute = 0; minute <= 240; ++minute)
+        csv << "2026-03-02T0" << minute / 60 << ":" << (minute % 60 < 10 ? "0" : "") << minute % 60
+            << ":00," << minute % 37 << "," << 50 + minute % 11 << "\n";
+    csv.close();
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    ViewCommand command(ViewOptions({data, "--size", "640x400"}));
+    ASSERT_EQ(command.Open(), ViewCommand::kOk) << command.Error();
+    HWND chart = command.ChartWindow();
+    const std::u16string title = TitleOf(command.HostWindow());
+    InputDriver& in = InputDriver::Get();
+    in.MoveToClient(chart, 320, 200);
+    in.DoubleClick();
+    in.Wait(600);
+    in.MoveToClient(chart, 100, 100); // zoom into the first hour or so
+    in.ButtonDown();
+    in.MoveToClient(chart, 150, 200);
+    in.MoveToClient(chart, 200, 300);
+    in.ButtonUp();
+    in.Wait(600);
+    auto print = [&] {
+        in.KeyDown(VK_CONTROL);
+        in.Key('P');
+        in.KeyUp(VK_CONTROL);
+        PumpMessages();
+    };
+    print();
+    EXPECT_EQ(TitleOf(command.HostWindow()),
+              title + u" - zoom 1 of 10 - printed to data-print-1.pdf");
+    print();
+    EXPECT_EQ(TitleOf(command.HostWindow()),
+              title + u" - zoom 1 of 10 - printed to data-print-2.pdf");
+    command.Close();
+    fs::current_path(before);
+    const std::string pdf = (dir / "data-print-1.pdf").string();
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_TRUE(fs::exists(dir / "data-print-2.pdf"));
+    const std::string text = readers::PdfText(pdf);
+    EXPECT_EQ(text.find("03:00"), std::string::npos) << "the zoomed range:\n" << text;
+    EXPECT_NE(text.find("A: "), std::string::npos) << "the scooter's values:\n" << text;
+    const PixelSurface page = readers::PdfPage(pdf, 72);
+    EXPECT_NEAR(page.Width(), 842, 1) << "A4 landscape";
 }
 
 // An X server of the test's own, on the first free display number from 150, that the test can

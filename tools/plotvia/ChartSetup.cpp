@@ -240,13 +240,19 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
 }
 
 bool ChartSetup::SaveText(const std::string& text, const std::string& path, std::string* error) {
-    return PictureFile::SaveText(text, path, error);
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    return PictureFile::Replace(
+        path,
+        [&bytes](const std::string& temporary) {
+            return PictureFile::WriteBytes(temporary, bytes);
+        },
+        error);
 }
 
-bool ChartSetup::SavePicture(HWND window, const std::string& path, std::string* error,
+bool ChartSetup::SavePicture(HWND window, const std::string& path, int dpi, std::string* error,
                              const std::function<bool(std::string*)>& alongside) {
-    return PictureFile::Save(window, path,
-                             RenderOptions::IsJpegName(path) ? PictureFile::Format::Jpeg
-                                                             : PictureFile::Format::Png,
-                             error, alongside);
+    PictureFile::Options options;
+    PictureFile::FormatFor(path, &options.format); // the options allow picture names only
+    options.dpi = dpi;
+    return PictureFile::Save(window, path, options, error, alongside);
 }

@@ -46,13 +46,15 @@ public:
     // The figures of each trend of an xy chart made by CreateChart (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const { return m_layout.StatisticsText(control); }
 
-    // Writes the window as a PNG, or a JPEG when path ends in .jpg or .jpeg, through a temporary
-    // file beside path, so a failure never leaves a half-written file. A symbolic link is followed
+    // Writes the window as the picture its extension names (PNG, JPEG, PDF, SVG, PostScript) at
+    // dpi (0: the format's own), through a temporary file beside path, so a failure never leaves
+    // a half-written file. A symbolic link is followed
     // to the file it leads to (the link stays); a path that is there but not a regular file is
     // refused. False with *error on failure.
     // alongside (when given) saves what belongs with the picture once the picture is written
     // aside; when it fails (error set by it) the picture is not put in place.
-    static bool SavePicture(HWND window, const std::string& path, std::string* error = nullptr,
+    static bool SavePicture(HWND window, const std::string& path, int dpi = 0,
+                            std::string* error = nullptr,
                             const std::function<bool(std::string*)>& alongside = {});
     // Writes text to path in the same safe way.
     static bool SaveText(const std::string& text, const std::string& path,

@@ -34,7 +34,8 @@ int RenderCommand::Run() {
                (m_options.describePath.empty() ||
                 ChartSetup::SaveText(setup.Describe(control), m_options.describePath, why));
     };
-    bool saved = ChartSetup::SavePicture(host, m_options.outputPath, &error, saveProperties);
+    bool saved =
+        ChartSetup::SavePicture(host, m_options.outputPath, m_options.dpi, &error, saveProperties);
     m_statistics = m_options.stats && saved ? setup.StatisticsText(control) : std::string();
     setup.StopFollowing();
     setup.ReleasePanels();

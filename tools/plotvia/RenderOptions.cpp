@@ -1,6 +1,7 @@
 #include "tools/plotvia/RenderOptions.h"
 
 #include "kvtime/KvTimeZone.h"
+#include "look/PictureFile.h"
 #include "look/XYChartSetup.h"
 
 #include <CLI/CLI.hpp>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -31,6 +33,12 @@ bool ToInt(const std::string& text, int& value) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && ptr == end && !text.empty();
+}
+
+bool ToDouble(const std::string& text, double& value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && !text.empty() && std::isfinite(value);
 }
 
 std::vector<std::string> SplitList(const std::string& text) {
@@ -137,12 +145,18 @@ const char* RenderOptions::UsageText() {
     return "usage: plotvia render DATA.csv -o CHART.png [options]\n"
            "\n"
            "Draws one trend per value column of DATA.csv and writes the chart as a\n"
-           "picture: PNG, or JPEG when CHART ends in .jpg or .jpeg.\n"
+           "picture, of the type CHART's extension names: .png, .jpg or .jpeg, or a\n"
+           "document with its texts kept as text: .pdf, .svg or .ps.\n"
            "\n"
            "options:\n"
-           "  -o, --output FILE     the picture to write (required; .png, .jpg, .jpeg)\n"
-           "  --size WxH            picture size in pixels (default "
-           "800x600)\n"
+           "  -o, --output FILE     the picture to write (required; .png, .jpg, .jpeg,\n"
+           "                        .pdf, .svg, .ps)\n"
+           "  --size WxH            picture size in pixels (default 800x600), or in\n"
+           "                        millimetres or inches: 180x120mm, 7x5in\n"
+           "  --dpi N               dots per inch of a PNG or JPEG (default 96, the\n"
+           "                        screen's: the layout stays the same in inches); for\n"
+           "                        .pdf, .svg and .ps the finest detail a trend keeps\n"
+           "                        (default 300)\n"
            "  --stats               print each column's count, mean, standard deviation\n"
            "                        and fit against the master (with --chart "
            "xy)\n"
@@ -163,11 +177,16 @@ const char* RenderOptions::ViewUsageText() {
            "  u or Backspace        zoom out one level\n"
            "  Home                  zoom out all the way\n"
            "  Escape                cancel a drag; otherwise quit, as q does\n"
+           "  Ctrl+P                print the view as it is (zoom, scooters) to a PDF\n"
+           "                        file in the current directory; the title names it\n"
            "\n"
            "options:\n"
-           "  --size WxH            window client size in pixels (default 800x600)\n"
+           "  --size WxH            window client size in pixels (default 800x600), or in\n"
+           "                        millimetres or inches: 180x120mm, 7x5in\n"
            "  --snapshot FILE       write the window's first complete picture (.png,\n"
-           "                        .jpg or .jpeg) and exit\n" PLOTVIA_CHART_OPTIONS;
+           "                        .jpg, .jpeg, .pdf, .svg or .ps) and exit\n"
+           "  --dpi N               dots per inch of the snapshot (as for "
+           "render)\n" PLOTVIA_CHART_OPTIONS;
 }
 
 #undef PLOTVIA_CHART_OPTIONS
@@ -184,10 +203,8 @@ bool RenderOptions::IsJpegName(const std::string& path) {
 }
 
 bool RenderOptions::IsPictureName(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".png" || IsJpegName(path);
+    PictureFile::Format format;
+    return PictureFile::FormatFor(path, &format);
 }
 
 bool RenderOptions::CheckPicture(const char* option, const std::string& path,
@@ -195,7 +212,8 @@ bool RenderOptions::CheckPicture(const char* option, const std::string& path,
     if (path.empty() || IsPictureName(path))
         return true;
     error = std::string(option) + ": '" + path +
-            "' is not a picture name the chart can be written as (use .png, .jpg or .jpeg)";
+            "' is not a picture name the chart can be written as (use .png, .jpg, .jpeg, .pdf, "
+            ".svg or .ps)";
     return false;
 }
 
@@ -214,13 +232,37 @@ bool RenderOptions::CheckDescription(std::string& error) const {
     return true;
 }
 
+// WIDTHxHEIGHT in pixels, or in millimetres or inches (a unit after the height): the window
+// gets as many screen pixels (96 to the inch).
 bool RenderOptions::ParseSize(const std::string& text, std::string& error) {
-    size_t x = text.find_first_of("xX");
+    std::string numbers = text;
+    double perUnit = 0; // screen pixels per unit; 0: whole pixels
+    for (const auto& [unit, pixels] : {std::pair<const char*, double>{"mm", 96 / 25.4},
+                                       std::pair<const char*, double>{"in", 96.0}}) {
+        const std::string u = unit;
+        if (numbers.size() > u.size() &&
+            numbers.compare(numbers.size() - u.size(), u.size(), u) == 0) {
+            numbers.resize(numbers.size() - u.size());
+            perUnit = pixels;
+        }
+    }
+    size_t x = numbers.find_first_of("xX");
     int w = 0;
     int h = 0;
-    if (x == std::string::npos || !ToInt(text.substr(0, x), w) || !ToInt(text.substr(x + 1), h) ||
-        w < 16 || h < 16 || w > 16384 || h > 16384) {
-        error = "--size wants WIDTHxHEIGHT between 16 and 16384 pixels, not '" + text + "'";
+    bool read = x != std::string::npos;
+    if (read && perUnit > 0) {
+        double a = 0, b = 0;
+        read = ToDouble(numbers.substr(0, x), a) && ToDouble(numbers.substr(x + 1), b) && a > 0 &&
+               b > 0 && a * perUnit < 1e6 && b * perUnit < 1e6;
+        w = read ? static_cast<int>(std::lround(a * perUnit)) : 0;
+        h = read ? static_cast<int>(std::lround(b * perUnit)) : 0;
+    } else if (read) {
+        read = ToInt(numbers.substr(0, x), w) && ToInt(numbers.substr(x + 1), h);
+    }
+    if (!read || w < 16 || h < 16 || w > 16384 || h > 16384) {
+        error = "--size wants WIDTHxHEIGHT between 16 and 16384 pixels (or the same in mm or "
+                "in, as 180x120mm), not '" +
+                text + "'";
         return false;
     }
     width = w;
@@ -228,9 +270,31 @@ bool RenderOptions::ParseSize(const std::string& text, std::string& error) {
     return true;
 }
 
+// --dpi, and whether the picture it makes fits the largest one written.
+bool RenderOptions::ParseDpi(const std::string& text, std::string& error) {
+    if (!ToInt(text, dpi) || dpi < 10 || dpi > 2400) {
+        error = "--dpi wants a number of dots per inch from 10 to 2400, not '" + text + "'";
+        return false;
+    }
+    const std::string& picture = m_view ? snapshotPath : outputPath;
+    PictureFile::Format format = PictureFile::Format::Png;
+    if (!PictureFile::FormatFor(picture, &format) || PictureFile::IsDocument(format))
+        return true;
+    const long w = std::lround(std::ceil(width * double(dpi) / 96 - 1e-6));
+    const long h = std::lround(std::ceil(height * double(dpi) / 96 - 1e-6));
+    if (w > 16384 || h > 16384) {
+        error = "--dpi " + text + " makes the picture " + std::to_string(w) + "x" +
+                std::to_string(h) + " pixels; at most 16384 on a side";
+        return false;
+    }
+    return true;
+}
+
 // Turns the values as given into the options, in the order of the usage text.
 bool RenderOptions::Check(const Given& given, std::string& error) {
     if (!given.size.empty() && !ParseSize(given.size, error))
+        return false;
+    if (!given.dpi.empty() && !ParseDpi(given.dpi, error))
         return false;
     if (given.tagsGiven) {
         tags = SplitList(given.tags);
@@ -412,6 +476,7 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     else
         app.add_option("-o,--output", outputPath);
     app.add_option("--size", given.size);
+    app.add_option("--dpi", given.dpi);
     CLI::Option* tagList = app.add_option("--tags", given.tags);
     app.add_option("--from", from);
     app.add_option("--to", to);

@@ -22,6 +22,7 @@ public:
     std::string propertiesPath;     // the chart's stored properties to load before it is filled
     std::string savePropertiesPath; // render: write the chart's stored properties here
     std::string describePath;       // the chart as data (JSON) is written here
+    int dpi = 0;                    // --dpi: dots per inch of the picture; 0: the format's own
     // How the data file is read: the quality convention (--quality) and whether uncertain
     // samples count as bad (--uncertain bad).
     KvQuality::Convention quality = KvQuality::Convention::Automatic;
@@ -43,7 +44,8 @@ public:
     static int MarkerStyleFromName(const std::string& name);
     // The look for a name ("classic", "blue", "system") or its number; -1 if unknown.
     static int LookFromName(const std::string& name);
-    // True when the picture file's extension is one the commands write (.png, .jpg, .jpeg).
+    // True when the picture file's extension is one the commands write (.png, .jpg, .jpeg,
+    // .pdf, .svg, .ps).
     static bool IsPictureName(const std::string& path);
     // True for .jpg and .jpeg (any letter case).
     static bool IsJpegName(const std::string& path);
@@ -55,6 +57,7 @@ private:
     // The values as given, checked and converted by Check once every argument is read.
     struct Given {
         std::string size;
+        std::string dpi;
         std::string tags;
         bool tagsGiven = false; // an empty list is refused, not taken as "every column"
         std::string markers;
@@ -78,6 +81,7 @@ private:
     bool Check(const Given& given, std::string& error);
     bool ParseSize(const std::string& text, std::string& error);
     bool CheckDescription(std::string& error) const;
+    bool ParseDpi(const std::string& text, std::string& error);
     bool CheckPicture(const char* option, const std::string& path, std::string& error) const;
 
     bool m_view = false;

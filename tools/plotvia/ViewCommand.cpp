@@ -71,6 +71,7 @@ int ViewCommand::Open() {
     }
     m_interaction =
         std::make_unique<ViewInteraction>(m_control, m_host, TitleFor(m_options.dataPath));
+    m_interaction->SetPrintStem(std::filesystem::path(m_options.dataPath).stem().string());
     if (!m_interaction->Connect()) {
         Close();
         return Fail(kFailed, "cannot connect to the chart's events");
@@ -100,7 +101,7 @@ int ViewCommand::Snapshot(const std::string& path) {
     PlotviaPumpMessages();
     // The chart's window: the picture is exactly the client area, without the frame.
     std::string error;
-    if (!ChartSetup::SavePicture(ChartWindow(), path, &error))
+    if (!ChartSetup::SavePicture(ChartWindow(), path, m_options.dpi, &error))
         return Fail(kFailed, error);
     return kOk;
 }

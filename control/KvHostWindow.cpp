@@ -3,11 +3,15 @@
 #include "platform/gdi/CDC.h"
 #include "platform/win/CPaintDC.h"
 
-bool KvHostWindow::CreateHost(int width, int height, LPCWSTR title) {
+bool KvHostWindow::CreateHost(int width, int height, LPCWSTR title, bool embedded) {
     LPCWSTR cls = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, ::LoadCursorW(nullptr, IDC_ARROW));
-    if (!CreateEx(0, cls, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, width, height,
-                  nullptr, nullptr))
+    DWORD style = embedded ? WS_POPUP | WS_CLIPCHILDREN : WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    if (!CreateEx(0, cls, title, style, 0, 0, width, height, nullptr, nullptr))
         return false;
+    if (embedded) {
+        ShowWindow(SW_SHOWNOACTIVATE);
+        return true;
+    }
     // Grow the frame so that the client area gets the size asked for.
     RECT window;
     RECT client;

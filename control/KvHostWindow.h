@@ -6,8 +6,10 @@
 
 class KvHostWindow : public CWnd {
 public:
-    // Creates the visible window with a client area of width x height.
-    bool CreateHost(int width, int height, LPCWSTR title);
+    // Creates the visible window with a client area of width x height. An embedded host has no
+    // frame (the window is all client area) and is shown without becoming the active window: a
+    // widget of another toolkit shows it.
+    bool CreateHost(int width, int height, LPCWSTR title, bool embedded = false);
 
 protected:
     void OnPaint() override;

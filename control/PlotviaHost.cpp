@@ -55,6 +55,15 @@ HWND PlotviaCreateHostWindow(int width, int height, const std::u16string& title)
     return window->m_hWnd;
 }
 
+HWND PlotviaCreateEmbeddedHostWindow(int width, int height) {
+    auto* window = new KvHostWindow;
+    if (!window->CreateHost(width, height, u"", true)) {
+        delete window;
+        return nullptr;
+    }
+    return window->m_hWnd;
+}
+
 IUnknown* PlotviaCreateControl(HWND host, const RECT* rect) {
     RECT r{};
     if (rect)

@@ -414,10 +414,13 @@ void QtBackend::RunDeferred() {
     retired.swap(m_retired);
     for (QPointer<QWidget>& widget : retired)
         delete widget.data();
+    // From Qt's event loop, not from here: the work may stop the window system, and with it
+    // this backend.
     std::vector<std::function<void()>> deferred;
     deferred.swap(m_deferred);
     for (auto& work : deferred)
-        work();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work),
+                                  Qt::QueuedConnection);
 }
 
 // ---- input from the widgets ---------------------------------------------------------------------
@@ -429,6 +432,11 @@ POINT QtBackend::ToScreen(HWND hwnd, QPointF local) const {
     qreal ratio = RatioOf(face->widget);
     return POINT{face->rect.left + static_cast<LONG>(std::floor(local.x() * ratio)),
                  face->rect.top + static_cast<LONG>(std::floor(local.y() * ratio))};
+}
+
+QPoint QtBackend::ToGlobal(POINT screen) const {
+    return QPoint(static_cast<int>(std::lround(screen.x / m_scale)),
+                  static_cast<int>(std::lround(screen.y / m_scale)));
 }
 
 void QtBackend::Queue(const PlotviaRawInput& input) {

@@ -61,8 +61,10 @@ public:
     void KeyEvent(const QKeyEvent& event);
     void MouseEntered(HWND hwnd, QPointF local);
     void MouseLeft();
-    // The window-system point of a widget-local position in hwnd's widget.
+    // The window-system point of a widget-local position in hwnd's widget, and Qt's global
+    // position of a window-system point.
     POINT ToScreen(HWND hwnd, QPointF local) const;
+    QPoint ToGlobal(POINT screen) const;
 
     // True while messages are being dispatched or a loop of the window system waits: windows that
     // may be on the stack must not be destroyed now.

@@ -58,6 +58,10 @@ extern "C" HRESULT DllUnregisterServer();
 // A visible top-level window whose client area is width x height pixels. A control created in it
 // follows its size.
 HWND PlotviaCreateHostWindow(int width, int height, const std::u16string& title = u"Plotvia");
+// A top-level window of width x height pixels without frame or caption, shown without becoming
+// the active window: the window a widget of another toolkit shows as its own pixels (the Qt
+// ChartWidget embeds one). A control created in it follows its size.
+HWND PlotviaCreateEmbeddedHostWindow(int width, int height);
 
 // Creates a chart control with default properties as a child filling the host's client area
 // (or at *rect, in the host's client coordinates). The caller holds one reference: give it back

@@ -91,8 +91,9 @@ void PlotviaBackendQueueInput(const PlotviaRawInput& input);
 // The native window of a top-level window was moved or resized to `screen` by someone else (the
 // user, a layout): the window system takes the rectangle without calling WindowMoved back.
 void PlotviaBackendPlaceWindow(HWND topLevel, const RECT& screen);
-// The native window lost its pixels: its whole window paints again.
-void PlotviaBackendExpose(HWND topLevel);
+// The native window of hwnd's top-level window lost its pixels: the whole top-level window
+// paints again.
+void PlotviaBackendExpose(HWND hwnd);
 // The user asked to close the native window: the window gets WM_CLOSE.
 void PlotviaBackendRequestClose(HWND topLevel);
 // The native window of hwnd's top-level window got the keyboard: it becomes the active window and
@@ -104,5 +105,8 @@ HWND PlotviaBackendWindowAt(POINT screen);
 HWND PlotviaBackendActiveWindow();
 // The top-level window of the window holding the mouse capture, null when there is none.
 HWND PlotviaBackendCaptureWindow();
+// Takes the mouse capture away, as when the widget showing a window goes in the middle of a drag:
+// the capture window gets WM_CAPTURECHANGED, and a loop waiting for the mouse wakes and ends.
+void PlotviaBackendReleaseCapture();
 // When the next timer falls due (on the backend's clock); false when no timer runs.
 bool PlotviaBackendNextTimerDue(DWORD* due);

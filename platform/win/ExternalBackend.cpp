@@ -93,11 +93,12 @@ void PlotviaBackendPlaceWindow(HWND topLevel, const RECT& screen) {
         backend->PlaceNatively(topLevel, screen);
 }
 
-void PlotviaBackendExpose(HWND topLevel) {
+void PlotviaBackendExpose(HWND hwnd) {
     WindowSystem& ws = WindowSystem::Get();
-    WindowRecord* w = ws.Find(topLevel);
-    if (!w || w->parent || topLevel == ws.desktop)
+    if (!ws.Find(hwnd) || hwnd == ws.desktop)
         return;
+    HWND topLevel = ws.TopLevelOf(hwnd);
+    WindowRecord* w = ws.Find(topLevel);
     w->frameDirty = true;
     w->dirty = true;
     ws.Invalidate(topLevel, nullptr, false, RDW_ALLCHILDREN);
@@ -139,6 +140,16 @@ HWND PlotviaBackendActiveWindow() {
 HWND PlotviaBackendCaptureWindow() {
     WindowSystem& ws = WindowSystem::Get();
     return ws.capture ? ws.TopLevelOf(ws.capture) : nullptr;
+}
+
+void PlotviaBackendReleaseCapture() {
+    WindowSystem& ws = WindowSystem::Get();
+    HWND held = ws.capture;
+    if (!held)
+        return;
+    ws.SetCaptureWindow(nullptr);
+    PostMessageW(held, WM_NULL, 0,
+                 0); // the loop's GetMessageW answers, and it sees the capture gone
 }
 
 bool PlotviaBackendNextTimerDue(DWORD* due) {

@@ -123,6 +123,18 @@ TEST_P(BackendContract, TheSameScriptGivesTheSameMessages) {
 INSTANTIATE_TEST_SUITE_P(Backends, BackendContract, ::testing::Values(PLOTVIA_CONTRACT_BACKENDS),
                          [](const auto& info) { return info.param; });
 
+// The screen's pixel once it shows `expected`: a real display maps windows and answers their
+// exposure in its own time (longer on a busy machine), so it is given up to two seconds.
+DWORD ScreenPixelOnceShown(int x, int y, DWORD expected) {
+    DWORD pixel = GetScreenPixel(x, y);
+    for (int waited = 0; pixel != expected && !PlatformHasVirtualClock() && waited < 2000;
+         waited += 20) {
+        AdvanceTime(20);
+        pixel = GetScreenPixel(x, y);
+    }
+    return pixel;
+}
+
 TEST_P(BackendContract, PaintedPixelsReachTheScreen) {
     RecordingWnd w("w");
     w.hook = [&w](UINT m, WPARAM, LPARAM, LRESULT*) {
@@ -135,11 +147,8 @@ TEST_P(BackendContract, PaintedPixelsReachTheScreen) {
     };
     ASSERT_TRUE(w.CreateTop(300, 200, 80, 30, WS_POPUP | WS_VISIBLE));
     PumpMessages();
-    if (!PlatformHasVirtualClock())
-        AdvanceTime(100); // the server maps the window and answers its first expose
-    PixelSurface screen = CaptureScreen();
-    EXPECT_EQ(screen.Pixel(310, 210), 0xC81E0Au);
-    EXPECT_EQ(screen.Pixel(379, 229), 0x0A1EC8u);
+    EXPECT_EQ(ScreenPixelOnceShown(310, 210, 0xC81E0Au), 0xC81E0Au);
+    EXPECT_EQ(ScreenPixelOnceShown(379, 229, 0x0A1EC8u), 0x0A1EC8u);
 }
 
 // Whether the backend keeps a window's pixels or the window paints again, the screen shows what a
@@ -161,11 +170,9 @@ TEST_P(BackendContract, AnUncoveredWindowShowsItsPixelsAgain) {
     paintIn(above, RGB(10, 30, 200));
     ASSERT_TRUE(below.CreateTop(200, 200, 100, 100, WS_POPUP | WS_VISIBLE));
     ASSERT_TRUE(above.CreateTop(220, 220, 40, 40, WS_POPUP | WS_VISIBLE));
-    AdvanceTime(200);
-    EXPECT_EQ(CaptureScreen().Pixel(240, 240), 0x0A1EC8u);
+    EXPECT_EQ(ScreenPixelOnceShown(240, 240, 0x0A1EC8u), 0x0A1EC8u);
     above.DestroyWindow();
-    AdvanceTime(200);
-    EXPECT_EQ(CaptureScreen().Pixel(240, 240), 0xC81E0Au);
+    EXPECT_EQ(ScreenPixelOnceShown(240, 240, 0xC81E0Au), 0xC81E0Au);
 }
 
 TEST_P(BackendContract, AdvanceTimeReturnsWhenATimerHandlerOverrunsTheWait) {

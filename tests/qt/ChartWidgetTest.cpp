@@ -1,0 +1,250 @@
+// The widget as a Qt application meets it: shown in a window, worked with QTest's mouse and keys
+// (on xcb the mouse moves through the X server), its picture compared with the chart's own.
+#include "plotvia/qt/ChartWidget.h"
+#include "plotvia/IKvToolTips.h"
+#include "plotvia/OleAuto.h"
+#include "plotvia/PlotviaPtr.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+using plotvia::qt::ChartWidget;
+
+namespace {
+
+// Processes Qt's events until the condition holds or the time is up.
+bool WaitFor(const std::function<bool()>& condition, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// An hour of one-second samples of a slow wave.
+struct Samples {
+    std::vector<double> times, values;
+    Samples() {
+        for (int s = 0; s <= 3600; ++s) {
+            times.push_back(1772409600.0 + s);
+            values.push_back(60.0 + 25.0 * std::sin(s / 500.0));
+        }
+    }
+};
+
+// The widget's pixels as the screen gets them (its paint event) against the chart's picture.
+bool ShowsChart(ChartWidget& widget) {
+    QImage shown = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    plotvia::Image own = widget.chart().image();
+    if (shown.width() != own.width || shown.height() != own.height)
+        return false;
+    for (int y = 0; y < own.height; ++y) {
+        auto* row = reinterpret_cast<const std::uint32_t*>(shown.constScanLine(y));
+        for (int x = 0; x < own.width; ++x)
+            if ((row[x] & 0xFFFFFFu) != own.pixel(x, y))
+                return false;
+    }
+    return true;
+}
+
+class Widget : public ::testing::Test {
+protected:
+    void SetUp() override {
+        widget = std::make_unique<ChartWidget>();
+        widget->resize(480, 320);
+        widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+        widget->chart().addTrend(samples.times, samples.values, {.name = "TI101", .unit = "degC"});
+        ASSERT_TRUE(WaitFor([this] { return ShowsChart(*widget); }));
+    }
+    void TearDown() override { widget.reset(); }
+
+    QPoint Center() const { return QPoint(widget->width() / 2, widget->height() / 2); }
+    // A press and release, then the second press as Qt gives it to a widget, and its release.
+    void DoubleClick(QPoint at) {
+        QTest::mouseClick(widget.get(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(widget.get(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(widget.get(), Qt::LeftButton, {}, at);
+    }
+    void Drag(QPoint from, QPoint to) {
+        QTest::mousePress(widget.get(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(widget.get(), (from + to) / 2);
+        QTest::mouseMove(widget.get(), to);
+        QTest::mouseRelease(widget.get(), Qt::LeftButton, {}, to);
+    }
+
+    Samples samples;
+    std::unique_ptr<ChartWidget> widget;
+};
+
+TEST_F(Widget, PaintsTheChartsOwnPictureWithItsData) {
+    EXPECT_TRUE(ShowsChart(*widget));
+    // Something besides the background and the frame: the trend and the texts.
+    QImage shown = widget->picture();
+    std::set<QRgb> colors;
+    for (int y = 0; y < shown.height(); y += 2)
+        for (int x = 0; x < shown.width(); x += 2)
+            colors.insert(shown.pixel(x, y));
+    EXPECT_GT(colors.size(), 8u);
+}
+
+// At the screen's pixel ratio (2 in the run with QT_SCALE_FACTOR=2): the chart fills the
+// widget's device pixels, and positions come back in the widget's own coordinates.
+TEST_F(Widget, PaintsAtTheScreensPixelRatio) {
+    qreal ratio = widget->devicePixelRatioF();
+    QImage shown = widget->picture();
+    EXPECT_EQ(shown.devicePixelRatio(), ratio);
+    EXPECT_EQ(shown.size(), widget->size() * ratio);
+    EXPECT_EQ(widget->chart().size(),
+              std::make_pair(qRound(widget->width() * ratio), qRound(widget->height() * ratio)));
+    EXPECT_TRUE(ShowsChart(*widget));
+}
+
+TEST_F(Widget, DoubleClickAddsAScooterAndTellsWhere) {
+    QSignalSpy clicked(widget.get(), &ChartWidget::doubleClicked);
+    DoubleClick(Center());
+    ASSERT_TRUE(WaitFor([this] { return widget->chart().scooters().size() == 1; }));
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toPointF(), QPointF(Center()));
+    // The scooter stands at the time under the click: the middle of the hour, to a pixel.
+    auto [from, to] = widget->chart().timeRange();
+    auto at = widget->chart().scooterTime(widget->chart().scooters().front());
+    double share = std::chrono::duration<double>(at - from) / (to - from);
+    EXPECT_GT(share, 0.3);
+    EXPECT_LT(share, 0.7);
+}
+
+TEST_F(Widget, DragZoomsInAndUnzoomKeysGoBack) {
+    QSignalSpy zoomed(widget.get(), &ChartWidget::zoomChanged);
+    auto before = widget->chart().timeRange();
+    Drag(QPoint(150, 100), QPoint(300, 220));
+    ASSERT_TRUE(WaitFor([this] { return widget->chart().zoomLevel() == 1; }));
+    ASSERT_EQ(zoomed.count(), 1);
+    EXPECT_EQ(zoomed.at(0).at(0).toInt(), 1);
+    auto after = widget->chart().timeRange();
+    EXPECT_LT(after.second - after.first, before.second - before.first);
+    EXPECT_TRUE(WaitFor([this] { return ShowsChart(*widget); }));
+
+    // Not where the last press was: two presses there would be a double click.
+    Drag(QPoint(170, 120), QPoint(320, 230));
+    ASSERT_TRUE(WaitFor([this] { return widget->chart().zoomLevel() == 2; }));
+    QTest::keyClick(widget.get(), Qt::Key_U);
+    ASSERT_TRUE(WaitFor([this] { return widget->chart().zoomLevel() == 1; }));
+    QTest::keyClick(widget.get(), Qt::Key_Home);
+    ASSERT_TRUE(WaitFor([this] { return widget->chart().zoomLevel() == 0; }));
+    EXPECT_EQ(widget->chart().timeRange(), before);
+}
+
+// A new size lays the chart out again: the widget then shows what a chart made at that size shows.
+TEST_F(Widget, AResizeLaysTheChartOutAgain) {
+    widget->resize(560, 360);
+    int ratio = qRound(widget->devicePixelRatioF());
+    QSize device(560 * ratio, 360 * ratio);
+    ASSERT_TRUE(WaitFor([&] { return widget->picture().size() == device; }));
+    EXPECT_EQ(widget->chart().size(), std::make_pair(device.width(), device.height()));
+    ASSERT_TRUE(WaitFor([this] { return ShowsChart(*widget); }));
+    plotvia::Chart fresh(device.width(), device.height());
+    fresh.addTrend(samples.times, samples.values, {.name = "TI101", .unit = "degC"});
+    EXPECT_EQ(fresh.image().pixels, widget->chart().image().pixels);
+}
+
+// The application's own timer keeps firing while the chart's drag loop runs, and the drag, fed
+// by timers too, moves the scooter.
+TEST_F(Widget, TheApplicationsTimerFiresDuringAScooterDrag) {
+    DoubleClick(Center());
+    ASSERT_TRUE(WaitFor([this] { return widget->chart().scooters().size() == 1; }));
+    long handle = widget->chart().scooters().front();
+    plotvia::Time placed = widget->chart().scooterTime(handle);
+    QSignalSpy moved(widget.get(), &ChartWidget::scooterMoved);
+
+    int ticksWhileDragging = 0;
+    bool dragging = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticksWhileDragging += dragging ? 1 : 0; });
+    ticker.start(5);
+    QPoint start = Center();
+    QTest::mousePress(widget.get(), Qt::LeftButton, {}, start);
+    dragging = true;
+    for (int step = 1; step <= 4; ++step)
+        QTimer::singleShot(20 * step, widget.get(), [this, start, step] {
+            QTest::mouseMove(widget.get(), start + QPoint(15 * step, 0));
+        });
+    QTimer::singleShot(120, widget.get(), [&] {
+        QTest::mouseRelease(widget.get(), Qt::LeftButton, {}, start + QPoint(60, 0));
+        dragging = false;
+    });
+    ASSERT_TRUE(WaitFor([&] { return !dragging && widget->chart().scooterTime(handle) > placed; }));
+    EXPECT_GE(ticksWhileDragging, 5);
+    ASSERT_GE(moved.count(), 1);
+    EXPECT_EQ(moved.last().at(0).toInt(), static_cast<int>(handle));
+}
+
+// A tool tip shows once the mouse rests on its spot and goes when the mouse leaves the widget,
+// both on Qt's clock, in a tool-tip window of Qt's.
+TEST_F(Widget, AToolTipAppearsAndGoesOnQtsClock) {
+    PlotviaPtr<IKvToolTips> tips;
+    ASSERT_EQ(widget->chart().control()->get_ToolTips(tips.Out()), S_OK);
+    tips->SetXScale(0, 100);
+    tips->SetYScale(0, 100);
+    tips->put_HotSpotSize(200); // a square of 200 pixels around the middle of the plot
+    BSTR text = SysAllocString(u"TI101 at its design point");
+    ASSERT_EQ(tips->Add(50, 50, text), S_OK);
+    SysFreeString(text);
+    tips->Reset(); // the tips are made again from the entries
+
+    // The tip's window: a tool-tip window of Qt's, big enough to hold the text.
+    auto tipWindow = []() -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowType() == Qt::ToolTip && w->width() > 40)
+                return w;
+        return nullptr;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseMove(widget.get(), Center());
+    QTest::mouseMove(widget.get(), Center() + QPoint(1, 0));
+    ASSERT_TRUE(WaitFor([&] { return tipWindow() != nullptr; }));
+    EXPECT_GE(clock.elapsed(), 100);                      // the mouse rested 100 ms first
+    EXPECT_NE(QApplication::activeWindow(), tipWindow()); // the keyboard stays where it was
+
+    QTest::mouseMove(widget.get(), QPoint(-40, -40)); // away, off the widget
+    clock.restart();
+    ASSERT_TRUE(WaitFor([&] { return tipWindow() == nullptr; }));
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+// The widget goes while its chart is in the middle of a drag (a timer of the application closes
+// it): the drag ends, and the chart is let go of after its loop, without harm.
+TEST_F(Widget, GoingInTheMiddleOfADragIsSafe) {
+    DoubleClick(Center());
+    ASSERT_TRUE(WaitFor([this] { return widget->chart().scooters().size() == 1; }));
+    QTest::mousePress(widget.get(), Qt::LeftButton, {}, Center());
+    QTimer::singleShot(20, widget.get(),
+                       [this] { QTest::mouseMove(widget.get(), Center() + QPoint(20, 0)); });
+    bool gone = false;
+    QTimer::singleShot(60, [&] {
+        widget.reset();
+        gone = true;
+    });
+    ASSERT_TRUE(WaitFor([&] { return gone; }));
+    QTest::qWait(50); // the chart is let go of from the event loop
+    // A new widget starts from a clean window system.
+    widget = std::make_unique<ChartWidget>();
+    widget->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+}
+
+} // namespace

@@ -449,8 +449,26 @@ void VectorPainter::Polyline(const POINT* pts, int count) {
     double half = penWidth_ % 2 ? 0.5 : 0.0;
     double ox = double(OriginX()) + half, oy = double(OriginY()) + half;
     ColumnReducer columns(1.0 / target_.DotsPerUnit());
-    for (int i = 0; i < count; ++i)
-        columns.Add(dc_.MapXf(pts[i].x) + ox, dc_.MapYf(pts[i].y) + oy);
+    auto add = [&](int i) { columns.Add(dc_.MapXf(pts[i].x) + ox, dc_.MapYf(pts[i].y) + oy); };
+    // A run of points at one logical x lands in one output column: its first, lowest, highest and
+    // last points are all the column can show of it, so only those are mapped.
+    for (int i = 0; i < count;) {
+        const LONG x = pts[i].x;
+        LONG loY = pts[i].y, hiY = loY;
+        int lo = i, hi = i, j = i + 1;
+        for (; j < count && pts[j].x == x; ++j) {
+            const LONG y = pts[j].y;
+            if (y < loY)
+                loY = y, lo = j;
+            if (y > hiY)
+                hiY = y, hi = j;
+        }
+        int keep[4] = {i, std::min(lo, hi), std::max(lo, hi), j - 1};
+        for (int k = 0; k < 4; ++k)
+            if (k == 0 || keep[k] != keep[k - 1])
+                add(keep[k]);
+        i = j;
+    }
     PathThrough(target_.Cairo(), GuardOf(clip_, penWidth_ + 16.0), columns.Points());
     Stroke();
 }

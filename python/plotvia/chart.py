@@ -148,13 +148,44 @@ class Chart:
             raise RuntimeError("the chart was closed")
 
     # ---- pictures -------------------------------------------------------------------------
-    def save_png(self, path):
+    def save_png(self, path, dpi=96):
         """Writes the picture as a PNG file, through a temporary file beside it, so that a
-        failure never leaves a half-written file."""
+        failure never leaves a half-written file. At a dpi other than the screen's 96 the chart
+        is drawn again at that resolution: the same layout in inches, dpi / 96 times as many
+        pixels each way."""
         path = os.fspath(path)
+        if dpi != 96:
+            self._save(path, ".png", dpi)
+            return
         temporary = f"{path}.tmp-{os.getpid()}.png"
         try:
             self._window.save_png(temporary)
+            os.replace(temporary, path)
+        except BaseException:
+            if os.path.exists(temporary):
+                os.remove(temporary)
+            raise
+
+    def save_pdf(self, path, dpi=300):
+        """Writes the picture as a PDF document the same way: a page of the chart's size (96
+        pixels to the inch) whose texts stay text, with the fonts embedded; a trend keeps what
+        one dot of dpi to the inch can show."""
+        self._save(os.fspath(path), ".pdf", dpi)
+
+    def save_svg(self, path, dpi=300):
+        """Writes the picture as an SVG document, as save_pdf does; its texts are <text>
+        elements."""
+        self._save(os.fspath(path), ".svg", dpi)
+
+    def _save(self, path, extension, dpi):
+        # The document's type is the method's, whatever the name ends with: the window writes
+        # a file named for it and that file takes the name asked for.
+        self._check_open()
+        if not isinstance(dpi, int) or isinstance(dpi, bool):
+            raise TypeError(f"dpi must be a whole number of dots per inch, not {dpi!r}")
+        temporary = f"{path}.tmp-{os.getpid()}{extension}"
+        try:
+            self._window.save_picture(temporary, dpi)
             os.replace(temporary, path)
         except BaseException:
             if os.path.exists(temporary):

@@ -3,6 +3,7 @@
 #include "PyDispatch.h"
 #include "PyEntry.h"
 
+#include "look/PictureFile.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/InputDriver.h"
@@ -160,6 +161,22 @@ void PyChartWindow::SavePng(const std::string& path) const {
     });
 }
 
+void PyChartWindow::SavePicture(const std::string& path, int dpi) const {
+    InApartment([&] {
+        PictureFile::Options options;
+        if (!PictureFile::FormatFor(path, &options.format))
+            throw py::value_error(path + ": not a picture name (.png, .jpg, .jpeg, .pdf, .svg or .ps)");
+        if (dpi < 10 || dpi > 2400)
+            throw py::value_error("dpi wants 10 to 2400 dots per inch, not " + std::to_string(dpi));
+        options.dpi = dpi;
+        std::string error;
+        if (!PictureFile::Save(OpenWindow(*this, ChartWindow()), path, options, &error)) {
+            PyErr_SetString(PyExc_OSError, error.c_str());
+            throw py::error_already_set();
+        }
+    });
+}
+
 void PyChartWindow::Pump() const {
     InApartment([] { PumpMessages(); });
 }
@@ -274,6 +291,7 @@ void PyChartWindow::Register(py::module_& m) {
         .def("close", &PyChartWindow::Close)
         .def("to_numpy", &PyChartWindow::ToNumpy)
         .def("save_png", &PyChartWindow::SavePng, py::arg("path"))
+        .def("save_picture", &PyChartWindow::SavePicture, py::arg("path"), py::arg("dpi"))
         .def("pump", &PyChartWindow::Pump)
         .def("advance_time", &PyChartWindow::AdvanceTime, py::arg("ms"))
         .def("run", &PyChartWindow::Run, py::arg("seconds") = py::none())

@@ -35,6 +35,9 @@ public:
     py::array ToNumpy() const;
     // Writes the picture as a PNG file (the caller makes it atomic).
     void SavePng(const std::string& path) const;
+    // Writes the picture as the type its extension names (.png, .jpg, .pdf, .svg, .ps) at dpi,
+    // through a temporary file beside it; OSError with the reason when it cannot.
+    void SavePicture(const std::string& path, int dpi) const;
 
     // ---- running -----------------------------------------------------------------------------
     // Dispatches what is pending (paints included).

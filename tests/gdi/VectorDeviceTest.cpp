@@ -5,6 +5,7 @@
 // embedded. Images at higher resolutions keep the layout in inches.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -223,4 +224,46 @@ TEST(VectorDevice, HigherResolutionsKeepTheLayoutInInches) {
         }
     ExpectSameGeometry(RasterScene(), small, "300dpi", 2);
 }
+// A dense trend (200,000 points over 100 pixels) keeps at most four points per output dot and
+// still lights the raster's pixels; lines from far outside the page (beyond what cairo's fixed
+// point can hold) show their visible part where the raster has it.
+TEST(VectorDevice, DensePolylinesAreReducedAndFarLinesCutExactly) {
+    constexpr int kPoints = 200000;
+    std::vector<POINT> dense(kPoints);
+    for (int i = 0; i < kPoints; ++i)
+        dense[i] = POINT{10 + i / 2000, 50 + static_cast<LONG>(30 * std::sin(i * 0.37))};
+    const POINT far[] = {{-(1 << 30), -(1 << 29)}, {1 << 30, 1 << 29}};
+    auto draw = [&](HDC dc) {
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        RECT all{0, 0, 120, 100};
+        FillRect(dc, &all, white);
+        DeleteObject(white);
+        Polyline(dc, dense.data(), kPoints);
+        Polyline(dc, far, 2);
+    };
+    Canvas cv(120, 100);
+    draw(cv.dc);
+    VectorTarget image(Format::Image, 120, 100, 96, 96);
+    HDC dc = CreateVectorDC(&image, false);
+    draw(dc);
+    DeleteDC(dc);
+    PixelSurface drawn;
+    std::string error;
+    ASSERT_TRUE(image.FinishImage(&drawn, &error)) << error;
+    EXPECT_LE(readers::InkDistance(cv.Surface(), drawn), 1);
+    EXPECT_LE(readers::InkDistance(drawn, cv.Surface()), 1);
+
+    VectorTarget svg(Format::Svg, 120, 100, 96, 96);
+    dc = CreateVectorDC(&svg, false);
+    draw(dc);
+    DeleteDC(dc);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(svg.Finish(&bytes, &error)) << error;
+    const std::string xml(bytes.begin(), bytes.end());
+    long points = 0;
+    for (std::size_t at = 0; (at = xml.find(" L ", at)) != std::string::npos; ++at)
+        ++points;
+    EXPECT_LE(points, 100 * 4 + 8) << "four points a column, and the far line";
+}
+
 } // namespace

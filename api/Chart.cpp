@@ -68,9 +68,10 @@ void Chart::Impl::Create(HWND hostWindow, const RECT* rect, bool owns,
     if (unknown == nullptr)
         ChartFailure::Throw(E_FAIL, "plotvia::Chart", "the chart's window cannot be created");
     chart = PlotviaPtr<IKvPlotvia>::Query(unknown);
-    // A chart a person can zoom, as `plotvia view` is.
+    // A chart a person can zoom, as `plotvia view` is, in a BackColor the host sets.
     ChartFailure::Check(chart ? chart->put_AllowSelection(VARIANT_TRUE) : E_NOINTERFACE,
                         "plotvia::Chart");
+    ChartLayout::ShowHostBackColor(unknown);
     RECT client{};
     GetClientRect(PlotviaGetControlWindow(unknown), &client);
     look.width = client.right;
@@ -100,18 +101,12 @@ Time Chart::Impl::TimeAtPercent(double percent) const {
 }
 
 void Chart::Impl::LayOut(const std::string& doing) {
-    std::vector<KvTagSamples> tags;
+    // The trends read the samples the chart holds: no copy where they are shown whole.
+    std::vector<ChartTrends::HeldTag> tags;
     std::vector<ChartTrends::Style> styles;
     for (const auto& trend : trends) {
         const Trend::State& t = *trend->m;
-        const KvMemorySampleSource& source = t.Source();
-        KvTagSamples tag;
-        tag.name = t.name;
-        tag.unit = t.unit;
-        tag.records = source.Records();
-        tag.minValue = source.MinValue();
-        tag.maxValue = source.MaxValue();
-        tags.push_back(std::move(tag));
+        tags.push_back({t.name, t.unit, &t.Source()});
         styles.push_back(t.style);
     }
     std::optional<LONGLONG> from, to;
@@ -279,7 +274,9 @@ Trend& Chart::add(const detail::TimeColumn& times, std::span<const double> value
     state->unit = options.unit;
     auto* source = new KvMemorySampleSource; // holds its creator's reference
     state->samples = PlotviaPtr<IKvMemorySampleSource>(source->MemorySource());
-    ChartSamples::Fill(*source, times, values, quality, "addTrend");
+    state->reading.qualityCodes = options.qualityCodes;
+    state->reading.uncertainAsBad = options.uncertainAsBad;
+    ChartSamples::Fill(*source, times, values, quality, state->reading, "addTrend");
     if (options.color)
         state->style.color = RGB(options.color->red, options.color->green, options.color->blue);
     state->style.lineWidth = options.lineWidth;

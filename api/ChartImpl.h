@@ -24,6 +24,8 @@ struct plotvia::Trend::State {
     // The samples, kept for every layout; the source's own reference.
     PlotviaPtr<IKvMemorySampleSource> samples;
     ChartTrends::Style style;
+    // How setData reads qualities: as addTrend did.
+    plotvia::TrendOptions reading;
 
     KvMemorySampleSource& Source() const;
     // The chart's IKvTrend of this trend (one reference).

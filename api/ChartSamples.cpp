@@ -2,7 +2,9 @@
 
 #include "api/ChartFailure.h"
 #include "kvsamples/KvMemorySampleSource.h"
+#include "kvsamples/KvQuality.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -12,10 +14,40 @@ namespace {
 constexpr LONGLONG kUnixEpochTicks = 116444736000000000LL;
 constexpr LONGLONG kLastTicks = 2650467743999999999LL;
 
+struct Qualities {
+    const std::int32_t* raw = nullptr; // none: good where there is a value
+    KvQuality::Convention convention = KvQuality::Convention::MinusOne;
+    bool uncertainAsBad = false;
+};
+
+Qualities QualitiesOf(std::span<const std::int32_t> quality, const plotvia::TrendOptions& options) {
+    Qualities q;
+    q.raw = quality.empty() ? nullptr : quality.data();
+    q.uncertainAsBad = options.uncertainAsBad;
+    switch (options.qualityCodes) {
+    case plotvia::QualityCodes::MinusOne:
+        break;
+    case plotvia::QualityCodes::OpcDa:
+        q.convention = KvQuality::Convention::OpcDa;
+        break;
+    case plotvia::QualityCodes::OpcUa:
+        q.convention = KvQuality::Convention::OpcUa;
+        break;
+    case plotvia::QualityCodes::Automatic: {
+        KvQuality::Detector detector;
+        for (const std::int32_t raw : quality)
+            detector.Add(raw);
+        q.convention = detector.Decide();
+        break;
+    }
+    }
+    return q;
+}
+
 // A run of records from the columns; index of the first time it cannot take, or npos.
 std::size_t FillRun(tagSampleStruct* run, std::size_t first, std::size_t n,
                     const plotvia::detail::TimeColumn& times, const double* values,
-                    const std::int32_t* quality) {
+                    const Qualities& quality) {
     std::int64_t ticks[1024];
     for (std::size_t done = 0; done < n;) {
         const std::size_t part = std::min<std::size_t>(n - done, std::size(ticks));
@@ -34,9 +66,14 @@ std::size_t FillRun(tagSampleStruct* run, std::size_t first, std::size_t n,
                 r.value.vt = VT_R8;
                 r.value.dblVal = v;
             }
-            r.quality = quality != nullptr ? quality[first + done + i]
-                                           : (valid ? KV_QUALITY_GOOD : KV_QUALITY_BAD);
-            r.isValid = valid && r.quality == KV_QUALITY_GOOD ? VARIANT_TRUE : VARIANT_FALSE;
+            if (quality.raw != nullptr) {
+                const LONG raw = quality.raw[first + done + i];
+                KvQuality::Mark(r, raw, KvQuality::Classify(raw, quality.convention), valid,
+                                quality.uncertainAsBad);
+            } else {
+                r.quality = valid ? KV_QUALITY_GOOD : KV_QUALITY_BAD;
+                r.isValid = valid ? VARIANT_TRUE : VARIANT_FALSE;
+            }
         }
         done += part;
     }
@@ -47,7 +84,7 @@ std::size_t FillRun(tagSampleStruct* run, std::size_t first, std::size_t n,
 
 void ChartSamples::Fill(KvMemorySampleSource& source, const plotvia::detail::TimeColumn& times,
                         std::span<const double> values, std::span<const std::int32_t> quality,
-                        const std::string& doing) {
+                        const plotvia::TrendOptions& options, const std::string& doing) {
     if (times.size != values.size())
         ChartFailure::Throw(E_INVALIDARG, doing,
                             "times and values differ in length: " + std::to_string(times.size) +
@@ -58,21 +95,29 @@ void ChartSamples::Fill(KvMemorySampleSource& source, const plotvia::detail::Tim
                                 std::to_string(values.size()) + " samples");
     if (values.size() > static_cast<std::size_t>(std::numeric_limits<LONG>::max()))
         ChartFailure::Throw(E_INVALIDARG, doing, "a trend holds at most 2^31 - 1 samples");
-    std::size_t refused = std::string::npos;
+    const Qualities qualities = QualitiesOf(quality, options);
+    // The first time refused, of the runs that threads fill at once.
+    std::atomic<std::size_t> refused{std::string::npos};
     bool filled = false;
     try {
         filled = source.AssignRecords(
-            values.size(), [&](tagSampleStruct* run, std::size_t first, std::size_t n) {
-                refused = FillRun(run, first, n, times, values.data(),
-                                  quality.empty() ? nullptr : quality.data());
-                return refused == std::string::npos;
-            });
+            values.size(),
+            [&](tagSampleStruct* run, std::size_t first, std::size_t n) {
+                const std::size_t at = FillRun(run, first, n, times, values.data(), qualities);
+                if (at == std::string::npos)
+                    return true;
+                std::size_t earlier = refused.load();
+                while (at < earlier && !refused.compare_exchange_weak(earlier, at)) {
+                }
+                return false;
+            },
+            true);
     } catch (const std::bad_alloc&) {
         ChartFailure::Throw(E_OUTOFMEMORY, doing,
                             std::to_string(values.size()) + " samples do not fit in memory");
     }
     if (!filled)
         ChartFailure::Throw(E_INVALIDARG, doing,
-                            "times[" + std::to_string(refused) +
+                            "times[" + std::to_string(refused.load()) +
                                 "] is not a time from 1601 to 9999");
 }

@@ -1,7 +1,7 @@
 // Samples from a host's columns into a trend's in-memory source, in one pass: times as chart
 // ticks since 1970 (read from any sys_time or from Unix seconds), values with NaN or an infinity
-// where a sample has none, qualities (-1 good) where given. A sample of any quality but good is
-// kept and not drawn, as the CSV reader keeps it.
+// where a sample has none, qualities where given, read by their convention (KvQuality) as the
+// CSV reader reads a quality column: a bad sample is kept and not drawn.
 #pragma once
 
 #include "plotvia/Chart.h"
@@ -14,5 +14,5 @@ public:
     // columns of different lengths or a time the chart cannot show; the source keeps what it had.
     static void Fill(KvMemorySampleSource& source, const plotvia::detail::TimeColumn& times,
                      std::span<const double> values, std::span<const std::int32_t> quality,
-                     const std::string& doing);
+                     const plotvia::TrendOptions& options, const std::string& doing);
 };

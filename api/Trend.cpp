@@ -123,7 +123,7 @@ void Trend::setData(std::span<const double> unixSeconds, std::span<const double>
 void Trend::replace(const detail::TimeColumn& times, std::span<const double> values,
                     std::span<const std::int32_t> quality) {
     ChartSession::Get().CheckThread();
-    ChartSamples::Fill(m->Source(), times, values, quality, "setData");
+    ChartSamples::Fill(m->Source(), times, values, quality, m->reading, "setData");
     m->chart->LayOut("setData");
 }
 

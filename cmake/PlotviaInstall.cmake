@@ -6,8 +6,8 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(PLOTVIA_PARTS plv_sys plv_gdi plv_win plv_ole kvtime kvsamples plotvia_chart plotvia_look
-    plotvia_api)
+set(PLOTVIA_PARTS plv_sys plv_gdi plv_win plv_ole kvtime kvsamples plotvia_sources plotvia_chart
+    plotvia_look plotvia_api)
 add_library(plotvia_lib)
 foreach(part IN LISTS PLOTVIA_PARTS)
   target_sources(plotvia_lib PRIVATE $<TARGET_OBJECTS:${part}>)
@@ -31,10 +31,10 @@ find_package(X11)
 set(PLOTVIA_DEPENDENCIES Freetype Fontconfig PNG JPEG GIF date)
 set(plotvia_dependency_targets Freetype::Freetype Fontconfig::Fontconfig PNG::PNG JPEG::JPEG
     GIF::GIF date::date-tz)
-set(PLOTVIA_PKG_REQUIRES "freetype2 fontconfig libpng cairo")
+set(PLOTVIA_PKG_REQUIRES "freetype2 fontconfig libpng cairo libmosquitto")
 # cairo has no CMake package of its own: pkg-config finds it, here and for a consumer
 # (PlotviaConfig.cmake makes the same imported target).
-list(APPEND plotvia_dependency_targets PkgConfig::PLV_CAIRO)
+list(APPEND plotvia_dependency_targets PkgConfig::PLV_CAIRO PkgConfig::PLV_MOSQUITTO)
 if(X11_FOUND)
   list(APPEND PLOTVIA_DEPENDENCIES X11)
   list(APPEND plotvia_dependency_targets X11::X11)

@@ -137,7 +137,7 @@ void KvPlotvia::AttachToTree() {
     if (m_allowScooters)
         m_scooters->SetChart(this, &m_scooterBand); // the manager: the plot area's last layer
 
-    m_backgroundRect.SetFillMode(1);
+    UpdateBackgroundFill();
     COLORREF back = 0;
     ::OleTranslateColor(m_backColorProperty, nullptr, &back);
     m_backgroundRect.SetColor(back);
@@ -237,12 +237,27 @@ void KvPlotvia::ApplyBackColor(OLE_COLOR color) {
     ::OleTranslateColor(color, nullptr, &device);
     m_backColorProperty = color;
     m_backgroundRect.SetColor(device);
+    UpdateBackgroundFill();
     m_layoutRoot.SetBackColor(device, false);
     m_valueAxis.SetBackColor(device, false);
     m_xAxis.SetBackColor(device, false);
     if (m_hWnd)
         Invalidate(TRUE);
     SetModifiedFlag();
+}
+
+void KvPlotvia::ShowBackColor(bool show) {
+    m_showBackColor = show;
+    UpdateBackgroundFill();
+    if (m_hWnd)
+        Invalidate(TRUE);
+}
+
+void KvPlotvia::UpdateBackgroundFill() {
+    const OLE_COLOR c = m_backColorProperty;
+    const bool isDefault = c == 0x02FFFFFF || c == (0x80000000u | COLOR_BTNFACE) ||
+                           c == ::GetSysColor(COLOR_BTNFACE);
+    m_backgroundRect.SetFillMode(m_showBackColor && !isDefault ? 0 : 1);
 }
 
 void KvPlotvia::SetPlotBackColor(COLORREF color) {
@@ -305,6 +320,10 @@ void KvPlotvia::SetYDivisions(int count) {
 LRESULT KvPlotvia::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == KVWM_THEMECHANGED) {
         OnThemeChanged(lParam);
+        return 0;
+    }
+    if (message == KVWM_SHOWBACKCOLOR) {
+        ShowBackColor(wParam != 0);
         return 0;
     }
     if (message == WM_TIMER && wParam == KvChartFollow::kTimerId) {

@@ -70,6 +70,8 @@ public:
     void GetMarginValues(int& left, int& right, int& top, int& bottom) const override;
     // BackColor: the whole-control background (themed on screen) and the axes' back colour.
     void ApplyBackColor(OLE_COLOR color);
+    // KVWM_SHOWBACKCOLOR: a BackColor other than the defaults paints the background solid.
+    void ShowBackColor(bool show);
     OLE_COLOR GetBackColorProperty() const { return m_backColorProperty; }
     // The plot area's background, also the first fill of every paint.
     void SetPlotBackColor(COLORREF color) override;
@@ -284,6 +286,8 @@ private:
     void ApplyOrientation();
     void AttachScootersAsAllowed();
     void OnThemeChanged(LPARAM look);
+    // The background's fill: the theme's gradient, or BackColor where it is shown.
+    void UpdateBackgroundFill();
     void AddBarsAxis();
     void UpdateTrendValueAxes();
     void AddDatasetAxes(KvMultiAxis& axis, bool xAxis);
@@ -351,6 +355,7 @@ private:
     KvXORRectanglePrimitive m_selectionRect;
     COLORREF m_plotBackColor = 0x02FFFFFF;
     OLE_COLOR m_backColorProperty;
+    bool m_showBackColor = false;
     int m_zoomLevel = 0;
     std::vector<tagKvChartZoomInfo> m_zoomStack;
     KvTrends* m_trends = nullptr;

@@ -124,10 +124,7 @@ void KvPlotvia::UpdateValueAxis() {
 void KvPlotvia::UpdateTrendValueAxes() {
     const LONG type = GetPlotType();
     std::vector<KvMultiAxis::TrendAxis> axes;
-    for (int i = 0; i < m_trends->GetCount(); ++i) {
-        KvTrend* trend = m_trends->GetAt(i);
-        if (!trend->IsTrendVisible() || !trend->ShowsValueAxis())
-            continue;
+    for (KvTrend* trend : m_trends->GetAxisTrends()) {
         if (type == kvcHistogramChart) {
             double start = 0.0, stop = 0.0, base = 0.0;
             trend->GetHistogramScaleValues(start, stop, base);

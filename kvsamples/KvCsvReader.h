@@ -129,6 +129,12 @@ public:
     // file had none).
     KvQuality::Convention QualityConvention() const { return m_convention; }
 
+    // After a read, what a reader of more lines of the same file keeps to read them alike: the
+    // bytes before the first row of data (byte-order mark, header, units line; of UTF-8 text)
+    // and the decimal separator the values were read with.
+    std::size_t BodyOffset() const { return m_bodyOffset; }
+    Decimal DecidedDecimal() const { return m_decided; }
+
     // Parses one time as the time column does (ISO 8601 or serial day number, or only times of
     // format when one is given; without an offset, local time when localTime is set, else UTC).
     // False when the text is not such a time or the format cannot be used.
@@ -146,4 +152,6 @@ private:
     Error m_error;
     std::vector<Note> m_notes;
     KvQuality::Convention m_convention = KvQuality::Convention::MinusOne;
+    std::size_t m_bodyOffset = 0;
+    Decimal m_decided = Decimal::Point;
 };

@@ -1,5 +1,6 @@
 #include "kvsamples/KvMemorySampleSource.h"
 
+#include "kvsamples/KvCsvParallel.h"
 #include "kvsamples/KvCsvReader.h"
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/COleObjectFactory.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -289,20 +291,92 @@ bool KvMemorySampleSource::FillRuns(KvSampleRecords& records, std::size_t from, 
     return true;
 }
 
-bool KvMemorySampleSource::AssignRecords(std::size_t count, const RecordFill& fill) {
+namespace {
+
+// What one thread of AssignRecords found in its part of the records.
+struct FilledPart {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    double lo = DBL_MAX;
+    double hi = -DBL_MAX;
+    bool sorted = true;
+    bool filled = true;
+    std::exception_ptr error;
+};
+
+// Fills and checks the records [part.begin, part.end) a run at a time, so that the check reads
+// records still in the cache: at 10^7 records a second pass over memory costs as much as the
+// filling.
+void FillPartOf(tagSampleStruct* records, FilledPart& part,
+                const KvMemorySampleSource::RecordFill& fill) {
+    constexpr std::size_t kRun = 8192;
+    try {
+        for (std::size_t first = part.begin; first < part.end; first += kRun) {
+            const std::size_t n = std::min(kRun, part.end - first);
+            tagSampleStruct* run = records + first;
+            if (!fill(run, first, n)) {
+                part.filled = false;
+                return;
+            }
+            LONGLONG previous = first > part.begin ? run[-1].time : run[0].time;
+            for (std::size_t i = 0; i < n; ++i) {
+                part.sorted = part.sorted && previous <= run[i].time;
+                previous = run[i].time;
+                if (run[i].isValid != VARIANT_FALSE) {
+                    part.lo = std::min(part.lo, run[i].value.dblVal);
+                    part.hi = std::max(part.hi, run[i].value.dblVal);
+                }
+            }
+        }
+    } catch (...) {
+        part.error = std::current_exception();
+    }
+}
+
+} // namespace
+
+bool KvMemorySampleSource::AssignRecords(std::size_t count, const RecordFill& fill, bool parallel) {
+    // Below this many records a thread of its own costs more than it fills.
+    constexpr std::size_t kParallelFrom = std::size_t{1} << 17;
+    const std::size_t threads =
+        parallel && count >= kParallelFrom ? KvCsvParallel::Threads(0) : std::size_t{1};
     auto* block = new KvSampleBlock;
-    const double lo = m_minValue, hi = m_maxValue;
-    m_minValue = DBL_MAX;
-    m_maxValue = -DBL_MAX;
+    double lo = DBL_MAX;
+    double hi = -DBL_MAX;
     try {
         KvSampleRecords& records = block->Records();
-        records.resize(count); // fill writes each element
+        if (threads > 1) {
+            // Left to the writing threads to fault in, in huge pages where the system has them.
+            KvSampleRecords fresh{KvBulkAllocator<tagSampleStruct>(false)};
+            fresh.resize(count);
+            records.swap(fresh);
+        } else {
+            records.resize(count); // fill writes each element
+        }
+        std::vector<FilledPart> parts(threads);
+        for (std::size_t t = 0; t < threads; ++t) {
+            parts[t].begin = count * t / threads;
+            parts[t].end = count * (t + 1) / threads;
+        }
+        std::vector<std::thread> helpers;
+        for (std::size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(FillPartOf, records.data(), std::ref(parts[t]), std::cref(fill));
+        FillPartOf(records.data(), parts[0], fill);
+        for (std::thread& helper : helpers)
+            helper.join();
         bool sorted = true;
-        if (!FillRuns(records, 0, count, fill, sorted)) {
-            block->ExternalRelease();
-            m_minValue = lo;
-            m_maxValue = hi;
-            return false;
+        for (const FilledPart& part : parts) {
+            if (part.error)
+                std::rethrow_exception(part.error);
+            if (!part.filled) {
+                block->ExternalRelease(); // the samples held stay as they were
+                return false;
+            }
+            sorted = sorted && part.sorted &&
+                     (part.begin == 0 || part.begin == part.end ||
+                      records[part.begin - 1].time <= records[part.begin].time);
+            lo = std::min(lo, part.lo);
+            hi = std::max(hi, part.hi);
         }
         if (!sorted)
             std::stable_sort(
@@ -310,14 +384,11 @@ bool KvMemorySampleSource::AssignRecords(std::size_t count, const RecordFill& fi
                 [](const tagSampleStruct& a, const tagSampleStruct& b) { return a.time < b.time; });
     } catch (...) {
         block->ExternalRelease(); // the samples held stay as they were
-        m_minValue = lo;
-        m_maxValue = hi;
         throw;
     }
-    const double newLo = m_minValue, newHi = m_maxValue;
     Replace(block);
-    m_minValue = newLo;
-    m_maxValue = newHi;
+    m_minValue = lo;
+    m_maxValue = hi;
     FireChanged();
     return true;
 }

@@ -53,8 +53,10 @@ public:
     // build them one by one. fill(records, first, n) writes the n records from index first on,
     // records pointing at the first of them; it is called for consecutive runs. Records out of
     // time order are sorted (stable). When fill answers false or throws, the samples held stay
-    // as they were (false, or the exception). Throws std::bad_alloc likewise.
-    bool AssignRecords(std::size_t count, const RecordFill& fill);
+    // as they were (false, or the exception). Throws std::bad_alloc likewise. parallel: a large
+    // count is filled by several threads at once, each taking consecutive runs of its own part;
+    // fill must then be safe to call from them (and where it notes a failure, note it so).
+    bool AssignRecords(std::size_t count, const RecordFill& fill, bool parallel = false);
     // Replaces the samples by the tag's records (in time order, with their value range).
     void Adopt(KvTagSamples&& tag);
     void ClearSamples();

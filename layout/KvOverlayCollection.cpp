@@ -12,7 +12,11 @@ bool KvOverlayCollection::AddLayer(KvStdDrawObject* layer) {
     layer->SetWindow(GetWindow());
     layer->SetWindowless(true);
     AddChild(layer);
-    LayoutLayers();
+    // The layers already held cover the client rectangle; only the new one is placed, so that
+    // adding n layers costs n placements, not n squared.
+    RECT r;
+    GetClientRect(r);
+    layer->SetWindowRect(r);
     Invalidate(true);
     return true;
 }

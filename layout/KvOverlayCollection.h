@@ -11,7 +11,8 @@ public:
     explicit KvOverlayCollection(CWnd* window);
 
     // ---- layers -------------------------------------------------------------------------------
-    // Refuses (false) a child that already has a window.
+    // Places the layer on the collection's client rectangle, as every layer held is. Refuses
+    // (false) a child that already has a window.
     virtual bool AddLayer(KvStdDrawObject* layer);
     // False for null, an empty collection or a layer not held.
     virtual bool RemoveLayer(KvStdDrawObject* layer);

@@ -3,6 +3,8 @@
 #include "look/ChartLayout.h"
 #include "platform/ole/CDispatchEventSink.h"
 #include "platform/win/WinUser.h"
+#include "plotvia/IKvChartScaleEvents.h"
+#include "plotvia/IKvChartTimeScale.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
@@ -21,6 +23,42 @@ std::map<HWND, ChartFollower*>& Followers() {
 
 } // namespace
 
+// What the chart's time scale tells when its range changed; reaches the follower while it lives.
+class ChartFollower::TimeScaleSink final : public IKvChartScaleEvents {
+public:
+    explicit TimeScaleSink(std::weak_ptr<ChartFollower*> follower)
+        : m_follower(std::move(follower)) {}
+    virtual ~TimeScaleSink() = default;
+    HRESULT QueryInterface(REFIID iid, void** ppv) override {
+        if (ppv == nullptr)
+            return E_POINTER;
+        *ppv = nullptr;
+        if (iid != IID_IUnknown && iid != IID_IKvChartScaleEvents)
+            return E_NOINTERFACE;
+        *ppv = static_cast<IKvChartScaleEvents*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_references; }
+    ULONG Release() override {
+        const ULONG left = --m_references;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT ValueChanged(IDispatch*) override {
+        const auto alive = m_follower.lock();
+        if (alive && *alive)
+            (*alive)->m_layout.ReplanTime((*alive)->m_control);
+        return S_OK;
+    }
+    HRESULT DisplayChanged(IDispatch*) override { return S_OK; }
+
+private:
+    std::weak_ptr<ChartFollower*> m_follower;
+    ULONG m_references = 1;
+};
+
 ChartFollower::ChartFollower(ChartLayout& layout, IUnknown* control)
     : m_layout(layout), m_control(control), m_self(std::make_shared<ChartFollower*>(this)) {
     m_window = PlotviaGetControlWindow(control);
@@ -36,6 +74,18 @@ ChartFollower::ChartFollower(ChartLayout& layout, IUnknown* control)
         if (SUCCEEDED(events->Advise(m_sink, &m_cookie)))
             m_events = events.Get(); // no reference kept: it lives as long as the chart
     }
+    auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
+    PlotviaPtr<IKvChartTimeScale> time;
+    PlotviaPtr<IConnectionPoint> timeEvents;
+    if (chart && SUCCEEDED(chart->get_TimeScale(time.Out()))) {
+        auto scale = PlotviaPtr<IConnectionPointContainer>::Query(time.Get());
+        if (scale &&
+            SUCCEEDED(scale->FindConnectionPoint(IID_IKvChartScaleEvents, timeEvents.Out()))) {
+            m_timeSink = new TimeScaleSink(m_self);
+            if (SUCCEEDED(timeEvents->Advise(m_timeSink, &m_timeCookie)))
+                m_timeEvents = timeEvents.Get();
+        }
+    }
     if (m_window != nullptr && IsWindow(m_window) && Followers().count(m_window) == 0) {
         Followers()[m_window] = this;
         m_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
@@ -48,9 +98,13 @@ ChartFollower::~ChartFollower() {
     const bool chartAlive = m_window != nullptr && IsWindow(m_window);
     if (chartAlive && m_events != nullptr && m_cookie != 0)
         m_events->Unadvise(m_cookie);
+    if (chartAlive && m_timeEvents != nullptr && m_timeCookie != 0)
+        m_timeEvents->Unadvise(m_timeCookie);
     Unhook();
     if (m_sink != nullptr)
         m_sink->Release();
+    if (m_timeSink != nullptr)
+        m_timeSink->Release();
 }
 
 void ChartFollower::Unhook() {
@@ -72,6 +126,7 @@ LRESULT ChartFollower::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     if (message == WM_NCDESTROY) {
         follower->Unhook();
         follower->m_events = nullptr; // the chart goes with its window
+        follower->m_timeEvents = nullptr;
         return CallWindowProcW(previous, hwnd, message, wParam, lParam);
     }
     const LRESULT result = CallWindowProcW(previous, hwnd, message, wParam, lParam);

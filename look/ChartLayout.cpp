@@ -1,5 +1,6 @@
 #include "look/ChartLayout.h"
 
+#include "kvsamples/KvMemorySampleSource.h"
 #include "kvtime/IKvTimeSettings.h"
 #include "kvtime/KvTimeCalc.h"
 #include "kvtime/KvTimeFormat.h"
@@ -108,8 +109,33 @@ HRESULT ChartLayout::ApplyTimeTicks(IKvPlotvia* chart) {
     return hr;
 }
 
+bool ChartLayout::DataRange(const std::vector<ChartTrends::HeldTag>& tags, LONGLONG& first,
+                            LONGLONG& last) {
+    bool any = false;
+    for (const ChartTrends::HeldTag& tag : tags) {
+        const KvSampleRecords& records = tag.samples->Records();
+        if (records.empty())
+            continue;
+        first = any ? std::min(first, records.front().time) : records.front().time;
+        last = any ? std::max(last, records.back().time) : records.back().time;
+        any = true;
+    }
+    return any;
+}
+
 HRESULT ChartLayout::Fill(IUnknown* control, std::vector<KvTagSamples>& tags,
                           const std::vector<ChartTrends::Style>& styles) {
+    return FillTags(control, tags, styles);
+}
+
+HRESULT ChartLayout::Fill(IUnknown* control, const std::vector<ChartTrends::HeldTag>& tags,
+                          const std::vector<ChartTrends::Style>& styles) {
+    return FillTags(control, tags, styles);
+}
+
+template <class Tags>
+HRESULT ChartLayout::FillTags(IUnknown* control, Tags& tags,
+                              const std::vector<ChartTrends::Style>& styles) {
     auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
     PlotviaPtr<IKvChartTimeScale> time;
     HRESULT hr = chart ? S_OK : E_FAIL;
@@ -121,8 +147,9 @@ HRESULT ChartLayout::Fill(IUnknown* control, std::vector<KvTagSamples>& tags,
         hr = ApplyTimeAxis(chart.Get());
     if (SUCCEEDED(hr) && m_options.look)
         SendMessageW(PlotviaGetControlWindow(control), KVWM_THEMECHANGED, 0, *m_options.look);
+    ShowHostBackColor(control);
     std::vector<std::string> names;
-    for (const KvTagSamples& tag : tags)
+    for (const auto& tag : tags)
         names.push_back(tag.name);
     std::vector<size_t> order;
     if (m_options.xyChart) {
@@ -170,14 +197,8 @@ HRESULT ChartLayout::PlaceLabels(IKvPlotvia* chart) {
     return hr;
 }
 
-HRESULT ChartLayout::Replan(IUnknown* control) {
-    auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
-    auto ticks = PlotviaPtr<IKvAxisTicks>::Query(control);
-    if (!chart || !ticks || !m_trends)
-        return E_FAIL;
-    if (m_replanning || m_options.xyChart || m_options.histogramChart || m_options.customChart)
-        return S_OK;
-    m_replanning = true;
+// Time ticks for the range the chart shows now in the plot's width, measured in its font.
+HRESULT ChartLayout::PlanShownTime(IKvPlotvia* chart, IKvAxisTicks* ticks, int& plotHeight) {
     PlotviaPtr<IKvChartTimeScale> time;
     FILETIME start{}, stop{};
     LONG left = 0, top = 0, right = 0, bottom = 0;
@@ -188,6 +209,9 @@ HRESULT ChartLayout::Replan(IUnknown* control) {
         hr = time->get_StopFileTime(&stop);
     if (SUCCEEDED(hr))
         hr = ticks->GetPlotRect(&left, &top, &right, &bottom);
+    if (FAILED(hr))
+        return hr;
+    plotHeight = std::max<int>(40, bottom - top);
     TimeAxisPlan::Request request;
     request.from = FileTimeToTicks(start);
     request.to = FileTimeToTicks(stop);
@@ -201,7 +225,7 @@ HRESULT ChartLayout::Replan(IUnknown* control) {
         if (note.area == kvcBottomLeft)
             request.cornerWidth = 0;
     std::map<std::u16string, int> widths; // texts repeat from step to step
-    request.measure = [&ticks, &widths](const std::u16string& text) {
+    request.measure = [ticks, &widths](const std::u16string& text) {
         auto [it, added] = widths.emplace(text, 0);
         if (added) {
             BSTR b = SysAllocStringU16(text);
@@ -212,14 +236,45 @@ HRESULT ChartLayout::Replan(IUnknown* control) {
         }
         return it->second;
     };
-    if (SUCCEEDED(hr) && TimeAxisPlan::Choose(request, m_plan))
-        hr = ApplyTimeAxis(chart.Get());
+    return TimeAxisPlan::Choose(request, m_plan) ? ApplyTimeAxis(chart) : S_OK;
+}
+
+bool ChartLayout::Plans() const {
+    return m_trends && !m_replanning && !m_options.xyChart && !m_options.histogramChart &&
+           !m_options.customChart;
+}
+
+HRESULT ChartLayout::Replan(IUnknown* control) {
+    auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
+    auto ticks = PlotviaPtr<IKvAxisTicks>::Query(control);
+    if (!chart || !ticks || !m_trends)
+        return E_FAIL;
+    if (!Plans())
+        return S_OK;
+    m_replanning = true;
+    int plotHeight = 0;
+    HRESULT hr = PlanShownTime(chart.Get(), ticks.Get(), plotHeight);
     if (SUCCEEDED(hr))
-        hr = m_trends->Replan(chart.Get(), std::max<int>(40, bottom - top));
+        hr = m_trends->Replan(chart.Get(), plotHeight);
     if (SUCCEEDED(hr))
         hr = PlaceLabels(chart.Get());
     if (SUCCEEDED(hr))
         hr = PlaceScooters(chart.Get());
+    m_replanning = false;
+    return hr;
+}
+
+HRESULT ChartLayout::ReplanTime(IUnknown* control) {
+    auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
+    auto ticks = PlotviaPtr<IKvAxisTicks>::Query(control);
+    if (!chart || !ticks || !Plans())
+        return S_OK;
+    m_replanning = true;
+    const std::u16string corner = m_plan.corner;
+    int plotHeight = 0;
+    HRESULT hr = PlanShownTime(chart.Get(), ticks.Get(), plotHeight);
+    if (SUCCEEDED(hr) && m_plan.corner != corner)
+        hr = PlaceLabels(chart.Get());
     m_replanning = false;
     return hr;
 }
@@ -294,6 +349,11 @@ ChartLabels ChartLayout::Labels(IKvTrends* trends) const {
             labels.legend.push_back({m_legendNames[i], static_cast<LONG>(i + 1)});
     labels.rows = m_notes;
     return labels;
+}
+
+void ChartLayout::ShowHostBackColor(IUnknown* control) {
+    if (HWND window = PlotviaGetControlWindow(control))
+        SendMessageW(window, KVWM_SHOWBACKCOLOR, 1, 0);
 }
 
 std::string ChartLayout::StatisticsText(IUnknown* control) const {

@@ -19,6 +19,7 @@
 #include "look/ChartOptions.h"
 #include "look/ChartTrends.h"
 #include "look/TimeAxisPlan.h"
+#include "plotvia/IKvAxisTicks.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/IKvTrends.h"
 
@@ -39,6 +40,8 @@ public:
 
     // The first and last time of the tags' samples (file times); false when no tag has one.
     static bool DataRange(const std::vector<KvTagSamples>& tags, LONGLONG& first, LONGLONG& last);
+    static bool DataRange(const std::vector<ChartTrends::HeldTag>& tags, LONGLONG& first,
+                          LONGLONG& last);
     // Chooses the time axis for data from dataFirst to dataLast: from and to where given, kept
     // exactly, else the data's range widened to whole clock steps. False when the range would
     // be empty (the data at one instant, or a given end not after the other one).
@@ -54,12 +57,19 @@ public:
     // The first failing status.
     HRESULT Fill(IUnknown* control, std::vector<KvTagSamples>& tags,
                  const std::vector<ChartTrends::Style>& styles = {});
+    // The same with tags whose samples memory sources hold (a host's, kept for the layouts to
+    // come): the trends read those sources where they are shown whole.
+    HRESULT Fill(IUnknown* control, const std::vector<ChartTrends::HeldTag>& tags,
+                 const std::vector<ChartTrends::Style>& styles = {});
     // The figures of each trend of an xy chart made by Fill (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const;
     // Plans the axes of the chart Fill laid out again for the range it shows now and the size
     // it has: round time ticks inside the range (kept exactly), round value ranges, the corner
     // date, the scooters' time box, and every scooter back on its instant.
     HRESULT Replan(IUnknown* control);
+    // The same for the time axis alone, after the time range moved (a chart that follows its
+    // newest data).
+    HRESULT ReplanTime(IUnknown* control);
     // The chart as data (ChartDescription), a JSON text.
     std::string Describe(IUnknown* control) const;
     // Stops following the chart (before the chart is given back, when the layout outlives it).
@@ -72,11 +82,19 @@ public:
     const TimeAxisPlan& TimePlan() const { return m_plan; }
     const ChartLabels& LastLabels() const { return m_labels; }
     const ChartTrends* Trends() const { return m_trends.get(); }
+    // The look keeps what the host set: a BackColor of its own paints the control's margins
+    // instead of the theme's gradient (also when set later). Fill does it too.
+    static void ShowHostBackColor(IUnknown* control);
 
 private:
+    template <class Tags>
+    HRESULT FillTags(IUnknown* control, Tags& tags, const std::vector<ChartTrends::Style>& styles);
     HRESULT ApplyTimeAxis(IKvPlotvia* chart);
     HRESULT ApplyTimeTicks(IKvPlotvia* chart);
     HRESULT PlaceScooters(IKvPlotvia* chart);
+    HRESULT PlanShownTime(IKvPlotvia* chart, IKvAxisTicks* ticks, int& plotHeight);
+    // A time chart laid out, and not planning already.
+    bool Plans() const;
     HRESULT PlaceLabels(IKvPlotvia* chart);
     // The title, the legend (names in the order of the chart's trends), the date and the notes.
     ChartLabels Labels(IKvTrends* trends) const;

@@ -20,10 +20,9 @@ constexpr double kNoDataMax = -1.7976931348623157e308;
 // Value divisions at most, as the grid has them by default.
 constexpr int kMostDivisions = 10;
 
-// Keeps the records inside [from, to] and the nearest one on each side, with the value range of
-// what is kept.
-void KeepRange(KvTagSamples& tag, LONGLONG from, LONGLONG to) {
-    KvSampleRecords& records = tag.records;
+// The records inside [from, to] and the nearest one on each side.
+std::pair<KvSampleRecords::const_iterator, KvSampleRecords::const_iterator>
+ShownRecords(const KvSampleRecords& records, LONGLONG from, LONGLONG to) {
     auto first = std::lower_bound(records.begin(), records.end(), from,
                                   [](const tagSampleStruct& s, LONGLONG t) { return s.time < t; });
     auto last = std::upper_bound(records.begin(), records.end(), to,
@@ -32,17 +31,31 @@ void KeepRange(KvTagSamples& tag, LONGLONG from, LONGLONG to) {
         --first;
     if (last != records.end())
         ++last;
-    if (first == records.begin() && last == records.end())
-        return;
-    records.erase(last, records.end());
-    records.erase(records.begin(), first);
+    return {first, last};
+}
+
+// The value range of the tag's valid records.
+void ValueRange(KvTagSamples& tag) {
     tag.minValue = kNoDataMin;
     tag.maxValue = kNoDataMax;
-    for (const tagSampleStruct& s : records)
+    for (const tagSampleStruct& s : tag.records)
         if (s.isValid) {
             tag.minValue = std::min(tag.minValue, s.value.dblVal);
             tag.maxValue = std::max(tag.maxValue, s.value.dblVal);
         }
+}
+
+// Keeps the records inside [from, to] and the nearest one on each side, with the value range of
+// what is kept.
+void KeepRange(KvTagSamples& tag, LONGLONG from, LONGLONG to) {
+    KvSampleRecords& records = tag.records;
+    const auto [first, last] = ShownRecords(records, from, to);
+    if (first == records.begin() && last == records.end())
+        return;
+    const auto keepFrom = first - records.cbegin(), keepTo = last - records.cbegin();
+    records.erase(records.begin() + keepTo, records.end());
+    records.erase(records.begin(), records.begin() + keepFrom);
+    ValueRange(tag);
 }
 
 VARIANT Number(double value) {
@@ -56,9 +69,9 @@ VARIANT Number(double value) {
 } // namespace
 
 HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags) {
+    m_live = false;
     m_tags.clear();
     m_tags.resize(tags.size());
-    std::vector<std::string> units;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         Tag& tag = m_tags[i];
         KeepRange(tags[i], m_from, m_to);
@@ -67,34 +80,95 @@ HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags) {
         tag.min = tags[i].minValue;
         tag.max = tags[i].maxValue;
         tag.hasData = tag.min <= tag.max;
-        units.push_back(tag.unit);
         // The source writes values with the tag's unit: on its axis and in scooter bubbles.
         const HRESULT hr = KvMemorySampleSource::CreateForTag(std::move(tags[i]), tag.source.Out());
         if (FAILED(hr))
             return hr;
     }
+    GroupTags();
+    return S_OK;
+}
+
+HRESULT ChartTrends::MakeSources(const std::vector<HeldTag>& tags) {
+    m_tags.clear();
+    m_tags.resize(tags.size());
+    m_live = std::any_of(tags.begin(), tags.end(), [](const HeldTag& t) { return t.live; });
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        Tag& tag = m_tags[i];
+        KvMemorySampleSource& held = *tags[i].samples;
+        const KvSampleRecords& records = held.Records();
+        tag.name = tags[i].name;
+        tag.unit = tags[i].unit;
+        HRESULT hr = S_OK;
+        const auto [first, last] = ShownRecords(records, m_from, m_to);
+        if (tags[i].live || (first == records.begin() && last == records.end())) {
+            tag.min = held.MinValue();
+            tag.max = held.MaxValue();
+            held.SetUnit(WideFromUtf8(tag.unit));
+            held.SampleSource()->AddRef();
+            tag.source = PlotviaPtr<IKvSampleSource>(held.SampleSource());
+        } else {
+            KvTagSamples shown;
+            shown.unit = tag.unit;
+            shown.records.assign(first, last);
+            ValueRange(shown);
+            tag.min = shown.minValue;
+            tag.max = shown.maxValue;
+            hr = KvMemorySampleSource::CreateForTag(std::move(shown), tag.source.Out());
+        }
+        if (FAILED(hr))
+            return hr;
+        tag.hasData = tag.min <= tag.max;
+    }
+    GroupTags();
+    return S_OK;
+}
+
+void ChartTrends::GroupTags() {
+    std::vector<std::string> units;
+    for (const Tag& tag : m_tags)
+        units.push_back(tag.unit);
     // On an xy chart every trend keeps its own range: the master's is the x axis.
     m_heads = ValueAxisPlan::Groups(
         m_options.xyChart ? ValueAxisPlan::Mode::PerTag : m_options.axes, units);
-    return S_OK;
+    // Every group's extremes in one pass: looked up per tag, they would cost a pass each.
+    m_groupExtremes.assign(m_tags.size(), {kNoDataMin, kNoDataMax});
+    for (std::size_t i = 0; i < m_tags.size(); ++i)
+        if (m_tags[i].hasData) {
+            auto& [min, max] = m_groupExtremes[m_heads[i]];
+            min = std::min(min, m_tags[i].min);
+            max = std::max(max, m_tags[i].max);
+        }
 }
 
 HRESULT ChartTrends::GroupRange(IKvTrend* trend, std::size_t head, LONG divisions, double& start,
                                 double& stop) const {
-    for (const auto& [first, range] : m_groupRanges)
-        if (first == head) {
-            start = range.first;
-            stop = range.second;
-            return S_OK;
-        }
-    // No data: the chart's own rule.
-    return trend->ComputeAutoscaleRange(kNoDataMin, kNoDataMax, divisions, &start, &stop);
+    if (head < m_planned.size() && m_planned[head]) {
+        start = m_planned[head]->first;
+        stop = m_planned[head]->second;
+        return S_OK;
+    }
+    const auto [min, max] = m_groupExtremes[head];
+    if (min > max) // no data: the chart's own rule
+        return trend->ComputeAutoscaleRange(min, max, divisions, &start, &stop);
+    // The narrowest round range over the grid's divisions, so the data fill the plot.
+    RoundRange(min, max, divisions, start, stop, false);
+    return S_OK;
 }
 
 // The plot holds a block of one label per axis at each division: as many divisions as fit, and
 // a round range of that many steps for every group.
+ChartTrends::Ranges ChartTrends::DataRanges() const {
+    Ranges ranges;
+    for (std::size_t i = 0; i < m_tags.size(); ++i)
+        if (m_heads[i] == i && m_groupExtremes[i].first <= m_groupExtremes[i].second)
+            ranges.push_back({i, m_groupExtremes[i]});
+    return ranges;
+}
+
 HRESULT ChartTrends::PlanDivisions(IKvPlotvia* chart, Ranges& ranges, int plotHeight,
                                    LONG& divisions) {
+    m_planned.assign(m_tags.size(), std::nullopt);
     if (ranges.empty())
         return S_OK;
     // A block of labels (one row per axis) and half a row between blocks at most divisions;
@@ -110,8 +184,10 @@ HRESULT ChartTrends::PlanDivisions(IKvPlotvia* chart, Ranges& ranges, int plotHe
     for (const auto& group : ranges)
         wanted.push_back(group.second);
     const int steps = ValueAxisPlan::ChooseDivisions(wanted, counts, preferred, rounded);
-    for (std::size_t i = 0; i < ranges.size(); ++i)
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
         ranges[i].second = rounded[i];
+        m_planned[ranges[i].first] = rounded[i];
+    }
     PlotviaPtr<IKvTrendGrid> grid;
     HRESULT hr = chart->get_Grid(grid.Out());
     if (SUCCEEDED(hr))
@@ -134,13 +210,19 @@ void ChartTrends::LeaveSharedUnitsOff() {
     }
 }
 
+std::vector<std::size_t> ChartTrends::Positions() const {
+    std::vector<std::size_t> positions(m_tags.size(), 0);
+    for (std::size_t i = 0; i < m_order.size(); ++i)
+        positions[m_order[i]] = i;
+    return positions;
+}
+
 std::vector<ChartTrends::Shown> ChartTrends::ShownTrends() const {
+    const std::vector<std::size_t> positions = Positions();
     std::vector<Shown> shown;
     for (std::size_t index : m_order) {
         const Tag& tag = m_tags[index];
-        const auto head = std::find(m_order.begin(), m_order.end(), m_heads[index]);
-        shown.push_back({tag.name, tag.unit, tag.source.Get(),
-                         static_cast<std::size_t>(head - m_order.begin())});
+        shown.push_back({tag.name, tag.unit, tag.source.Get(), positions[m_heads[index]]});
     }
     return shown;
 }
@@ -167,7 +249,8 @@ bool ScaleRange(IKvTrend* trend, double& start, double& stop) {
 } // namespace
 
 HRESULT ChartTrends::Replan(IKvPlotvia* chart, int plotHeight) {
-    if (m_options.xyChart || m_options.histogramChart || m_order.empty())
+    // Live values keep the ranges that widen as they need.
+    if (m_options.xyChart || m_options.histogramChart || m_order.empty() || m_live)
         return S_OK;
     PlotviaPtr<IKvTrends> trends;
     HRESULT hr = chart->get_Trends(trends.Out());
@@ -177,36 +260,33 @@ HRESULT ChartTrends::Replan(IKvPlotvia* chart, int plotHeight) {
     for (std::size_t i = 0; i < m_order.size(); ++i)
         if (FAILED(hr = trends->Item(static_cast<LONG>(i + 1), shown[i].Out())))
             return hr;
+    // Not zoomed: round ranges around the data; zoomed: around what each group shows now.
     LONG level = 0;
     chart->get_ZoomLevel(&level);
-    Ranges ranges = m_dataRanges;
-    for (std::size_t i = 0; i < m_order.size() && level > 0; ++i) {
+    const std::vector<std::size_t> positions = Positions();
+    Ranges ranges = DataRanges();
+    for (auto& [head, range] : ranges) {
         double start = 0, stop = 0;
-        const std::size_t index = m_order[i];
-        for (auto& [head, range] : ranges)
-            if (head == index && ScaleRange(shown[i].Get(), start, stop) && stop > start)
-                range = {start, stop};
+        if (level > 0 && ScaleRange(shown[positions[head]].Get(), start, stop) && stop > start)
+            range = {start, stop};
     }
     LONG divisions = 0;
     if (FAILED(hr = PlanDivisions(chart, ranges, plotHeight, divisions)))
         return hr;
-    m_groupRanges = ranges;
     for (std::size_t i = 0; i < m_order.size() && SUCCEEDED(hr); ++i) {
         const std::size_t index = m_order[i];
-        for (const auto& [head, range] : ranges) {
-            if (head != m_heads[index])
-                continue;
-            // A range as it was stays untouched: its trend keeps what it drew.
-            double start = 0, stop = 0;
-            if (ScaleRange(shown[i].Get(), start, stop) && start == range.first &&
-                stop == range.second &&
-                Decimals(index) == ValueAxisPlan::DecimalsFor((stop - start) / divisions))
-                continue;
-            PlotviaPtr<IKvChartScale> values;
-            if (SUCCEEDED(hr = SetDecimals(index, (range.second - range.first) / divisions)) &&
-                SUCCEEDED(hr = shown[i]->get_ValueScale(values.Out())))
-                hr = values->SetRange(Number(range.first), Number(range.second));
-        }
+        if (!m_planned[m_heads[index]])
+            continue;
+        const auto [low, high] = *m_planned[m_heads[index]];
+        // A range as it was stays untouched: its trend keeps what it drew.
+        double start = 0, stop = 0;
+        if (ScaleRange(shown[i].Get(), start, stop) && start == low && stop == high &&
+            Decimals(index) == ValueAxisPlan::DecimalsFor((high - low) / divisions))
+            continue;
+        PlotviaPtr<IKvChartScale> values;
+        if (SUCCEEDED(hr = SetDecimals(index, (high - low) / divisions)) &&
+            SUCCEEDED(hr = shown[i]->get_ValueScale(values.Out())))
+            hr = values->SetRange(Number(low), Number(high));
     }
     return hr;
 }
@@ -360,32 +440,32 @@ HRESULT ChartTrends::GetDivisions(IKvPlotvia* chart, Divisions& divisions) {
 
 HRESULT ChartTrends::Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
                          const std::vector<std::size_t>& order, const std::vector<Style>& styles) {
+    const HRESULT hr = MakeSources(tags);
+    return FAILED(hr) ? hr : AddTrends(chart, order, styles);
+}
+
+HRESULT ChartTrends::Add(IKvPlotvia* chart, const std::vector<HeldTag>& tags,
+                         const std::vector<std::size_t>& order, const std::vector<Style>& styles) {
+    const HRESULT hr = MakeSources(tags);
+    return FAILED(hr) ? hr : AddTrends(chart, order, styles);
+}
+
+HRESULT ChartTrends::AddTrends(IKvPlotvia* chart, const std::vector<std::size_t>& order,
+                               const std::vector<Style>& styles) {
     PlotviaPtr<IKvTrends> trends;
     Divisions divisions;
     LONG existing = 0;
-    HRESULT hr = MakeSources(tags);
     m_order = order;
-    m_groupRanges.clear();
-    if (FAILED(hr) || FAILED(hr = chart->get_Trends(trends.Out())) ||
-        FAILED(hr = trends->get_Count(&existing)) || FAILED(hr = GetDivisions(chart, divisions)))
+    m_planned.clear();
+    HRESULT hr = chart->get_Trends(trends.Out());
+    if (FAILED(hr) || FAILED(hr = trends->get_Count(&existing)) ||
+        FAILED(hr = GetDivisions(chart, divisions)))
         return hr;
     if (!m_options.xyChart && !m_options.histogramChart) {
         LeaveSharedUnitsOff();
-        for (std::size_t i = 0; i < m_tags.size(); ++i) {
-            if (m_heads[i] != i)
-                continue;
-            double min = kNoDataMin, max = kNoDataMax;
-            for (std::size_t j = 0; j < m_tags.size(); ++j)
-                if (m_heads[j] == i && m_tags[j].hasData) {
-                    min = std::min(min, m_tags[j].min);
-                    max = std::max(max, m_tags[j].max);
-                }
-            if (min <= max)
-                m_groupRanges.push_back({i, {min, max}});
-        }
-        m_dataRanges = m_groupRanges;
+        Ranges ranges = DataRanges();
         // The title and legend band above and the time labels below take about 100 pixels.
-        if (FAILED(hr = PlanDivisions(chart, m_groupRanges, m_options.height - 100, divisions.y)))
+        if (FAILED(hr = PlanDivisions(chart, ranges, m_options.height - 100, divisions.y)))
             return hr;
     }
     for (std::size_t i = 0; SUCCEEDED(hr) && i < order.size(); ++i) {

@@ -15,7 +15,10 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+class KvMemorySampleSource;
 
 class ChartTrends {
 public:
@@ -28,6 +31,19 @@ public:
         std::optional<int> markerStyle; // 0: no markers
     };
 
+    // A tag whose samples a memory source holds already (a host's, kept for the layouts to
+    // come): where all of them are shown its trend reads that source itself (which takes the
+    // tag's unit and the axis's decimals, and tells the trend of samples it adds later);
+    // otherwise the trend gets a copy of the shown part, with the nearest sample on each side.
+    // A live tag's trend reads its source also where only part of it is shown: the chart follows
+    // the newest samples through a window of its own.
+    struct HeldTag {
+        std::string name;
+        std::string unit;
+        KvMemorySampleSource* samples = nullptr;
+        bool live = false;
+    };
+
     // The trends show the time range from .. to (file times).
     ChartTrends(const ChartOptions& options, LONGLONG from, LONGLONG to)
         : m_options(options), m_from(from), m_to(to) {}
@@ -37,6 +53,8 @@ public:
     // sample on each side (so lines reach the edges and autoscaling fits what is shown).
     // styles, by position in tags, may be shorter than tags or empty.
     HRESULT Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
+                const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
+    HRESULT Add(IKvPlotvia* chart, const std::vector<HeldTag>& tags,
                 const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
     // The same with the trend of tag i on charts[i] (one histogram per tag).
     HRESULT AddEach(const std::vector<IKvPlotvia*>& charts, std::vector<KvTagSamples>& tags);
@@ -68,6 +86,12 @@ private:
         LONG y = 10;
     };
     HRESULT MakeSources(std::vector<KvTagSamples>& tags);
+    HRESULT MakeSources(const std::vector<HeldTag>& tags);
+    // The value axes' groups of the tags made.
+    void GroupTags();
+    // Adds or takes a trend per tag made, in the given order.
+    HRESULT AddTrends(IKvPlotvia* chart, const std::vector<std::size_t>& order,
+                      const std::vector<Style>& styles);
     // position: the chart's trend that takes the tag, 0 for a new one.
     HRESULT AddTrend(IKvTrends* trends, LONG position, std::size_t index, std::size_t head,
                      const Divisions& divisions, const Style& style);
@@ -82,6 +106,10 @@ private:
     // Rounds the groups' ranges in the divisions that suit them all and gives the grid those
     // divisions; answers them.
     HRESULT PlanDivisions(IKvPlotvia* chart, Ranges& ranges, int plotHeight, LONG& divisions);
+    // The data's range of every group shown.
+    Ranges DataRanges() const;
+    // For every tag, the position of its trend among the chart's.
+    std::vector<std::size_t> Positions() const;
     void LeaveSharedUnitsOff();
     HRESULT SetDecimals(std::size_t index, double step);
     int Decimals(std::size_t index) const;
@@ -94,7 +122,9 @@ private:
     LONGLONG m_to;
     std::vector<Tag> m_tags;
     std::vector<std::size_t> m_heads;
-    std::vector<std::size_t> m_order;
-    Ranges m_groupRanges; // as planned last
-    Ranges m_dataRanges;  // of the data shown when not zoomed
+    std::vector<std::pair<double, double>> m_groupExtremes; // by head: minimum and maximum
+    std::vector<std::size_t> m_order; // the tags in the order of the chart's trends
+    bool m_live = false;              // a live tag's range widens as its values need
+    // The round range planned for each group, by the index of its first tag.
+    std::vector<std::optional<std::pair<double, double>>> m_planned;
 };

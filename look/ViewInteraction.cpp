@@ -50,6 +50,16 @@ bool ViewInteraction::Connect() {
     return SUCCEEDED(m_events->Advise(m_sink, &m_cookie));
 }
 
+void ViewInteraction::SetTitle(std::u16string title) {
+    if (title == m_title)
+        return;
+    m_title = std::move(title);
+    LONG level = 0;
+    if (m_chart)
+        m_chart->get_ZoomLevel(&level);
+    SetWindowTextW(m_titleWindow, TitleAt(m_title, level).c_str());
+}
+
 std::u16string ViewInteraction::TitleAt(const std::u16string& title, LONG level) {
     if (level == 0)
         return title;

@@ -27,6 +27,8 @@ public:
     bool Connect();
     // The title for a zoom level.
     static std::u16string TitleAt(const std::u16string& title, LONG level);
+    // A new title at zoom level 0 (a live view tells its state there); shown at once.
+    void SetTitle(std::u16string title);
     // The start of the names of printed files ("chart" unless set).
     void SetPrintStem(std::string stem) { m_printStem = std::move(stem); }
     // Prints as Ctrl+P does; the file's name, or empty with the reason in *error.

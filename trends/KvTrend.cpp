@@ -202,14 +202,17 @@ void KvTrend::DisconnectSource() {
 void KvTrend::SetChart(KvChartServices* chart) {
     if (chart == m_chart)
         return;
-    if (m_chart != nullptr) {
-        m_chart->GetPlotLayers()->RemoveLayer(&m_timePlot);
-        m_chart->GetPlotLayers()->RemoveLayer(&m_xyPlot);
-    }
+    // Only the plot object that joined the old chart's layers leaves them: looking for the other
+    // one too would search every layer of a chart of many trends for each trend.
+    if (m_chart != nullptr && m_layeredPlot != nullptr)
+        m_chart->GetPlotLayers()->RemoveLayer(m_layeredPlot);
+    m_layeredPlot = nullptr;
     if (chart != nullptr && chart->GetPlotType() == kvcStandardChart)
-        chart->GetPlotLayers()->AddLayer(&m_timePlot);
+        m_layeredPlot = &m_timePlot;
     if (chart != nullptr && chart->GetPlotType() == kvcXYChart)
-        chart->GetPlotLayers()->AddLayer(&m_xyPlot);
+        m_layeredPlot = &m_xyPlot;
+    if (m_layeredPlot != nullptr && !chart->GetPlotLayers()->AddLayer(m_layeredPlot))
+        m_layeredPlot = nullptr;
     m_histogramBars->SetChart(chart);
     m_chart = chart;
 }
@@ -225,6 +228,11 @@ void KvTrend::SetPlotBackColor(COLORREF color) {
 
 bool KvTrend::ShowsValueAxis() const {
     return m_isVisible && m_showsInfo && m_valueScale->IsVisible();
+}
+
+void KvTrend::AxisShownMayHaveChanged() {
+    if (m_collection != nullptr)
+        m_collection->AxisShownChanged(this);
 }
 
 // ---- samples ------------------------------------------------------------------------------
@@ -456,6 +464,7 @@ HRESULT KvTrend::XChartScaleEvents::DisplayChanged(IDispatch* Dispatch) {
     if (Dispatch == t->m_timeScale->GetChartTimeScale()) {
         t->m_chart->UpdateTimeAxis();
     } else if (Dispatch == t->m_valueScale->GetChartScale()) {
+        t->AxisShownMayHaveChanged();
         t->m_chart->UpdateValueAxis();
         const int type = t->m_chart->GetPlotType();
         if (type == kvcHistogramChart || type == kvcXYChart)
@@ -592,6 +601,7 @@ HRESULT KvTrend::PutIsVisible(VARIANT_BOOL visible) {
     m_timePlot.SetVisible(m_isVisible != FALSE);
     m_xyPlot.SetVisible(m_isVisible != FALSE);
     m_histogramBars->SetVisible(m_isVisible != FALSE);
+    AxisShownMayHaveChanged();
     if (m_chart != nullptr)
         m_chart->UpdateValueAxis();
     return S_OK;
@@ -601,6 +611,7 @@ HRESULT KvTrend::PutShowsInfo(VARIANT_BOOL shows) {
     const BOOL value = Normalised(shows);
     if (value != m_showsInfo) {
         m_showsInfo = value;
+        AxisShownMayHaveChanged();
         if (m_chart != nullptr)
             m_chart->UpdateValueAxis();
     }

@@ -244,6 +244,8 @@ public:
 
 private:
     void ZoomXY(int xFrom, int xTo, int yFrom, int yTo, bool keepValueRange);
+    // Tells the collection, which keeps the list of trends that show a value axis.
+    void AxisShownMayHaveChanged();
     void ConnectScales();
     void DisconnectScales();
     void ConnectSource();
@@ -264,6 +266,7 @@ private:
 
     KvTrendDrawObj m_timePlot;
     KvDatasetDrawObj m_xyPlot;
+    KvStdDrawObject* m_layeredPlot = nullptr; // the one of the two in the chart's plot layers
     KvSampleCopy m_samples;
     bool m_statsValid = false;
     double m_mean = 0.0;

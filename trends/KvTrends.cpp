@@ -97,6 +97,30 @@ KvTrend* KvTrends::FindByHandle(LONG handle, int* index) const {
     return nullptr;
 }
 
+const std::vector<KvTrend*>& KvTrends::GetAxisTrends() {
+    if (!m_axisTrendsKnown) {
+        m_axisTrends.clear();
+        for (KvTrend* trend : m_items)
+            if (trend->ShowsValueAxis())
+                m_axisTrends.push_back(trend);
+        m_axisTrendsKnown = true;
+    }
+    return m_axisTrends;
+}
+
+// A trend that stops showing its axis leaves the list; one that starts needs its place in the
+// order, found at the next read.
+void KvTrends::AxisShownChanged(KvTrend* trend) {
+    if (!m_axisTrendsKnown)
+        return;
+    const auto listed = std::find(m_axisTrends.begin(), m_axisTrends.end(), trend);
+    const bool shows = trend->ShowsValueAxis();
+    if (shows && listed == m_axisTrends.end())
+        m_axisTrendsKnown = false;
+    else if (!shows && listed != m_axisTrends.end())
+        m_axisTrends.erase(listed);
+}
+
 void KvTrends::RefreshAxes() {
     if (m_chart == nullptr)
         return;
@@ -110,6 +134,8 @@ KvTrend* KvTrends::AddTrend(LONG handle) {
         return nullptr;
     trend->SetHandle(handle != 0 ? handle : NewHandle());
     m_items.push_back(trend);
+    if (m_axisTrendsKnown && trend->ShowsValueAxis())
+        m_axisTrends.push_back(trend); // the last in the collection, the last with an axis
     trend->SetCollection(this);
     trend->SetChart(m_chart);
     trend->SetPlotBackColor(m_plotBackColor);
@@ -130,6 +156,7 @@ void KvTrends::RemoveTrendAt(int index) {
     if (trend == nullptr)
         return;
     m_items.erase(m_items.begin() + index);
+    std::erase(m_axisTrends, trend);
     if (trend == m_master)
         SetMaster(m_items.empty() ? nullptr : m_items.front());
     // A trend the host still holds leaves the chart with the collection: left attached, it
@@ -143,6 +170,8 @@ void KvTrends::RemoveTrendAt(int index) {
 void KvTrends::RemoveAll() {
     std::vector<KvTrend*> items;
     items.swap(m_items);
+    m_axisTrends.clear();
+    m_axisTrendsKnown = true;
     m_master = nullptr;
     for (KvTrend* trend : items) {
         trend->SetChart(nullptr);
@@ -204,6 +233,7 @@ HRESULT KvTrends::MoveByHandle(LONG handle, LONG position) {
     KvTrend* trend = FindByHandle(handle, &from);
     if (trend == nullptr)
         return E_POINTER;
+    m_axisTrendsKnown = false; // the order changes
     m_items.erase(m_items.begin() + from);
     const LONG to = std::clamp<LONG>(position, 1, static_cast<LONG>(m_items.size()) + 1);
     m_items.insert(m_items.begin() + (to - 1), trend);

@@ -40,6 +40,12 @@ public:
     KvTrend* AddTrend(LONG handle);
     void RemoveTrendAt(int index);
     void RemoveAll();
+    // The trends that show a value axis (visible, showing information, value scale visible), in
+    // collection order. Kept as trends change, so that refreshing the value axis of a chart of
+    // many trends looks at the few that show one, not at every trend each time.
+    const std::vector<KvTrend*>& GetAxisTrends();
+    // A trend tells that whether it shows a value axis may have changed.
+    void AxisShownChanged(KvTrend* trend);
 
     // ---- scooter texts: one line per visible trend that shows information --------------------
     // Standard chart: the values at a time of the chart's time scale (each trend reads its own
@@ -83,6 +89,8 @@ private:
     KvTrend* m_master = nullptr;
     COLORREF m_plotBackColor = 0x02FFFFFF;
     std::vector<KvTrend*> m_items;
+    std::vector<KvTrend*> m_axisTrends; // GetAxisTrends, valid while m_axisTrendsKnown
+    bool m_axisTrendsKnown = true;
 
     XTrends m_xTrends{this};
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Speed of SampleSource.from_numpy: 10^6 and 10^7 samples from numpy arrays (target: 10^7 in
-under 300 ms), for datetime64[ns] and float-second times, with and without qualities, and the
-same samples drawn as a trend (load to first picture).
+under 100 ms), for datetime64[ns] and float-second times, with and without qualities, and the
+same samples drawn as a trend by Chart.add_trend, from the arrays to the picture (target: 10^7
+in under 300 ms). The exit status is 1 when a target is missed.
 
 usage: PYTHONPATH=build/python /usr/bin/python3 bench/python/from_numpy_bench.py [--repeat N]
 """
@@ -14,7 +15,8 @@ import numpy as np
 
 import plotvia
 
-TARGET_MS = 300.0
+TARGET_MS = 100.0
+CHART_TARGET_MS = 300.0
 
 
 def columns(n):
@@ -68,8 +70,13 @@ def main():
             chart.close()
 
         best, median = best_ms(draw, max(1, repeat // 2))
+        verdict = ""
+        if n == 10**7:
+            ok = best < CHART_TARGET_MS
+            failed = failed or not ok
+            verdict = "  ok" if ok else f"  SLOWER than {CHART_TARGET_MS:.0f} ms"
         print(f"chart      {n:>10,} {'add_trend + picture':<26} best {best:7.1f} ms  median "
-              f"{median:7.1f} ms")
+              f"{median:7.1f} ms{verdict}")
     return 1 if failed else 0
 
 

@@ -5,7 +5,8 @@
 // Targets on the reference machine: 10^7 rows within 0.35 s and 480 MiB, 10^6 rows within 50 ms,
 // 10^3 rows within 20 ms; five tags of 10^6 rows within 0.25 s, the slowest of 10 runs within
 // 1.3 times the median (the max_over_median row of that benchmark). Files of many tags with three
-// rows each: 1000 tags within a second (the value axes are measured once per refresh).
+// rows each: 1000 tags within a second (the value axes are measured once per refresh), 10^4 tags
+// well within 2 s (a chart of n tags is built in O(n)).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -172,6 +173,8 @@ BENCHMARK(BM_RenderManyTags)
     ->Arg(100)
     ->Arg(200)
     ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

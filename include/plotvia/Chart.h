@@ -72,6 +72,17 @@ struct Color {
     std::uint8_t blue = 0;
 };
 
+// How the qualities given with samples are read. Each says good, uncertain or bad: a good
+// sample is drawn, an uncertain one is drawn unless TrendOptions::uncertainAsBad, a bad one is
+// kept but never drawn.
+enum class QualityCodes {
+    MinusOne,  // -1 good, every other number bad
+    OpcDa,     // the low byte of an OPC DA quality: 192..255 good, 64..127 uncertain, else bad
+    OpcUa,     // the severity bits of an OPC UA status code: 0x0... good, 0x4... uncertain
+    Automatic, // decided from the qualities: -1 among them minus-one, beyond 16 bits OPC UA,
+               // a good OPC DA code OPC DA, else minus-one
+};
+
 // How a trend is named and drawn. What is left unset comes from the look: the palette's next
 // colour, a thin line, no markers.
 struct TrendOptions {
@@ -81,6 +92,8 @@ struct TrendOptions {
     bool stepped = false; // a step from sample to sample instead of a slope
     int markers = 0;      // a marker style (1 to 13) drawn at every sample; 0 none
     int lineWidth = 0;    // pixels; 0 the thinnest line
+    QualityCodes qualityCodes = QualityCodes::MinusOne;
+    bool uncertainAsBad = false; // uncertain samples are then not drawn either
 };
 
 struct ChartOptions {
@@ -215,8 +228,9 @@ public:
 
     // ---- trends -------------------------------------------------------------------------------
     // Adds a trend of the samples: times as Unix seconds or any std::chrono::sys_time, values
-    // with NaN where a sample has no value, and an optional quality per sample (-1 good; a
-    // sample of any other quality is kept but not drawn). Samples out of time order are sorted.
+    // with NaN where a sample has no value, and an optional quality per sample, read as
+    // options.qualityCodes says (by default -1 good; a bad sample is kept but not drawn).
+    // Samples out of time order are sorted.
     // The chart is then laid out again as `plotvia render` lays out the columns of a file: the
     // time axis spans every trend's samples, widened to whole clock steps (unless setTimeRange
     // fixed it); trends of one unit share a value axis; the legend names them. Throws Error

@@ -29,9 +29,11 @@ from ._plotvia import (
     connect,
     start,
 )
+from ._plotvia import __version__
 from .chart import Chart
 
 __all__ = [
+    "__version__",
     "BoundMember",
     "Chart",
     "ComError",

@@ -10,6 +10,7 @@ everything the layer does not cover::
     chart.save_png("chart.png")
     pixels = chart.to_numpy()            # height x width x 4, RGBA
     chart.on("DblClk", lambda button, x, y: print(button, x, y))
+    chart.zoom(start, stop)              # and unzoom(), as a rubber band zooms
     chart.control.Grid.DivisionsX = 4    # any member, late bound
 """
 
@@ -46,37 +47,67 @@ def ole_color(color):
 
 
 class _Input:
-    """Scripted input in the chart's client coordinates: the window system's input driver
-    (headless: a simulated mouse and keyboard; x11: synthetic events through the X server).
-    Each step is taken, and what it causes dispatched, before the call returns, unless
-    pump=False queues it for a message loop to come (such as view())."""
+    """Scripted input, x and y in the chart's client pixels (0, 0 the top left corner): the
+    window system's input driver (headless: a simulated mouse and keyboard; x11: synthetic
+    events through the X server). Each step is taken, and what it causes dispatched, before the
+    call returns, unless pump=False queues it for a message loop to come (such as view()).
+    button is "left", "right" or "middle".
+
+    A press waits for what follows it (a rubber band, a scooter dragged): give the steps of a
+    drag with pump=False up to the release, or use drag()."""
 
     def __init__(self, window):
         self._window = window
 
     def move(self, x, y, pump=True):
+        """Moves the mouse to (x, y), dragging what a pressed button holds."""
         self._window.move_to(x, y, pump)
 
     def press(self, button="left", pump=True):
+        """Presses the button where the mouse is."""
         self._window.press(button, True, pump)
 
     def release(self, button="left", pump=True):
+        """Releases the button where the mouse is."""
         self._window.press(button, False, pump)
 
     def click(self, x, y, button="left", pump=True):
+        """Moves to (x, y) and presses and releases the button."""
         self._window.click(x, y, button, False, pump)
 
     def double_click(self, x, y, button="left", pump=True):
+        """Moves to (x, y) and clicks twice at once (a double click)."""
         self._window.click(x, y, button, True, pump)
 
+    def drag(self, x0, y0, x1, y1, button="left", pump=True):
+        """Presses at (x0, y0), moves to (x1, y1) and releases there: a rubber band over the
+        plot (a selection, or a zoom when zoom mode is armed), or a scooter dragged along."""
+        self._window.move_to(x0, y0, False)
+        self._window.press(button, True, False)
+        self._window.move_to(x1, y1, False)
+        self._window.press(button, False, pump)
+
     def key(self, key, pump=True):
-        """A key press and release: a letter or digit, a name (escape, enter, left, f1, ...) or
-        a virtual-key code."""
+        """A key press and release in the chart: a letter or digit, a name (escape, enter, tab,
+        space, backspace, left, right, up, down, home, end, pageup, pagedown, insert, delete,
+        shift, control, alt, apps, f1 to f12) or a virtual-key code."""
         self._window.key(key, pump)
 
     def wait(self, ms, pump=True):
-        """A pause in the script: the clock moves on by ms (timers fire)."""
+        """A pause in the script: the clock moves on by ms (timers fire; presses further apart
+        than 500 ms make no double click)."""
         self._window.wait(ms, pump)
+
+
+# 1970-01-01 as a file time (100 ns ticks since 1601).
+_UNIX_EPOCH_TICKS = 116444736000000000
+
+
+def _datetime64(file_time):
+    """A file time as numpy.datetime64 in nanoseconds (naive, UTC)."""
+    import numpy  # where arrays are, numpy is; the module itself starts without it
+
+    return numpy.datetime64((int(file_time) - _UNIX_EPOCH_TICKS) * 100, "ns")
 
 
 class Chart:
@@ -100,7 +131,8 @@ class Chart:
 
     # ---- data -----------------------------------------------------------------------------
     def add_trend(self, times, values, name=None, color=None, quality=None, line_width=0,
-                  stepped=False, unit=None, markers=0):
+                  stepped=False, unit=None, markers=0, quality_codes="minus-one",
+                  uncertain="keep"):
         """Adds a trend of the samples and returns it (a Dispatch of IKvTrend).
 
         times, values and quality go to SampleSource.from_numpy (datetime64 or seconds since
@@ -114,8 +146,11 @@ class Chart:
         name labels the trend in the legend and in scooter bubbles and keys chart.trends; unit
         (such as "degC") follows the name in the legend and the values on their axis. color:
         "#rrggbb", (r, g, b) or an automation colour; by default the palette's next. markers: a
-        marker style (kvMarkerStyleEnum, 1 to 13) drawn at the samples, 0 none."""
-        source = _plotvia.SampleSource.from_numpy(times, values, quality)
+        marker style (kvMarkerStyleEnum, 1 to 13) drawn at the samples, 0 none. quality_codes
+        ("minus-one", "opc-da", "opc-ua", "auto") and uncertain ("keep", "bad") say how quality
+        is read, as for SampleSource.from_numpy."""
+        source = _plotvia.SampleSource.from_numpy(times, values, quality, quality_codes,
+                                                  uncertain)
         self._check_open()
         name = f"trend {len(self.trends) + 1}" if name is None else str(name)
         if name in self.trends:
@@ -142,6 +177,49 @@ class Chart:
         self._check_open()
         self._layout.lay_out(self._data, (start, stop))
         self._range = (start, stop)
+
+    @property
+    def time_range(self):
+        """(start, stop) the chart shows now, zoomed or not, as numpy.datetime64 (UTC)."""
+        scale = self.control.TimeScale
+        return _datetime64(scale.StartFileTime), _datetime64(scale.StopFileTime)
+
+    # ---- zoom -----------------------------------------------------------------------------
+    def zoom(self, start, stop):
+        """Zooms into start .. stop (datetimes, datetime64 or FileTime) one level more, as a
+        rubber band over that time does, keeping the trends' value ranges; the chart and its
+        trends then show exactly start .. stop. False when the chart stays as it is (ten levels
+        already)."""
+        start, stop = _plotvia.FileTime(start), _plotvia.FileTime(stop)
+        if not start < stop:
+            raise ValueError("the zoom is empty: stop must come after start")
+        scale = self.control.TimeScale
+        first, last = int(scale.StartFileTime), int(scale.StopFileTime)
+        span = float(last - first)
+        if not self.zoom_area((int(start) - first) * 100.0 / span,
+                              (int(stop) - first) * 100.0 / span):
+            return False
+        # The plot's logical units round a zoom's edges; its saved ranges stay for unzoom.
+        for each in [scale] + [trend.TimeScale for trend in self.trends.values()]:
+            each.SetFileTimeRange(start, stop)
+        return True
+
+    def zoom_area(self, left, right, bottom=0.0, top=100.0):
+        """Zooms into an area in percent of the plot (x from the left edge, 0, to the right,
+        100; y from the bottom, 0, to the top, 100), as control.Zoom(top, bottom, left, right)
+        does. False when the chart stays as it is (ten levels already, or an area too small)."""
+        before = self.zoom_level
+        self.control.Zoom(top, bottom, left, right)
+        return self.zoom_level > before
+
+    def unzoom(self, levels=0):
+        """Back by levels (0: every level)."""
+        self.control.UnZoom(max(int(levels), 0))
+
+    @property
+    def zoom_level(self):
+        """0 when not zoomed, up to 10."""
+        return self.control.ZoomLevel
 
     def _check_open(self):
         if not self.is_open:
@@ -204,8 +282,10 @@ class Chart:
     # ---- windows and events ---------------------------------------------------------------
     def view(self, seconds=None):
         """Shows the chart in its real window and runs the window's message loop until the
-        window is closed (its close box, q or Escape) or seconds have passed. Needs the x11
-        window system: plotvia.start("x11") before the first chart."""
+        window is closed (its close box, q or Escape) or seconds have passed. A rubber band with
+        the left button zooms in, u or Backspace unzooms a level and Home all of them (the
+        title shows the level), a double click adds a scooter, which the mouse drags. Needs the
+        x11 window system: plotvia.start("x11") before the first chart."""
         self._window.run(seconds)
 
     def pump(self):
@@ -213,9 +293,21 @@ class Chart:
         self._window.pump()
 
     def on(self, event, handler=None):
-        """Calls handler(*args) on each event of that name (IKvPlotviaEvents: TrendSelected,
-        AreaSelectionChanged, ZoomChanged, ScooterMoved, ScooterContextMenu, MouseDown, MouseUp,
-        DblClk, KeyDown, KeyUp), with the event's arguments in their declared order.
+        """Calls handler(*args) on each event of that name (IKvPlotviaEvents), with the event's
+        arguments in their declared order, where the control gives a position on the time axis
+        as the instant there (numpy.datetime64, UTC):
+
+        - TrendSelected(index), ZoomChanged(level)
+        - AreaSelectionChanged(selected, start, stop, bottom, top): the instants the selection
+          spans (None when selected is False) and its extent across the time axis, in percent
+          of the plot
+        - ScooterMoved(handle, time), ScooterContextMenu(handle, screen_x, screen_y)
+        - MouseDown, MouseUp, DblClk(button, x, y): button 1 left, 2 right, 4 middle; x, y
+          client pixels
+        - KeyDown, KeyUp(key): a virtual-key code
+
+        plotvia.connect(chart.control, handler) gives the control's own arguments (positions
+        in percent of the plot).
 
         The chart fires events synchronously, so handlers run inside the call that caused the
         event (scripted input, a zoom); every handler of the event runs, and the first error one
@@ -244,7 +336,30 @@ class Chart:
                 else:
                     self._handlers[name] = [h for h in self._handlers[name] if h is not handler]
 
+    def _instant(self, percent):
+        """The instant at a percentage of the time the chart shows."""
+        scale = self.control.TimeScale
+        first, last = int(scale.StartFileTime), int(scale.StopFileTime)
+        return _datetime64(first + round((last - first) * percent / 100.0))
+
+    def _in_terms_of_time(self, name, args):
+        """The event's arguments with positions along the time axis as instants."""
+        if name == "ScooterMoved":
+            handle, percent = args
+            return handle, self._instant(percent)
+        if name == "AreaSelectionChanged":
+            selected, top, bottom, left, right = args
+            if not selected:
+                return False, None, None, 0.0, 0.0
+            # Time runs along x on a horizontal chart (the default), along y on a vertical one.
+            if self.control.Orientation != 0:
+                return True, self._instant(left), self._instant(right), bottom, top
+            return True, self._instant(bottom), self._instant(top), left, right
+        return args
+
     def _dispatch_event(self, name, *args):
+        if name in self._handlers:
+            args = self._in_terms_of_time(name, args)
         first_error = None
         for handler in list(self._handlers.get(name, ())):
             try:

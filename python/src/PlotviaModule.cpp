@@ -13,6 +13,8 @@
 #include "PySampleSource.h"
 #include "PyUnknown.h"
 
+#include "plotvia/Version.h"
+
 #include <pybind11/pybind11.h>
 
 namespace py = pybind11;
@@ -24,6 +26,7 @@ void PlotviaAddTestGlue(py::module_& m); // python/tests/glue/TestGlue.cpp
 PYBIND11_MODULE(_plotvia, m) {
     m.doc() = "The Plotvia chart control from Python: late-bound automation objects, sample "
               "sources from numpy arrays, event connections and chart windows.";
+    m.attr("__version__") = PLOTVIA_VERSION_STRING; // the library's, as plotvia/Version.h says
     py::register_exception<PyThreadError>(m, "ThreadError", PyExc_RuntimeError);
     PyComError::Register(m);
     PyFileTime::Register(m);

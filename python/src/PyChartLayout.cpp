@@ -49,17 +49,27 @@ PyChartLayout::PyChartLayout(py::object control, int width, std::optional<bool> 
     m_control.cast<PyDispatch&>(); // a TypeError for anything else
     m_options.width = width;
     m_options.legend = legend;
+    // A chart a person can zoom, as `plotvia view` is, in a BackColor the host sets.
+    InApartment([&] {
+        IUnknown* control = m_control.cast<PyDispatch&>().Get();
+        auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
+        const HRESULT hr = chart ? chart->put_AllowSelection(VARIANT_TRUE) : E_NOINTERFACE;
+        if (FAILED(hr))
+            Refuse(hr);
+        ChartLayout::ShowHostBackColor(control);
+    });
 }
 
 void PyChartLayout::LayOut(py::sequence trends, py::object timeRange) {
     InApartment([&] {
         IUnknown* control = m_control.cast<PyDispatch&>().Get();
-        std::vector<KvTagSamples> tags;
+        // The trends read the sources' samples: no copy where they are shown whole.
+        std::vector<ChartTrends::HeldTag> tags;
         std::vector<ChartTrends::Style> styles;
         for (py::handle trend : trends) {
             const auto& source = trend.attr("source").cast<const PySampleSource&>();
-            tags.push_back(source.ToTag(trend.attr("name").cast<std::string>(),
-                                        trend.attr("unit").cast<std::string>()));
+            tags.push_back({trend.attr("name").cast<std::string>(),
+                            trend.attr("unit").cast<std::string>(), source.Memory()});
             styles.push_back(StyleOf(trend));
         }
         std::optional<LONGLONG> from, to;

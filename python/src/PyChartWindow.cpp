@@ -4,6 +4,7 @@
 #include "PyEntry.h"
 
 #include "look/PictureFile.h"
+#include "look/ViewInteraction.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/InputDriver.h"
@@ -55,6 +56,14 @@ UINT KeyCode(py::handle key) {
     throw py::value_error("unknown key '" + py::str(key).cast<std::string>() +
                           "': a letter or digit, a key name (escape, enter, left, f1, ...) or a "
                           "virtual-key code");
+}
+
+std::u16string WindowTitle(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::u16string title(static_cast<std::size_t>(length) + 1, u'\0');
+    GetWindowTextW(window, title.data(), length + 1);
+    title.resize(static_cast<std::size_t>(length));
+    return title;
 }
 
 bool IsQuitKey(const MSG& msg) {
@@ -194,6 +203,10 @@ void PyChartWindow::Run(std::optional<double> seconds) {
                 "this process runs '" +
                 PyApartment::Get().Backend() + "'");
         SetFocus(OpenWindow(*this, ChartWindow()));
+        // What a person does in it: zoom with a rubber band, unzoom with u or Home, scooters.
+        ViewInteraction interaction(m_control, m_host, WindowTitle(m_host));
+        if (!interaction.Connect())
+            throw std::runtime_error("view() cannot connect to the chart's events");
         const auto end =
             std::chrono::steady_clock::now() +
             std::chrono::milliseconds(static_cast<long long>(seconds.value_or(0.0) * 1000.0));

@@ -5,9 +5,11 @@
 #include "PyTime.h"
 
 #include "kvsamples/KvMemorySampleSource.h"
+#include "kvsamples/KvQuality.h"
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -53,16 +55,39 @@ struct Problem {
     bool quality = false; // else the time
 };
 
+// How the qualities are read (KvQuality); without qualities a sample is good where it has a
+// value.
+struct QualityReading {
+    const LONGLONG* raw = nullptr;
+    KvQuality::Convention convention = KvQuality::Convention::MinusOne;
+    bool uncertainAsBad = false;
+};
+
+// The first problem that threads filling runs at once have found.
+class FirstProblem {
+public:
+    void Note(const Problem& problem) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (problem.index < m_problem.index)
+            m_problem = problem;
+    }
+    Problem Get() const { return m_problem; }
+
+private:
+    std::mutex m_mutex;
+    Problem m_problem;
+};
+
 // Writes the n records of the samples from first on; stops at the first time or quality it
 // cannot take.
 template <class Reader>
 bool FillRecords(tagSampleStruct* run, size_t first, size_t n, const Reader& times,
-                 const double* values, const LONGLONG* qualities, Problem& problem) {
+                 const double* values, const QualityReading& quality, FirstProblem& problem) {
     for (size_t i = first; i < first + n; ++i) {
         tagSampleStruct& r = run[i - first];
         r = tagSampleStruct{};
         if (!times(i, r.time)) {
-            problem.index = i;
+            problem.Note({i, false});
             return false;
         }
         const double v = values[i];
@@ -71,18 +96,21 @@ bool FillRecords(tagSampleStruct* run, size_t first, size_t n, const Reader& tim
             r.value.vt = VT_R8;
             r.value.dblVal = v;
         }
-        if (qualities == nullptr) {
+        if (quality.raw == nullptr) {
             r.quality = valid ? KV_QUALITY_GOOD : KV_QUALITY_BAD;
-        } else {
-            const LONGLONG q = qualities[i];
-            if (q < std::numeric_limits<LONG>::min() || q > std::numeric_limits<LONG>::max()) {
-                problem = {i, true};
-                return false;
-            }
-            r.quality = static_cast<LONG>(q);
+            r.isValid = valid ? VARIANT_TRUE : VARIANT_FALSE;
+            continue;
         }
+        // Codes above 2^31 - 1 (OPC UA's bad ones) keep their bits, as a quality file's do.
+        const LONGLONG q = quality.raw[i];
+        if (q < std::numeric_limits<LONG>::min() || q > std::numeric_limits<ULONG>::max()) {
+            problem.Note({i, true});
+            return false;
+        }
+        const auto raw = static_cast<LONG>(static_cast<ULONG>(q));
         // A value of bad quality is kept but not drawn, as the CSV reader keeps it.
-        r.isValid = valid && r.quality == KV_QUALITY_GOOD ? VARIANT_TRUE : VARIANT_FALSE;
+        KvQuality::Mark(r, raw, KvQuality::Classify(raw, quality.convention), valid,
+                        quality.uncertainAsBad);
     }
     return true;
 }
@@ -113,8 +141,35 @@ KvMemorySampleSource* PySampleSource::Source() const {
     return dynamic_cast<KvMemorySampleSource*>(CCmdTarget::FromIDispatch(Get()));
 }
 
+namespace {
+
+// quality_codes and uncertain as the reading of the qualities.
+QualityReading ReadingOf(const std::string& codes, const std::string& uncertain) {
+    QualityReading reading;
+    if (codes == "words" || !KvQuality::FromName(codes, reading.convention))
+        throw py::value_error("quality_codes is 'auto', 'minus-one', 'opc-da' or 'opc-ua', not '" +
+                              codes + "'");
+    if (uncertain != "keep" && uncertain != "bad")
+        throw py::value_error("uncertain is 'keep' or 'bad', not '" + uncertain + "'");
+    reading.uncertainAsBad = uncertain == "bad";
+    return reading;
+}
+
+// The convention the qualities show (KvQuality::Detector), for quality_codes 'auto'.
+KvQuality::Convention Detect(const LONGLONG* raw, size_t count) {
+    KvQuality::Detector detector;
+    for (size_t i = 0; i < count; ++i)
+        detector.Add(static_cast<LONG>(static_cast<ULONG>(raw[i])));
+    return detector.Decide();
+}
+
+} // namespace
+
 std::unique_ptr<PySampleSource> PySampleSource::FromNumpy(py::object times, py::object values,
-                                                          py::object quality) {
+                                                          py::object quality,
+                                                          const std::string& qualityCodes,
+                                                          const std::string& uncertain) {
+    QualityReading reading = ReadingOf(qualityCodes, uncertain);
     py::module_ numpy = Numpy();
     py::array timeColumn = OneDimensional(WithoutZone(times), "times");
     if (py::hasattr(values, "to_numpy") && !py::isinstance<py::array>(values))
@@ -144,6 +199,8 @@ std::unique_ptr<PySampleSource> PySampleSource::FromNumpy(py::object times, py::
                                   std::to_string(count) + " samples");
         qualityArray =
             py::array_t<LONGLONG, py::array::c_style | py::array::forcecast>::ensure(column);
+        if (reading.convention == KvQuality::Convention::Automatic)
+            reading.convention = Detect(qualityArray.data(), count);
     }
 
     // The times as counts of their unit, or as seconds.
@@ -182,30 +239,33 @@ std::unique_ptr<PySampleSource> PySampleSource::FromNumpy(py::object times, py::
     return InApartment([&] {
         auto source = CreateEmpty();
         KvMemorySampleSource* target = source->Source();
-        Problem problem;
+        FirstProblem problem;
         const double* valueData = valueArray.data();
-        const LONGLONG* qualityData = quality.is_none() ? nullptr : qualityArray.data();
+        reading.raw = quality.is_none() ? nullptr : qualityArray.data();
         const void* timePointer = count > 0 ? timeData.data() : nullptr;
         bool filled = false;
         {
-            py::gil_scoped_release free; // plain memory from here on
+            py::gil_scoped_release free; // plain memory from here on, filled on several threads
             filled = target->AssignRecords(
-                count, [&](tagSampleStruct* run, std::size_t first, std::size_t n) {
+                count,
+                [&](tagSampleStruct* run, std::size_t first, std::size_t n) {
                     if (seconds)
                         return FillRecords(run, first, n,
                                            SecondsReader{static_cast<const double*>(timePointer)},
-                                           valueData, qualityData, problem);
+                                           valueData, reading, problem);
                     return FillRecords(run, first, n,
                                        CountReader{static_cast<const LONGLONG*>(timePointer), unit},
-                                       valueData, qualityData, problem);
-                });
+                                       valueData, reading, problem);
+                },
+                true);
         }
         if (!filled) {
-            const std::string at = "[" + std::to_string(problem.index) + "]";
-            if (problem.quality)
+            const Problem first = problem.Get();
+            const std::string at = "[" + std::to_string(first.index) + "]";
+            if (first.quality)
                 throw py::value_error("quality" + at + " does not fit in 32 bits");
             throw py::value_error("times" + at + " = " +
-                                  py::str(timeColumn[py::int_(problem.index)]).cast<std::string>() +
+                                  py::str(timeColumn[py::int_(first.index)]).cast<std::string>() +
                                   " is not a time from 1601 to 9999");
         }
         return source;
@@ -245,17 +305,6 @@ py::object PySampleSource::TimeRange() const {
     });
 }
 
-KvTagSamples PySampleSource::ToTag(std::string name, std::string unit) const {
-    const KvMemorySampleSource* source = Source();
-    KvTagSamples tag;
-    tag.name = std::move(name);
-    tag.unit = std::move(unit);
-    tag.records = source->Records();
-    tag.minValue = source->MinValue();
-    tag.maxValue = source->MaxValue();
-    return tag;
-}
-
 void PySampleSource::Register(py::module_& m) {
     py::class_<PySampleSource, PyDispatch>(m, "SampleSource", R"(The in-memory sample source.
 
@@ -264,13 +313,18 @@ reads: trend.InitFromSamples(source). SampleSource() is empty; SampleSource.from
 from arrays.)")
         .def(py::init(&PySampleSource::CreateEmpty))
         .def_static("from_numpy", &PySampleSource::FromNumpy, py::arg("times"), py::arg("values"),
-                    py::arg("quality") = py::none(),
+                    py::arg("quality") = py::none(), py::arg("quality_codes") = "minus-one",
+                    py::arg("uncertain") = "keep",
                     R"(A source holding the samples of the given columns, in one pass.
 
 times: datetime64 of any unit (naive values are UTC) or seconds since 1970-01-01 UTC (int or
 float); tz-aware pandas times are converted to UTC. values: numbers; NaN or an infinity is a
-sample without a value. quality: integers, -1 for good; by default good where there is a value
-and 0 (bad) where there is none. Samples out of time order are sorted (stable).)")
+sample without a value. quality: integers read as quality_codes says: "minus-one" (-1 good,
+any other number bad), "opc-da" (192..255 good, 64..127 uncertain, else bad), "opc-ua" (status
+codes: 0x0... good, 0x4... uncertain, 0x8... bad; up to 2^32 - 1) or "auto" (decided from the
+qualities as a quality file's are). Without quality a sample is good where it has a value and
+bad (0) where not. A bad sample is kept but not drawn; an uncertain one is drawn unless
+uncertain="bad". Samples out of time order are sorted (stable).)")
         .def("to_numpy", &PySampleSource::ToNumpy,
              "(times as datetime64[ns], values as float64 with NaN where there is no value, "
              "qualities as int32): copies of the samples held.")

@@ -1,8 +1,9 @@
 // plotvia.SampleSource: the in-memory sample source, a Dispatch of IKvMemorySampleSource that a
 // trend takes in InitFromSamples. from_numpy fills it from arrays in one pass without a Python
-// loop: times as datetime64 (any unit) or seconds since 1970 (UTC), values as numbers (NaN or an
-// infinity: a sample without a value), qualities as integers (-1 good; by default good where
-// there is a value and 0, bad, where there is none). A pandas Series, Index or DataFrame column
+// loop, on several threads: times as datetime64 (any unit) or seconds since 1970 (UTC), values
+// as numbers (NaN or an infinity: a sample without a value), qualities as integers of a
+// convention (KvQuality: by default -1 good; without qualities a sample is good where there is a
+// value and 0, bad, where there is none). A pandas Series, Index or DataFrame column
 // goes in the same way (tz-aware times are converted to UTC).
 #pragma once
 
@@ -22,7 +23,9 @@ public:
     explicit PySampleSource(IDispatch* owned) : PyDispatch(owned) {}
     static std::unique_ptr<PySampleSource> CreateEmpty();
     static std::unique_ptr<PySampleSource> FromNumpy(py::object times, py::object values,
-                                                     py::object quality);
+                                                     py::object quality,
+                                                     const std::string& qualityCodes = "minus-one",
+                                                     const std::string& uncertain = "keep");
     static void Register(py::module_& m);
 
     // (times as datetime64[ns], values as float64 with NaN where there is no value, qualities as
@@ -30,8 +33,8 @@ public:
     py::tuple ToNumpy() const;
     // (first, last) time as FileTime, or None without samples.
     py::object TimeRange() const;
-    // A copy of the samples as a tag of that name and unit, with their value range.
-    KvTagSamples ToTag(std::string name, std::string unit) const;
+    // The source itself, for a layout whose trend reads it.
+    KvMemorySampleSource* Memory() const { return Source(); }
 
 private:
     KvMemorySampleSource* Source() const;

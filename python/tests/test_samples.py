@@ -65,6 +65,39 @@ def test_values_without_a_number_are_samples_without_a_value():
     assert (given.MinValue, given.MaxValue) == (1.0, 1.0)
 
 
+UA_UNCERTAIN, UA_BAD = 0x40000000, 0x80000000
+
+
+@pytest.mark.parametrize("quality, codes, uncertain, drawn", [
+    ([-1, 192, 0], "minus-one", "keep", [1.0]),
+    ([192, 64, 0], "opc-da", "keep", [1.0, 2.0]),
+    ([192, 64, 0], "opc-da", "bad", [1.0]),
+    ([0, UA_UNCERTAIN, UA_BAD], "opc-ua", "keep", [1.0, 2.0]),
+    (np.array([0, UA_UNCERTAIN, UA_BAD], np.uint32), "auto", "keep", [1.0, 2.0]),
+    ([216, 64, 0], "auto", "keep", [1.0, 2.0]),
+    ([-1, 64, 0], "auto", "keep", [1.0]),  # -1 among them: minus-one
+])
+def test_qualities_are_read_by_their_convention(quality, codes, uncertain, drawn):
+    source = plotvia.SampleSource.from_numpy(EXPECTED, [1.0, 2.0, 3.0], quality,
+                                             quality_codes=codes, uncertain=uncertain)
+    # The samples drawn are the source's range.
+    assert (source.MinValue, source.MaxValue) == (min(drawn), max(drawn))
+
+
+def test_a_quality_convention_is_one_of_the_known():
+    with pytest.raises(ValueError, match="quality_codes is 'auto', 'minus-one'"):
+        plotvia.SampleSource.from_numpy(EXPECTED, [1, 2, 3], [-1, -1, -1], quality_codes="da")
+    with pytest.raises(ValueError, match="uncertain is 'keep' or 'bad'"):
+        plotvia.SampleSource.from_numpy(EXPECTED, [1, 2, 3], [-1, -1, -1], uncertain="drop")
+
+
+def test_a_long_column_filled_by_several_threads_names_its_first_bad_time():
+    times = np.datetime64("2026-03-02", "s") + np.arange(400_000) * np.timedelta64(1, "s")
+    times[[350_000, 150_001, 300_000]] = np.datetime64("NaT")
+    with pytest.raises(ValueError, match=r"times\[150001\] = NaT"):
+        plotvia.SampleSource.from_numpy(times, np.zeros(len(times)))
+
+
 def test_samples_out_of_order_are_sorted_keeping_equal_times_in_order():
     times = EXPECTED[[2, 0, 1, 0]]
     source = plotvia.SampleSource.from_numpy(times, [30.0, 10.0, 20.0, 11.0])

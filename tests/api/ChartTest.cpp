@@ -219,6 +219,64 @@ TEST_F(ChartTest, TimesOfEveryClockTypeDrawAlike) {
     EXPECT_EQ(a.timeRange(), seconds.timeRange());
 }
 
+// Qualities read by their convention draw as the same samples given good (-1) or bad (0).
+TEST_F(ChartTest, QualitiesAreReadByTheirConvention) {
+    const std::vector<double> t{kStart, kStart + 600, kStart + 1200, kStart + 1800, kStart + 2400};
+    const std::vector<double> v{1, 4, 2, 5, 3};
+    const auto picture = [&](std::vector<std::int32_t> q, plotvia::TrendOptions options) {
+        plotvia::Chart chart(320, 200);
+        chart.addTrend(t, v, q, options);
+        return chart.image();
+    };
+    const plotvia::Image uncertainDrawn = picture({-1, -1, 0, -1, -1}, {});
+    const plotvia::Image uncertainLeftOut = picture({-1, 0, 0, -1, -1}, {});
+    ASSERT_GT(Differing(uncertainDrawn, uncertainLeftOut), 0);
+    const std::int32_t uaUncertain = 0x40000000, uaBad = static_cast<std::int32_t>(0x80000000u);
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> q;
+        plotvia::TrendOptions options;
+        const plotvia::Image& expected;
+    } cases[] = {
+        {"opc-da",
+         {192, 64, 0, 216, 192},
+         {.qualityCodes = plotvia::QualityCodes::OpcDa},
+         uncertainDrawn},
+        {"opc-da, uncertain as bad",
+         {192, 64, 0, 216, 192},
+         {.qualityCodes = plotvia::QualityCodes::OpcDa, .uncertainAsBad = true},
+         uncertainLeftOut},
+        {"opc-ua",
+         {0, uaUncertain, uaBad, 0, 0},
+         {.qualityCodes = plotvia::QualityCodes::OpcUa},
+         uncertainDrawn},
+        {"automatic: opc-da",
+         {192, 64, 0, 216, 192},
+         {.qualityCodes = plotvia::QualityCodes::Automatic},
+         uncertainDrawn},
+        {"automatic: opc-ua",
+         {0, uaUncertain, uaBad, 0, 0},
+         {.qualityCodes = plotvia::QualityCodes::Automatic},
+         uncertainDrawn},
+        {"minus-one: 192 is bad", {-1, 192, 0, -1, -1}, {}, uncertainLeftOut},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Differing(picture(c.q, c.options), c.expected), 0) << c.name;
+}
+
+// A BackColor the host sets paints the margins; the default keeps the theme's gradient.
+TEST_F(ChartTest, ABackColorTheHostSetsShowsInTheMargins) {
+    plotvia::Chart chart(320, 200);
+    chart.addTrend(times, values);
+    const plotvia::Image themed = chart.image();
+    ASSERT_EQ(chart.control()->put_BackColor(RGB(200, 0, 0)), S_OK);
+    const plotvia::Image red = chart.image();
+    EXPECT_EQ(red.pixel(317, 100), 0xC80000u);
+    EXPECT_EQ(red.pixel(200, 198), 0xC80000u);
+    ASSERT_EQ(chart.control()->put_BackColor(0x02FFFFFF), S_OK);
+    EXPECT_EQ(Differing(chart.image(), themed), 0);
+}
+
 // ---- errors -------------------------------------------------------------------------------------
 
 struct Refusal {
@@ -241,6 +299,15 @@ const Refusal kRefusals[] = {
          c.addTrend(std::vector<double>{kStart, NAN}, std::vector<double>{1, 2});
      },
      E_INVALIDARG, "times[1] is not a time from 1601 to 9999"},
+    {"the first of several in a long column",
+     [](plotvia::Chart& c) {
+         std::vector<double> t(400'000), v(400'000, 1.0);
+         for (std::size_t i = 0; i < t.size(); ++i)
+             t[i] = kStart + static_cast<double>(i);
+         t[350'000] = t[150'001] = t[300'000] = NAN; // threads fill parts of it at once
+         c.addTrend(t, v);
+     },
+     E_INVALIDARG, "times[150001] is not a time"},
     {"before 1601",
      [](plotvia::Chart& c) {
          c.addTrend(std::vector<double>{-1.2e10, kStart}, std::vector<double>{1, 2});

@@ -36,6 +36,11 @@ void RealKey(UINT virtualKey) {
     XSync(Connection(), False);
 }
 
+void RealLeftButton(bool down) {
+    XTestFakeButtonEvent(Connection(), 1, down ? True : False, 0);
+    XSync(Connection(), False);
+}
+
 #else
 
 bool RealInputAvailable() {
@@ -43,5 +48,6 @@ bool RealInputAvailable() {
 }
 void RealPointerTo(int, int) {}
 void RealKey(UINT) {}
+void RealLeftButton(bool) {}
 
 #endif

@@ -11,3 +11,5 @@ bool RealInputAvailable();
 void RealPointerTo(int x, int y);
 // Presses and releases a key: a letter 'A'..'Z' or VK_ESCAPE.
 void RealKey(UINT virtualKey);
+// Presses or releases the left button where the pointer is.
+void RealLeftButton(bool down);

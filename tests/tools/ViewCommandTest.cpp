@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <poll.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -403,28 +404,34 @@ TEST_F(ViewCommandTest, CtrlPPrintsTheViewToAPdfTheTitleNames) {
     EXPECT_NEAR(page.Width(), 842, 1) << "A4 landscape";
 }
 
-// An X server of the test's own, on the first free display number from 150, that the test can
-// take away.
+// An X server of the test's own, on a display number the server picks itself (the first free
+// one), that the test can take away. Killed at once, it cannot remove its lock and socket: the
+// test removes them, so that servers taken away never use up the display numbers.
 class PrivateXServer {
 public:
     PrivateXServer() {
-        for (int n = 150; n < 200 && m_pid <= 0; ++n) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            const std::string name = ":" + std::to_string(n);
-            m_pid = ::fork();
-            if (m_pid == 0) {
-                std::freopen("/dev/null", "w", stderr);
-                ::execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-                         "tcp", "-noreset", static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            for (int wait = 0; wait < 100 && !fs::exists(socket); ++wait)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (fs::exists(socket))
-                m_display = name;
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            std::freopen("/dev/null", "w", stderr);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+                     "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
         }
+        ::close(fds[1]);
+        // The server writes its number once it listens; nothing comes when it cannot start.
+        pollfd ready{fds[0], POLLIN, 0};
+        char number[16] = {};
+        if (m_pid > 0 && ::poll(&ready, 1, 10000) == 1 &&
+            ::read(fds[0], number, sizeof number - 1) > 0)
+            m_number = std::atoi(number);
+        ::close(fds[0]);
+        if (m_number >= 0)
+            m_display = ":" + std::to_string(m_number);
     }
     ~PrivateXServer() { Stop(); }
     const std::string& Display() const { return m_display; }
@@ -432,12 +439,18 @@ public:
         if (m_pid > 0) {
             ::kill(m_pid, SIGKILL);
             ::waitpid(m_pid, nullptr, 0);
+            if (m_number >= 0) {
+                std::error_code ec;
+                fs::remove("/tmp/.X" + std::to_string(m_number) + "-lock", ec);
+                fs::remove("/tmp/.X11-unix/X" + std::to_string(m_number), ec);
+            }
         }
         m_pid = 0;
     }
 
 private:
     pid_t m_pid = 0;
+    int m_number = -1;
     std::string m_display;
 };
 

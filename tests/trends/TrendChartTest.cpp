@@ -226,6 +226,42 @@ TEST_F(TrendChartTest, AddingTrendsMeasuresTheirLabelsAboutOnceEach) {
     }
 }
 
+// The value axes are those of the trends that show one, in the collection's order, through
+// hiding and showing a trend or its scale, moving, adding and removing trends.
+TEST_F(TrendChartTest, TheValueAxesFollowWhichTrendsShowOneAndTheirOrder) {
+    Chart c;
+    MakeChart(c);
+    std::vector<KvTrend*> trends;
+    for (double stop : {10.0, 200.0, 3000.0}) {
+        KvTrend* trend = c.chart->GetTrends()->AddTrend(0);
+        trend->GetValueScale()->SetRangeValues(0, stop);
+        trends.push_back(trend);
+    }
+    const auto axes = [&] {
+        std::vector<std::u16string> tops;
+        KvMultiAxis& axis = c.chart->GetValueAxis();
+        for (int i = 0; i < axis.GetAxisCount(); ++i)
+            tops.push_back(axis.GetAxisLabels(i).back());
+        return tops;
+    };
+    using Tops = std::vector<std::u16string>;
+    EXPECT_EQ(axes(), (Tops{u"10", u"200", u"3000"}));
+    trends[1]->GetValueScale()->GetChartScale()->put_IsVisible(VARIANT_FALSE);
+    EXPECT_EQ(axes(), (Tops{u"10", u"3000"}));
+    trends[1]->GetValueScale()->GetChartScale()->put_IsVisible(VARIANT_TRUE);
+    EXPECT_EQ(axes(), (Tops{u"10", u"200", u"3000"}));
+    ASSERT_EQ(c.chart->GetTrends()->MoveByHandle(trends[2]->GetHandle(), 1), S_OK);
+    EXPECT_EQ(axes(), (Tops{u"3000", u"10", u"200"}));
+    trends[0]->PutIsVisible(VARIANT_FALSE);
+    trends[1]->PutShowsInfo(VARIANT_FALSE);
+    EXPECT_EQ(axes(), (Tops{u"3000"}));
+    trends[0]->PutIsVisible(VARIANT_TRUE);
+    EXPECT_EQ(axes(), (Tops{u"3000", u"10"}));
+    c.chart->GetTrends()->RemoveTrendAt(0);
+    c.chart->GetTrends()->AddTrend(0)->GetValueScale()->SetRangeValues(0, 40);
+    EXPECT_EQ(axes(), (Tops{u"10", u"40"}));
+}
+
 TEST_F(TrendChartTest, ARemovedTrendTheHostHoldsOutlivesTheChart) {
     IKvTrend* held = nullptr;
     {

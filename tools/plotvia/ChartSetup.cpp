@@ -140,6 +140,8 @@ bool ChartSetup::Load() {
 // A wrong property file is bad input: the control goes, and the error says what is wrong.
 IUnknown* ChartSetup::NewControl(HWND host, const RECT* rect) {
     IUnknown* control = host != nullptr ? PlotviaCreateControl(host, rect) : nullptr;
+    if (control != nullptr)
+        ChartLayout::ShowHostBackColor(control);
     if (control != nullptr && !m_options.propertiesPath.empty() &&
         FAILED(PlotviaLoadControlProperties(control, m_options.propertiesPath, &m_error))) {
         PlotviaReleaseControl(control);

@@ -1,5 +1,7 @@
 #include "tools/plotvia/RenderOptions.h"
 
+#include "sources/KvMqttUrl.h"
+
 #include "kvtime/KvTimeZone.h"
 #include "look/PictureFile.h"
 #include "look/XYChartSetup.h"
@@ -166,6 +168,8 @@ const char* RenderOptions::UsageText() {
 
 const char* RenderOptions::ViewUsageText() {
     return "usage: plotvia view DATA.csv [options]\n"
+           "       plotvia view --follow DATA.csv [options]\n"
+           "       plotvia view mqtt://HOST[:PORT]/TOPIC-FILTER [options]\n"
            "\n"
            "Shows one trend per value column of DATA.csv in a window on the X display\n"
            "named by DISPLAY. Close the window, or press q or Escape, to quit.\n"
@@ -176,6 +180,7 @@ const char* RenderOptions::ViewUsageText() {
            "  drag across the plot  zoom into that area (the title shows the level)\n"
            "  u or Backspace        zoom out one level\n"
            "  Home                  zoom out all the way\n"
+           "  End                   live data: back to the newest samples\n"
            "  Escape                cancel a drag; otherwise quit, as q does\n"
            "  Ctrl+P                print the view as it is (zoom, scooters) to a PDF\n"
            "                        file in the current directory; the title names it\n"
@@ -185,8 +190,22 @@ const char* RenderOptions::ViewUsageText() {
            "                        millimetres or inches: 180x120mm, 7x5in\n"
            "  --snapshot FILE       write the window's first complete picture (.png,\n"
            "                        .jpg, .jpeg, .pdf, .svg or .ps) and exit\n"
-           "  --dpi N               dots per inch of the snapshot (as for "
-           "render)\n" PLOTVIA_CHART_OPTIONS;
+           "  --dpi N               dots per inch of the snapshot (as for render)\n"
+           "\n"
+           "live data (the chart follows the newest samples; End comes back to them\n"
+           "after a zoom, a selection or a scooter drag paused it):\n"
+           "  --follow              DATA.csv is still being written: show each line as\n"
+           "                        it is completed, also after the file is rotated\n"
+           "  mqtt://HOST[:PORT]/TOPIC-FILTER, mqtts://... (TLS) as the data: one trend\n"
+           "                        per topic; a payload is a number or JSON\n"
+           "                        {\"t\": time, \"v\": value, \"q\": quality}\n"
+           "  --window LENGTH       how much is shown, such as 10min (default), 90s, 2h\n"
+           "  --clock               the window ends at the current time, not at the\n"
+           "                        newest sample\n"
+           "  --mqtt-user USER      the broker's user; the password is read from the\n"
+           "                        environment variable PLOTVIA_MQTT_PASSWORD\n"
+           "  --mqtt-ca FILE        trust this CA for mqtts:// (default: the "
+           "system's)\n" PLOTVIA_CHART_OPTIONS;
 }
 
 #undef PLOTVIA_CHART_OPTIONS
@@ -343,7 +362,88 @@ bool RenderOptions::Check(const Given& given, std::string& error) {
     }
     return CheckReading(given, error) && CheckChart(given, error) &&
            CheckPicture("--output", outputPath, error) &&
-           CheckPicture("--snapshot", snapshotPath, error) && CheckDescription(error);
+           CheckPicture("--snapshot", snapshotPath, error) && CheckLive(given, error) &&
+           CheckDescription(error);
+}
+
+bool RenderOptions::IsMqtt() const {
+    return KvMqttUrl::IsMqtt(dataPath);
+}
+
+bool RenderOptions::ParseDuration(const std::string& text, double& seconds) {
+    static const std::pair<const char*, double> kUnits[] = {
+        {"ms", 0.001}, {"s", 1}, {"sec", 1}, {"min", 60}, {"m", 60}, {"h", 3600}, {"d", 86400}};
+    size_t end = 0;
+    double number = 0;
+    try {
+        number = std::stod(text, &end);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
+        return false;
+    const std::string unit = text.substr(end);
+    double factor = unit.empty() ? 1.0 : 0.0;
+    for (const auto& [name, perUnit] : kUnits)
+        if (unit == name)
+            factor = perUnit;
+    seconds = number * factor;
+    return factor > 0 && std::isfinite(seconds) && seconds > 0;
+}
+
+// Live data: what --follow, --window, --clock and the MQTT options need and exclude.
+bool RenderOptions::CheckLive(const Given& given, std::string& error) {
+    const bool mqtt = IsMqtt();
+    if (!m_view)
+        return true;
+    if (!given.window.empty() &&
+        (!ParseDuration(given.window, windowSeconds) || windowSeconds > 100 * 365.25 * 86400)) {
+        error =
+            "--window wants a length of time such as 10min, 90s or 2h, not '" + given.window + "'";
+        return false;
+    }
+    const char* liveOnly = !given.window.empty() ? "--window" : followClock ? "--clock" : nullptr;
+    if (!IsLive() && liveOnly != nullptr) {
+        error = std::string(liveOnly) + " belongs to live data (--follow, or an mqtt:// URL)";
+        return false;
+    }
+    const char* mqttOnly = !mqttUser.empty()     ? "--mqtt-user"
+                           : !mqttCaFile.empty() ? "--mqtt-ca"
+                                                 : nullptr;
+    if (!mqtt && mqttOnly != nullptr) {
+        error = std::string(mqttOnly) + " belongs to an mqtt:// or mqtts:// URL";
+        return false;
+    }
+    if (follow && mqtt) {
+        error = "--follow reads a file; an mqtt:// URL is followed without it";
+        return false;
+    }
+    if (IsLive() && (xyChart || customChart)) {
+        error = "live data show as a time chart: leave out --chart";
+        return false;
+    }
+    const char* fileOnly = given.tagsGiven           ? "--tags"
+                           : !timeFormat.empty()     ? "--parse-time"
+                           : decimal != 0            ? "--decimal"
+                           : !given.encoding.empty() ? "--encoding"
+                           : strict                  ? "--strict"
+                           : !annotatePath.empty()   ? "--annotate"
+                                                     : nullptr;
+    if (mqtt && fileOnly != nullptr) {
+        error = std::string(fileOnly) + " does not apply to an MQTT feed";
+        return false;
+    }
+    if (IsLive() && (!from.empty() || !to.empty())) {
+        error = std::string(!from.empty() ? "--from" : "--to") +
+                " does not apply to live data: --window sets how much is shown";
+        return false;
+    }
+    if (mqtt) {
+        KvMqttUrl url;
+        if (!KvMqttUrl::Parse(dataPath, url, error))
+            return false;
+    }
+    return true;
 }
 
 // How the data file is read.
@@ -471,10 +571,16 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     Given given;
     app.add_option("data", dataPath);
-    if (m_view)
+    if (m_view) {
         app.add_option("--snapshot", snapshotPath);
-    else
+        app.add_flag("--follow", follow);
+        app.add_option("--window", given.window);
+        app.add_flag("--clock", followClock);
+        app.add_option("--mqtt-user", mqttUser);
+        app.add_option("--mqtt-ca", mqttCaFile);
+    } else {
         app.add_option("-o,--output", outputPath);
+    }
     app.add_option("--size", given.size);
     app.add_option("--dpi", given.dpi);
     CLI::Option* tagList = app.add_option("--tags", given.tags);

@@ -32,6 +32,18 @@ public:
     KvCsvEncoding::Encoding encoding = KvCsvEncoding::Encoding::Automatic; // --encoding
     // --stats prints the figures of each column of an xy chart (render only).
     bool stats = false;
+    // view: live data. --follow shows a CSV file that is still being written; an mqtt:// or
+    // mqtts:// URL as the data subscribes to its topics. Either follows the newest data in a
+    // window of windowSeconds (--window), ending at the newest sample or at the current time
+    // (--clock). The MQTT user is --mqtt-user (the password comes from PLOTVIA_MQTT_PASSWORD,
+    // never from the command line) and --mqtt-ca a CA file for TLS.
+    bool follow = false;
+    double windowSeconds = 600;
+    bool followClock = false;
+    std::string mqttUser;
+    std::string mqttCaFile;
+    bool IsMqtt() const;
+    bool IsLive() const { return follow || IsMqtt(); }
     bool help = false;
     bool version = false;
 
@@ -49,6 +61,9 @@ public:
     static bool IsPictureName(const std::string& path);
     // True for .jpg and .jpeg (any letter case).
     static bool IsJpegName(const std::string& path);
+    // A length of time: a number and a unit (ms, s, min, h, d), "10min", "90s"; a number alone
+    // is seconds. False for anything else or a length not above 0.
+    static bool ParseDuration(const std::string& text, double& seconds);
     static const char* UsageText();
     static const char* ViewUsageText();
     static const char* VersionText();
@@ -74,6 +89,7 @@ private:
         std::string quality;
         std::string uncertain;
         std::string encoding;
+        std::string window;
     };
     bool CheckReading(const Given& given, std::string& error);
     bool CheckKindOptions(const Given& given, std::string& error);
@@ -83,6 +99,7 @@ private:
     bool CheckDescription(std::string& error) const;
     bool ParseDpi(const std::string& text, std::string& error);
     bool CheckPicture(const char* option, const std::string& path, std::string& error) const;
+    bool CheckLive(const Given& given, std::string& error);
 
     bool m_view = false;
 };

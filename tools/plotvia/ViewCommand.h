@@ -14,6 +14,7 @@
 #include <string>
 
 class ChartSetup;
+class LiveView;
 class ViewInteraction;
 
 class ViewCommand {
@@ -48,10 +49,14 @@ public:
     // Releases the chart and stops the window system; nothing when not open.
     void Close();
     HWND HostWindow() const { return m_host; }
+    IUnknown* Control() const { return m_control; } // no reference added
     HWND ChartWindow() const;
 
 private:
     int Fail(int status, std::string message);
+    // The window and, for live data, the feed's chart in it.
+    int OpenWindow(const std::function<IUnknown*(HWND)>& createChart,
+                   const std::function<bool()>& badInput);
 
     RenderOptions m_options;
     bool m_showProgress = false;
@@ -59,7 +64,8 @@ private:
     bool m_started = false;
     HWND m_host = nullptr;
     IUnknown* m_control = nullptr;
-    std::unique_ptr<ChartSetup> m_setup; // its layout follows the chart while it is shown
     std::unique_ptr<ViewInteraction> m_interaction;
+    std::unique_ptr<LiveView> m_live;    // live data: the feed, after the interaction goes
+    std::unique_ptr<ChartSetup> m_setup; // a file's chart: its layout follows the chart
     std::string m_error;
 };

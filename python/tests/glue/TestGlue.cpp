@@ -8,10 +8,14 @@
 #include "platform/ole/COleControl.h"
 #include "platform/ole/COleVariant.h"
 #include "platform/ole/DispTable.h"
+#include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
+#include "plotvia/PlotviaHost.h"
+#include "tests/tools/RealInput.h"
 
 #include <pybind11/numpy.h>
 
+#include <cctype>
 #include <map>
 
 namespace py = pybind11;
@@ -135,6 +139,15 @@ void WritePicture(py::array_t<std::uint8_t, py::array::c_style | py::array::forc
         throw py::value_error(path + ": cannot write the picture");
 }
 
+// Where the chart of a control (its Dispatch) has its client area's corner on the screen.
+py::tuple ScreenOrigin(py::object control) {
+    return InApartment([&] {
+        POINT origin{0, 0};
+        ClientToScreen(PlotviaGetControlWindow(control.cast<PyDispatch&>().Get()), &origin);
+        return py::make_tuple(origin.x, origin.y);
+    });
+}
+
 } // namespace
 
 void PlotviaAddTestGlue(py::module_& m) {
@@ -150,4 +163,22 @@ void PlotviaAddTestGlue(py::module_& m) {
     t.def(
         "live_objects", [] { return CCmdTarget::GetLiveObjectCount(); },
         "The number of automation objects alive in the process.");
+    // Input as a person gives it on the test display (the X server's test extension).
+    t.def("screen_origin", &ScreenOrigin, py::arg("control"),
+          "(x, y) of the chart's client corner on the screen.");
+    t.def(
+        "screen_pixel",
+        [](int x, int y) {
+            return InApartment([&] {
+                const DWORD c = GetScreenPixel(x, y);
+                return py::make_tuple((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+            });
+        },
+        py::arg("x"), py::arg("y"), "(r, g, b) the screen shows there (x11: the display's).");
+    t.def("real_input_available", &RealInputAvailable);
+    t.def("real_pointer_to", &RealPointerTo, py::arg("x"), py::arg("y"));
+    t.def("real_left_button", &RealLeftButton, py::arg("down"));
+    t.def("real_key", [](const std::string& key) {
+        RealKey(key == "escape" ? VK_ESCAPE : static_cast<UINT>(std::toupper(key.at(0))));
+    });
 }

@@ -6,6 +6,7 @@
 #include "api/ChartSession.h"
 #include "kvsamples/KvMemorySampleSource.h"
 #include "look/PictureFile.h"
+#include "look/PrintJob.h"
 #include "look/ViewInteraction.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/sys/WideText.h"
@@ -500,6 +501,25 @@ void Chart::savePdf(const std::filesystem::path& path, int dpi) const {
 void Chart::saveSvg(const std::filesystem::path& path, int dpi) const {
     CheckThread();
     SavePicture(window(), path, PictureFile::Format::Svg, dpi, "saveSvg");
+}
+
+// ---- printing --------------------------------------------------------------------------------
+
+int Chart::print(const std::string& printer) const {
+    CheckThread();
+    std::string error;
+    const int job =
+        PrintJob::PrintToPrinter(window(), printer, "Plotvia chart", PrintJob::Page{}, &error);
+    if (job <= 0)
+        ChartFailure::Throw(E_FAIL, "print", error);
+    return job;
+}
+
+void Chart::printToFile(const std::filesystem::path& path) const {
+    CheckThread();
+    std::string error;
+    if (!PrintJob::PrintToFile(window(), path.string(), PrintJob::Page{}, &error))
+        ChartFailure::Throw(STG_E_CANTSAVE, "printToFile", error);
 }
 
 // ---- the window ------------------------------------------------------------------------------

@@ -35,6 +35,9 @@ set(PLOTVIA_PKG_REQUIRES "freetype2 fontconfig libpng cairo libmosquitto")
 # cairo has no CMake package of its own: pkg-config finds it, here and for a consumer
 # (PlotviaConfig.cmake makes the same imported target).
 list(APPEND plotvia_dependency_targets PkgConfig::PLV_CAIRO PkgConfig::PLV_MOSQUITTO)
+find_package(Cups REQUIRED)
+list(APPEND PLOTVIA_DEPENDENCIES Cups)
+list(APPEND plotvia_dependency_targets Cups::Cups)
 if(X11_FOUND)
   list(APPEND PLOTVIA_DEPENDENCIES X11)
   list(APPEND plotvia_dependency_targets X11::X11)

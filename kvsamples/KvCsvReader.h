@@ -90,6 +90,9 @@ public:
         long column = 0;
         std::string message;
         bool unknownTag = false; // the options asked for a tag the file does not have
+        // A time that is not one in ISO 8601 but reads in this common format (KvCsvTimeParser::
+        // SuggestFormat); empty otherwise.
+        std::string timeFormat;
         // Describes a problem at line and column (0: none); false, for "return error.Set(...)".
         bool Set(long atLine, long atColumn, std::string text) {
             line = atLine;

@@ -298,14 +298,26 @@ std::string ChartDescription::Write(IUnknown* control) const {
     for (size_t i = 0; i < axes.size(); ++i)
         json += (i > 0 ? ",\n    " : "") + axes[i];
     json += "],\n  \"trends\": [";
+    LONG level = 0;
+    chart->get_ZoomLevel(&level);
+    const std::vector<ChartTrends::Counts>& counts = m_layout.TrendCounts();
     for (size_t i = 0; i < shown.size(); ++i) {
         OLE_COLOR color = 0;
         if (items[i])
             items[i]->get_ForeColor(&color);
-        const Held held = HeldIn(shown[i].source, from, to);
+        Held held = HeldIn(shown[i].source, from, to);
+        // Unzoomed, the layout's own counts: they leave out what was added to break the line.
+        long uncertain = 0;
+        if (level == 0 && i < counts.size()) {
+            held.samples = static_cast<long>(counts[i].samples);
+            held.bad = static_cast<long>(counts[i].bad);
+            held.gaps = static_cast<long>(counts[i].gaps);
+            uncertain = static_cast<long>(counts[i].uncertain);
+        }
         json += std::string(i > 0 ? "," : "") + "\n    {\"name\": " + Quoted(shown[i].name) +
                 ", \"unit\": " + Quoted(shown[i].unit) + ", \"color\": " + Quoted(Color(color)) +
                 ", \"samples\": " + std::to_string(held.samples) +
+                ", \"uncertain\": " + std::to_string(uncertain) +
                 ", \"bad\": " + std::to_string(held.bad) +
                 ", \"gaps\": " + std::to_string(held.gaps) + ", \"min\": " + Number(held.min) +
                 ", \"max\": " + Number(held.max) + "}";

@@ -170,6 +170,9 @@ HRESULT ChartLayout::FillTags(IUnknown* control, Tags& tags,
     m_trends = std::make_unique<ChartTrends>(m_options, m_plan.from, m_plan.to);
     if (SUCCEEDED(hr))
         hr = m_trends->Add(chart.Get(), tags, order, styles);
+    m_counts.clear();
+    for (size_t i : order)
+        m_counts.push_back(m_trends->CountsOf(i));
     if (SUCCEEDED(hr))
         hr = PlaceLabels(chart.Get());
     m_scooterTimes.clear();
@@ -361,5 +364,5 @@ std::string ChartLayout::StatisticsText(IUnknown* control) const {
     PlotviaPtr<IKvTrends> trends;
     if (!chart || FAILED(chart->get_Trends(trends.Out())))
         return {};
-    return XYChartSetup::StatisticsText(trends.Get(), m_trendNames);
+    return XYChartSetup::StatisticsText(trends.Get(), m_trendNames, m_counts);
 }

@@ -82,6 +82,8 @@ public:
     const TimeAxisPlan& TimePlan() const { return m_plan; }
     const ChartLabels& LastLabels() const { return m_labels; }
     const ChartTrends* Trends() const { return m_trends.get(); }
+    // What each trend of the last Fill holds, in the order the trends joined the chart.
+    const std::vector<ChartTrends::Counts>& TrendCounts() const { return m_counts; }
     // The look keeps what the host set: a BackColor of its own paints the control's margins
     // instead of the theme's gradient (also when set later). Fill does it too.
     static void ShowHostBackColor(IUnknown* control);
@@ -103,6 +105,7 @@ private:
     std::vector<AnnotationFile::Row> m_notes;
     std::vector<std::string> m_trendNames;     // in the order the trends joined the chart
     std::vector<std::string> m_legendNames;    // the same with their units, "TI101 [degC]"
+    std::vector<ChartTrends::Counts> m_counts; // the same order
     std::vector<ChartLabels::Placed> m_placed; // the texts of the last Fill
     ChartLabels m_labels;                      // and what they were
     TimeAxisPlan m_plan;

@@ -299,6 +299,16 @@ public:
     void savePdf(const std::filesystem::path& path, int dpi = 300) const;
     void saveSvg(const std::filesystem::path& path, int dpi = 300) const;
 
+    // ---- printing -----------------------------------------------------------------------------
+    // The chart printed on an A4 page (landscape when it is wider than tall, 10 mm margins, as
+    // large as they allow, at 300 dots per inch) with its printing rules: fonts sized in points,
+    // wide pens and pictures scaled to the printer's resolution, white text in black, the margins
+    // in the back colour. print sends the page to a CUPS printer (the default one when none is
+    // named) and answers the job's id; printToFile writes it as a PDF or PostScript file by its
+    // extension. Error with the reason when there is no such printer or the server refuses.
+    int print(const std::string& printer = {}) const;
+    void printToFile(const std::filesystem::path& path) const;
+
     // ---- the window ---------------------------------------------------------------------------
     // The control's window and IKvPlotvia (no reference added; valid as long as the chart).
     HWND window() const;

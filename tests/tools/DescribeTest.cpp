@@ -138,7 +138,7 @@ TEST_F(DescribeTest, TheTrendsAndValueAxesAreDescribed) {
     EXPECT_NE(json.find("\"legend\": [\"A\"]"), std::string::npos) << "a single tag is named";
     EXPECT_NE(
         json.find("{\"name\": \"A\", \"unit\": \"\", \"color\": \"#0072b2\", \"samples\": 61, "
-                  "\"bad\": 0, \"gaps\": 0, \"min\": 0, \"max\": 6}"),
+                  "\"uncertain\": 0, \"bad\": 0, \"gaps\": 0, \"min\": 0, \"max\": 6}"),
         std::string::npos)
         << json;
     std::smatch m;

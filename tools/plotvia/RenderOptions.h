@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 class RenderOptions : public ChartOptions {
 public:
     std::string dataPath;
@@ -61,6 +65,9 @@ public:
     static bool IsPictureName(const std::string& path);
     // True for .jpg and .jpeg (any letter case).
     static bool IsJpegName(const std::string& path);
+    // The smallest --size a chart reads at.
+    static constexpr int kMinWidth = 320;
+    static constexpr int kMinHeight = 200;
     // A length of time: a number and a unit (ms, s, min, h, d), "10min", "90s"; a number alone
     // is seconds. False for anything else or a length not above 0.
     static bool ParseDuration(const std::string& text, double& seconds);
@@ -89,9 +96,11 @@ private:
         std::string quality;
         std::string uncertain;
         std::string encoding;
+        std::string gaps;
         std::string window;
     };
     bool CheckReading(const Given& given, std::string& error);
+    bool ParseGaps(const std::string& text);
     bool CheckKindOptions(const Given& given, std::string& error);
     bool CheckChart(const Given& given, std::string& error);
     bool Check(const Given& given, std::string& error);
@@ -99,6 +108,8 @@ private:
     bool CheckDescription(std::string& error) const;
     bool ParseDpi(const std::string& text, std::string& error);
     bool CheckPicture(const char* option, const std::string& path, std::string& error) const;
+    static bool CheckFolder(const char* option, const std::string& path, std::string& error);
+    std::string UnknownOption(const std::string& option, const CLI::App& app) const;
     bool CheckLive(const Given& given, std::string& error);
 
     bool m_view = false;

@@ -12,6 +12,7 @@
 #include "platform/sys/WideText.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
+#include "plotvia/IKvChartFollow.h"
 #include "plotvia/PlotviaHost.h"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ void Chart::Impl::LayOut(const std::string& doing) {
     std::vector<ChartTrends::Style> styles;
     for (const auto& trend : trends) {
         const Trend::State& t = *trend->m;
-        tags.push_back({t.name, t.unit, &t.Source()});
+        tags.push_back({t.name, t.unit, &t.Source(), followed.has_value()});
         styles.push_back(t.style);
     }
     std::optional<LONGLONG> from, to;
@@ -117,7 +118,10 @@ void Chart::Impl::LayOut(const std::string& doing) {
     }
     LONGLONG first = 0, last = 0;
     const bool any = ChartLayout::DataRange(tags, first, last);
-    if (!layout.PlanTime(first, last, from, to)) {
+    if (followed) {
+        layout.PlanFollow(tags, static_cast<LONGLONG>(std::llround(followed->first * 1e7)),
+                          followed->second);
+    } else if (!layout.PlanTime(first, last, from, to)) {
         // The samples span no time (one instant, or none yet): the half hour on either side of
         // it, or of where the axis starts.
         const LONGLONG instant = any ? first : ShownRange().first;
@@ -125,6 +129,20 @@ void Chart::Impl::LayOut(const std::string& doing) {
     }
     ChartFailure::Check(layout.Fill(unknown, tags, styles), doing);
     RaiseKept();
+}
+
+void Chart::Impl::WidenValues(const std::string& doing) {
+    std::vector<PlotviaPtr<IKvSampleSource>> sources;
+    std::vector<std::string> units;
+    for (const auto& trend : trends) {
+        IKvSampleSource* source = trend->m->Source().SampleSource();
+        source->AddRef();
+        sources.emplace_back(source);
+        units.push_back(trend->m->unit);
+    }
+    if (!ranges)
+        ranges = std::make_unique<LiveValueRanges>(look);
+    ChartFailure::Check(ranges->Update(chart.Get(), sources, units), doing);
 }
 
 void Chart::Impl::RaiseKept() {
@@ -148,42 +166,42 @@ void Chart::Impl::OnEvent(DISPID event, const DISPPARAMS& params) {
     const auto arg = [&](UINT i) { return static_cast<int>(ChartEvents::Long(params, i)); };
     try {
         switch (event) {
-        case ChartEvents::kMouseDown:
-        case ChartEvents::kMouseUp:
-        case ChartEvents::kDblClk: {
-            const MouseHandler& handler = event == ChartEvents::kMouseDown ? handlers.mouseDown
-                                          : event == ChartEvents::kMouseUp ? handlers.mouseUp
-                                                                           : handlers.doubleClick;
+        case kvcEventMouseDown:
+        case kvcEventMouseUp:
+        case kvcEventDblClk: {
+            const MouseHandler& handler = event == kvcEventMouseDown ? handlers.mouseDown
+                                          : event == kvcEventMouseUp ? handlers.mouseUp
+                                                                     : handlers.doubleClick;
             if (handler)
                 handler(arg(0), arg(1), arg(2));
             break;
         }
-        case ChartEvents::kKeyDown:
-        case ChartEvents::kKeyUp: {
+        case kvcEventKeyDown:
+        case kvcEventKeyUp: {
             const KeyHandler& handler =
-                event == ChartEvents::kKeyDown ? handlers.keyDown : handlers.keyUp;
+                event == kvcEventKeyDown ? handlers.keyDown : handlers.keyUp;
             if (handler)
                 handler(arg(0));
             break;
         }
-        case ChartEvents::kZoomChanged:
+        case kvcEventZoomChanged:
             if (handlers.zoomChanged)
                 handlers.zoomChanged(arg(0));
             break;
-        case ChartEvents::kScooterMoved:
+        case kvcEventScooterMoved:
             if (handlers.scooterMoved)
                 handlers.scooterMoved(ChartEvents::Long(params, 0),
                                       TimeAtPercent(ChartEvents::Double(params, 1)));
             break;
-        case ChartEvents::kScooterContextMenu:
+        case kvcEventScooterContextMenu:
             if (handlers.scooterContextMenu)
                 handlers.scooterContextMenu(ChartEvents::Long(params, 0), arg(1), arg(2));
             break;
-        case ChartEvents::kAreaSelectionChanged:
+        case kvcEventAreaSelectionChanged:
             if (handlers.selectionChanged)
                 handlers.selectionChanged(SelectionOf(params));
             break;
-        case ChartEvents::kTrendSelected: {
+        case kvcEventTrendSelected: {
             const LONG position = ChartEvents::Long(params, 0);
             if (handlers.trendSelected && position >= 1 &&
                 static_cast<std::size_t>(position) <= trends.size())
@@ -385,6 +403,64 @@ int Chart::zoomLevel() const {
     LONG level = 0;
     ChartFailure::Check(m->chart->get_ZoomLevel(&level), "zoomLevel");
     return level;
+}
+
+// ---- live data --------------------------------------------------------------------------------
+
+namespace {
+
+PlotviaPtr<IKvChartFollow> FollowOf(IKvPlotvia* chart, const char* doing) {
+    auto follow = PlotviaPtr<IKvChartFollow>::Query(chart);
+    if (!follow)
+        ChartFailure::Throw(E_NOINTERFACE, doing, "the control does not follow data");
+    return follow;
+}
+
+} // namespace
+
+void Chart::followFor(double seconds, bool withClock) {
+    CheckThread();
+    if (!(seconds > 0) || seconds > 100 * 365.25 * 86400)
+        ChartFailure::Throw(E_INVALIDARG, "follow",
+                            "the window is a length of time above zero, up to a century");
+    auto follow = FollowOf(m->chart.Get(), "follow");
+    const auto previous = m->followed;
+    m->followed = std::make_pair(seconds, withClock);
+    try {
+        m->LayOut("follow"); // the trends read their samples where they are, to follow them
+        ChartFailure::Check(follow->Follow(seconds, withClock ? VARIANT_TRUE : VARIANT_FALSE),
+                            "follow");
+        m->WidenValues("follow");
+    } catch (...) {
+        m->followed = previous;
+        throw;
+    }
+}
+
+void Chart::stopFollowing() {
+    CheckThread();
+    ChartFailure::Check(FollowOf(m->chart.Get(), "stopFollowing")->StopFollowing(),
+                        "stopFollowing");
+    m->followed.reset();
+}
+
+void Chart::resumeFollowing() {
+    CheckThread();
+    ChartFailure::Check(FollowOf(m->chart.Get(), "resumeFollowing")->Resume(), "resumeFollowing");
+    m->RaiseKept();
+}
+
+bool Chart::following() const {
+    CheckThread();
+    return m->followed.has_value();
+}
+
+bool Chart::followingPaused() const {
+    CheckThread();
+    VARIANT_BOOL paused = VARIANT_FALSE;
+    ChartFailure::Check(FollowOf(m->chart.Get(), "followingPaused")->get_IsPaused(&paused),
+                        "followingPaused");
+    return paused != VARIANT_FALSE;
 }
 
 // ---- scooters --------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "platform/win/WinUser.h"
 #include "plotvia/IKvAxisTicks.h"
 #include "plotvia/IKvScooters.h"
+#include "plotvia/ComApi.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
 
@@ -73,6 +74,20 @@ bool ChartLayout::PlanTime(LONGLONG dataFirst, LONGLONG dataLast, std::optional<
     request.plotWidth = std::max(100, m_options.width - kMarginsEstimate);
     request.cornerWidth = kValueMarginEstimate;
     return TimeAxisPlan::Choose(request, m_plan);
+}
+
+void ChartLayout::PlanFollow(const std::vector<ChartTrends::HeldTag>& tags, LONGLONG window,
+                             bool withClock) {
+    LONGLONG first = 0, last = 0;
+    LONGLONG end = 0;
+    if (withClock || !DataRange(tags, first, last)) {
+        FILETIME now;
+        CoFileTimeNow(&now);
+        end = FileTimeToTicks(now);
+    } else {
+        end = last;
+    }
+    PlanTime(end - window, end, end - window, end);
 }
 
 // Gridlines and labels at the plan's ticks, and the scooters' time box in its format and the

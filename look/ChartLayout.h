@@ -47,6 +47,10 @@ public:
     // be empty (the data at one instant, or a given end not after the other one).
     bool PlanTime(LONGLONG dataFirst, LONGLONG dataLast, std::optional<LONGLONG> from,
                   std::optional<LONGLONG> to);
+    // Plans the time axis of a chart that follows its newest data through a window of window
+    // ticks: the window ending at the tags' newest sample, or (withClock, or without samples)
+    // at the current time.
+    void PlanFollow(const std::vector<ChartTrends::HeldTag>& tags, LONGLONG window, bool withClock);
     // The shown time range PlanTime chose (file times).
     LONGLONG From() const { return m_plan.from; }
     LONGLONG To() const { return m_plan.to; }

@@ -31,13 +31,6 @@ std::uint64_t SteadyMs() {
                                           .count());
 }
 
-LONGLONG FileTimeNow() {
-    FILETIME ft;
-    CoFileTimeNow(&ft);
-    return static_cast<LONGLONG>((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) |
-                                 ft.dwLowDateTime);
-}
-
 KvCsvReader::Options ReaderOptions(const RenderOptions& o) {
     KvCsvReader::Options options;
     options.tags = o.tags;
@@ -146,20 +139,10 @@ HRESULT LiveView::LayOut() {
                        SUCCEEDED(time->get_StopFileTime(&shownTo));
     KvTagSources& tags = Tags();
     std::vector<ChartTrends::HeldTag> held;
-    LONGLONG newest = 0;
-    bool any = false;
-    for (std::size_t i = 0; i < tags.Count(); ++i) {
-        KvMemorySampleSource& memory = tags.Memory(i);
-        held.push_back(ChartTrends::HeldTag{tags.Name(i), tags.Unit(i), &memory, true});
-        if (!memory.Records().empty()) {
-            newest =
-                any ? std::max(newest, memory.Records().back().time) : memory.Records().back().time;
-            any = true;
-        }
-    }
-    const auto window = static_cast<LONGLONG>(m_options.windowSeconds * 1e7);
-    const LONGLONG end = m_options.followClock || !any ? FileTimeNow() : newest;
-    m_layout.PlanTime(end - window, end, end - window, end);
+    for (std::size_t i = 0; i < tags.Count(); ++i)
+        held.push_back(ChartTrends::HeldTag{tags.Name(i), tags.Unit(i), &tags.Memory(i), true});
+    m_layout.PlanFollow(held, static_cast<LONGLONG>(m_options.windowSeconds * 1e7),
+                        m_options.followClock);
     HRESULT hr = m_layout.Fill(m_control, held);
     m_laidOut = tags.Count();
     if (SUCCEEDED(hr) && again) {

@@ -47,6 +47,10 @@ public:
     bool BadInput() const { return m_badInput; }
     // The table sources of a database's tags, in tag order (no reference added; for tests).
     std::vector<IKvTableSampleSource*> TableSourcesForTest() const;
+    // The chart made by CreateChart as data (ChartDescription).
+    std::string Describe(IUnknown* control) const { return m_layout.Describe(control); }
+    // The layout stops following the chart; before the chart is given back.
+    void StopFollowing() { m_layout.StopFollowing(); }
     // The figures of each trend of an xy chart made by CreateChart (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const { return m_layout.StatisticsText(control); }
 
@@ -60,6 +64,9 @@ public:
     static bool SavePicture(HWND window, const std::string& path, int dpi = 0,
                             std::string* error = nullptr,
                             const std::function<bool(std::string*)>& alongside = {});
+    // Writes text to path in the same safe way.
+    static bool SaveText(const std::string& text, const std::string& path,
+                         std::string* error = nullptr);
 
 private:
     // A control at rect of host (all of it when null), or null; NewLookedControl also in the

@@ -94,6 +94,12 @@ public:
     const ChartTrends* Trends() const { return m_trends.get(); }
     // What each trend of the last Fill holds, in the order the trends joined the chart.
     const std::vector<ChartTrends::Counts>& TrendCounts() const { return m_counts; }
+    // What the trend at position i holds, where its tag's source counts it (a table source's
+    // samples come when the plot shows).
+    void SetTrendCounts(std::size_t i, const ChartTrends::Counts& counts) {
+        if (i < m_counts.size())
+            m_counts[i] = counts;
+    }
     // The look keeps what the host set: a BackColor of its own paints the control's margins
     // instead of the theme's gradient (also when set later). Fill does it too.
     static void ShowHostBackColor(IUnknown* control);

@@ -60,6 +60,7 @@ void KvColumnReducer::BreakBefore(const tagSampleStruct& next) {
         return;
     tagSampleStruct between[2];
     const int n = KvGapBreaker::Between(m_gaps, m_last, next, between);
+    m_breaks += n > 0;
     for (int i = 0; i < n; ++i)
         Take(between[i]);
 }

@@ -23,6 +23,8 @@ public:
     // samples in time order (appended).
     KvColumnReducer(const std::vector<LONGLONG>& starts, KvSampleRecords& out);
     void SetGaps(const KvGapBreaker::Rule& rule) { m_gaps = rule; }
+    // Outages that broke the line so far.
+    std::size_t Breaks() const { return m_breaks; }
 
     // ---- input ------------------------------------------------------------------------------
     // The next sample in time order (a record as a source hands it out: a VT_R8 or empty value,
@@ -64,5 +66,6 @@ private:
     Piece m_piece;
     KvGapBreaker::Rule m_gaps;
     bool m_hasLast = false;
+    std::size_t m_breaks = 0;
     tagSampleStruct m_last{}; // the last sample taken, for outages
 };

@@ -332,7 +332,7 @@ bool KvPostgresReader::ReduceMixed(const Tag& tag, const Span& column,
 bool KvPostgresReader::ReduceEveryRow(const Tag& tag, const Value& lo, const Value& hi,
                                       const std::vector<LONGLONG>& starts,
                                       const KvGapBreaker::Rule& gaps, KvSampleRecords& out,
-                                      std::string& error) {
+                                      std::size_t& breaks, std::string& error) {
     std::vector<Value> params;
     const std::string sql = "SELECT " + SelectList(tag) + " FROM " + TableSql() + " WHERE " +
                             RangeSql(tag, params, lo, hi) + " ORDER BY 1";
@@ -353,6 +353,7 @@ bool KvPostgresReader::ReduceEveryRow(const Tag& tag, const Value& lo, const Val
         ++count;
     }
     reducer.Finish();
+    breaks = reducer.Breaks();
     CountFetched(count);
     if (!rows->Error().empty()) {
         error = Failed(rows->Error());
@@ -364,13 +365,15 @@ bool KvPostgresReader::ReduceEveryRow(const Tag& tag, const Value& lo, const Val
 bool KvPostgresReader::ReduceRange(const Tag& tag, const Value& lo, const Value& hi,
                                    const std::vector<LONGLONG>& starts,
                                    const KvGapBreaker::Rule& gaps,
-                                   std::vector<KvSampleRecords>& parts, std::string& error) {
+                                   std::vector<KvSampleRecords>& parts, std::size_t& breaks,
+                                   std::string& error) {
     parts.assign(1, KvSampleRecords());
+    breaks = 0;
     bool indexed = false;
     if (!HasIndex(tag, lo, hi, indexed, error))
         return false;
     if (!indexed)
-        return ReduceEveryRow(tag, lo, hi, starts, gaps, parts.front(), error);
+        return ReduceEveryRow(tag, lo, hi, starts, gaps, parts.front(), breaks, error);
     std::vector<Span> columns(starts.size());
     for (std::size_t k = 0; k < starts.size(); ++k) {
         columns[k].lo = k == 0 ? lo : TimeColumn().Bound(starts[k]);
@@ -396,5 +399,6 @@ bool KvPostgresReader::ReduceRange(const Tag& tag, const Value& lo, const Value&
             return false;
     }
     reducer.Finish();
+    breaks = reducer.Breaks();
     return true;
 }

@@ -22,7 +22,8 @@ public:
 protected:
     bool ReduceRange(const Tag& tag, const Value& lo, const Value& hi,
                      const std::vector<LONGLONG>& starts, const KvGapBreaker::Rule& gaps,
-                     std::vector<KvSampleRecords>& parts, std::string& error) override;
+                     std::vector<KvSampleRecords>& parts, std::size_t& breaks,
+                     std::string& error) override;
     std::size_t SliceCount(const Tag& tag, const Value& lo, const Value& hi) override;
     bool CountSlices(const Tag& tag, const std::vector<Slice>& slices,
                      std::vector<QualityCount>& counts, std::vector<long long>& sliceRows,
@@ -68,7 +69,7 @@ private:
                      KvColumnReducer& reducer, std::string& error);
     bool ReduceEveryRow(const Tag& tag, const Value& lo, const Value& hi,
                         const std::vector<LONGLONG>& starts, const KvGapBreaker::Rule& gaps,
-                        KvSampleRecords& out, std::string& error);
+                        KvSampleRecords& out, std::size_t& breaks, std::string& error);
 
     std::vector<std::unique_ptr<KvPostgresConnection>> m_workers;
     int m_indexed = -1; // unknown, 0 or 1

@@ -292,7 +292,8 @@ bool KvSqliteReader::SampledTimes(const Tag& tag, const Summary& summary, std::s
 bool KvSqliteReader::ReduceRange(const Tag& tag, const Value& lo, const Value& hi,
                                  const std::vector<LONGLONG>& starts,
                                  const KvGapBreaker::Rule& gaps,
-                                 std::vector<KvSampleRecords>& parts, std::string& error) {
+                                 std::vector<KvSampleRecords>& parts, std::size_t& breaks,
+                                 std::string& error) {
     // Slices that start at column starts, so that each column is one slice's.
     const std::size_t slices =
         std::clamp<std::size_t>(starts.size() / kColumnsPerSlice, 1, Threads());
@@ -321,5 +322,8 @@ bool KvSqliteReader::ReduceRange(const Tag& tag, const Value& lo, const Value& h
         return false;
     for (const KvSampleRecords& part : parts)
         CountFetched(static_cast<long long>(part.size()));
+    breaks = 0;
+    for (const auto& job : jobs)
+        breaks += job->reducer.Breaks();
     return true;
 }

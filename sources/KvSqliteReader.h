@@ -19,7 +19,8 @@ public:
 protected:
     bool ReduceRange(const Tag& tag, const Value& lo, const Value& hi,
                      const std::vector<LONGLONG>& starts, const KvGapBreaker::Rule& gaps,
-                     std::vector<KvSampleRecords>& parts, std::string& error) override;
+                     std::vector<KvSampleRecords>& parts, std::size_t& breaks,
+                     std::string& error) override;
     std::size_t SliceCount(const Tag& tag, const Value& lo, const Value& hi) override;
     bool CountSlices(const Tag& tag, const std::vector<Slice>& slices,
                      std::vector<QualityCount>& counts, std::vector<long long>& sliceRows,

@@ -29,6 +29,32 @@ std::string KvTableReader::GoodSql(const Tag& tag) const {
                                 m_convention, m_spec.uncertainAsBad);
 }
 
+KvTableReader::Summary::Tally KvTableReader::Summary::Count(KvQuality::Convention convention,
+                                                            bool uncertainAsBad) const {
+    Tally tally;
+    auto add = [&](const KvRowSample::Raw& raw, long long rows, long long finite) {
+        tagSampleStruct s{};
+        KvRowSample::Raw r = raw;
+        r.hasValue = true;
+        KvRowSample::Mark(s, r, convention, uncertainAsBad);
+        tally.samples += rows;
+        if (!s.isValid) {
+            tally.bad += rows;
+            return;
+        }
+        tally.bad += rows - finite;
+        if (s.quality != KV_QUALITY_GOOD)
+            tally.uncertain += finite;
+    };
+    for (const QualityCount& c : cells)
+        add(c.raw, c.rows, c.finite);
+    if (hasBefore)
+        add(beforeRaw, 1, beforeRaw.hasValue ? 1 : 0);
+    if (hasAfter)
+        add(afterRaw, 1, afterRaw.hasValue ? 1 : 0);
+    return tally;
+}
+
 const KvTableReader::Summary::Drawn& KvTableReader::Summary::In(KvQuality::Convention c) const {
     return drawn[c == KvQuality::Convention::OpcDa ? 1 : c == KvQuality::Convention::OpcUa ? 2 : 0];
 }
@@ -555,10 +581,11 @@ bool KvTableReader::Summarize(const Tag& tag, LONGLONG from, LONGLONG to, Summar
                 d.max = std::max(d.max, c.max);
             }
     }
+    summary.cells = counts;
     for (int side = 0; side < 2; ++side) {
         tagSampleStruct& s = side == 0 ? summary.before : summary.after;
         bool& found = side == 0 ? summary.hasBefore : summary.hasAfter;
-        KvRowSample::Raw raw;
+        KvRowSample::Raw& raw = side == 0 ? summary.beforeRaw : summary.afterRaw;
         if (!ReadEdge(tag, side == 0, side == 0 ? lo : hi, s, found, error, &raw))
             return false;
         for (int i = 0; found && raw.hasValue && i < 3; ++i)
@@ -572,7 +599,7 @@ bool KvTableReader::Summarize(const Tag& tag, LONGLONG from, LONGLONG to, Summar
 
 bool KvTableReader::ReadAll(const Tag& tag, LONGLONG from, LONGLONG to,
                             const KvGapBreaker::Rule& gaps, KvSampleRecords& out,
-                            std::string& error) {
+                            std::string& error, std::size_t* breaks) {
     const std::size_t start = out.size();
     KvTimeZone::ScopedProcessZone zone(m_spec.zone);
     const Value lo = m_time.Bound(from), hi = m_time.Bound(to + 1);
@@ -597,7 +624,10 @@ bool KvTableReader::ReadAll(const Tag& tag, LONGLONG from, LONGLONG to,
         out.push_back(edge);
     if (gaps.Active()) {
         KvSampleRecords read(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+        const std::size_t before = read.size();
         KvGapBreaker::Insert(gaps, read);
+        if (breaks != nullptr) // one sample without a value per outage
+            *breaks = (read.size() - before) / (gaps.stepped ? 2 : 1);
         out.resize(start);
         out.insert(out.end(), read.begin(), read.end());
     }
@@ -608,10 +638,11 @@ bool KvTableReader::ReadAll(const Tag& tag, LONGLONG from, LONGLONG to,
 // break the line as those inside a part do.
 bool KvTableReader::ReadReduced(const Tag& tag, LONGLONG from, LONGLONG to,
                                 const std::vector<LONGLONG>& starts, const KvGapBreaker::Rule& gaps,
-                                KvSampleRecords& out, std::string& error) {
+                                KvSampleRecords& out, std::string& error, std::size_t* breaks) {
     KvTimeZone::ScopedProcessZone zone(m_spec.zone);
     const Value lo = m_time.Bound(from), hi = m_time.Bound(to + 1);
     std::vector<KvSampleRecords> parts(1);
+    std::size_t inner = 0;
     tagSampleStruct edge;
     bool found = false;
     if (!ReadEdge(tag, true, lo, edge, found, error))
@@ -619,7 +650,7 @@ bool KvTableReader::ReadReduced(const Tag& tag, LONGLONG from, LONGLONG to,
     if (found)
         parts.front().push_back(edge);
     std::vector<KvSampleRecords> range;
-    if (!ReduceRange(tag, lo, hi, starts, gaps, range, error) ||
+    if (!ReduceRange(tag, lo, hi, starts, gaps, range, inner, error) ||
         !ReadEdge(tag, false, hi, edge, found, error))
         return false;
     for (KvSampleRecords& part : range)
@@ -633,9 +664,12 @@ bool KvTableReader::ReadReduced(const Tag& tag, LONGLONG from, LONGLONG to,
         tagSampleStruct between[2];
         const int n =
             out.empty() ? 0 : KvGapBreaker::Between(gaps, out.back(), part.front(), between);
+        inner += n > 0;
         out.insert(out.end(), between, between + n);
         out.insert(out.end(), part.begin(), part.end());
     }
+    if (breaks != nullptr)
+        *breaks = inner;
     return true;
 }
 

@@ -61,6 +61,15 @@ public:
         // The nearest sample before and after the range, where there is one.
         bool hasBefore = false, hasAfter = false;
         tagSampleStruct before{}, after{};
+        // The rows by quality cell, and the nearest samples' cells.
+        std::vector<QualityCount> cells;
+        KvRowSample::Raw beforeRaw, afterRaw;
+        // The samples of the range and the nearest on either side, and of them the uncertain
+        // and the bad ones, in a convention.
+        struct Tally {
+            long long samples = 0, uncertain = 0, bad = 0;
+        };
+        Tally Count(KvQuality::Convention convention, bool uncertainAsBad) const;
     };
 
     // ---- opening ---------------------------------------------------------------------------
@@ -94,11 +103,12 @@ public:
     bool Gaps(const Tag& tag, const Summary& summary, LONGLONG rule, bool stepped,
               KvGapBreaker::Rule& gaps, std::string& error);
     bool ReadAll(const Tag& tag, LONGLONG from, LONGLONG to, const KvGapBreaker::Rule& gaps,
-                 KvSampleRecords& out, std::string& error);
-    // Reduced to what a line over pixel columns beginning at starts (see IKvSampleView) shows.
+                 KvSampleRecords& out, std::string& error, std::size_t* breaks = nullptr);
+    // Reduced to what a line over pixel columns beginning at starts (see IKvSampleView) shows;
+    // breaks, when given, receives the number of outages that broke the line.
     bool ReadReduced(const Tag& tag, LONGLONG from, LONGLONG to,
                      const std::vector<LONGLONG>& starts, const KvGapBreaker::Rule& gaps,
-                     KvSampleRecords& out, std::string& error);
+                     KvSampleRecords& out, std::string& error, std::size_t* breaks = nullptr);
     // The last sample at or before time and the first after it; either may be missing (has*).
     bool ReadAround(const Tag& tag, LONGLONG time, tagSampleStruct& before, bool& hasBefore,
                     tagSampleStruct& after, bool& hasAfter, std::string& error);
@@ -115,7 +125,8 @@ protected:
     // (outages inside each part broken, KvColumnReducer; those between parts are not).
     virtual bool ReduceRange(const Tag& tag, const Value& lo, const Value& hi,
                              const std::vector<LONGLONG>& starts, const KvGapBreaker::Rule& gaps,
-                             std::vector<KvSampleRecords>& parts, std::string& error) = 0;
+                             std::vector<KvSampleRecords>& parts, std::size_t& breaks,
+                             std::string& error) = 0;
     // How many slices the rows of lo..hi are worth (the summary's). Base: one.
     virtual std::size_t SliceCount(const Tag& tag, const Value& lo, const Value& hi);
     // Counts the rows of each slice by quality cell, adding to counts and setting sliceRows.

@@ -67,6 +67,7 @@ bool KvTableSampleSource::Read(const View& view) {
     std::string error;
     const long long before = m_reader->RowsFetched();
     bool read = false;
+    std::size_t breaks = 0;
     if (view.deferred) {
         // The first and the last sample of the range stand in until the real view.
         KvTableReader::Extent extent;
@@ -79,10 +80,10 @@ bool KvTableSampleSource::Read(const View& view) {
         if (read && hasS && (records.empty() || s.time > records.back().time))
             records.push_back(s);
     } else if (view.columns.empty()) {
-        read = m_reader->ReadAll(m_tag, view.from, view.to, m_gaps, records, error);
+        read = m_reader->ReadAll(m_tag, view.from, view.to, m_gaps, records, error, &breaks);
     } else {
-        read =
-            m_reader->ReadReduced(m_tag, view.from, view.to, view.columns, m_gaps, records, error);
+        read = m_reader->ReadReduced(m_tag, view.from, view.to, view.columns, m_gaps, records,
+                                     error, &breaks);
     }
     m_rowsFetched += m_reader->RowsFetched() - before;
     if (!read) {
@@ -90,6 +91,7 @@ bool KvTableSampleSource::Read(const View& view) {
         return false;
     }
     m_error.clear();
+    m_breaks = breaks;
     m_memory->Adopt(TagOf(std::move(records)));
     m_held = view;
     m_held.held = true;

@@ -46,6 +46,8 @@ public:
     bool Serve(LONGLONG from, LONGLONG to, const std::vector<LONGLONG>& columns);
     const KvSampleRecords& Records();
     const std::string& LastError() const { return m_error; }
+    // Outages that broke the line in the samples held.
+    std::size_t Breaks() const { return m_breaks; }
     long long RowsFetched() const { return m_rowsFetched; }
 
     // ---- interfaces (no reference added) -----------------------------------------------------
@@ -118,4 +120,5 @@ private:
     KvMemorySampleSource* m_memory;
     std::string m_error;
     long long m_rowsFetched = 0;
+    std::size_t m_breaks = 0;
 };

@@ -218,13 +218,17 @@ TEST_F(DatabaseInputTest, TablesDrawTheCsvFilesPicture) {
         SCOPED_TRACE(range.name);
         std::vector<std::string> common = {"--utc", "--size", "800x500"};
         common.insert(common.end(), range.options.begin(), range.options.end());
+        // The picture, and the chart as data (--describe): the same counts of samples, bad
+        // ones and outages.
         auto render = [&](std::vector<std::string> input, const std::string& out) {
             input.push_back("-o");
             input.push_back(data.dir + "/" + out);
+            input.push_back("--describe");
+            input.push_back(data.dir + "/" + out + ".json");
             input.insert(input.end(), common.begin(), common.end());
             std::string error;
             EXPECT_EQ(Render(input, &error), RenderCommand::kOk) << out << ": " << error;
-            return Bytes(data.dir + "/" + out);
+            return Bytes(data.dir + "/" + out) + Bytes(data.dir + "/" + out + ".json");
         };
         const std::string csv = render({data.longCsv}, "csv.png");
         ASSERT_GT(csv.size(), 1000u);

@@ -10,6 +10,7 @@
 #include "look/ChartLayout.h"
 #include "plotvia/IKvTableSampleSource.h"
 #include "plotvia/PlotviaPtr.h"
+#include "sources/KvTableReader.h"
 #include "tools/plotvia/DatasetFile.h"
 #include "tools/plotvia/RenderOptions.h"
 
@@ -20,7 +21,6 @@
 #include <string>
 #include <vector>
 
-class KvTableReader;
 class KvTableSampleSource;
 class PixelSurface;
 
@@ -82,6 +82,7 @@ private:
     bool LoadTable();
     // Lets the table sources of a time chart read the view the laid-out plot shows.
     bool ReadTableViews(IUnknown* control);
+    std::size_t TrendPosition(std::size_t tag) const;
     // The table sources by tag for the layout (empty for a file).
     std::vector<PlotviaPtr<IKvSampleSource>> TableSources() const;
     const std::string& DataName() const;
@@ -99,11 +100,12 @@ private:
     std::function<void(const std::string&)> m_noteSink;
     std::vector<KvTagSamples> m_tags;
     std::vector<AnnotationFile::Row> m_notes;
-    std::vector<DatasetFile::Dataset> m_datasets;     // of a custom chart
-    std::vector<IUnknown*> m_panels;                  // the histograms after the first
-    std::shared_ptr<KvTableReader> m_table;           // of a database
-    std::vector<KvTableSampleSource*> m_tableSources; // one reference each, by tag
-    std::string m_dataName;                           // the data as messages name it
+    std::vector<DatasetFile::Dataset> m_datasets;             // of a custom chart
+    std::vector<IUnknown*> m_panels;                          // the histograms after the first
+    std::shared_ptr<KvTableReader> m_table;                   // of a database
+    std::vector<KvTableSampleSource*> m_tableSources;         // one reference each, by tag
+    std::vector<KvTableReader::Summary::Tally> m_tableCounts; // by tag
+    std::string m_dataName;                                   // the data as messages name it
     std::string m_error;
     bool m_badInput = false;
 };

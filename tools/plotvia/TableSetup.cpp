@@ -1,6 +1,7 @@
 // The part of ChartSetup that reads a database table instead of a file.
 #include "tools/plotvia/ChartSetup.h"
 
+#include "look/XYChartSetup.h"
 #include "plotvia/IKvTrends.h"
 #include "sources/KvTableReader.h"
 #include "sources/KvTableSampleSource.h"
@@ -111,6 +112,8 @@ bool ChartSetup::LoadTable() {
         tag.minValue = drawn.min;
         tag.maxValue = drawn.max;
         m_tags.push_back(std::move(tag));
+        m_tableCounts.push_back(
+            summaries[i].Count(m_table->Convention(), m_options.uncertainAsBad));
         auto* source = new KvTableSampleSource(m_table, tags[i], from, to);
         m_tableSources.push_back(source);
         // A line over time breaks at outages, as a file's does (TrendGaps).
@@ -130,6 +133,18 @@ bool ChartSetup::LoadTable() {
         return false;
     }
     return true;
+}
+
+// Where tag i's trend is among the chart's: an xy chart has its master first.
+std::size_t ChartSetup::TrendPosition(std::size_t i) const {
+    if (!m_options.xyChart)
+        return i;
+    std::vector<std::string> names;
+    for (const KvTagSamples& tag : m_tags)
+        names.push_back(tag.name);
+    const std::vector<std::size_t> order = XYChartSetup::TrendOrder(names, m_options.master);
+    const auto at = std::find(order.begin(), order.end(), i);
+    return static_cast<std::size_t>(at - order.begin());
 }
 
 // Laid out, the plot has its final size: each trend reads its table source again, which now
@@ -152,6 +167,14 @@ bool ChartSetup::ReadTableViews(IUnknown* control) {
             m_error = source->LastError();
             return false;
         }
+        // What --describe and --stats count of the tag: the summary's samples and the outages
+        // the first view broke its line at.
+        ChartTrends::Counts counts;
+        counts.samples = static_cast<std::size_t>(m_tableCounts[i].samples);
+        counts.uncertain = static_cast<std::size_t>(m_tableCounts[i].uncertain);
+        counts.bad = static_cast<std::size_t>(m_tableCounts[i].bad);
+        counts.gaps = source->Breaks();
+        m_layout.SetTrendCounts(TrendPosition(i), counts);
     }
     return true;
 }

@@ -171,6 +171,50 @@ struct TextParams {
     }
 };
 
+bool ResultFailed(PGresult* result, std::string& error);
+
+// The rows of a cursor, fetched a batch at a time; the cursor's transaction ends with them.
+class CursorRows : public KvSqlConnection::Rows {
+public:
+    explicit CursorRows(PGconn* connection) : m_connection(connection) {}
+    ~CursorRows() override {
+        PQclear(PQexec(m_connection, "CLOSE plotvia_rows"));
+        PQclear(PQexec(m_connection, "COMMIT"));
+    }
+    bool Next() override {
+        if (m_batch != nullptr && m_batch->Next())
+            return true;
+        if (m_done)
+            return false;
+        PGresult* result = PQexec(m_connection, "FETCH 50000 FROM plotvia_rows");
+        if (result == nullptr || ResultFailed(result, m_error)) {
+            if (result == nullptr)
+                m_error = Trimmed(PQerrorMessage(m_connection));
+            PQclear(result);
+            m_done = true;
+            return false;
+        }
+        m_done = PQntuples(result) == 0;
+        m_batch = std::make_unique<PostgresRows>(result);
+        return m_batch->Next();
+    }
+    const std::string& Error() const override { return m_error; }
+    int Columns() const override { return m_batch ? m_batch->Columns() : 0; }
+    std::string Name(int c) const override { return m_batch ? m_batch->Name(c) : ""; }
+    KvSqlConnection::ColumnType Declared(int c) const override { return m_batch->Declared(c); }
+    std::string DeclaredName(int c) const override { return m_batch->DeclaredName(c); }
+    KvSqlConnection::Value::Type TypeOf(int c) const override { return m_batch->TypeOf(c); }
+    long long Integer(int c) const override { return m_batch->Integer(c); }
+    double Real(int c) const override { return m_batch->Real(c); }
+    std::string_view Text(int c) const override { return m_batch->Text(c); }
+
+private:
+    PGconn* m_connection;
+    std::unique_ptr<PostgresRows> m_batch;
+    bool m_done = false;
+    std::string m_error;
+};
+
 bool ResultFailed(PGresult* result, std::string& error) {
     const ExecStatusType status = PQresultStatus(result);
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
@@ -224,6 +268,21 @@ std::unique_ptr<KvSqlConnection::Rows> KvPostgresConnection::Query(const std::st
         return nullptr;
     }
     return std::make_unique<PostgresRows>(result);
+}
+
+std::unique_ptr<KvSqlConnection::Rows>
+KvPostgresConnection::Stream(const std::string& sql, const std::vector<Value>& params,
+                             std::string& error) {
+    PGresult* begun = PQexec(m_connection, "BEGIN");
+    const bool ok = begun != nullptr && !ResultFailed(begun, error);
+    PQclear(begun);
+    if (!ok)
+        return nullptr;
+    if (Query("DECLARE plotvia_rows NO SCROLL CURSOR FOR " + sql, params, error) == nullptr) {
+        PQclear(PQexec(m_connection, "ROLLBACK"));
+        return nullptr;
+    }
+    return std::make_unique<CursorRows>(m_connection);
 }
 
 bool KvPostgresConnection::RunAll(const std::vector<KvPostgresConnection*>& connections,

@@ -18,6 +18,9 @@ public:
 
     std::unique_ptr<Rows> Query(const std::string& sql, const std::vector<Value>& params,
                                 std::string& error) override;
+    // Through a cursor, a batch of rows at a time, so that a client never holds them all.
+    std::unique_ptr<Rows> Stream(const std::string& sql, const std::vector<Value>& params,
+                                 std::string& error) override;
     std::string Placeholder(int n) const override { return "$" + std::to_string(n); }
 
     // One statement of a batch run on several connections at once.

@@ -337,7 +337,7 @@ bool KvPostgresReader::ReduceEveryRow(const Tag& tag, const Value& lo, const Val
     const std::string sql = "SELECT " + SelectList(tag) + " FROM " + TableSql() + " WHERE " +
                             RangeSql(tag, params, lo, hi) + " ORDER BY 1";
     std::string message;
-    auto rows = Connection().Query(sql, params, message);
+    auto rows = Connection().Stream(sql, params, message);
     if (rows == nullptr) {
         error = Failed(message);
         return false;

@@ -77,6 +77,12 @@ public:
     // when the statement cannot run.
     virtual std::unique_ptr<Rows> Query(const std::string& sql, const std::vector<Value>& params,
                                         std::string& error) = 0;
+    // The same for a statement of many rows, which come as they are read rather than all at
+    // once (no other statement may run on the connection until the rows go). Base: Query.
+    virtual std::unique_ptr<Rows> Stream(const std::string& sql, const std::vector<Value>& params,
+                                         std::string& error) {
+        return Query(sql, params, error);
+    }
     // The placeholder of the n-th parameter (1-based): "?1" or "$1".
     virtual std::string Placeholder(int n) const = 0;
     // Where a statement reads a whole table of a schema: "schema"."table" for "schema.table".

@@ -613,7 +613,7 @@ bool KvTableReader::ReadAll(const Tag& tag, LONGLONG from, LONGLONG to,
     const std::string sql = "SELECT " + SelectList(tag) + " FROM " + TableSql() + " WHERE " +
                             RangeSql(tag, params, lo, hi) + " ORDER BY 1";
     std::string message;
-    auto rows = m_connection->Query(sql, params, message);
+    auto rows = m_connection->Stream(sql, params, message);
     if (rows == nullptr) {
         error = Failed(message);
         return false;

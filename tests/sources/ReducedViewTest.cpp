@@ -182,7 +182,10 @@ TEST_P(ReducedViewTest, PaintsThePixelsOfEverySample) {
         ASSERT_TRUE(db.Create(
             "samples", "tag text, time bigint, value double precision, quality integer", rows))
             << db.Error();
-        ASSERT_TRUE(db.Execute("CREATE INDEX samples_tag_time ON samples (tag, time)"));
+        // Without the index every row is read (PostgreSQL) or sorted (SQLite): the same picture.
+        if (round != 3) {
+            ASSERT_TRUE(db.Execute("CREATE INDEX samples_tag_time ON samples (tag, time)"));
+        }
         ASSERT_TRUE(db.Execute("ANALYZE"));
         std::string error;
         std::shared_ptr<KvTableReader> reader = KvTableReader::Open(db.Spec("samples"), error);

@@ -107,10 +107,19 @@ bool KvPostgresReader::HasIndex(const Tag& tag, const Value& lo, const Value& hi
         error = Failed(message);
         return false;
     }
-    indexed = true;
-    while (rows->Next())
-        if (rows->Text(0).find("Seq Scan") != std::string_view::npos)
-            indexed = false;
+    // The index must bound the time itself: one that only finds the tag's rows would scan them
+    // all for every column.
+    const std::string name = Layout().timeColumn;
+    indexed = false;
+    while (rows->Next()) {
+        const std::string_view line = rows->Text(0);
+        if (line.find("Index Cond:") == std::string_view::npos)
+            continue;
+        for (const std::string& column : {name, KvSqlConnection::QuoteName(name)})
+            if (line.find("(" + column + " >=") != std::string_view::npos ||
+                line.find("(" + column + " <") != std::string_view::npos)
+                indexed = true;
+    }
     m_indexed = indexed ? 1 : 0;
     return true;
 }

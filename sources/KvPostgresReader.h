@@ -52,7 +52,8 @@ private:
     bool Run(std::size_t wanted, const std::vector<KvPostgresConnection::Job>& jobs,
              const std::function<bool(std::size_t, KvSqlConnection::Rows&, std::string&)>& read,
              std::string& error);
-    // Whether an index serves the range conditions, asked once.
+    // Whether an index bounds the range's times (the plan's index condition compares the time
+    // column), asked once.
     bool HasIndex(const Tag& tag, const Value& lo, const Value& hi, bool& indexed,
                   std::string& error);
     // Fills every span's figures, on up to wanted connections.

@@ -182,10 +182,11 @@ TEST_P(ReducedViewTest, PaintsThePixelsOfEverySample) {
         ASSERT_TRUE(db.Create(
             "samples", "tag text, time bigint, value double precision, quality integer", rows))
             << db.Error();
-        // Without the index every row is read (PostgreSQL) or sorted (SQLite): the same picture.
-        if (round != 3) {
-            ASSERT_TRUE(db.Execute("CREATE INDEX samples_tag_time ON samples (tag, time)"));
-        }
+        // Without an index on the times every row is read (PostgreSQL) or sorted (SQLite): the
+        // same picture.
+        const bool timeIndex = round != 3;
+        ASSERT_TRUE(db.Execute(timeIndex ? "CREATE INDEX samples_tag_time ON samples (tag, time)"
+                                         : "CREATE INDEX samples_tag ON samples (tag)"));
         ASSERT_TRUE(db.Execute("ANALYZE"));
         std::string error;
         std::shared_ptr<KvTableReader> reader = KvTableReader::Open(db.Spec("samples"), error);
@@ -254,6 +255,9 @@ TEST_P(ReducedViewTest, PaintsThePixelsOfEverySample) {
             EXPECT_EQ(table->Records().size(), static_cast<std::size_t>(kept));
         else
             EXPECT_LE(table->Records().size(), bound);
+        if (!timeIndex && GetParam() == Database::Postgres) {
+            EXPECT_GE(table->RowsFetched(), kept) << "every row shown, once";
+        }
 
         // A zoom shows fewer samples per column: the table is asked again before the paint.
         ASSERT_EQ(chart->Zoom(90, 10, 20 + 30 * unit(rng), 60 + 30 * unit(rng)), S_OK);

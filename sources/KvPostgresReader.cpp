@@ -238,104 +238,127 @@ bool KvPostgresReader::SampledTimes(const Tag& tag, const Summary& summary, std:
         error);
 }
 
-bool KvPostgresReader::ReadBad(const Tag& tag, const Span& span, KvSampleRecords& bad,
-                               std::string& error) {
-    const std::string good = GoodSql(tag);
-    std::vector<Value> params;
-    const std::string sql = "SELECT " + SelectList(tag) + " FROM " + TableSql() + " WHERE " +
-                            RangeSql(tag, params, span.lo, span.hi) + " AND NOT coalesce(" + good +
-                            ", false) ORDER BY 1";
-    std::string message;
-    auto rows = Connection().Query(sql, params, message);
-    if (rows == nullptr) {
-        error = Failed(message);
-        return false;
-    }
-    return ReadRows(*rows, 0, bad, error);
+std::string KvPostgresReader::BadSql(const Tag& tag, const Slice& slice,
+                                     std::vector<Value>& params) {
+    return "SELECT " + SelectList(tag) + " FROM " + TableSql() + " WHERE " +
+           RangeSql(tag, params, slice.first, slice.second) + " AND NOT coalesce(" + GoodSql(tag) +
+           ", false) ORDER BY 1";
 }
 
-// Candidates from the server by the spacing in seconds, kept here by the exact file times.
-bool KvPostgresReader::ReadOutages(const Tag& tag, const Span& span, LONGLONG threshold,
-                                   KvSampleRecords& pairs, std::string& error) {
+// Candidates by the spacing in seconds, kept by the exact file times (ReadOutages).
+std::string KvPostgresReader::OutageSql(const Tag& tag, const Slice& slice, LONGLONG threshold,
+                                        std::vector<Value>& params) {
     const std::string spacing = TimeColumn().SpacingSql("t", "pt");
-    std::vector<Value> params;
-    const std::string where = RangeSql(tag, params, span.lo, span.hi);
+    const std::string where = RangeSql(tag, params, slice.first, slice.second);
     std::string filter = "pt IS NOT NULL";
     if (!spacing.empty()) {
         params.push_back(Value::Real(static_cast<double>(threshold - 1) / 1e7 - 1e-6));
         filter = spacing + " > " + Connection().Placeholder(static_cast<int>(params.size()));
     }
-    const std::string sql = "SELECT pt, pv, pq, t, v, q FROM (SELECT " + SelectList(tag) +
-                            ", lag(" + TimeSql() + ") OVER w AS pt, lag(" + ValueSql(tag) +
-                            ") OVER w AS pv, lag(" +
-                            (QualitySql(tag).empty() ? std::string("NULL") : QualitySql(tag)) +
-                            ") OVER w AS pq FROM " + TableSql() + " WHERE " + where +
-                            " WINDOW w AS (ORDER BY " + TimeSql() + ")) s WHERE " + filter;
-    std::string message;
-    auto rows = Connection().Query(sql, params, message);
-    if (rows == nullptr) {
-        error = Failed(message);
-        return false;
+    const std::string quality = QualitySql(tag).empty() ? std::string("NULL") : QualitySql(tag);
+    return "SELECT pt, pv, pq, t, v, q FROM (SELECT " + SelectList(tag) + ", lag(" + TimeSql() +
+           ") OVER w AS pt, lag(" + ValueSql(tag) + ") OVER w AS pv, lag(" + quality +
+           ") OVER w AS pq FROM " + TableSql() + " WHERE " + where + " WINDOW w AS (ORDER BY " +
+           TimeSql() + ")) s WHERE " + filter;
+}
+
+// The bad rows and outages of the mixed columns, a statement per slice of them on the workers
+// at once, each found break given to its column.
+bool KvPostgresReader::ReadBreaks(const Tag& tag, const std::vector<LONGLONG>& starts,
+                                  const std::vector<Span>& columns,
+                                  const std::vector<std::size_t>& mixed,
+                                  const KvGapBreaker::Rule& gaps, std::size_t wanted,
+                                  std::vector<std::vector<Break>>& breaks, std::string& error) {
+    // Slices of contiguous mixed columns, about as many as twice the connections.
+    const std::size_t per =
+        std::max<std::size_t>(1, mixed.size() / (2 * std::max<std::size_t>(wanted, 1)));
+    std::vector<KvPostgresConnection::Job> jobs;
+    std::vector<bool> isOutage;
+    for (std::size_t i = 0; i < mixed.size();) {
+        std::size_t j = i + 1;
+        while (j < mixed.size() && j - i < per && mixed[j] == mixed[j - 1] + 1)
+            ++j;
+        const Slice slice{columns[mixed[i]].lo, columns[mixed[j - 1]].hi};
+        bool bad = false, outage = false;
+        for (std::size_t k = i; k < j; ++k) {
+            const Span& c = columns[mixed[k]];
+            bad |= c.good < c.count;
+            outage |= MayHoldOutage(c, gaps);
+        }
+        if (bad) {
+            jobs.emplace_back();
+            jobs.back().sql = BadSql(tag, slice, jobs.back().params);
+            isOutage.push_back(false);
+        }
+        if (outage) {
+            jobs.emplace_back();
+            jobs.back().sql = OutageSql(tag, slice, gaps.threshold, jobs.back().params);
+            isOutage.push_back(true);
+        }
+        i = j;
     }
-    while (rows->Next()) {
-        tagSampleStruct a, b;
-        if (!ReadRow(*rows, 0, a, error) || !ReadRow(*rows, 3, b, error))
-            return false;
-        CountFetched(1);
-        if (b.time - a.time > threshold && a.isValid && b.isValid) {
-            pairs.push_back(a);
-            pairs.push_back(b);
+    breaks.assign(columns.size(), {});
+    std::vector<KvSampleRecords> found(jobs.size());
+    if (!Run(
+            wanted, jobs,
+            [&](std::size_t i, KvSqlConnection::Rows& rows, std::string& e) {
+                while (rows.Next()) {
+                    tagSampleStruct a, b;
+                    CountFetched(1);
+                    if (!ReadRow(rows, 0, a, e) || (isOutage[i] && !ReadRow(rows, 3, b, e)))
+                        return false;
+                    if (!isOutage[i]) {
+                        found[i].push_back(a);
+                    } else if (b.time - a.time > gaps.threshold && a.isValid && b.isValid) {
+                        found[i].push_back(a);
+                        found[i].push_back(b);
+                    }
+                }
+                return true;
+            },
+            error))
+        return false;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const std::size_t step = isOutage[i] ? 2 : 1;
+        for (std::size_t k = 0; k + step <= found[i].size(); k += step) {
+            const long column = KvColumnReducer::ColumnOf(starts, found[i][k].time);
+            // An outage across columns breaks between them: the reducer sees it there.
+            if (column < 0 ||
+                (isOutage[i] && KvColumnReducer::ColumnOf(starts, found[i][k + 1].time) != column))
+                continue;
+            Break b;
+            b.time = found[i][k].time;
+            b.first = found[i][k];
+            b.outage = isOutage[i];
+            if (b.outage)
+                b.second = found[i][k + 1];
+            breaks[static_cast<std::size_t>(column)].push_back(b);
         }
     }
-    if (!rows->Error().empty()) {
-        error = Failed(rows->Error());
-        return false;
-    }
+    for (auto& list : breaks)
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Break& a, const Break& b) { return a.time < b.time; });
     return true;
 }
 
-// The column's runs of drawn rows lie between its bad rows and across its outages: a run ends
-// before a bad row and after the first row of an outage, and the next begins after the bad row
-// and at the outage's second row. The reducer puts the breaks of outages between runs itself.
-bool KvPostgresReader::ReduceMixed(const Tag& tag, const Span& column,
-                                   const KvGapBreaker::Rule& gaps, KvColumnReducer& reducer,
-                                   std::string& error) {
-    KvSampleRecords bad, outages;
-    if (column.good < column.count && !ReadBad(tag, column, bad, error))
-        return false;
-    if (gaps.Active() && column.good >= 2 &&
-        column.last.time - column.first.time > gaps.threshold &&
-        !ReadOutages(tag, column, gaps.threshold, outages, error))
-        return false;
-    struct Break {
-        LONGLONG time;
-        const tagSampleStruct* bad;       // a bad row, or
-        const tagSampleStruct* outage[2]; // an outage's rows
-    };
-    std::vector<Break> breaks;
-    for (const tagSampleStruct& b : bad)
-        breaks.push_back({b.time, &b, {nullptr, nullptr}});
-    for (std::size_t i = 0; i + 1 < outages.size(); i += 2)
-        breaks.push_back({outages[i].time, nullptr, {&outages[i], &outages[i + 1]}});
-    std::stable_sort(breaks.begin(), breaks.end(),
-                     [](const Break& a, const Break& b) { return a.time < b.time; });
-    std::vector<Span> runs(breaks.size() + 1);
-    runs.front().lo = column.lo;
+bool KvPostgresReader::MayHoldOutage(const Span& c, const KvGapBreaker::Rule& gaps) {
+    return gaps.Active() && c.good >= 2 && c.last.time - c.first.time > gaps.threshold;
+}
+
+// A mixed column's runs of drawn rows lie between its bad rows and across its outages: a run
+// ends before a bad row and after the first row of an outage, and the next begins after the
+// bad row and at the outage's second row.
+void KvPostgresReader::SplitRuns(const Span& column, const std::vector<Break>& breaks,
+                                 std::vector<Span>& runs) {
+    const std::size_t first = runs.size();
+    runs.resize(first + breaks.size() + 1);
+    runs[first].lo = column.lo;
     for (std::size_t i = 0; i < breaks.size(); ++i) {
         const Break& k = breaks[i];
-        runs[i].hi = TimeColumn().Bound(k.bad != nullptr ? k.time : k.time + 1);
-        runs[i + 1].lo = TimeColumn().Bound(k.bad != nullptr ? k.time + 1 : k.outage[1]->time);
+        runs[first + i].hi = TimeColumn().Bound(k.outage ? k.time + 1 : k.time);
+        runs[first + i + 1].lo = TimeColumn().Bound(k.outage ? k.second.time : k.time + 1);
     }
     runs.back().hi = column.hi;
-    if (!Measure(tag, runs, 1, error))
-        return false;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        if (runs[i].count > 0)
-            reducer.AddColumn(runs[i].first, runs[i].last, runs[i].min, runs[i].max);
-        if (i < breaks.size() && breaks[i].bad != nullptr)
-            reducer.Add(*breaks[i].bad);
-    }
-    return true;
 }
 
 bool KvPostgresReader::ReduceEveryRow(const Tag& tag, const Value& lo, const Value& hi,
@@ -393,19 +416,54 @@ bool KvPostgresReader::ReduceRange(const Tag& tag, const Value& lo, const Value&
         std::max(WorkersFor(tag, lo, hi), columns.size() / kColumnsPerWorker);
     if (!Measure(tag, columns, wanted, error))
         return false;
+    // Columns with rows not drawn, and those long enough for an outage, are asked again: for
+    // their breaks, then for the runs between them.
+    std::vector<std::size_t> mixed;
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        if (columns[k].count > 0 &&
+            (columns[k].good < columns[k].count || MayHoldOutage(columns[k], gaps)))
+            mixed.push_back(k);
+    std::vector<std::vector<Break>> found;
+    std::vector<Span> runs;
+    std::vector<std::size_t> firstRun(columns.size(), 0);
+    if (!mixed.empty()) {
+        if (!ReadBreaks(tag, starts, columns, mixed, gaps, wanted, found, error))
+            return false;
+        // A column without a break found is one run, measured already.
+        std::vector<std::size_t> split;
+        for (std::size_t k : mixed)
+            if (!found[k].empty())
+                split.push_back(k);
+        mixed.swap(split);
+        for (std::size_t k : mixed) {
+            firstRun[k] = runs.size();
+            SplitRuns(columns[k], found[k], runs);
+        }
+        if (!runs.empty() && !Measure(tag, runs, wanted, error))
+            return false;
+    }
     KvColumnReducer reducer(starts, parts.front());
     reducer.SetGaps(gaps);
-    for (const Span& c : columns) {
+    std::size_t next = 0; // in mixed
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const Span& c = columns[k];
         if (c.count == 0)
             continue;
-        // A column shorter than the threshold holds no outage; one between columns the reducer
-        // sees from their first and last rows.
-        const bool outage =
-            gaps.Active() && c.good >= 2 && c.last.time - c.first.time > gaps.threshold;
-        if (c.good == c.count && !outage)
+        if (next >= mixed.size() || mixed[next] != k) {
             reducer.AddColumn(c.first, c.last, c.min, c.max);
-        else if (!ReduceMixed(tag, c, gaps, reducer, error))
-            return false;
+            continue;
+        }
+        ++next;
+        // The runs, and after each the bad row that ended it; the reducer puts the breaks of
+        // outages between runs itself.
+        const std::vector<Break>& list = found[k];
+        for (std::size_t i = 0; i <= list.size(); ++i) {
+            const Span& run = runs[firstRun[k] + i];
+            if (run.count > 0)
+                reducer.AddColumn(run.first, run.last, run.min, run.max);
+            if (i < list.size() && !list[i].outage)
+                reducer.Add(list[i].first);
+        }
     }
     reducer.Finish();
     breaks = reducer.Breaks();

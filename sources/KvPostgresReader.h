@@ -58,16 +58,25 @@ private:
                   std::string& error);
     // Fills every span's figures, on up to wanted connections.
     bool Measure(const Tag& tag, std::vector<Span>& spans, std::size_t wanted, std::string& error);
-    // The rows of the span that are not drawn, in time order.
-    bool ReadBad(const Tag& tag, const Span& span, KvSampleRecords& bad, std::string& error);
-    // The pairs of consecutive rows of the span further apart than the threshold (pairs[2i],
-    // pairs[2i+1]), as candidates: the caller keeps those the rule breaks at.
-    bool ReadOutages(const Tag& tag, const Span& span, LONGLONG threshold, KvSampleRecords& pairs,
-                     std::string& error);
-    // A column with rows not drawn or an outage, through the reducer: each run of drawn rows,
-    // then what broke it.
-    bool ReduceMixed(const Tag& tag, const Span& column, const KvGapBreaker::Rule& gaps,
-                     KvColumnReducer& reducer, std::string& error);
+    // What breaks a column's line: a bad row, or an outage between two rows.
+    struct Break {
+        LONGLONG time = 0;
+        bool outage = false;
+        tagSampleStruct first{}, second{}; // the bad row, or the outage's rows
+    };
+    static bool MayHoldOutage(const Span& column, const KvGapBreaker::Rule& gaps);
+    // The statements of a slice's bad rows and of its outage candidates (pairs of consecutive
+    // rows further apart than the threshold, for the caller to keep those the rule breaks at).
+    std::string BadSql(const Tag& tag, const Slice& slice, std::vector<Value>& params);
+    std::string OutageSql(const Tag& tag, const Slice& slice, LONGLONG threshold,
+                          std::vector<Value>& params);
+    // The breaks of the mixed columns (positions in columns), by column in time order.
+    bool ReadBreaks(const Tag& tag, const std::vector<LONGLONG>& starts,
+                    const std::vector<Span>& columns, const std::vector<std::size_t>& mixed,
+                    const KvGapBreaker::Rule& gaps, std::size_t wanted,
+                    std::vector<std::vector<Break>>& breaks, std::string& error);
+    // Appends the runs of drawn rows of column between its breaks.
+    void SplitRuns(const Span& column, const std::vector<Break>& breaks, std::vector<Span>& runs);
     bool ReduceEveryRow(const Tag& tag, const Value& lo, const Value& hi,
                         const std::vector<LONGLONG>& starts, const KvGapBreaker::Rule& gaps,
                         KvSampleRecords& out, std::size_t& breaks, std::string& error);

@@ -120,21 +120,6 @@ bool KvTableReader::Describe(std::string& error) {
 bool KvTableReader::LearnTimeKind(std::string& error) {
     using T = KvSqlConnection::ColumnType;
     using K = KvTimeColumn::Kind;
-    std::string message;
-    auto rows =
-        m_connection->Query("SELECT " + TimeSql() + " FROM " + TableSql() + " WHERE " + TimeSql() +
-                                " IS NOT NULL ORDER BY " + TimeSql() + " LIMIT 1",
-                            {}, message);
-    if (rows == nullptr) {
-        error = Failed(message);
-        return false;
-    }
-    const bool any = rows->Next();
-    if (!rows->Error().empty()) {
-        error = Failed(rows->Error());
-        return false;
-    }
-    const KvSqlConnection::Cell first = any ? rows->At(0) : KvSqlConnection::Cell{};
     switch (m_layout.timeType) {
     case T::TimestampZone:
         m_time = KvTimeColumn(K::Instant, false);
@@ -151,6 +136,21 @@ bool KvTableReader::LearnTimeKind(std::string& error) {
     default:
         break;
     }
+    // Any row shows the storage, and the form of text times: every row must share them.
+    std::string message;
+    auto rows = m_connection->Query("SELECT " + TimeSql() + " FROM " + TableSql() + " WHERE " +
+                                        TimeSql() + " IS NOT NULL LIMIT 1",
+                                    {}, message);
+    if (rows == nullptr) {
+        error = Failed(message);
+        return false;
+    }
+    const bool any = rows->Next();
+    if (!rows->Error().empty()) {
+        error = Failed(rows->Error());
+        return false;
+    }
+    const KvSqlConnection::Cell first = any ? rows->At(0) : KvSqlConnection::Cell{};
     using V = KvSqlConnection::Value::Type;
     if (first.type == V::Integer || first.type == V::Real) {
         m_time = KvTimeColumn(K::UnixSeconds, first.type == V::Integer);

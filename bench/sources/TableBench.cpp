@@ -148,7 +148,7 @@ public:
         return table;
     }
     ~Server() {
-        if (ok)
+        if (ok && m_started)
             Run(m_bin + "/pg_ctl -D '" + kDir + "/pg' -m fast -w stop");
     }
 
@@ -167,6 +167,12 @@ private:
         if (!fs::exists(kDir + "/pg") &&
             !Run(m_bin + "/initdb -D '" + kDir + "/pg' -A trust -U postgres --no-sync"))
             return;
+        // A cluster left running (a run that was stopped) is used as it is, and left running.
+        if (Run(m_bin + "/pg_ctl -D '" + kDir + "/pg' status")) {
+            ok = true;
+            m_started = false;
+            return;
+        }
         ok = Run(m_bin + "/pg_ctl -D '" + kDir + "/pg' -l '" + kDir +
                  "/pg.log' -w -t 120 -o \"-p " + std::to_string(kPort) + " -k '" + kDir +
                  "' -c listen_addresses='' -c shared_buffers=512MB\" start");
@@ -188,6 +194,7 @@ private:
         PQfinish(c);
     }
     std::string m_bin, m_runAs;
+    bool m_started = true;
 };
 
 struct Run {

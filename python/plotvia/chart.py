@@ -15,6 +15,7 @@ everything the layer does not cover::
 """
 
 import collections
+import json
 import os
 
 from . import _plotvia
@@ -286,6 +287,14 @@ class Chart:
             raise RuntimeError("the chart was closed")
 
     # ---- pictures -------------------------------------------------------------------------
+    def describe(self):
+        """The chart as data, as `plotvia render --describe` writes it: a dict of its size,
+        plot, title, legend, time axis (zone, step, corner and every label with its pixel and
+        ISO 8601 instant), value axes (unit, tags, range, labels), trends (samples, bad, gaps,
+        minimum, maximum) and scooters (instant, values)."""
+        self._check_open()
+        return json.loads(self._layout.describe())
+
     def save_png(self, path, dpi=96):
         """Writes the picture as a PNG file, through a temporary file beside it, so that a
         failure never leaves a half-written file. At a dpi other than the screen's 96 the chart

@@ -168,6 +168,12 @@ void PyChartLayout::FollowValues(py::sequence trends) {
     });
 }
 
+std::string PyChartLayout::Describe() {
+    std::string text;
+    InApartment([&] { text = m_layout.Describe(m_control.cast<PyDispatch&>().Get()); });
+    return text;
+}
+
 void PyChartLayout::Register(py::module_& m) {
     py::class_<PyChartLayout>(m, "ChartLayout",
                               "How plotvia.Chart lays its trends out: as `plotvia render` does.")
@@ -180,5 +186,6 @@ void PyChartLayout::Register(py::module_& m) {
         .def("stop_following", &PyChartLayout::StopFollowing)
         .def("paused", &PyChartLayout::Paused)
         .def("resume", &PyChartLayout::Resume)
-        .def("follow_values", &PyChartLayout::FollowValues, py::arg("trends"));
+        .def("follow_values", &PyChartLayout::FollowValues, py::arg("trends"))
+        .def("describe", &PyChartLayout::Describe);
 }

@@ -30,6 +30,8 @@ public:
     // samples' range widened to whole clock steps; where they span no time, the half hour on
     // either side of their instant.
     void LayOut(py::sequence trends, py::object timeRange);
+    // The chart as data (ChartDescription): the JSON text `plotvia render --describe` writes.
+    std::string Describe();
     // Follows the newest data through a window of seconds (ending at the current time when
     // clock): the trends are laid out again reading their sources where they are, then the
     // control follows. ValueError for a window not above zero or beyond a century.

@@ -2,6 +2,7 @@
 picture as pixels and as a PNG file, and its real window."""
 
 import csv
+import json
 import os
 import subprocess
 import sys
@@ -99,6 +100,24 @@ def test_the_example_chart_from_python_is_the_one_plotvia_render_draws(case, tmp
     compare_pictures(chart.to_numpy(), testing.read_png(str(rendered)), f"render-{case}",
                      output_dir, testing)
     chart.close()
+
+
+def test_the_chart_describes_itself_as_plotvia_render_describes_it(tmp_path):
+    described = tmp_path / "render.json"
+    subprocess.run([os.environ["PLOTVIA_CLI"], "render", str(PROCESS_CSV), "-o",
+                    str(tmp_path / "render.png"), "--describe", str(described)], check=True,
+                   env=dict(os.environ, TZ="UTC"))
+    times, columns, units = read_process_csv(PROCESS_CSV)
+    chart = plotvia.Chart(800, 600)
+    for tag, values in columns.items():
+        chart.add_trend(times, values, name=tag, unit=units.get(tag))
+    description = chart.describe()
+    chart.close()
+    assert description == json.loads(described.read_text())
+    assert [label["text"] for label in description["time_axis"]["labels"]][:3] == [
+        "00:00", "03:00", "06:00"]
+    assert description["time_axis"]["labels"][1]["time"] == "2026-03-02T03:00:00Z"
+    assert [axis["unit"] for axis in description["value_axes"]] == ["degC", "bar", "m3/h", "%"]
 
 
 def test_the_picture_as_pixels_is_the_picture_in_the_file(chart, tmp_path, testing):

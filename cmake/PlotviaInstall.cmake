@@ -26,10 +26,11 @@ find_package(Fontconfig REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
+find_package(date REQUIRED) # the zone database, for calendar time axes
 find_package(X11)
-set(PLOTVIA_DEPENDENCIES Freetype Fontconfig PNG JPEG GIF)
+set(PLOTVIA_DEPENDENCIES Freetype Fontconfig PNG JPEG GIF date)
 set(plotvia_dependency_targets Freetype::Freetype Fontconfig::Fontconfig PNG::PNG JPEG::JPEG
-    GIF::GIF)
+    GIF::GIF date::date-tz)
 set(PLOTVIA_PKG_REQUIRES "freetype2 fontconfig libpng cairo libmosquitto")
 # cairo has no CMake package of its own: pkg-config finds it, here and for a consumer
 # (PlotviaConfig.cmake makes the same imported target).

@@ -33,6 +33,7 @@ KvPlotvia::KvPlotvia() : m_backColorProperty(::GetSysColor(COLOR_BTNFACE)) {
     AddInterface<IDispatch>(&m_xPlotvia);
     AddInterface<ISupportErrorInfo>(&m_xErrorInfo);
     AddInterface<IKvChartScaleEvents>(&m_xScaleEvents);
+    AddInterface<IKvAxisTicks>(&m_xAxisTicks);
     AddInterface<IKvChartFollow>(&m_xChartFollow);
     m_follow = std::make_unique<KvChartFollow>(*this);
     InitializeIIDs(&IID_IKvPlotvia, &IID_IKvPlotviaEvents);

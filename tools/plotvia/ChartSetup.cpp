@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -307,6 +308,16 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
     if (control == nullptr || FAILED(m_layout.Fill(control, m_tags)))
         return Failed(control);
     return control;
+}
+
+bool ChartSetup::SaveText(const std::string& text, const std::string& path, std::string* error) {
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    return PictureFile::Replace(
+        path,
+        [&bytes](const std::string& temporary) {
+            return PictureFile::WriteBytes(temporary, bytes);
+        },
+        error);
 }
 
 bool ChartSetup::SavePicture(HWND window, const std::string& path, int dpi, std::string* error,

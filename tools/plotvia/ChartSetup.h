@@ -39,6 +39,10 @@ public:
     void ReleasePanels();
     const std::string& Error() const { return m_error; }
     bool BadInput() const { return m_badInput; }
+    // The chart made by CreateChart as data (ChartDescription).
+    std::string Describe(IUnknown* control) const { return m_layout.Describe(control); }
+    // The layout stops following the chart; before the chart is given back.
+    void StopFollowing() { m_layout.StopFollowing(); }
     // The figures of each trend of an xy chart made by CreateChart (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const { return m_layout.StatisticsText(control); }
 
@@ -52,6 +56,9 @@ public:
     static bool SavePicture(HWND window, const std::string& path, int dpi = 0,
                             std::string* error = nullptr,
                             const std::function<bool(std::string*)>& alongside = {});
+    // Writes text to path in the same safe way.
+    static bool SaveText(const std::string& text, const std::string& path,
+                         std::string* error = nullptr);
 
 private:
     // A control at rect of host (all of it when null), or null; NewLookedControl also in the

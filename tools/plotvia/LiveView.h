@@ -38,6 +38,8 @@ public:
     // A control in host laid out with the feed's tags, following the newest data; null with
     // Error() (BadInput() for a wrong property file).
     IUnknown* CreateChart(HWND host);
+    // The chart made by CreateChart as data (ChartDescription).
+    std::string Describe(IUnknown* control) const { return m_layout.Describe(control); }
     // The title is kept by interaction (zoom levels) from base on.
     void ShowIn(ViewInteraction* interaction, std::u16string base);
     // Takes what the feed brought (the timer calls it).

@@ -119,7 +119,7 @@ int RenderOptions::LookFromName(const std::string& name) {
     "                        user's setting)\n"                                                    \
     "  --title TEXT          a title above the plot\n"                                             \
     "  --legend, --no-legend name every tag in its colour above the plot, or\n"                    \
-    "                        not (default: a legend for more than one tag)\n"                      \
+    "                        not (default: a legend, for a single tag too)\n"                      \
     "  --annotate FILE       texts to put on the chart, one area,x,y,text per line\n"              \
     "                        (see README)\n"                                                       \
     "  --chart KIND          trend (default): each column over time; xy: each\n"                   \
@@ -139,6 +139,8 @@ int RenderOptions::LookFromName(const std::string& name) {
     "                        plot type, orientation, selection, scooters, scales)\n"               \
     "                        from a property file (see README); the other options\n"               \
     "                        apply after it\n"                                                     \
+    "  --describe FILE.json  also write the chart as data: its axes' labels with\n"                \
+    "                        their instants and values, its trends and scooters\n"                 \
     "  -h, --help            show this text\n"                                                     \
     "  --version             show the version\n"
 
@@ -244,6 +246,21 @@ bool RenderOptions::CheckPicture(const char* option, const std::string& path,
             "' is not a picture name the chart can be written as (use .png, .jpg, .jpeg, .pdf, "
             ".svg or .ps)";
     return false;
+}
+
+// The description is a text file of its own: never the picture or the data it is made of.
+bool RenderOptions::CheckDescription(std::string& error) const {
+    if (describePath.empty())
+        return true;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const std::string* other : {&outputPath, &snapshotPath, &dataPath})
+        if (!other->empty() &&
+            fs::weakly_canonical(*other, ec) == fs::weakly_canonical(describePath, ec)) {
+            error = "--describe: '" + describePath + "' is also the data or the picture file";
+            return false;
+        }
+    return true;
 }
 
 // A file to write goes into a folder that is there.
@@ -374,7 +391,9 @@ bool RenderOptions::Check(const Given& given, std::string& error) {
     return CheckReading(given, error) && CheckChart(given, error) &&
            CheckPicture("--output", outputPath, error) &&
            CheckFolder("--save-properties", savePropertiesPath, error) &&
-           CheckPicture("--snapshot", snapshotPath, error) && CheckLive(given, error);
+           CheckFolder("--describe", describePath, error) &&
+           CheckPicture("--snapshot", snapshotPath, error) && CheckLive(given, error) &&
+           CheckDescription(error);
 }
 
 bool RenderOptions::IsMqtt() const {
@@ -663,6 +682,7 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     app.add_option("--regression", given.regression);
     app.add_option("--bins", given.bins);
     app.add_option("--properties", propertiesPath);
+    app.add_option("--describe", describePath);
     if (!m_view) {
         app.add_flag("--stats", stats);
         app.add_option("--save-properties", savePropertiesPath);

@@ -25,6 +25,7 @@ public:
     std::string snapshotPath;       // view: write the first complete picture here and exit
     std::string propertiesPath;     // the chart's stored properties to load before it is filled
     std::string savePropertiesPath; // render: write the chart's stored properties here
+    std::string describePath;       // the chart as data (JSON) is written here
     int dpi = 0;                    // --dpi: dots per inch of the picture; 0: the format's own
     // How the data file is read: the quality convention (--quality) and whether uncertain
     // samples count as bad (--uncertain bad).
@@ -104,6 +105,7 @@ private:
     bool CheckChart(const Given& given, std::string& error);
     bool Check(const Given& given, std::string& error);
     bool ParseSize(const std::string& text, std::string& error);
+    bool CheckDescription(std::string& error) const;
     bool ParseDpi(const std::string& text, std::string& error);
     bool CheckPicture(const char* option, const std::string& path, std::string& error) const;
     static bool CheckFolder(const char* option, const std::string& path, std::string& error);

@@ -53,15 +53,26 @@ int ViewCommand::Open() {
         return OpenWindow([this](HWND host) { return m_live->CreateChart(host); },
                           [this] { return m_live->BadInput(); });
     }
-    ChartSetup setup(m_options);
+    // The setup stays while the chart is shown: its layout follows the chart.
+    m_setup = std::make_unique<ChartSetup>(m_options);
+    ChartSetup& setup = *m_setup;
     setup.SetShowProgress(m_showProgress);
     setup.SetNoteSink(m_noteSink);
-    if (!setup.Load())
-        return Fail(kBadInput, setup.Error());
-    const int status = OpenWindow([&](HWND host) { return setup.CreateChart(host); },
-                                  [&] { return setup.BadInput(); });
+    if (!setup.Load()) {
+        const std::string error = setup.Error();
+        m_setup.reset();
+        return Fail(kBadInput, error);
+    }
+    std::string why; // the setup goes when the window cannot be had
+    const int status = OpenWindow(
+        [&](HWND host) {
+            IUnknown* control = setup.CreateChart(host);
+            why = control == nullptr ? setup.Error() : std::string();
+            return control;
+        },
+        [&] { return setup.BadInput(); });
     if (status != kOk && m_error.empty())
-        m_error = setup.Error();
+        m_error = why;
     return status;
 }
 
@@ -108,6 +119,9 @@ int ViewCommand::RunLoop() {
     MSG msg;
     while (IsWindow(m_host) && GetMessageW(&msg, nullptr, 0, 0)) {
         if (IsQuitKey(msg)) {
+            // The chart as the person leaves it.
+            if (!m_options.describePath.empty() && Describe(m_options.describePath) != kOk)
+                return kFailed;
             DestroyWindow(m_host);
             continue;
         }
@@ -126,12 +140,28 @@ int ViewCommand::Snapshot(const std::string& path) {
     return kOk;
 }
 
+int ViewCommand::Describe(const std::string& path) {
+    if (m_control == nullptr || (m_setup == nullptr && m_live == nullptr))
+        return Fail(kFailed, path + ": no chart to describe");
+    PlotviaPumpMessages();
+    std::string error;
+    const std::string text = m_live ? m_live->Describe(m_control) : m_setup->Describe(m_control);
+    if (!ChartSetup::SaveText(text, path, &error))
+        return Fail(kFailed, error);
+    return kOk;
+}
+
 void ViewCommand::Close() {
     m_live.reset(); // no more polls: the feed and its timer go
     m_interaction.reset();
+    if (m_setup != nullptr) {
+        m_setup->StopFollowing();
+        m_setup->ReleasePanels();
+    }
     if (m_control != nullptr)
         PlotviaReleaseControl(m_control);
     m_control = nullptr;
+    m_setup.reset();
     if (m_host != nullptr && IsWindow(m_host))
         DestroyWindow(m_host);
     m_host = nullptr;
@@ -144,9 +174,11 @@ int ViewCommand::Run() {
     int status = Open();
     if (status != kOk)
         return status;
-    if (!m_options.snapshotPath.empty())
+    if (!m_options.describePath.empty())
+        status = Describe(m_options.describePath); // the chart as first shown
+    if (status == kOk && !m_options.snapshotPath.empty())
         status = Snapshot(m_options.snapshotPath);
-    else
+    else if (status == kOk)
         status = RunLoop();
     Close();
     return status;

@@ -339,6 +339,14 @@ void KvTrendDrawObj::AppendPlot(const tagSampleStruct* samples, long count) {
         return;
     CopyReader reader(samples, count);
     Unfinish();
+    // A line built to its length grows by half at its first append, so that it is copied again
+    // only after as many samples more, not at the next few appends.
+    if (m_cont.lineOpen) {
+        std::vector<POINT>& run = m_polylines.back()->GetPoints();
+        const size_t wanted = run.size() + static_cast<size_t>(count - from) * 2 + 2;
+        if (run.capacity() < wanted)
+            run.reserve(std::max(wanted, run.size() + run.size() / 2));
+    }
     Consume(reader, from);
     Finish(reader);
     Invalidate(true);

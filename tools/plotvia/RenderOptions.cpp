@@ -148,7 +148,9 @@ int RenderOptions::LookFromName(const std::string& name) {
     "                        from a property file (see README); the other options\n"               \
     "                        apply after it\n"                                                     \
     "  --describe FILE.json  also write the chart as data: its axes' labels with\n"                \
-    "                        their instants and values, its trends and scooters\n"                 \
+    "                        their instants and values, its trends (with their\n"                  \
+    "                        samples, uncertain and bad ones, and gaps) and\n"                     \
+    "                        scooters\n"                                                           \
     "  -h, --help            show this text\n"                                                     \
     "  --version             show the version\n"
 

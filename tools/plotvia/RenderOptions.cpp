@@ -209,8 +209,8 @@ const char* RenderOptions::ViewUsageText() {
            "                        180x120mm, 7x5in\n"
            "  --snapshot FILE       write the window's first complete picture (.png,\n"
            "                        .jpg, .jpeg, .pdf, .svg or .ps) and exit\n"
-           "  --dpi N               dots per inch of the snapshot (as for render)\n"
-           "\n"
+           "  --dpi N               dots per inch of the snapshot (as for "
+           "render)\n" PLOTVIA_CHART_OPTIONS "\n"
            "live data (the chart follows the newest samples; End comes back to them\n"
            "after a zoom, a selection or a scooter drag paused it):\n"
            "  --follow              DATA.csv is still being written: show each line as\n"
@@ -224,7 +224,7 @@ const char* RenderOptions::ViewUsageText() {
            "  --mqtt-user USER      the broker's user; the password is read from the\n"
            "                        environment variable PLOTVIA_MQTT_PASSWORD\n"
            "  --mqtt-ca FILE        trust this CA for mqtts:// (default: the "
-           "system's)\n" PLOTVIA_CHART_OPTIONS PLOTVIA_EXIT_STATUSES;
+           "system's)\n" PLOTVIA_EXIT_STATUSES;
 }
 
 #undef PLOTVIA_CHART_OPTIONS

@@ -38,6 +38,14 @@ list(APPEND plotvia_dependency_targets PkgConfig::PLV_CAIRO PkgConfig::PLV_MOSQU
 find_package(Cups REQUIRED)
 list(APPEND PLOTVIA_DEPENDENCIES Cups)
 list(APPEND plotvia_dependency_targets Cups::Cups)
+# The table sources: SQLite files, PostgreSQL servers, and the threads that read their slices.
+find_package(SQLite3 REQUIRED)
+find_package(PostgreSQL REQUIRED)
+find_package(Threads REQUIRED)
+list(APPEND PLOTVIA_DEPENDENCIES SQLite3 PostgreSQL Threads)
+list(APPEND plotvia_dependency_targets SQLite::SQLite3 PostgreSQL::PostgreSQL Threads::Threads)
+# (plotvia.pc names them by library: libpq's own file asks a static link for libraries that
+# only come shared.)
 if(X11_FOUND)
   list(APPEND PLOTVIA_DEPENDENCIES X11)
   list(APPEND plotvia_dependency_targets X11::X11)

@@ -144,6 +144,9 @@ public:
     // ---- painting -------------------------------------------------------------------------------
     // A printed control wider than 1000 pixels gets 24 more pixels of right margin for the print.
     void OnDraw(CDC* pDC, const RECT& bounds, const RECT& invalid) override;
+    // Trends whose sources reduce their samples to the picture read them again for the view
+    // they show now (a zoom or a new plot size since the last paint).
+    void BeforePaint() override;
 
     // ---- stored properties (KvPlotviaAutomation.cpp) -------------------------------------------
     // "BackColor", "BorderStyle", "PlotType", "PlotOrientation", "AllowSelection",

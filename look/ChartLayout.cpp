@@ -183,6 +183,7 @@ HRESULT ChartLayout::FillTags(IUnknown* control, Tags& tags,
         m_legendNames.push_back(unit.empty() ? names[i] : names[i] + " [" + unit + "]");
     }
     m_trends = std::make_unique<ChartTrends>(m_options, m_plan.from, m_plan.to);
+    m_trends->SetSources(m_sources);
     if (SUCCEEDED(hr))
         hr = m_trends->Add(chart.Get(), tags, order, styles);
     m_counts.clear();

@@ -65,6 +65,12 @@ public:
     // come): the trends read those sources where they are shown whole.
     HRESULT Fill(IUnknown* control, const std::vector<ChartTrends::HeldTag>& tags,
                  const std::vector<ChartTrends::Style>& styles = {});
+    // Sources that stand for tags in the next Fill of tags as records, by position in tags (null
+    // where the tag's records make one): a table source, whose tag carries its name and value
+    // range but no records.
+    void SetSources(std::vector<PlotviaPtr<IKvSampleSource>> sources) {
+        m_sources = std::move(sources);
+    }
     // The figures of each trend of an xy chart made by Fill (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const;
     // Plans the axes of the chart Fill laid out again for the range it shows now and the size
@@ -113,6 +119,7 @@ private:
     std::vector<ChartLabels::Placed> m_placed; // the texts of the last Fill
     ChartLabels m_labels;                      // and what they were
     TimeAxisPlan m_plan;
+    std::vector<PlotviaPtr<IKvSampleSource>> m_sources;
     std::unique_ptr<ChartTrends> m_trends; // of the last Fill
     struct ScooterTime {
         LONGLONG instant = 0; // the instant it stands for

@@ -10,6 +10,7 @@
 #include "platform/sys/WideText.h"
 #include "plotvia/IKvHistogram.h"
 #include "plotvia/IKvMemorySampleSource.h"
+#include "plotvia/IKvTableSampleSource.h"
 #include "plotvia/IKvTrendStatistics.h"
 
 #include <algorithm>
@@ -106,6 +107,10 @@ HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags,
         tag.min = tags[i].minValue;
         tag.max = tags[i].maxValue;
         tag.hasData = tag.min <= tag.max;
+        if (i < m_given.size() && m_given[i]) {
+            tag.source = m_given[i];
+            continue;
+        }
         // The source writes values with the tag's unit: on its axis and in scooter bubbles.
         const HRESULT hr = KvMemorySampleSource::CreateForTag(std::move(tags[i]), tag.source.Out());
         if (FAILED(hr))
@@ -444,15 +449,22 @@ HRESULT ChartTrends::RelabelValues(IKvTrend* trend, std::size_t index, LONG divi
 
 // Labels sit at every division of the range: each written with the decimals its step needs.
 HRESULT ChartTrends::SetDecimals(std::size_t index, double step) {
+    const LONG decimals = ValueAxisPlan::DecimalsFor(step);
     auto memory = PlotviaPtr<IKvMemorySampleSource>::Query(m_tags[index].source.Get());
-    return memory ? memory->put_Decimals(ValueAxisPlan::DecimalsFor(step)) : S_OK;
+    if (memory)
+        return memory->put_Decimals(decimals);
+    auto table = PlotviaPtr<IKvTableSampleSource>::Query(m_tags[index].source.Get());
+    return table ? table->put_Decimals(decimals) : S_OK;
 }
 
 int ChartTrends::Decimals(std::size_t index) const {
     auto memory = PlotviaPtr<IKvMemorySampleSource>::Query(m_tags[index].source.Get());
+    auto table = PlotviaPtr<IKvTableSampleSource>::Query(m_tags[index].source.Get());
     LONG decimals = -1;
     if (memory)
         memory->get_Decimals(&decimals);
+    else if (table)
+        table->get_Decimals(&decimals);
     return static_cast<int>(decimals);
 }
 

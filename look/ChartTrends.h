@@ -68,6 +68,11 @@ public:
                 const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
     HRESULT Add(IKvPlotvia* chart, const std::vector<HeldTag>& tags,
                 const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
+    // Sources that stand for tags, by position in tags (null where the tag's records make one):
+    // a table source, whose tag carries its name and value range but no records.
+    void SetSources(std::vector<PlotviaPtr<IKvSampleSource>> sources) {
+        m_given = std::move(sources);
+    }
     // What the trend of tag i holds (after Add or AddEach), and the records added to it for
     // its gaps.
     Counts CountsOf(std::size_t i) const { return i < m_tags.size() ? m_tags[i].counts : Counts{}; }
@@ -144,6 +149,7 @@ private:
     LONGLONG m_to;
     std::vector<Tag> m_tags;
     std::vector<std::size_t> m_heads;
+    std::vector<PlotviaPtr<IKvSampleSource>> m_given;
     std::vector<std::pair<double, double>> m_groupExtremes; // by head: minimum and maximum
     std::vector<std::size_t> m_order; // the tags in the order of the chart's trends
     bool m_live = false;              // a live tag's range widens as its values need

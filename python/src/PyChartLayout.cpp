@@ -7,6 +7,7 @@
 #include "PySampleSource.h"
 
 #include "kvsamples/KvMemorySampleSource.h"
+#include "platform/win/Platform.h"
 #include "plotvia/IKvChartFollow.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/PlotviaPtr.h"
@@ -168,10 +169,19 @@ void PyChartLayout::FollowValues(py::sequence trends) {
     });
 }
 
-std::string PyChartLayout::Describe() {
-    std::string text;
-    InApartment([&] { text = m_layout.Describe(m_control.cast<PyDispatch&>().Get()); });
-    return text;
+void PyChartLayout::Replan() {
+    InApartment([&] {
+        const HRESULT hr = m_layout.Replan(m_control.cast<PyDispatch&>().Get());
+        if (FAILED(hr))
+            Refuse(hr);
+    });
+}
+
+std::string PyChartLayout::Describe() const {
+    return InApartment([&] {
+        PumpMessages(); // what a pending zoom or resize plans comes first
+        return m_layout.Describe(m_control.cast<const PyDispatch&>().Get());
+    });
 }
 
 void PyChartLayout::Register(py::module_& m) {
@@ -187,5 +197,6 @@ void PyChartLayout::Register(py::module_& m) {
         .def("paused", &PyChartLayout::Paused)
         .def("resume", &PyChartLayout::Resume)
         .def("follow_values", &PyChartLayout::FollowValues, py::arg("trends"))
+        .def("replan", &PyChartLayout::Replan)
         .def("describe", &PyChartLayout::Describe);
 }

@@ -30,8 +30,6 @@ public:
     // samples' range widened to whole clock steps; where they span no time, the half hour on
     // either side of their instant.
     void LayOut(py::sequence trends, py::object timeRange);
-    // The chart as data (ChartDescription): the JSON text `plotvia render --describe` writes.
-    std::string Describe();
     // Follows the newest data through a window of seconds (ending at the current time when
     // clock): the trends are laid out again reading their sources where they are, then the
     // control follows. ValueError for a window not above zero or beyond a century.
@@ -42,6 +40,10 @@ public:
     void Resume();
     // After samples were appended while following: value axes widen where the values need.
     void FollowValues(py::sequence trends);
+    // Both axes planned again for the range the chart shows now (after a host set it).
+    void Replan();
+    // The chart as data, JSON as `plotvia render --describe` writes it.
+    std::string Describe() const;
 
 private:
     std::vector<ChartTrends::HeldTag> Held(py::sequence trends) const;

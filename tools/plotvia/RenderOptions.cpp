@@ -6,6 +6,7 @@
 #include "look/TrendGaps.h"
 #include "look/XYChartSetup.h"
 #include "sources/KvMqttUrl.h"
+#include "sources/KvTableUrl.h"
 
 #include <CLI/CLI.hpp>
 
@@ -85,6 +86,13 @@ int RenderOptions::LookFromName(const std::string& name) {
 
 // The options both commands take.
 #define PLOTVIA_CHART_OPTIONS                                                                      \
+    "  --table NAME          with DATA a database, sqlite:PATH or\n"                               \
+    "                        postgresql://USER@HOST:PORT/DB: the table to draw,\n"                 \
+    "                        long (tag, time, value[, quality]) or, without a\n"                   \
+    "                        tag column, wide (time and a column per tag)\n"                       \
+    "  --tag-column NAME, --time-column NAME, --value-column NAME,\n"                              \
+    "  --quality-column NAME the table's columns where they are not named tag,\n"                  \
+    "                        time, value and quality (any letter case)\n"                          \
     "  --tags A,B,...        draw only these columns, in this order\n"                             \
     "  --from TIME           start of the time range, kept exactly\n"                              \
     "  --to TIME             end of the time range, kept exactly\n"                                \
@@ -140,7 +148,9 @@ int RenderOptions::LookFromName(const std::string& name) {
     "                        from a property file (see README); the other options\n"               \
     "                        apply after it\n"                                                     \
     "  --describe FILE.json  also write the chart as data: its axes' labels with\n"                \
-    "                        their instants and values, its trends and scooters\n"                 \
+    "                        their instants and values, its trends (with their\n"                  \
+    "                        samples, uncertain and bad ones, and gaps) and\n"                     \
+    "                        scooters\n"                                                           \
     "  -h, --help            show this text\n"                                                     \
     "  --version             show the version\n"
 
@@ -199,8 +209,8 @@ const char* RenderOptions::ViewUsageText() {
            "                        180x120mm, 7x5in\n"
            "  --snapshot FILE       write the window's first complete picture (.png,\n"
            "                        .jpg, .jpeg, .pdf, .svg or .ps) and exit\n"
-           "  --dpi N               dots per inch of the snapshot (as for render)\n"
-           "\n"
+           "  --dpi N               dots per inch of the snapshot (as for "
+           "render)\n" PLOTVIA_CHART_OPTIONS "\n"
            "live data (the chart follows the newest samples; End comes back to them\n"
            "after a zoom, a selection or a scooter drag paused it):\n"
            "  --follow              DATA.csv is still being written: show each line as\n"
@@ -214,7 +224,7 @@ const char* RenderOptions::ViewUsageText() {
            "  --mqtt-user USER      the broker's user; the password is read from the\n"
            "                        environment variable PLOTVIA_MQTT_PASSWORD\n"
            "  --mqtt-ca FILE        trust this CA for mqtts:// (default: the "
-           "system's)\n" PLOTVIA_CHART_OPTIONS PLOTVIA_EXIT_STATUSES;
+           "system's)\n" PLOTVIA_EXIT_STATUSES;
 }
 
 #undef PLOTVIA_CHART_OPTIONS
@@ -558,7 +568,7 @@ bool RenderOptions::CheckChart(const Given& given, std::string& error) {
         error = "--chart xy needs --master TAG: the column the others are drawn against";
         return false;
     }
-    if (!CheckKindOptions(given, error))
+    if (!CheckKindOptions(given, error) || !CheckTableOptions(given, error))
         return false;
     if (xyChart && given.markers.empty())
         markerStyle = MarkerStyleFromName("circle"); // an xy chart shows its points
@@ -598,6 +608,38 @@ bool RenderOptions::CheckKindOptions(const Given& given, std::string& error) {
     }
     if (customChart && axes == ValueAxisPlan::Mode::ByUnit) {
         error = "the datasets of a custom chart have no units: --axes shared or per-tag";
+        return false;
+    }
+    return true;
+}
+
+// The table options belong to a database, and what reads files does not apply to one.
+bool RenderOptions::CheckTableOptions(const Given&, std::string& error) {
+    const bool database = KvTableUrl::KindOf(dataPath) != KvTableUrl::Kind::None;
+    const char* tableOnly = !table.empty()           ? "--table"
+                            : !tagColumn.empty()     ? "--tag-column"
+                            : !timeColumn.empty()    ? "--time-column"
+                            : !valueColumn.empty()   ? "--value-column"
+                            : !qualityColumn.empty() ? "--quality-column"
+                                                     : nullptr;
+    if (!database && tableOnly != nullptr) {
+        error = std::string(tableOnly) +
+                " belongs to a database: DATA as sqlite:PATH or postgresql://USER@HOST/DB";
+        return false;
+    }
+    if (!database)
+        return true;
+    const char* fileOnly = !timeFormat.empty()                              ? "--parse-time"
+                           : decimal != 0                                   ? "--decimal"
+                           : encoding != KvCsvEncoding::Encoding::Automatic ? "--encoding"
+                           : customChart                                    ? "--chart custom"
+                                                                            : nullptr;
+    if (fileOnly != nullptr) {
+        error = std::string(fileOnly) + " belongs to a file, not to a database table";
+        return false;
+    }
+    if (table.empty()) {
+        error = "a database needs --table: the table (or view) to draw";
         return false;
     }
     return true;
@@ -682,6 +724,11 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     app.add_option("--regression", given.regression);
     app.add_option("--bins", given.bins);
     app.add_option("--properties", propertiesPath);
+    app.add_option("--table", table);
+    app.add_option("--tag-column", tagColumn);
+    app.add_option("--time-column", timeColumn);
+    app.add_option("--value-column", valueColumn);
+    app.add_option("--quality-column", qualityColumn);
     app.add_option("--describe", describePath);
     if (!m_view) {
         app.add_flag("--stats", stats);

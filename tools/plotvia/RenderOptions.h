@@ -34,6 +34,10 @@ public:
     // --strict: a cell that is no number, or a row out of time order, is an error.
     bool strict = false;
     KvCsvEncoding::Encoding encoding = KvCsvEncoding::Encoding::Automatic; // --encoding
+    // A table of a database (dataPath "sqlite:PATH" or "postgresql://..."), and its columns
+    // where their names are not the defaults.
+    std::string table;
+    std::string tagColumn, timeColumn, valueColumn, qualityColumn;
     // --stats prints the figures of each column of an xy chart (render only).
     bool stats = false;
     // view: live data. --follow shows a CSV file that is still being written; an mqtt:// or
@@ -102,6 +106,7 @@ private:
     bool CheckReading(const Given& given, std::string& error);
     bool ParseGaps(const std::string& text);
     bool CheckKindOptions(const Given& given, std::string& error);
+    bool CheckTableOptions(const Given& given, std::string& error);
     bool CheckChart(const Given& given, std::string& error);
     bool Check(const Given& given, std::string& error);
     bool ParseSize(const std::string& text, std::string& error);

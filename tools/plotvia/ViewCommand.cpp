@@ -6,9 +6,11 @@
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
 #include "sources/KvMqttUrl.h"
+#include "sources/KvTableUrl.h"
 #include "tools/plotvia/ChartSetup.h"
 #include "tools/plotvia/LiveView.h"
 
+#include <cctype>
 #include <filesystem>
 
 namespace {
@@ -17,12 +19,26 @@ bool IsQuitKey(const MSG& msg) {
     return msg.message == WM_KEYDOWN && (msg.wParam == 'Q' || msg.wParam == VK_ESCAPE);
 }
 
-// The file's name, or a feed's URL as it stands.
-std::u16string TitleFor(const std::string& dataPath) {
+// The file's name, a feed's URL as it stands, or a database's URL without a password and the
+// table.
+std::u16string TitleFor(const std::string& dataPath, const std::string& table) {
+    if (KvTableUrl::KindOf(dataPath) != KvTableUrl::Kind::None)
+        return u"Plotvia - " + WideFromUtf8(KvTableUrl::Redacted(dataPath) + " " + table);
     const std::string shown = KvMqttUrl::IsMqtt(dataPath)
                                   ? dataPath
                                   : std::filesystem::path(dataPath).filename().string();
     return u"Plotvia - " + WideFromUtf8(shown);
+}
+
+// The name prints are saved under: the file's, or the table's (a URL may hold a password).
+std::string PrintStemFor(const std::string& dataPath, const std::string& table) {
+    if (KvTableUrl::KindOf(dataPath) == KvTableUrl::Kind::None)
+        return std::filesystem::path(dataPath).stem().string();
+    std::string stem = table;
+    for (char& c : stem)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            c = '_';
+    return stem;
 }
 
 } // namespace
@@ -86,8 +102,8 @@ int ViewCommand::OpenWindow(const std::function<IUnknown*(HWND)>& createChart,
         return Fail(kFailed, "cannot open a window: " + error);
     }
     m_started = true;
-    m_host =
-        PlotviaCreateHostWindow(m_options.width, m_options.height, TitleFor(m_options.dataPath));
+    m_host = PlotviaCreateHostWindow(m_options.width, m_options.height,
+                                     TitleFor(m_options.dataPath, m_options.table));
     if (m_host == nullptr) {
         Close();
         return Fail(kFailed, "cannot open a window");
@@ -99,17 +115,17 @@ int ViewCommand::OpenWindow(const std::function<IUnknown*(HWND)>& createChart,
         Close();
         return Fail(bad ? kBadInput : kFailed, why);
     }
-    m_interaction =
-        std::make_unique<ViewInteraction>(m_control, m_host, TitleFor(m_options.dataPath));
+    m_interaction = std::make_unique<ViewInteraction>(
+        m_control, m_host, TitleFor(m_options.dataPath, m_options.table));
     m_interaction->SetPrintStem(m_options.IsMqtt()
                                     ? std::string("mqtt")
-                                    : std::filesystem::path(m_options.dataPath).stem().string());
+                                    : PrintStemFor(m_options.dataPath, m_options.table));
     if (!m_interaction->Connect()) {
         Close();
         return Fail(kFailed, "cannot connect to the chart's events");
     }
     if (m_live)
-        m_live->ShowIn(m_interaction.get(), TitleFor(m_options.dataPath));
+        m_live->ShowIn(m_interaction.get(), TitleFor(m_options.dataPath, m_options.table));
     // Keys go to the chart, where the message loop sees them.
     SetFocus(ChartWindow());
     return kOk;

@@ -193,8 +193,7 @@ bool ScaleRange(IKvTrend* trend, double& start, double& stop) {
 } // namespace
 
 std::string ChartDescription::IsoTime(LONGLONG fileTime, const std::string& zone) {
-    const ZoneClock clock(zone);
-    const ZoneClock::Local l = clock.ToLocal(fileTime);
+    const ZoneClock::Local l = ZoneClock(zone).ToLocal(fileTime);
     const LONGLONG t = l.timeOfDay;
     const LONGLONG second = 10'000'000;
     char text[64];
@@ -204,7 +203,7 @@ std::string ChartDescription::IsoTime(LONGLONG fileTime, const std::string& zone
     if (const LONGLONG ms = t % second / 10'000; ms != 0)
         n += std::snprintf(text + n, sizeof text - n, ".%03lld", LL(ms));
     const LONGLONG minutes = l.offset / (60 * second);
-    if (minutes == 0 && (clock.Name() == "UTC" || clock.Name() == "Etc/UTC"))
+    if (minutes == 0 && zone == "UTC")
         std::snprintf(text + n, sizeof text - n, "Z");
     else
         std::snprintf(text + n, sizeof text - n, "%c%02lld:%02lld", minutes < 0 ? '-' : '+',

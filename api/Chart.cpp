@@ -6,11 +6,13 @@
 #include "api/ChartSession.h"
 #include "kvsamples/KvMemorySampleSource.h"
 #include "look/PictureFile.h"
+#include "look/PrintJob.h"
 #include "look/ViewInteraction.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
+#include "plotvia/IKvChartFollow.h"
 #include "plotvia/PlotviaHost.h"
 
 #include <algorithm>
@@ -106,7 +108,7 @@ void Chart::Impl::LayOut(const std::string& doing) {
     std::vector<ChartTrends::Style> styles;
     for (const auto& trend : trends) {
         const Trend::State& t = *trend->m;
-        tags.push_back({t.name, t.unit, &t.Source()});
+        tags.push_back({t.name, t.unit, &t.Source(), followed.has_value()});
         styles.push_back(t.style);
     }
     std::optional<LONGLONG> from, to;
@@ -116,7 +118,10 @@ void Chart::Impl::LayOut(const std::string& doing) {
     }
     LONGLONG first = 0, last = 0;
     const bool any = ChartLayout::DataRange(tags, first, last);
-    if (!layout.PlanTime(first, last, from, to)) {
+    if (followed) {
+        layout.PlanFollow(tags, static_cast<LONGLONG>(std::llround(followed->first * 1e7)),
+                          followed->second);
+    } else if (!layout.PlanTime(first, last, from, to)) {
         // The samples span no time (one instant, or none yet): the half hour on either side of
         // it, or of where the axis starts.
         const LONGLONG instant = any ? first : ShownRange().first;
@@ -124,6 +129,20 @@ void Chart::Impl::LayOut(const std::string& doing) {
     }
     ChartFailure::Check(layout.Fill(unknown, tags, styles), doing);
     RaiseKept();
+}
+
+void Chart::Impl::WidenValues(const std::string& doing) {
+    std::vector<PlotviaPtr<IKvSampleSource>> sources;
+    std::vector<std::string> units;
+    for (const auto& trend : trends) {
+        IKvSampleSource* source = trend->m->Source().SampleSource();
+        source->AddRef();
+        sources.emplace_back(source);
+        units.push_back(trend->m->unit);
+    }
+    if (!ranges)
+        ranges = std::make_unique<LiveValueRanges>(look);
+    ChartFailure::Check(ranges->Update(chart.Get(), sources, units), doing);
 }
 
 void Chart::Impl::RaiseKept() {
@@ -386,6 +405,64 @@ int Chart::zoomLevel() const {
     return level;
 }
 
+// ---- live data --------------------------------------------------------------------------------
+
+namespace {
+
+PlotviaPtr<IKvChartFollow> FollowOf(IKvPlotvia* chart, const char* doing) {
+    auto follow = PlotviaPtr<IKvChartFollow>::Query(chart);
+    if (!follow)
+        ChartFailure::Throw(E_NOINTERFACE, doing, "the control does not follow data");
+    return follow;
+}
+
+} // namespace
+
+void Chart::followFor(double seconds, bool withClock) {
+    CheckThread();
+    if (!(seconds > 0) || seconds > 100 * 365.25 * 86400)
+        ChartFailure::Throw(E_INVALIDARG, "follow",
+                            "the window is a length of time above zero, up to a century");
+    auto follow = FollowOf(m->chart.Get(), "follow");
+    const auto previous = m->followed;
+    m->followed = std::make_pair(seconds, withClock);
+    try {
+        m->LayOut("follow"); // the trends read their samples where they are, to follow them
+        ChartFailure::Check(follow->Follow(seconds, withClock ? VARIANT_TRUE : VARIANT_FALSE),
+                            "follow");
+        m->WidenValues("follow");
+    } catch (...) {
+        m->followed = previous;
+        throw;
+    }
+}
+
+void Chart::stopFollowing() {
+    CheckThread();
+    ChartFailure::Check(FollowOf(m->chart.Get(), "stopFollowing")->StopFollowing(),
+                        "stopFollowing");
+    m->followed.reset();
+}
+
+void Chart::resumeFollowing() {
+    CheckThread();
+    ChartFailure::Check(FollowOf(m->chart.Get(), "resumeFollowing")->Resume(), "resumeFollowing");
+    m->RaiseKept();
+}
+
+bool Chart::following() const {
+    CheckThread();
+    return m->followed.has_value();
+}
+
+bool Chart::followingPaused() const {
+    CheckThread();
+    VARIANT_BOOL paused = VARIANT_FALSE;
+    ChartFailure::Check(FollowOf(m->chart.Get(), "followingPaused")->get_IsPaused(&paused),
+                        "followingPaused");
+    return paused != VARIANT_FALSE;
+}
+
 // ---- scooters --------------------------------------------------------------------------------
 
 namespace {
@@ -500,6 +577,25 @@ void Chart::savePdf(const std::filesystem::path& path, int dpi) const {
 void Chart::saveSvg(const std::filesystem::path& path, int dpi) const {
     CheckThread();
     SavePicture(window(), path, PictureFile::Format::Svg, dpi, "saveSvg");
+}
+
+// ---- printing --------------------------------------------------------------------------------
+
+int Chart::print(const std::string& printer) const {
+    CheckThread();
+    std::string error;
+    const int job =
+        PrintJob::PrintToPrinter(window(), printer, "Plotvia chart", PrintJob::Page{}, &error);
+    if (job <= 0)
+        ChartFailure::Throw(E_FAIL, "print", error);
+    return job;
+}
+
+void Chart::printToFile(const std::filesystem::path& path) const {
+    CheckThread();
+    std::string error;
+    if (!PrintJob::PrintToFile(window(), path.string(), PrintJob::Page{}, &error))
+        ChartFailure::Throw(STG_E_CANTSAVE, "printToFile", error);
 }
 
 // ---- the window ------------------------------------------------------------------------------

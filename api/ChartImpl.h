@@ -5,6 +5,7 @@
 #include "api/ChartEvents.h"
 #include "look/ChartLayout.h"
 #include "look/ChartOptions.h"
+#include "look/LiveValueRanges.h"
 #include "plotvia/Chart.h"
 #include "plotvia/IKvMemorySampleSource.h"
 #include "plotvia/PlotviaPtr.h"
@@ -74,6 +75,11 @@ struct plotvia::Chart::Impl {
     ::ChartOptions look;
     ChartLayout layout{look};
     std::optional<std::pair<LONGLONG, LONGLONG>> fixedRange;
+    // Following the newest data: the window in seconds and whether it ends at the clock.
+    std::optional<std::pair<double, bool>> followed;
+    std::unique_ptr<LiveValueRanges> ranges;
+    // After an append to a following chart: value axes widen where the values need it.
+    void WidenValues(const std::string& doing);
     std::vector<std::unique_ptr<Trend>> trends;
     ChartEvents events;
     Handlers handlers;

@@ -85,6 +85,19 @@ std::size_t FillRun(tagSampleStruct* run, std::size_t first, std::size_t n,
 void ChartSamples::Fill(KvMemorySampleSource& source, const plotvia::detail::TimeColumn& times,
                         std::span<const double> values, std::span<const std::int32_t> quality,
                         const plotvia::TrendOptions& options, const std::string& doing) {
+    Write(source, times, values, quality, options, doing, false);
+}
+
+void ChartSamples::Append(KvMemorySampleSource& source, const plotvia::detail::TimeColumn& times,
+                          std::span<const double> values, std::span<const std::int32_t> quality,
+                          const plotvia::TrendOptions& options, const std::string& doing) {
+    Write(source, times, values, quality, options, doing, true);
+}
+
+void ChartSamples::Write(KvMemorySampleSource& source, const plotvia::detail::TimeColumn& times,
+                         std::span<const double> values, std::span<const std::int32_t> quality,
+                         const plotvia::TrendOptions& options, const std::string& doing,
+                         bool append) {
     if (times.size != values.size())
         ChartFailure::Throw(E_INVALIDARG, doing,
                             "times and values differ in length: " + std::to_string(times.size) +
@@ -99,19 +112,18 @@ void ChartSamples::Fill(KvMemorySampleSource& source, const plotvia::detail::Tim
     // The first time refused, of the runs that threads fill at once.
     std::atomic<std::size_t> refused{std::string::npos};
     bool filled = false;
+    const auto fill = [&](tagSampleStruct* run, std::size_t first, std::size_t n) {
+        const std::size_t at = FillRun(run, first, n, times, values.data(), qualities);
+        if (at == std::string::npos)
+            return true;
+        std::size_t earlier = refused.load();
+        while (at < earlier && !refused.compare_exchange_weak(earlier, at)) {
+        }
+        return false;
+    };
     try {
-        filled = source.AssignRecords(
-            values.size(),
-            [&](tagSampleStruct* run, std::size_t first, std::size_t n) {
-                const std::size_t at = FillRun(run, first, n, times, values.data(), qualities);
-                if (at == std::string::npos)
-                    return true;
-                std::size_t earlier = refused.load();
-                while (at < earlier && !refused.compare_exchange_weak(earlier, at)) {
-                }
-                return false;
-            },
-            true);
+        filled = append ? source.AppendRecords(values.size(), fill)
+                        : source.AssignRecords(values.size(), fill, true);
     } catch (const std::bad_alloc&) {
         ChartFailure::Throw(E_OUTOFMEMORY, doing,
                             std::to_string(values.size()) + " samples do not fit in memory");

@@ -15,4 +15,14 @@ public:
     static void Fill(KvMemorySampleSource& source, const plotvia::detail::TimeColumn& times,
                      std::span<const double> values, std::span<const std::int32_t> quality,
                      const plotvia::TrendOptions& options, const std::string& doing);
+    // Adds them at the end of the source's samples (its readers hear of them once); throws as
+    // Fill does, the source keeping what it had.
+    static void Append(KvMemorySampleSource& source, const plotvia::detail::TimeColumn& times,
+                       std::span<const double> values, std::span<const std::int32_t> quality,
+                       const plotvia::TrendOptions& options, const std::string& doing);
+
+private:
+    static void Write(KvMemorySampleSource& source, const plotvia::detail::TimeColumn& times,
+                      std::span<const double> values, std::span<const std::int32_t> quality,
+                      const plotvia::TrendOptions& options, const std::string& doing, bool append);
 };

@@ -120,6 +120,23 @@ void Trend::setData(std::span<const double> unixSeconds, std::span<const double>
     replace(detail::columnOfSeconds(unixSeconds), values, quality);
 }
 
+void Trend::append(std::span<const double> unixSeconds, std::span<const double> values,
+                   std::span<const std::int32_t> quality) {
+    appendColumn(detail::columnOfSeconds(unixSeconds), values, quality);
+}
+
+void Trend::appendColumn(const detail::TimeColumn& times, std::span<const double> values,
+                         std::span<const std::int32_t> quality) {
+    ChartSession::Get().CheckThread();
+    // The source tells the trend, which takes the new samples alone.
+    ChartSamples::Append(m->Source(), times, values, quality, m->reading, "append");
+    if (m->chart->followed)
+        m->chart->WidenValues("append");
+    else
+        m->chart->LayOut("append");
+    m->chart->RaiseKept();
+}
+
 void Trend::replace(const detail::TimeColumn& times, std::span<const double> values,
                     std::span<const std::int32_t> quality) {
     ChartSession::Get().CheckThread();

@@ -6,8 +6,8 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(PLOTVIA_PARTS plv_sys plv_gdi plv_win plv_ole kvtime kvsamples plotvia_chart plotvia_look
-    plotvia_api)
+set(PLOTVIA_PARTS plv_sys plv_gdi plv_win plv_ole kvtime kvsamples plotvia_sources plotvia_chart
+    plotvia_look plotvia_api)
 add_library(plotvia_lib)
 foreach(part IN LISTS PLOTVIA_PARTS)
   target_sources(plotvia_lib PRIVATE $<TARGET_OBJECTS:${part}>)
@@ -30,10 +30,13 @@ find_package(X11)
 set(PLOTVIA_DEPENDENCIES Freetype Fontconfig PNG JPEG GIF)
 set(plotvia_dependency_targets Freetype::Freetype Fontconfig::Fontconfig PNG::PNG JPEG::JPEG
     GIF::GIF)
-set(PLOTVIA_PKG_REQUIRES "freetype2 fontconfig libpng cairo")
+set(PLOTVIA_PKG_REQUIRES "freetype2 fontconfig libpng cairo libmosquitto")
 # cairo has no CMake package of its own: pkg-config finds it, here and for a consumer
 # (PlotviaConfig.cmake makes the same imported target).
-list(APPEND plotvia_dependency_targets PkgConfig::PLV_CAIRO)
+list(APPEND plotvia_dependency_targets PkgConfig::PLV_CAIRO PkgConfig::PLV_MOSQUITTO)
+find_package(Cups REQUIRED)
+list(APPEND PLOTVIA_DEPENDENCIES Cups)
+list(APPEND plotvia_dependency_targets Cups::Cups)
 if(X11_FOUND)
   list(APPEND PLOTVIA_DEPENDENCIES X11)
   list(APPEND plotvia_dependency_targets X11::X11)

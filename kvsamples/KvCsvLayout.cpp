@@ -221,7 +221,13 @@ bool KvCsvLayout::ReadWide(const std::vector<std::string>& headers,
     for (const auto& name : wanted) {
         const auto it = byName.find(name);
         if (it == byName.end()) {
-            Fail(error, headerLine, 0, "unknown column " + KvCsvText::Quote(name));
+            std::vector<std::string> columns;
+            for (std::size_t i = 1; i < headers.size(); ++i)
+                if (ownerOf(parsed[i].name) == byName.end())
+                    columns.push_back(parsed[i].name);
+            Fail(error, headerLine, 0,
+                 "unknown column " + KvCsvText::Quote(name) +
+                     KvCsvText::Unknown(name, columns, "columns"));
             error.unknownTag = true;
             return false;
         }

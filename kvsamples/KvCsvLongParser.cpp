@@ -54,6 +54,10 @@ KvCsvLongParser::State* KvCsvLongParser::Find(std::string_view cell) {
             m_tags.back().samples.name = tag.name;
         }
         m_lastTag = it == m_index.end() ? kNotKept : it->second;
+        constexpr std::size_t kMostOthers = 1000; // enough to name the nearest of a slip
+        if (m_lastTag == kNotKept && m_others.size() < kMostOthers &&
+            std::find(m_others.begin(), m_others.end(), tag.name) == m_others.end())
+            m_others.push_back(tag.name);
         if (m_lastTag != kNotKept && m_tags[m_lastTag].samples.unit.empty())
             m_tags[m_lastTag].samples.unit = tag.unit;
         m_lastCell = std::string(cell);
@@ -85,8 +89,12 @@ bool KvCsvLongParser::Row(const KvCsvRows& rows) {
     const std::string_view timeText = KvCsvText::Trim(fields[m_layout.TimeColumn()]);
     const char decimal = m_layout.DecimalSeparator();
     KvCsvTimeParser::Time read;
-    if (!m_times.Parse(timeText, decimal == ',', read))
-        return m_error.Set(line, timeColumn, KvCsvText::NotATime(timeText, m_times.Format()));
+    if (!m_times.Parse(timeText, decimal == ',', read)) {
+        m_error.Set(line, timeColumn, KvCsvText::NotATime(timeText, m_times.Format()));
+        if (m_times.Format().empty())
+            m_error.timeFormat = KvCsvTimeParser::SuggestFormat(timeText);
+        return false;
+    }
     const LONGLONG time =
         read.utc || !m_localTime ? read.ticks : m_zone.ToUtc(read.ticks, tag->lastTime);
     const bool early = time < tag->lastTime;
@@ -151,7 +159,14 @@ bool KvCsvLongParser::Finish(std::vector<KvTagSamples>& tags) {
         return false;
     for (const State& state : m_tags)
         if (!state.seen) {
-            m_error.Set(0, 0, "unknown tag " + KvCsvText::Quote(state.samples.name));
+            std::vector<std::string> known;
+            for (const State& other : m_tags)
+                if (other.seen)
+                    known.push_back(other.samples.name);
+            known.insert(known.end(), m_others.begin(), m_others.end());
+            m_error.Set(0, 0,
+                        "unknown tag " + KvCsvText::Quote(state.samples.name) +
+                            KvCsvText::Unknown(state.samples.name, known, "tags"));
             m_error.unknownTag = true;
             return false;
         }

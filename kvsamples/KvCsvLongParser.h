@@ -61,6 +61,7 @@ private:
     bool m_selected; // only the wanted tags are kept
     std::vector<State> m_tags;
     std::unordered_map<std::string, std::size_t> m_index;
+    std::vector<std::string> m_others; // the tags the file has besides those kept (some)
     std::string m_lastCell; // the tag cell of the row before and its tag (npos: not kept)
     std::size_t m_lastTag = 0;
     bool m_hasLast = false;

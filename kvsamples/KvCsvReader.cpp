@@ -47,6 +47,8 @@ public:
 
     bool Run(std::vector<KvTagSamples>& tags);
     KvQuality::Convention Convention() const { return m_convention; }
+    std::size_t BodyOffset() const { return m_layout.BodyOffset(); }
+    char DecimalSeparator() const { return m_layout.DecimalSeparator(); }
 
 private:
     bool Fail(long line, long column, std::string message) {
@@ -502,6 +504,8 @@ bool KvCsvReader::ReadInput(const KvCsvInput& input, std::vector<KvTagSamples>& 
     CsvRead read(input, m_options, m_error, m_notes);
     const bool ok = read.Run(tags);
     m_convention = read.Convention();
+    m_bodyOffset = read.BodyOffset();
+    m_decided = read.DecimalSeparator() == ',' ? Decimal::Comma : Decimal::Point;
     if (!ok) {
         tags.clear();
         m_notes.clear();

@@ -90,6 +90,9 @@ public:
         long column = 0;
         std::string message;
         bool unknownTag = false; // the options asked for a tag the file does not have
+        // A time that is not one in ISO 8601 but reads in this common format (KvCsvTimeParser::
+        // SuggestFormat); empty otherwise.
+        std::string timeFormat;
         // Describes a problem at line and column (0: none); false, for "return error.Set(...)".
         bool Set(long atLine, long atColumn, std::string text) {
             line = atLine;
@@ -129,6 +132,12 @@ public:
     // file had none).
     KvQuality::Convention QualityConvention() const { return m_convention; }
 
+    // After a read, what a reader of more lines of the same file keeps to read them alike: the
+    // bytes before the first row of data (byte-order mark, header, units line; of UTF-8 text)
+    // and the decimal separator the values were read with.
+    std::size_t BodyOffset() const { return m_bodyOffset; }
+    Decimal DecidedDecimal() const { return m_decided; }
+
     // Parses one time as the time column does (ISO 8601 or serial day number, or only times of
     // format when one is given; without an offset, local time when localTime is set, else UTC).
     // False when the text is not such a time or the format cannot be used.
@@ -146,4 +155,6 @@ private:
     Error m_error;
     std::vector<Note> m_notes;
     KvQuality::Convention m_convention = KvQuality::Convention::MinusOne;
+    std::size_t m_bodyOffset = 0;
+    Decimal m_decided = Decimal::Point;
 };

@@ -2,6 +2,8 @@
 
 #include "kvsamples/KvCsvEncoding.h"
 
+#include <algorithm>
+
 std::string_view KvCsvText::Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
@@ -50,4 +52,58 @@ std::string KvCsvText::NotANumber(std::string_view text) {
 
 std::string KvCsvText::NotAQuality(std::string_view text) {
     return Quote(text) + " is not a quality (a 32-bit integer, or Good, Uncertain or Bad)";
+}
+
+namespace {
+
+char Folded(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::size_t Distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+                               diagonal + (Folded(a[i - 1]) == Folded(b[j - 1]) ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
+std::string KvCsvText::Nearest(std::string_view name, const std::vector<std::string>& candidates) {
+    const std::size_t most = name.size() / 3;
+    std::string best;
+    std::size_t bestDistance = most + 1;
+    for (const std::string& candidate : candidates) {
+        const std::size_t d = Distance(name, candidate);
+        if (d < bestDistance && candidate != name) {
+            best = candidate;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+std::string KvCsvText::Unknown(std::string_view name, const std::vector<std::string>& known,
+                               const char* what) {
+    std::string text;
+    const std::string nearest = Nearest(name, known);
+    if (!nearest.empty())
+        text += "; did you mean " + Quote(nearest) + "?";
+    text += std::string(nearest.empty() ? "; " : " ") + "the " + what + " are ";
+    constexpr std::size_t kNamed = 12;
+    for (std::size_t i = 0; i < known.size() && i < kNamed; ++i)
+        text += (i > 0 ? ", " : "") + known[i];
+    if (known.size() > kNamed)
+        text += " and " + std::to_string(known.size() - kNamed) + " more";
+    return text;
 }

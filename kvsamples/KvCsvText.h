@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class KvCsvText {
 public:
@@ -17,4 +18,13 @@ public:
     static std::string NotANumber(std::string_view text, char decimal);
     static std::string NotANumber(std::string_view text);
     static std::string NotAQuality(std::string_view text);
+
+    // The candidate nearest to name by edits (one letter added, dropped or changed counts one;
+    // letter case does not count), when it is near enough to be a slip: at most a third of the
+    // name's letters. Empty when none is.
+    static std::string Nearest(std::string_view name, const std::vector<std::string>& candidates);
+    // "; did you mean "X"? the columns are A, B, C" for an unknown name (what: "columns"),
+    // naming at most 12.
+    static std::string Unknown(std::string_view name, const std::vector<std::string>& known,
+                               const char* what);
 };

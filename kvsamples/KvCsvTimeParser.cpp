@@ -373,3 +373,23 @@ bool KvCsvTimeParser::ParseSerial(std::string_view s, bool decimalComma, Time& o
     out.utc = false;
     return true;
 }
+
+std::string KvCsvTimeParser::SuggestFormat(std::string_view text) {
+    static const char* const kForms[] = {
+        "%d.%m.%Y %H:%M:%S",    "%d.%m.%Y %H:%M",    "%d.%m.%Y",
+        "%d.%m.%y %H:%M:%S",    "%d.%m.%y %H:%M",    "%d.%m.%y",
+        "%d/%m/%Y %H:%M:%S",    "%d/%m/%Y %H:%M",    "%d/%m/%Y",
+        "%d-%m-%Y %H:%M:%S",    "%d-%m-%Y %H:%M",    "%d-%m-%Y",
+        "%m/%d/%Y %H:%M:%S",    "%m/%d/%Y %H:%M",    "%m/%d/%Y",
+        "%m/%d/%Y %I:%M:%S %p", "%m/%d/%Y %I:%M %p", "%m/%d/%y %I:%M:%S %p",
+        "%m/%d/%y %I:%M %p",    "%m/%d/%y",
+    };
+    for (const char* form : kForms) {
+        KvCsvTimeParser parser;
+        std::string error;
+        Time time;
+        if (parser.SetFormat(form, error) && parser.Parse(text, false, time))
+            return form;
+    }
+    return {};
+}

@@ -31,6 +31,10 @@ public:
     bool SetFormat(const std::string& format, std::string& error);
     const std::string& Format() const { return m_format; }
 
+    // A common format of day-first and month-first dates ("%d.%m.%Y %H:%M", "%m/%d/%Y",
+    // day first tried first) that reads text when ISO 8601 does not; empty when none does.
+    static std::string SuggestFormat(std::string_view text);
+
     // Parses a whole cell (without surrounding blanks). decimalComma lets serial day numbers
     // have a decimal comma.
     bool Parse(std::string_view text, bool decimalComma, Time& out);

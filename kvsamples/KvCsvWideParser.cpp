@@ -246,8 +246,12 @@ bool KvCsvWideParser::SlowRow(const KvCsvRows& rows) {
     const std::string_view timeText = KvCsvText::Trim(fields[0]);
     LONGLONG time = 0;
     bool repeated = false;
-    if (!ToTime(timeText, time, repeated))
-        return m_error.Set(line, 1, KvCsvText::NotATime(timeText, m_times.Format()));
+    if (!ToTime(timeText, time, repeated)) {
+        m_error.Set(line, 1, KvCsvText::NotATime(timeText, m_times.Format()));
+        if (m_times.Format().empty())
+            m_error.timeFormat = KvCsvTimeParser::SuggestFormat(timeText);
+        return false;
+    }
     if (!Accept(time, timeText, line, repeated))
         return false;
     // Values first, then qualities: a quality cell replaces the quality a value implies.

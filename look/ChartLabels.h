@@ -3,8 +3,8 @@
 // cover data), and the rows of an annotation file.
 #pragma once
 
-#include "plotvia/IKvPlotvia.h"
 #include "look/AnnotationFile.h"
+#include "plotvia/IKvPlotvia.h"
 
 #include <optional>
 #include <string>

@@ -6,6 +6,7 @@
 #include "look/XYChartSetup.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/WinUser.h"
+#include "plotvia/ComApi.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
 
@@ -41,6 +42,20 @@ bool ChartLayout::PlanTime(LONGLONG dataFirst, LONGLONG dataLast, std::optional<
     request.zone = m_options.zone;
     request.plotWidth = std::max(100, m_options.width - kMarginsEstimate);
     return TimeAxisPlan::Choose(request, m_plan);
+}
+
+void ChartLayout::PlanFollow(const std::vector<ChartTrends::HeldTag>& tags, LONGLONG window,
+                             bool withClock) {
+    LONGLONG first = 0, last = 0;
+    LONGLONG end = 0;
+    if (withClock || !DataRange(tags, first, last)) {
+        FILETIME now;
+        CoFileTimeNow(&now);
+        end = FileTimeToTicks(now);
+    } else {
+        end = last;
+    }
+    PlanTime(end - window, end, end - window, end);
 }
 
 // Gridlines on the plan's steps, and labels in its format and the chosen zone.
@@ -123,13 +138,17 @@ HRESULT ChartLayout::FillTags(IUnknown* control, Tags& tags,
         const std::string& unit = tags[i].unit;
         m_legendNames.push_back(unit.empty() ? names[i] : names[i] + " [" + unit + "]");
     }
+    ChartTrends trends(m_options, m_plan.from, m_plan.to);
     if (SUCCEEDED(hr))
-        hr = ChartTrends(m_options, m_plan.from, m_plan.to).Add(chart.Get(), tags, order, styles);
-    PlotviaPtr<IKvTrends> trends;
+        hr = trends.Add(chart.Get(), tags, order, styles);
+    m_counts.clear();
+    for (size_t i : order)
+        m_counts.push_back(trends.CountsOf(i));
+    PlotviaPtr<IKvTrends> chartTrends;
     if (SUCCEEDED(hr))
-        hr = chart->get_Trends(trends.Out());
+        hr = chart->get_Trends(chartTrends.Out());
     if (SUCCEEDED(hr))
-        hr = Labels(trends.Get()).Apply(chart.Get(), m_placed);
+        hr = Labels(chartTrends.Get()).Apply(chart.Get(), m_placed);
     return hr;
 }
 
@@ -159,5 +178,5 @@ std::string ChartLayout::StatisticsText(IUnknown* control) const {
     PlotviaPtr<IKvTrends> trends;
     if (!chart || FAILED(chart->get_Trends(trends.Out())))
         return {};
-    return XYChartSetup::StatisticsText(trends.Get(), m_trendNames);
+    return XYChartSetup::StatisticsText(trends.Get(), m_trendNames, m_counts);
 }

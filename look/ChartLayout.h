@@ -35,6 +35,10 @@ public:
     // be empty (the data at one instant, or a given end not after the other one).
     bool PlanTime(LONGLONG dataFirst, LONGLONG dataLast, std::optional<LONGLONG> from,
                   std::optional<LONGLONG> to);
+    // Plans the time axis of a chart that follows its newest data through a window of window
+    // ticks: the window ending at the tags' newest sample, or (withClock, or without samples)
+    // at the current time.
+    void PlanFollow(const std::vector<ChartTrends::HeldTag>& tags, LONGLONG window, bool withClock);
     // The shown time range PlanTime chose (file times).
     LONGLONG From() const { return m_plan.from; }
     LONGLONG To() const { return m_plan.to; }
@@ -51,6 +55,8 @@ public:
                  const std::vector<ChartTrends::Style>& styles = {});
     // The figures of each trend of an xy chart made by Fill (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const;
+    // What each trend of the last Fill holds, in the order the trends joined the chart.
+    const std::vector<ChartTrends::Counts>& TrendCounts() const { return m_counts; }
     // The look keeps what the host set: a BackColor of its own paints the control's margins
     // instead of the theme's gradient (also when set later). Fill does it too.
     static void ShowHostBackColor(IUnknown* control);
@@ -66,6 +72,7 @@ private:
     std::vector<AnnotationFile::Row> m_notes;
     std::vector<std::string> m_trendNames;     // in the order the trends joined the chart
     std::vector<std::string> m_legendNames;    // the same with their units, "TI101 [degC]"
+    std::vector<ChartTrends::Counts> m_counts; // the same order
     std::vector<ChartLabels::Placed> m_placed; // the texts of the last Fill
     TimeAxisPlan m_plan;
 };

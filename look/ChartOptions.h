@@ -3,6 +3,7 @@
 #pragma once
 
 #include "look/ValueAxisPlan.h"
+#include "plotvia/OleTypes.h"
 
 #include <optional>
 #include <string>
@@ -14,6 +15,9 @@ public:
     std::string zone; // the clock times are read and shown in: "" local, "UTC", ...
     ValueAxisPlan::Mode axes = ValueAxisPlan::Mode::Automatic;
     bool stepped = false;
+    // Where a trend's line breaks for an outage of its source (TrendGaps): -1 automatic, 0 never,
+    // else beyond this spacing of samples (file-time ticks).
+    LONGLONG gaps = -1;
     int markerStyle = 0; // 0: no markers
     int lineWidth = 0;
     std::optional<int> look;

@@ -1,8 +1,10 @@
 #include "look/ChartTrends.h"
 
 #include "kvsamples/KvMemorySampleSource.h"
+#include "kvsamples/KvQuality.h"
 #include "look/RoundRange.h"
 #include "look/TagPalette.h"
+#include "look/TrendGaps.h"
 #include "look/ValueAxisPlan.h"
 #include "look/XYChartSetup.h"
 #include "platform/sys/WideText.h"
@@ -56,6 +58,17 @@ void KeepRange(KvTagSamples& tag, LONGLONG from, LONGLONG to) {
     ValueRange(tag);
 }
 
+template <class Iterator> ChartTrends::Counts CountRecords(Iterator first, Iterator last) {
+    ChartTrends::Counts counts;
+    counts.samples = static_cast<std::size_t>(last - first);
+    for (; first != last; ++first) {
+        const KvQuality::Severity severity = KvQuality::Of(*first);
+        counts.uncertain += severity == KvQuality::Severity::Uncertain;
+        counts.bad += severity == KvQuality::Severity::Bad;
+    }
+    return counts;
+}
+
 VARIANT Number(double value) {
     VARIANT v;
     VariantInit(&v);
@@ -66,12 +79,25 @@ VARIANT Number(double value) {
 
 } // namespace
 
-HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags) {
+void ChartTrends::BreakAtGaps(std::size_t i, KvTagSamples& tag, const std::vector<Style>& styles) {
+    if (m_options.xyChart || m_options.histogramChart) // only a line over time has gaps
+        return;
+    const bool stepped =
+        (i < styles.size() ? styles[i].stepped : std::nullopt).value_or(m_options.stepped);
+    const TrendGaps::Result gaps = TrendGaps::Break(tag, m_options.gaps, stepped);
+    m_tags[i].counts.gaps = gaps.gaps;
+    m_tags[i].added = gaps.added;
+}
+
+HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags,
+                                 const std::vector<Style>& styles) {
     m_tags.clear();
     m_tags.resize(tags.size());
     for (std::size_t i = 0; i < tags.size(); ++i) {
         Tag& tag = m_tags[i];
         KeepRange(tags[i], m_from, m_to);
+        tag.counts = CountRecords(tags[i].records.cbegin(), tags[i].records.cend());
+        BreakAtGaps(i, tags[i], styles);
         tag.name = tags[i].name;
         tag.unit = tags[i].unit;
         tag.min = tags[i].minValue;
@@ -86,7 +112,8 @@ HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags) {
     return S_OK;
 }
 
-HRESULT ChartTrends::MakeSources(const std::vector<HeldTag>& tags) {
+HRESULT ChartTrends::MakeSources(const std::vector<HeldTag>& tags,
+                                 const std::vector<Style>& styles) {
     m_tags.clear();
     m_tags.resize(tags.size());
     for (std::size_t i = 0; i < tags.size(); ++i) {
@@ -97,7 +124,8 @@ HRESULT ChartTrends::MakeSources(const std::vector<HeldTag>& tags) {
         tag.unit = tags[i].unit;
         HRESULT hr = S_OK;
         const auto [first, last] = ShownRecords(records, m_from, m_to);
-        if (first == records.begin() && last == records.end()) {
+        tag.counts = CountRecords(first, last);
+        if (tags[i].live || (first == records.begin() && last == records.end())) {
             tag.min = held.MinValue();
             tag.max = held.MaxValue();
             held.SetUnit(WideFromUtf8(tag.unit));
@@ -108,6 +136,7 @@ HRESULT ChartTrends::MakeSources(const std::vector<HeldTag>& tags) {
             shown.unit = tag.unit;
             shown.records.assign(first, last);
             ValueRange(shown);
+            BreakAtGaps(i, shown, styles);
             tag.min = shown.minValue;
             tag.max = shown.maxValue;
             hr = KvMemorySampleSource::CreateForTag(std::move(shown), tag.source.Out());
@@ -286,13 +315,13 @@ HRESULT ChartTrends::GetDivisions(IKvPlotvia* chart, Divisions& divisions) {
 
 HRESULT ChartTrends::Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
                          const std::vector<std::size_t>& order, const std::vector<Style>& styles) {
-    const HRESULT hr = MakeSources(tags);
+    const HRESULT hr = MakeSources(tags, styles);
     return FAILED(hr) ? hr : AddTrends(chart, order, styles);
 }
 
 HRESULT ChartTrends::Add(IKvPlotvia* chart, const std::vector<HeldTag>& tags,
                          const std::vector<std::size_t>& order, const std::vector<Style>& styles) {
-    const HRESULT hr = MakeSources(tags);
+    const HRESULT hr = MakeSources(tags, styles);
     return FAILED(hr) ? hr : AddTrends(chart, order, styles);
 }
 
@@ -316,7 +345,7 @@ HRESULT ChartTrends::AddTrends(IKvPlotvia* chart, const std::vector<std::size_t>
 
 HRESULT ChartTrends::AddEach(const std::vector<IKvPlotvia*>& charts,
                              std::vector<KvTagSamples>& tags) {
-    HRESULT hr = MakeSources(tags);
+    HRESULT hr = MakeSources(tags, {});
     for (std::size_t i = 0; SUCCEEDED(hr) && i < charts.size() && i < m_tags.size(); ++i) {
         PlotviaPtr<IKvTrends> trends;
         Divisions divisions;

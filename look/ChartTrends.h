@@ -35,10 +35,23 @@ public:
     // come): where all of them are shown its trend reads that source itself (which takes the
     // tag's unit and the axis's decimals, and tells the trend of samples it adds later);
     // otherwise the trend gets a copy of the shown part, with the nearest sample on each side.
+    // A live tag's trend reads its source also where only part of it is shown: the chart follows
+    // the newest samples through a window of its own.
     struct HeldTag {
         std::string name;
         std::string unit;
         KvMemorySampleSource* samples = nullptr;
+        bool live = false;
+    };
+
+    // What a tag's trend holds: its samples (as read, without those added for gaps), the
+    // uncertain ones among them (drawn and used in the figures) and the bad ones (neither: bad
+    // quality or no value), and the outages that break its line.
+    struct Counts {
+        std::size_t samples = 0;
+        std::size_t uncertain = 0;
+        std::size_t bad = 0;
+        std::size_t gaps = 0;
     };
 
     // The trends show the time range from .. to (file times).
@@ -47,12 +60,20 @@ public:
 
     // Adds a trend per tag to the chart, the tags in the given order (positions in tags). The
     // samples move into the trends' sample sources, cut to the shown range and the nearest
-    // sample on each side (so lines reach the edges and autoscaling fits what is shown).
-    // styles, by position in tags, may be shorter than tags or empty.
+    // sample on each side (so lines reach the edges and autoscaling fits what is shown), and on a
+    // chart over time broken at the outages ChartOptions::gaps sees (TrendGaps; not in a host's
+    // source that a trend reads itself). styles, by position in tags, may be shorter than tags
+    // or empty.
     HRESULT Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
                 const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
     HRESULT Add(IKvPlotvia* chart, const std::vector<HeldTag>& tags,
                 const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
+    // What the trend of tag i holds (after Add or AddEach), and the records added to it for
+    // its gaps.
+    Counts CountsOf(std::size_t i) const { return i < m_tags.size() ? m_tags[i].counts : Counts{}; }
+    std::size_t AddedRecords(std::size_t i) const {
+        return i < m_tags.size() ? m_tags[i].added : 0;
+    }
     // The same with the trend of tag i on charts[i] (one histogram per tag).
     HRESULT AddEach(const std::vector<IKvPlotvia*>& charts, std::vector<KvTagSamples>& tags);
 
@@ -64,13 +85,17 @@ private:
         double max = 0;
         std::string unit;
         bool hasData = false;
+        Counts counts;
+        std::size_t added = 0; // the records added for its gaps
     };
     struct Divisions {
         LONG x = 8; // of the grid
         LONG y = 10;
     };
-    HRESULT MakeSources(std::vector<KvTagSamples>& tags);
-    HRESULT MakeSources(const std::vector<HeldTag>& tags);
+    HRESULT MakeSources(std::vector<KvTagSamples>& tags, const std::vector<Style>& styles);
+    HRESULT MakeSources(const std::vector<HeldTag>& tags, const std::vector<Style>& styles);
+    // Breaks the line of tag i at its outages, on a chart over time.
+    void BreakAtGaps(std::size_t i, KvTagSamples& tag, const std::vector<Style>& styles);
     // The value axes' groups of the tags made.
     void GroupTags();
     // Adds or takes a trend per tag made, in the given order.

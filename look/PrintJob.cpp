@@ -4,6 +4,8 @@
 #include "platform/gdi/VectorTarget.h"
 #include "platform/win/WinUser.h"
 
+#include <cups/cups.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -137,4 +139,41 @@ bool PrintJob::PrintToFile(HWND window, const std::string& path, const Page& pag
         path,
         [&](const std::string& temporary) { return PictureFile::WriteBytes(temporary, bytes); },
         error);
+}
+
+int PrintJob::PrintToPrinter(HWND window, const std::string& printer, const std::string& title,
+                             const Page& page, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error != nullptr)
+            *error = why;
+        return 0;
+    };
+    cups_dest_t* dest =
+        cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.empty() ? nullptr : printer.c_str(), nullptr);
+    if (dest == nullptr)
+        return fail(printer.empty() ? std::string("there is no default printer")
+                                    : "there is no printer named '" + printer + "'");
+    const std::string name = dest->name;
+    cupsFreeDests(1, dest);
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!Print(window, PictureFile::Format::Pdf, page, &bytes, &why))
+        return fail(why);
+    // The document goes to the server from memory: no file is left anywhere for it.
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.c_str(), title.c_str(), 0, nullptr);
+    if (job <= 0)
+        return fail(name + ": " + cupsLastErrorString());
+    bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, name.c_str(), job, title.c_str(),
+                                  CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
+    sent =
+        sent && cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(bytes.data()),
+                                     bytes.size()) == HTTP_STATUS_CONTINUE;
+    const bool finished =
+        cupsFinishDocument(CUPS_HTTP_DEFAULT, name.c_str()) <= IPP_STATUS_OK_CONFLICTING;
+    if (!sent || !finished) {
+        const std::string reason = cupsLastErrorString();
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.c_str(), job, 0);
+        return fail(name + ": " + reason);
+    }
+    return job;
 }

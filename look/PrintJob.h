@@ -1,7 +1,7 @@
 // A window printed on paper: its client area drawn on a printing device (the chart follows its
 // printing rules: point-sized fonts, pens and pictures scaled by the printer's resolution, black
 // for white text) over one page of a PDF or PostScript document, placed in the page's margins at
-// a scale. The document is written to a file or handed to a printer.
+// a scale. The document is written to a file or handed to a CUPS printer.
 #pragma once
 
 #include "look/PictureFile.h"
@@ -36,4 +36,9 @@ public:
     // The same written safely to a file, PDF or PostScript by its extension.
     static bool PrintToFile(HWND window, const std::string& path, const Page& page,
                             std::string* error);
+    // The page as a PDF job for a CUPS printer (the server's default destination when printer
+    // is empty), titled `title`; its job id, or 0 with the reason in *error (no such printer,
+    // no default one, the server refusing the job).
+    static int PrintToPrinter(HWND window, const std::string& printer, const std::string& title,
+                              const Page& page, std::string* error);
 };

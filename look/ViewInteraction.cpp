@@ -7,13 +7,16 @@
 #include "plotvia/OleAuto.h"
 #include "plotvia/PlotviaHost.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
 
 // Events of IKvPlotviaEvents the viewer answers.
-enum : DISPID { kZoomChanged = 3, kMouseDown = 6, kKeyDown = 9 };
+enum : DISPID { kZoomChanged = 3, kScooterMoved = 4, kMouseDown = 6, kMouseUp = 7, kKeyDown = 9 };
 constexpr LONG kLeftButton = 1;
+constexpr LONG kMostLevels = 10;
+constexpr LONG kDragPixels = 2; // a press that moves further is a drag, not a click's jitter
 
 // Argument i (in declaration order) of an event as a 32-bit integer.
 LONG Argument(const DISPPARAMS* params, UINT i) {
@@ -32,6 +35,8 @@ ViewInteraction::ViewInteraction(IUnknown* control, HWND titleWindow, std::u16st
       m_title(std::move(title)) {}
 
 ViewInteraction::~ViewInteraction() {
+    if (m_boxesTaken)
+        SetMessageBoxHandler(m_previousBoxes);
     if (m_events && m_cookie != 0)
         m_events->Unadvise(m_cookie);
     if (m_sink != nullptr)
@@ -47,7 +52,24 @@ bool ViewInteraction::Connect() {
     m_sink = new CDispatchEventSink(IID_IKvPlotviaEvents, [this](DISPID id, DISPPARAMS* params) {
         return OnEvent(id, params);
     });
-    return SUCCEEDED(m_events->Advise(m_sink, &m_cookie));
+    if (FAILED(m_events->Advise(m_sink, &m_cookie)))
+        return false;
+    m_previousBoxes = SetMessageBoxHandler([this](const MessageBoxRecord& box) {
+        ShowNotice(box.text);
+        return IDOK;
+    });
+    m_boxesTaken = true;
+    return true;
+}
+
+void ViewInteraction::SetTitle(std::u16string title) {
+    if (title == m_title)
+        return;
+    m_title = std::move(title);
+    LONG level = 0;
+    if (m_chart)
+        m_chart->get_ZoomLevel(&level);
+    SetWindowTextW(m_titleWindow, TitleAt(m_title, level).c_str());
 }
 
 std::u16string ViewInteraction::TitleAt(const std::u16string& title, LONG level) {
@@ -62,10 +84,22 @@ std::u16string ViewInteraction::TitleAt(const std::u16string& title, LONG level)
 HRESULT ViewInteraction::OnEvent(DISPID event, const DISPPARAMS* params) {
     switch (event) {
     case kMouseDown:
-        if (Argument(params, 0) == kLeftButton)
+        if (Argument(params, 0) == kLeftButton) {
             m_chart->StartZoomMode();
+            m_press = POINT{Argument(params, 1), Argument(params, 2)};
+            m_pressed = true;
+            m_handled = false;
+        }
+        break;
+    case kMouseUp:
+        if (Argument(params, 0) == kLeftButton)
+            OnMouseUp(POINT{Argument(params, 1), Argument(params, 2)});
+        break;
+    case kScooterMoved:
+        m_handled = true;
         break;
     case kZoomChanged:
+        m_handled = true;
         m_zoomLevel = Argument(params, 0);
         SetWindowTextW(m_titleWindow, TitleAt(m_title, m_zoomLevel).c_str());
         break;
@@ -78,13 +112,40 @@ HRESULT ViewInteraction::OnEvent(DISPID event, const DISPPARAMS* params) {
     return S_OK;
 }
 
+void ViewInteraction::ShowNotice(const std::u16string& notice) {
+    std::u16string line = notice;
+    for (char16_t& c : line)
+        if (c == u'\n')
+            c = u' ';
+    SetWindowTextW(m_titleWindow, (TitleAt(m_title, m_zoomLevel) + u" - " + line).c_str());
+}
+
+// A drag that neither zoomed nor moved a scooter says why: at the last level the chart draws no
+// band, and a band no larger than a click it takes as a click (it then answers the press at the
+// point of the press, wherever the pointer went).
+void ViewInteraction::OnMouseUp(POINT at) {
+    POINT pointer{};
+    const HWND chart = PlotviaGetControlWindow(m_chart.Get());
+    const bool known = GetCursorPos(&pointer) && ScreenToClient(chart, &pointer);
+    const auto moved = [&](POINT p) {
+        return std::abs(p.x - m_press.x) > kDragPixels || std::abs(p.y - m_press.y) > kDragPixels;
+    };
+    const bool dragged = m_pressed && !m_handled && known && moved(pointer);
+    m_pressed = false;
+    if (!dragged)
+        return;
+    if (m_zoomLevel >= kMostLevels)
+        ShowNotice(u"Can't zoom in further: 10 levels are the most (u zooms out)");
+    else if (!moved(at))
+        ShowNotice(u"Can't zoom in. Area is too small.");
+}
+
 void ViewInteraction::OnKey(LONG key) {
     if (key == 'P' && GetKeyState(VK_CONTROL) < 0) {
         std::string error;
         const std::string name = Print(&error);
-        const std::u16string note = name.empty() ? u" - cannot print: " + WideFromUtf8(error)
-                                                 : u" - printed to " + WideFromUtf8(name);
-        SetWindowTextW(m_titleWindow, (TitleAt(m_title, m_zoomLevel) + note).c_str());
+        ShowNotice(name.empty() ? u"cannot print: " + WideFromUtf8(error)
+                                : u"printed to " + WideFromUtf8(name));
     } else if (key == 'U' || key == VK_BACK) {
         m_chart->UnZoom(1);
     } else if (key == VK_HOME) {

@@ -23,7 +23,7 @@ template <class Read> std::string Figure(IKvTrendStatistics* stats, Read read) {
 }
 
 std::string Row(const std::vector<std::string>& cells) {
-    static const int widths[] = {12, 8, 12, 12, 12, 12, 12, 10, 10};
+    static const int widths[] = {12, 8, 9, 8, 12, 12, 8, 8, 12, 12, 12, 10, 10};
     std::string row;
     for (size_t i = 0; i < cells.size(); ++i) {
         std::string cell = cells[i];
@@ -78,10 +78,11 @@ HRESULT XYChartSetup::PrepareTrend(IKvTrend* trend, int regression) {
     return hr;
 }
 
-std::string XYChartSetup::StatisticsText(IKvTrends* trends, const std::vector<std::string>& names) {
+std::string XYChartSetup::StatisticsText(IKvTrends* trends, const std::vector<std::string>& names,
+                                         const std::vector<ChartTrends::Counts>& counts) {
     using S = IKvTrendStatistics;
-    std::string text =
-        Row({"tag", "pairs", "mean", "std.dev.", "A", "B", "C", "r", "r2", "equation"});
+    std::string text = Row({"tag", "samples", "uncertain", "bad", "mean", "std.dev.", "pairs",
+                            "unpaired", "A", "B", "C", "r", "r2", "equation"});
     for (size_t i = 0; i < names.size(); ++i) {
         PlotviaPtr<IKvTrend> trend;
         PlotviaPtr<IDispatch> statistics;
@@ -96,8 +97,12 @@ std::string XYChartSetup::StatisticsText(IKvTrends* trends, const std::vector<st
         BSTR equation = nullptr;
         const bool fitted =
             SUCCEEDED(stats->get_RegressionEquation(&equation)) && SysStringLen(equation) > 0;
-        text += Row({names[i], fitted ? std::to_string(pairs) : "-",
-                     Figure(stats.Get(), &S::get_Mean), Figure(stats.Get(), &S::get_StdDeviation),
+        const ChartTrends::Counts held = i < counts.size() ? counts[i] : ChartTrends::Counts{};
+        const auto unpaired = held.samples - std::min<size_t>(held.samples, pairs);
+        text += Row({names[i], std::to_string(held.samples), std::to_string(held.uncertain),
+                     std::to_string(held.bad), Figure(stats.Get(), &S::get_Mean),
+                     Figure(stats.Get(), &S::get_StdDeviation),
+                     fitted ? std::to_string(pairs) : "-", fitted ? std::to_string(unpaired) : "-",
                      Figure(stats.Get(), &S::get_RegressionCoefficientA),
                      Figure(stats.Get(), &S::get_RegressionCoefficientB),
                      Figure(stats.Get(), &S::get_RegressionCoefficientC),
@@ -106,7 +111,9 @@ std::string XYChartSetup::StatisticsText(IKvTrends* trends, const std::vector<st
                      fitted ? Narrow(equation) : "-"});
         SysFreeString(equation);
     }
-    return text;
+    return text + "(bad: bad quality or no value, left out of every figure; unpaired: left out "
+                  "of the fit, bad or without a sample of the master at its time; uncertain "
+                  "samples count in every figure)\n";
 }
 
 // The master names the x axis; every other trend is named in its colour, with its fit.

@@ -3,9 +3,10 @@
 // figures `--stats` prints. All through the chart's automation interfaces.
 #pragma once
 
+#include "look/ChartLabels.h"
+#include "look/ChartTrends.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/IKvTrends.h"
-#include "look/ChartLabels.h"
 
 #include <string>
 #include <vector>
@@ -21,9 +22,12 @@ public:
     static HRESULT PrepareChart(IKvPlotvia* chart);
     // Before the trend gets its samples: the regression its pairing fits.
     static HRESULT PrepareTrend(IKvTrend* trend, int regression);
-    // A table with a row per trend, named in the order they joined: pairs used, mean,
-    // standard deviation, the coefficients, r, r² and the equation ("-" where there is none).
-    static std::string StatisticsText(IKvTrends* trends, const std::vector<std::string>& names);
+    // A table with a row per trend, named in the order they joined: its samples, the uncertain
+    // ones (used in every figure) and the bad ones (left out of the mean and the deviation),
+    // mean, standard deviation, pairs fitted and samples left out of the fit, the coefficients,
+    // r, r² and the equation ("-" where there is none); then a line that says so.
+    static std::string StatisticsText(IKvTrends* trends, const std::vector<std::string>& names,
+                                      const std::vector<ChartTrends::Counts>& counts);
     // The legend of an xy chart: "x: " and the master's name, then each trend in its colour
     // with its fitted equation and R².
     static std::vector<ChartLabels::Entry> LegendEntries(IKvTrends* trends,

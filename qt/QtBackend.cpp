@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -331,6 +332,80 @@ bool QtBackend::ReadScreen(std::uint32_t* pixels, int width, int height) {
         for (int x = 0; x < std::min(width, shot.width()); ++x)
             to[x] = from[x] & 0x00FFFFFFu;
     }
+    return true;
+}
+
+// ---- message boxes ------------------------------------------------------------------------------
+
+namespace {
+QString QStringOf(const std::u16string& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The buttons of a box type (its low four bits, their published numbers) and the answers they
+// give (IDOK 1, IDCANCEL 2, IDABORT 3, IDRETRY 4, IDIGNORE 5, IDYES 6, IDNO 7).
+QMessageBox::StandardButtons ButtonsOf(UINT type) {
+    switch (type & 0xF) {
+    case 1:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case 2:
+        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case 3:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case 4:
+        return QMessageBox::Yes | QMessageBox::No;
+    case 5:
+        return QMessageBox::Retry | QMessageBox::Cancel;
+    default:
+        return QMessageBox::Ok;
+    }
+}
+
+int AnswerOf(int button) {
+    switch (button) {
+    case QMessageBox::Cancel:
+        return 2;
+    case QMessageBox::Abort:
+        return 3;
+    case QMessageBox::Retry:
+        return 4;
+    case QMessageBox::Ignore:
+        return 5;
+    case QMessageBox::Yes:
+        return 6;
+    case QMessageBox::No:
+        return 7;
+    default:
+        return 1;
+    }
+}
+
+QMessageBox::Icon IconOf(UINT type) {
+    switch (type & 0xF0) {
+    case 0x10:
+        return QMessageBox::Critical;
+    case 0x20:
+        return QMessageBox::Question;
+    case 0x30:
+        return QMessageBox::Warning;
+    case 0x40:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+} // namespace
+
+// A QMessageBox over the window it is for; its own QEventLoop waits for the answer while the
+// application's timers and paints go on.
+bool QtBackend::MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption,
+                           UINT type, int* answer) {
+    if (Lost())
+        return false;
+    const Face* face = FaceOf(owner);
+    QWidget* parent = face && face->widget ? face->widget->window() : QApplication::activeWindow();
+    QMessageBox box(IconOf(type), QStringOf(caption), QStringOf(text), ButtonsOf(type), parent);
+    *answer = AnswerOf(box.exec());
     return true;
 }
 

@@ -90,6 +90,8 @@ public:
     bool WaitForEvents(DWORD timeoutMs) override;
     void Inject(const PlotviaRawInput& input) override;
     void Wake() override;
+    bool MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption,
+                    UINT type, int* answer) override;
 
 private:
     struct Face {

@@ -12,6 +12,8 @@ packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           python3-pip python3-venv python3-pandas
           # Vector output (cairo) and its independent readers in the tests; calendar time zones.
           libcairo2-dev poppler-utils librsvg2-bin libhowardhinnant-date-dev
+          # Printing to CUPS printers, and a real CUPS server with a test printer in the tests.
+          libcups2-dev cups-daemon cups-client
           # Table sources: SQLite files and PostgreSQL servers (a real server in the tests).
           libsqlite3-dev libpq-dev postgresql
           # Live data over MQTT: the client library, and a real broker and its clients in the tests.

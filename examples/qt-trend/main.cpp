@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         if (!snapshot.isEmpty()) {
             // Once the chart has painted in the shown window, the window's picture and the end.
             auto* poll = new QTimer(&window);
-            QObject::connect(poll, &QTimer::timeout, &window, [&] {
+            QObject::connect(poll, &QTimer::timeout, &window, [&, poll] {
                 if (window.chartWidget().picture().isNull() || !window.isVisible())
                     return;
                 poll->stop();

@@ -275,6 +275,22 @@ public:
     void unzoom(int levels = 0);
     int zoomLevel() const;
 
+    // ---- live data ----------------------------------------------------------------------------
+    // Follows the newest data: the chart shows a window of that width ending at the newest
+    // sample of its trends (withClock: at the current time) and moves on as Trend::append adds
+    // samples, each append costing what it adds, not what the trends hold. A zoom, a selection or
+    // a scooter drag by the user pauses following; the End key or resumeFollowing comes back to
+    // the newest data. E_INVALIDARG for a window not above zero or beyond a century.
+    template <class Rep, class Period>
+    void follow(std::chrono::duration<Rep, Period> window, bool withClock = false) {
+        followFor(std::chrono::duration<double>(window).count(), withClock);
+    }
+    // The time range stays where it is from now on.
+    void stopFollowing();
+    void resumeFollowing();
+    bool following() const;
+    bool followingPaused() const;
+
     // ---- scooters (cursor lines with every trend's value) -------------------------------------
     // A scooter at the instant; its handle. E_FAIL when the chart holds ten already. A scooter
     // keeps its place to the plot's resolution (a 5000th of the time shown).
@@ -298,6 +314,16 @@ public:
     // SVG), and a trend keeps what one dot of `dpi` to the inch can show.
     void savePdf(const std::filesystem::path& path, int dpi = 300) const;
     void saveSvg(const std::filesystem::path& path, int dpi = 300) const;
+
+    // ---- printing -----------------------------------------------------------------------------
+    // The chart printed on an A4 page (landscape when it is wider than tall, 10 mm margins, as
+    // large as they allow, at 300 dots per inch) with its printing rules: fonts sized in points,
+    // wide pens and pictures scaled to the printer's resolution, white text in black, the margins
+    // in the back colour. print sends the page to a CUPS printer (the default one when none is
+    // named) and answers the job's id; printToFile writes it as a PDF or PostScript file by its
+    // extension. Error with the reason when there is no such printer or the server refuses.
+    int print(const std::string& printer = {}) const;
+    void printToFile(const std::filesystem::path& path) const;
 
     // ---- the window ---------------------------------------------------------------------------
     // The control's window and IKvPlotvia (no reference added; valid as long as the chart).
@@ -337,6 +363,7 @@ public:
 private:
     Trend& add(const detail::TimeColumn& times, std::span<const double> values,
                std::span<const std::int32_t> quality, const TrendOptions& options);
+    void followFor(double seconds, bool withClock);
 
     std::unique_ptr<Impl> m;
 };
@@ -370,6 +397,19 @@ public:
         replace(detail::columnOf(times), values, quality);
     }
 
+    // Adds samples at the end (as Chart::addTrend takes them; later than those held, else they
+    // are merged in time order and the trend is read again). On a chart that follows its newest
+    // data the trend takes just these and the chart moves on; on any other the chart is laid
+    // out again, its time axis holding them. Throws as addTrend does; the trend keeps what it
+    // had.
+    void append(std::span<const double> unixSeconds, std::span<const double> values,
+                std::span<const std::int32_t> quality = {});
+    template <detail::SysTimes R>
+    void append(const R& times, std::span<const double> values,
+                std::span<const std::int32_t> quality = {}) {
+        appendColumn(detail::columnOf(times), values, quality);
+    }
+
     // The trend's IKvTrend, without an added reference; valid as long as the chart.
     IKvTrend* control() const;
 
@@ -381,6 +421,8 @@ private:
     explicit Trend(std::unique_ptr<State> state);
     void replace(const detail::TimeColumn& times, std::span<const double> values,
                  std::span<const std::int32_t> quality);
+    void appendColumn(const detail::TimeColumn& times, std::span<const double> values,
+                      std::span<const std::int32_t> quality);
 
     std::unique_ptr<State> m;
 };

@@ -76,6 +76,17 @@ public:
     // Something was queued (a posted message, an invalidated window, a new timer): a backend whose
     // own event loop runs the program ends its wait or schedules a pump of the window system.
     virtual void Wake() {}
+
+    // ---- message boxes --------------------------------------------------------------------------
+    // Shows a message box of the chart (MB_OK, MB_OKCANCEL ... with an MB_ICON... flag) in the
+    // backend's own kind of box, waiting for the person's answer (IDOK, IDCANCEL ...) in *answer;
+    // false leaves the box to the window system (it records the box and answers IDOK). A host's
+    // own handler, when it set one, comes first.
+    virtual bool MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption,
+                            UINT type, int* answer) {
+        (void)owner, (void)text, (void)caption, (void)type, (void)answer;
+        return false;
+    }
 };
 
 using PlotviaWindowBackendFactory = std::function<std::unique_ptr<PlotviaWindowBackend>()>;

@@ -47,6 +47,10 @@ public:
     bool WaitForEvents(DWORD timeoutMs) override { return m->WaitForEvents(timeoutMs); }
     void Inject(const RawInput& input) override { m->Inject(input); }
     void Wake() override { m->Wake(); }
+    bool MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption,
+                    UINT type, int* answer) override {
+        return m->MessageBox(owner, text, caption, type, answer);
+    }
 
 private:
     std::string m_name;

@@ -30,6 +30,10 @@ std::vector<MessageBoxRecord>& Boxes() {
 
 int DefaultMessageBox(const MessageBoxRecord& box) {
     Boxes().push_back(box);
+    int answer = IDOK;
+    if (WindowSystem::Get().backend->MessageBox(box.owner, box.text, box.caption, box.type,
+                                                &answer))
+        return answer; // the backend's own box (qt: a QMessageBox)
     if (PlatformBackendName() != "headless")
         std::fprintf(stderr, "%s: %s\n", Utf8FromWide(box.caption).c_str(),
                      Utf8FromWide(box.text).c_str());

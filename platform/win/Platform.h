@@ -71,7 +71,8 @@ struct MessageBoxRecord {
 };
 using MessageBoxHandler = std::function<int(const MessageBoxRecord&)>;
 // Replaces the handler MessageBoxW calls; answers the previous one. The default records the box
-// and answers IDOK (x11 also prints the text on standard error).
+// and answers IDOK (x11 also prints the text on standard error); on a backend with boxes of its
+// own (qt) it records the box and gives the person's answer in one of them.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 const std::vector<MessageBoxRecord>& GetRecordedMessageBoxes();
 // A handler that shows the box as a real window and waits for the answer in its own message loop

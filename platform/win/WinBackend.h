@@ -51,4 +51,9 @@ public:
     // Something was queued (a posted message, an invalidated window, a new timer). A backend whose
     // own event loop runs the program (Qt) ends its wait or schedules a pump; others ignore it.
     virtual void Wake() {}
+    // Shows a message box in the backend's own kind of box and gives the answer; false when the
+    // backend has none (the window system's default handler then records the box).
+    virtual bool MessageBox(HWND, const std::u16string&, const std::u16string&, UINT, int*) {
+        return false;
+    }
 };

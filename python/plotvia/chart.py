@@ -21,7 +21,7 @@ from . import _plotvia
 
 # What a trend of the chart is made of: the layout takes every one of them each time.
 _TrendData = collections.namedtuple(
-    "_TrendData", "name unit source color line_width stepped markers")
+    "_TrendData", "name unit source color line_width stepped markers quality_codes uncertain")
 
 
 def ole_color(color):
@@ -103,6 +103,12 @@ class _Input:
 _UNIX_EPOCH_TICKS = 116444736000000000
 
 
+def _numpy_second():
+    import numpy
+
+    return numpy.timedelta64(1, "s")
+
+
 def _datetime64(file_time):
     """A file time as numpy.datetime64 in nanoseconds (naive, UTC)."""
     import numpy  # where arrays are, numpy is; the module itself starts without it
@@ -125,6 +131,7 @@ class Chart:
         self.trends = {}
         self._data = []
         self._range = None
+        self._following = False
         self._handlers = {}
         self._connection = None
         self.input = _Input(self._window)
@@ -159,13 +166,66 @@ class Chart:
             raise ValueError(f"markers is a marker style from 0 (none) to 13, not {markers!r}")
         data = _TrendData(name, "" if unit is None else str(unit), source,
                           None if color is None else ole_color(color), int(line_width),
-                          bool(stepped), int(markers))
+                          bool(stepped), int(markers), quality_codes, uncertain)
         self._layout.lay_out(self._data + [data], self._range)
         self._data.append(data)
         # The layout keeps the chart's trends in their places: the new one comes last.
         trend = self.control.Trends(len(self._data))
         self.trends[data.name] = trend
         return trend
+
+    def append(self, name, times, values, quality=None):
+        """Adds samples at the end of the trend named name (times, values and quality as
+        add_trend takes them, read by that trend's quality_codes and uncertain; samples earlier
+        than its last are merged in time order).
+
+        On a chart that follows its newest data (follow) the trend takes just these and the
+        chart moves on: an append costs what it adds, not what the trend holds. On any other
+        chart the chart is laid out again, its time range holding the new samples (unless
+        set_time_range fixed it)."""
+        self._check_open()
+        data = next((d for d in self._data if d.name == str(name)), None)
+        if data is None:
+            raise KeyError(f"the chart has no trend named {name!r}")
+        data.source.append_numpy(times, values, quality, data.quality_codes, data.uncertain)
+        if self._following:
+            self._layout.follow_values(self._data)
+        else:
+            self._layout.lay_out(self._data, self._range)
+
+    def follow(self, window=600, clock=False):
+        """Follows the newest data: the chart shows window (seconds, or a datetime.timedelta or
+        numpy.timedelta64) ending at the newest sample of its trends, or at the current time
+        with clock=True, and moves on as append adds samples. The user's zoom, selection or
+        scooter drag pauses following (paused); the End key or resume() comes back."""
+        self._check_open()
+        seconds = window.total_seconds() if hasattr(window, "total_seconds") else None
+        if seconds is None and type(window).__name__ == "timedelta64":
+            seconds = window / _numpy_second()
+        seconds = float(window if seconds is None else seconds)
+        self._layout.follow(self._data, seconds, bool(clock))
+        self._following = True
+
+    def stop_following(self):
+        """The time range stays where it is from now on."""
+        self._check_open()
+        self._layout.stop_following()
+        self._following = False
+
+    @property
+    def following(self):
+        """True between follow and stop_following, paused or not."""
+        return self._following
+
+    @property
+    def paused(self):
+        """True while the user's zoom, selection or scooter drag holds following."""
+        return self._following and self._layout.paused()
+
+    def resume(self):
+        """Ends a pause: every zoom level out, the range at the newest data."""
+        self._check_open()
+        self._layout.resume()
 
     def set_time_range(self, start, stop):
         """Shows start to stop (datetimes, datetime64 or FileTime) on every trend and the time

@@ -6,6 +6,7 @@
 
 #include "look/ChartLayout.h"
 #include "look/ChartOptions.h"
+#include "look/LiveValueRanges.h"
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -29,9 +30,23 @@ public:
     // samples' range widened to whole clock steps; where they span no time, the half hour on
     // either side of their instant.
     void LayOut(py::sequence trends, py::object timeRange);
+    // Follows the newest data through a window of seconds (ending at the current time when
+    // clock): the trends are laid out again reading their sources where they are, then the
+    // control follows. ValueError for a window not above zero or beyond a century.
+    void Follow(py::sequence trends, double seconds, bool clock);
+    void StopFollowing();
+    // Following paused by the user (a zoom, a selection, a scooter drag); Resume comes back.
+    bool Paused() const;
+    void Resume();
+    // After samples were appended while following: value axes widen where the values need.
+    void FollowValues(py::sequence trends);
 
 private:
+    std::vector<ChartTrends::HeldTag> Held(py::sequence trends) const;
+
     py::object m_control;
     ChartOptions m_options;
     ChartLayout m_layout{m_options};
+    LiveValueRanges m_ranges{m_options};
+    std::optional<std::pair<double, bool>> m_follow; // window in seconds, with the clock
 };

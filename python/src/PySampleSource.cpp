@@ -169,6 +169,20 @@ std::unique_ptr<PySampleSource> PySampleSource::FromNumpy(py::object times, py::
                                                           py::object quality,
                                                           const std::string& qualityCodes,
                                                           const std::string& uncertain) {
+    auto source = CreateEmpty();
+    source->Write(std::move(times), std::move(values), std::move(quality), qualityCodes, uncertain,
+                  false);
+    return source;
+}
+
+void PySampleSource::AppendNumpy(py::object times, py::object values, py::object quality,
+                                 const std::string& qualityCodes, const std::string& uncertain) {
+    Write(std::move(times), std::move(values), std::move(quality), qualityCodes, uncertain, true);
+}
+
+void PySampleSource::Write(py::object times, py::object values, py::object quality,
+                           const std::string& qualityCodes, const std::string& uncertain,
+                           bool append) {
     QualityReading reading = ReadingOf(qualityCodes, uncertain);
     py::module_ numpy = Numpy();
     py::array timeColumn = OneDimensional(WithoutZone(times), "times");
@@ -236,28 +250,28 @@ std::unique_ptr<PySampleSource> PySampleSource::FromNumpy(py::object times, py::
                              DtypeText(timeColumn));
     }
 
-    return InApartment([&] {
-        auto source = CreateEmpty();
-        KvMemorySampleSource* target = source->Source();
+    InApartment([&] {
+        KvMemorySampleSource* target = Source();
         FirstProblem problem;
         const double* valueData = valueArray.data();
         reading.raw = quality.is_none() ? nullptr : qualityArray.data();
         const void* timePointer = count > 0 ? timeData.data() : nullptr;
         bool filled = false;
-        {
+        const auto fill = [&](tagSampleStruct* run, std::size_t first, std::size_t n) {
+            if (seconds)
+                return FillRecords(run, first, n,
+                                   SecondsReader{static_cast<const double*>(timePointer)},
+                                   valueData, reading, problem);
+            return FillRecords(run, first, n,
+                               CountReader{static_cast<const LONGLONG*>(timePointer), unit},
+                               valueData, reading, problem);
+        };
+        if (append) {
+            // The source tells the trends that read it, on this thread.
+            filled = target->AppendRecords(count, fill);
+        } else {
             py::gil_scoped_release free; // plain memory from here on, filled on several threads
-            filled = target->AssignRecords(
-                count,
-                [&](tagSampleStruct* run, std::size_t first, std::size_t n) {
-                    if (seconds)
-                        return FillRecords(run, first, n,
-                                           SecondsReader{static_cast<const double*>(timePointer)},
-                                           valueData, reading, problem);
-                    return FillRecords(run, first, n,
-                                       CountReader{static_cast<const LONGLONG*>(timePointer), unit},
-                                       valueData, reading, problem);
-                },
-                true);
+            filled = target->AssignRecords(count, fill, true);
         }
         if (!filled) {
             const Problem first = problem.Get();
@@ -268,7 +282,6 @@ std::unique_ptr<PySampleSource> PySampleSource::FromNumpy(py::object times, py::
                                   py::str(timeColumn[py::int_(first.index)]).cast<std::string>() +
                                   " is not a time from 1601 to 9999");
         }
-        return source;
     });
 }
 
@@ -325,6 +338,12 @@ codes: 0x0... good, 0x4... uncertain, 0x8... bad; up to 2^32 - 1) or "auto" (dec
 qualities as a quality file's are). Without quality a sample is good where it has a value and
 bad (0) where not. A bad sample is kept but not drawn; an uncertain one is drawn unless
 uncertain="bad". Samples out of time order are sorted (stable).)")
+        .def("append_numpy", &PySampleSource::AppendNumpy, py::arg("times"), py::arg("values"),
+             py::arg("quality") = py::none(), py::arg("quality_codes") = "minus-one",
+             py::arg("uncertain") = "keep",
+             R"(Adds the samples of the given columns (as from_numpy reads them) after those held;
+trends that read the source take just these. Samples earlier than the last one held are merged
+in time order. On a bad time or quality nothing is added.)")
         .def("to_numpy", &PySampleSource::ToNumpy,
              "(times as datetime64[ns], values as float64 with NaN where there is no value, "
              "qualities as int32): copies of the samples held.")

@@ -27,6 +27,10 @@ public:
                                                      const std::string& qualityCodes = "minus-one",
                                                      const std::string& uncertain = "keep");
     static void Register(py::module_& m);
+    // Adds the columns' samples after those held (readers hear of them once).
+    void AppendNumpy(py::object times, py::object values, py::object quality,
+                     const std::string& qualityCodes = "minus-one",
+                     const std::string& uncertain = "keep");
 
     // (times as datetime64[ns], values as float64 with NaN where there is no value, qualities as
     // int32), copies of what the source holds.
@@ -38,4 +42,7 @@ public:
 
 private:
     KvMemorySampleSource* Source() const;
+    // Replaces the samples by the columns' (or adds them, append).
+    void Write(py::object times, py::object values, py::object quality,
+               const std::string& qualityCodes, const std::string& uncertain, bool append);
 };

@@ -21,9 +21,11 @@ extern char** environ;
 
 namespace readers {
 
-// Runs a program (looked up on PATH) with its standard output into `out` (when given); true
-// when it exits with status 0. The arguments go to the program as they are, through no shell.
-inline bool Run(const std::vector<std::string>& argv, const std::string& out = "") {
+// Runs a program (looked up on PATH) with its standard output into `out` (when given), its
+// standard error to nowhere when quiet; true when it exits with status 0. The arguments go to
+// the program as they are, through no shell.
+inline bool Run(const std::vector<std::string>& argv, const std::string& out = "",
+                bool quiet = false) {
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -33,6 +35,8 @@ inline bool Run(const std::vector<std::string>& argv, const std::string& out = "
     if (!out.empty())
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     int started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

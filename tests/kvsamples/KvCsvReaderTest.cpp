@@ -386,8 +386,13 @@ TEST_F(KvCsvReaderTest, DelimitersAndDecimalSeparators) {
         {"t\tA\n46083\t1.234,5e3\n", D::Automatic, 1234500, nullptr},
         {"t;A\n46083;1.000\n", D::Point, 1.0, nullptr},
         {"Zeit;A\n46083;1 200,5\n", D::Automatic, 1200.5, nullptr},
-        {"Zeit;A\n46083;-12\xC2\xA0""345\xC2\xA0""678\n", D::Automatic, -12345678, nullptr},
-        {"Zeit;A\n46083;1\xE2\x80\xAF""000,25\n", D::Automatic, 1000.25, nullptr},
+        {"Zeit;A\n46083;-12\xC2\xA0"
+         "345\xC2\xA0"
+         "678\n",
+         D::Automatic, -12345678, nullptr},
+        {"Zeit;A\n46083;1\xE2\x80\xAF"
+         "000,25\n",
+         D::Automatic, 1000.25, nullptr},
         {"t\tA\n46083\t1 200,5\n", D::Automatic, 1200.5, nullptr}, // a space shows nothing
         {"t,A\n46083,1'234'567.5\n", D::Automatic, 1234567.5, nullptr},
         {"t\tA\n46083\t1,5\n", D::Comma, 1.5, nullptr},
@@ -703,22 +708,48 @@ TEST_F(KvCsvReaderTest, EncodingsKeepTheCharactersOfNamesAndUnits) {
         double value; // its first value
         const char* note;
     } cases[] = {
-        {"UTF-8 with a mark", "\xEF\xBB\xBFtime,TI101 [\xC2\xB0""C]\n46083,1.5\n", E::Automatic,
-         "TI101", "\xC2\xB0""C", 1.5, nullptr},
-        {"UTF-8", "time;Durchfluss [m\xC2\xB3/h]\n46083;1\xC2\xA0""200,5\n", E::Automatic,
-         "Durchfluss", "m\xC2\xB3/h", 1200.5, nullptr},
-        {"Windows-1252", "time;Temp\xE9rature [\xB0""C]\n46083;1\xA0""200,5\n", E::Automatic,
-         "Temp\xC3\xA9rature", "\xC2\xB0""C", 1200.5, "t.csv: not UTF-8: read as Windows-1252"},
+        {"UTF-8 with a mark",
+         "\xEF\xBB\xBFtime,TI101 [\xC2\xB0"
+         "C]\n46083,1.5\n",
+         E::Automatic, "TI101",
+         "\xC2\xB0"
+         "C",
+         1.5, nullptr},
+        {"UTF-8",
+         "time;Durchfluss [m\xC2\xB3/h]\n46083;1\xC2\xA0"
+         "200,5\n",
+         E::Automatic, "Durchfluss", "m\xC2\xB3/h", 1200.5, nullptr},
+        {"Windows-1252",
+         "time;Temp\xE9rature [\xB0"
+         "C]\n46083;1\xA0"
+         "200,5\n",
+         E::Automatic, "Temp\xC3\xA9rature",
+         "\xC2\xB0"
+         "C",
+         1200.5, "t.csv: not UTF-8: read as Windows-1252"},
         {"UTF-16 LE", Utf16(u"time\tTI101 [\u00B0C]\r\n46083\t2,5\r\n", false), E::Automatic,
-         "TI101", "\xC2\xB0""C", 2.5, nullptr},
+         "TI101",
+         "\xC2\xB0"
+         "C",
+         2.5, nullptr},
         {"UTF-16 BE", Utf16(u"time;Niveau [m\u00B3]\n46083;3,5\n", true), E::Automatic, "Niveau",
          "m\xC2\xB3", 3.5, nullptr},
-        {"UTF-16 without a mark", Utf16(u"time,A [\u20AC]\n46083,4\n", false, false), E::Utf16,
-         "A", "\xE2\x82\xAC", 4, nullptr},
-        {"UTF-8 read as Windows-1252", "time,A [\xC2\xB0""C]\n46083,1\n", E::Windows1252, "A",
-         "\xC3\x82\xC2\xB0""C", 1, nullptr},
-        {"Windows-1252 read as UTF-8", "time,A [\xB0""C]\n46083,1\n", E::Utf8, "A", "\xB0""C", 1,
-         nullptr},
+        {"UTF-16 without a mark", Utf16(u"time,A [\u20AC]\n46083,4\n", false, false), E::Utf16, "A",
+         "\xE2\x82\xAC", 4, nullptr},
+        {"UTF-8 read as Windows-1252",
+         "time,A [\xC2\xB0"
+         "C]\n46083,1\n",
+         E::Windows1252, "A",
+         "\xC3\x82\xC2\xB0"
+         "C",
+         1, nullptr},
+        {"Windows-1252 read as UTF-8",
+         "time,A [\xB0"
+         "C]\n46083,1\n",
+         E::Utf8, "A",
+         "\xB0"
+         "C",
+         1, nullptr},
         {"a long file's names", "tag,time,value,unit\nTemp\xE9rature,46083,1,\x80\n", E::Automatic,
          "Temp\xC3\xA9rature", "\xE2\x82\xAC", 1, "t.csv: not UTF-8: read as Windows-1252"},
     };
@@ -747,7 +778,9 @@ TEST_F(KvCsvReaderTest, EncodingsKeepTheCharactersOfNamesAndUnits) {
     KvCsvReader reader;
     std::vector<KvTagSamples> tags;
     EXPECT_TRUE(reader.ReadFile(path, tags)) << reader.LastError().ToString();
-    EXPECT_EQ("\xC2\xB0""C", tags.at(0).unit);
+    EXPECT_EQ("\xC2\xB0"
+              "C",
+              tags.at(0).unit);
     std::remove(path.c_str());
     EXPECT_EQ("bad.csv: byte 10 is not UTF-16 (a lone surrogate or an odd last byte)",
               ErrorOf(Utf16(u"t,A\n", false) + "x"));
@@ -832,8 +865,9 @@ TEST_F(KvCsvReaderTest, SelectedTagsInTheirOrder) {
 }
 
 TEST_F(KvCsvReaderTest, ReportsBadInputWithLineAndColumn) {
-    KvCsvReader::Options missing, twice, format, badFormat, dateless, strict;
+    KvCsvReader::Options missing, twice, format, badFormat, dateless, strict, slip;
     strict.strict = true;
+    slip.tags = {"ti10"};
     missing.tags = {"A", "Nope"};
     twice.tags = {"A", "A"};
     format.timeFormat = "%d.%m.%Y";
@@ -849,16 +883,20 @@ TEST_F(KvCsvReaderTest, ReportsBadInputWithLineAndColumn) {
         {"t,A,,B\n", {}, "bad.csv:1:3: empty column name"},
         {"time\n46083\n", {}, "bad.csv:1: no tag columns after the time column"},
         {"t,A,A [x]\n", {}, "bad.csv:1:3: duplicate column \"A\""},
-        {"t,A\n", missing, "bad.csv:1: unknown column \"Nope\""},
+        {"t,A\n", missing, "bad.csv:1: unknown column \"Nope\"; the columns are A"},
         {"t,A\n", twice, "bad.csv:1: column \"A\" asked for twice"},
+        {"t,TI101,PI201,TI101.quality\n", slip,
+         "bad.csv:1: unknown column \"ti10\"; did you mean \"TI101\"? the columns are TI101, "
+         "PI201"},
+        {"tag,time,value\nTI101,46083,1\nPI201,46083,2\n", slip,
+         "bad.csv: unknown tag \"ti10\"; did you mean \"TI101\"? the tags are TI101, PI201"},
         {"t,A,B.quality\n", {}, ""}, // B.quality is a tag when there is no B: no error
         {"t,A\n46083,1\n\n46083,1,2\n", {}, "bad.csv:4:3: row has 3 fields, the header has 2"},
         {"t,A,B\n46083,1\n", {}, "bad.csv:2:3: row has 2 fields, the header has 3"},
         {"t,A,B\nunit,x\n", {}, "bad.csv:2:3: the units line has 2 fields, the header has 3"},
         {"t,A\n2026-02-30T00:00:00,1\n", {}, "bad.csv:2:1: \"2026-02-30T00:00:00\" is not a time"},
         {"t,A\nyesterday,1\n", {}, "bad.csv:2:1: \"yesterday\" is not a time"},
-        {"t,A\n46083.5,1\n46083,2\n",
-         strict,
+        {"t,A\n46083.5,1\n46083,2\n", strict,
          "bad.csv:3:1: time \"46083\" is earlier than the time on line 2"},
         {"t,A,A.quality\n46083,1,fine\n",
          {},
@@ -873,11 +911,10 @@ TEST_F(KvCsvReaderTest, ReportsBadInputWithLineAndColumn) {
          "bad.csv:2:1: \"2026-03-02\" does not match the time format \"%d.%m.%Y\""},
         {"t,A\n", badFormat, "bad.csv: time format \"%d.%m.%Y %Q\": unknown directive \"%Q\""},
         {"t,A\n", dateless, "bad.csv: time format \"%H:%M\" needs a year, a month and a day"},
-        {"tag,time,value\nA,46084,1\nB,46083,1\nA,46083,2\n",
-         strict,
+        {"tag,time,value\nA,46084,1\nB,46083,1\nA,46083,2\n", strict,
          "bad.csv:4:2: time \"46083\" of tag \"A\" is earlier than its time on line 2"},
         {"tag,time,value\n,46084,1\n", {}, "bad.csv:2:1: empty tag name"},
-        {"tag,time,value\nA,46084,1\n", missing, "bad.csv: unknown tag \"Nope\""},
+        {"tag,time,value\nA,46084,1\n", missing, "bad.csv: unknown tag \"Nope\"; the tags are A"},
     };
     for (const Case& c : cases) {
         if (!*c.expected) {

@@ -595,7 +595,7 @@ TEST_F(KvMemorySampleSourceTest, LoadsOneColumnOfACsvFile) {
     EXPECT_EQ(E_INVALIDARG, m->LoadCsv(file, tag, &count));
     BSTR error = nullptr;
     m->get_LastError(&error);
-    EXPECT_EQ(path + ":1: unknown column \"C\"", BstrToUtf8(error));
+    EXPECT_EQ(path + ":1: unknown column \"C\"; the columns are A, B", BstrToUtf8(error));
     for (BSTR b : {file, tag, error})
         SysFreeString(b);
     m->Release();

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -146,6 +147,30 @@ TEST_F(Widget, DragZoomsInAndUnzoomKeysGoBack) {
     QTest::keyClick(widget.get(), Qt::Key_Home);
     ASSERT_TRUE(WaitFor([this] { return widget->chart().zoomLevel() == 0; }));
     EXPECT_EQ(widget->chart().timeRange(), before);
+}
+
+// Two charts in one layout: keys go to the chart they are typed into, whichever chart the window
+// system made active last.
+TEST(TwoWidgets, KeysReachTheChartTheyAreTypedInto) {
+    Samples samples;
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* left = new ChartWidget;
+    auto* right = new ChartWidget;
+    layout->addWidget(left);
+    layout->addWidget(right);
+    window.resize(800, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (ChartWidget* w : {left, right}) {
+        w->chart().addTrend(samples.times, samples.values, {.name = "TI101"});
+        ASSERT_TRUE(w->chart().zoom(plotvia::Area{20, 80, 20, 80}));
+    }
+    QTest::keyClick(left, Qt::Key_U);
+    ASSERT_TRUE(WaitFor([&] { return left->chart().zoomLevel() == 0; }));
+    EXPECT_EQ(right->chart().zoomLevel(), 1);
+    QTest::keyClick(right, Qt::Key_U);
+    ASSERT_TRUE(WaitFor([&] { return right->chart().zoomLevel() == 0; }));
 }
 
 // A new size lays the chart out again: the widget then shows what a chart made at that size shows.

@@ -176,12 +176,14 @@ TEST_F(RenderCommandTest, BadQualityBreaksTheLineAsAnEmptyCellDoes) {
     EXPECT_GE(markerPixels, 4 * 9) << "four black bad-data markers the good file does not have";
 }
 
-TEST_F(RenderCommandTest, AnUnwritableOutputFailsWithoutLeavingFiles) {
+// An output in a folder that is not there is bad input, found before anything is read.
+TEST_F(RenderCommandTest, AnOutputInAMissingFolderIsRefusedWithoutLeavingFiles) {
     const std::string data = Write("good.csv", kGood);
+    RenderOptions options;
     std::string error;
-    EXPECT_EQ(Render({data, "-o", (dir / "no-such-dir" / "chart.png").string()}, &error),
-              RenderCommand::kFailed);
-    EXPECT_NE(error.find("chart.png"), std::string::npos) << error;
+    const std::string folder = (dir / "no-such-dir").string();
+    EXPECT_FALSE(options.Parse({data, "-o", folder + "/chart.png"}, error));
+    EXPECT_EQ(error, "--output: the folder '" + folder + "' does not exist");
     EXPECT_EQ(FilesInDir(), 1u);
 }
 
@@ -212,7 +214,8 @@ TEST_F(RenderCommandTest, AnXYChartWithItsRegressionAndFigures) {
     EXPECT_NE(stats.find("y = x"), std::string::npos) << stats;
     EXPECT_NE(stats.find("y = 2.00000x + 1.00000"), std::string::npos) << stats;
     // Z has a single value: no line is determined, and no figure pretends one is.
-    const std::string z = stats.substr(stats.find("\nZ ") + 1);
+    const std::size_t row = stats.find("\nZ ") + 1;
+    const std::string z = stats.substr(row, stats.find('\n', row) + 1 - row);
     EXPECT_EQ(z.substr(z.size() - 2), "-\n") << z;
     EXPECT_NE(z.find("7 "), std::string::npos) << "its mean: " << z;
 }
@@ -286,12 +289,14 @@ TEST_F(RenderCommandTest, FarTimeRangesRenderOrFailCleanly) {
         {{span, "--from", "1601-01-01", "--to", "1601-01-02", "--markers", "x"},
          RenderCommand::kOk,
          ""},
+        // A range without a sample of the data is no chart, and says where the data are.
         {{good, "--from", "1601-01-01", "--to", "1601-01-01T00:00:01", "--markers", "square"},
-         RenderCommand::kOk,
-         ""},
+         RenderCommand::kBadInput,
+         "no samples of TI101, PI201 between 1601-01-01 00:00 and 1601-01-01 00:00; the data "
+         "span 2026-03-02 00:00 to 2026-03-02 00:00"},
         {{good, "--from", "9000-01-01", "--to", "9000-01-02", "--markers", "star"},
-         RenderCommand::kOk,
-         ""},
+         RenderCommand::kBadInput,
+         "no samples of TI101, PI201 between 9000-01-01 00:00 and 9000-01-02 00:00"},
         {{span}, RenderCommand::kBadInput, "span.csv: the data start before 1601-01-01"},
         {{good, "--from", "1000-01-01", "--to", "1000-01-02"},
          RenderCommand::kBadInput,

@@ -48,6 +48,29 @@ TEST(RenderOptions, ReadsEveryOption) {
     EXPECT_EQ(o.annotatePath, "notes.csv");
 }
 
+TEST(RenderOptions, HowTheDataFileIsRead) {
+    RenderOptions o;
+    std::string error;
+    ASSERT_TRUE(o.Parse({"d.csv", "-o", "c.png", "--quality", "opc-ua", "--uncertain", "bad",
+                         "--strict", "--encoding", "latin-1", "--gaps", "1.5min"},
+                        error))
+        << error;
+    EXPECT_EQ(o.quality, KvQuality::Convention::OpcUa);
+    EXPECT_TRUE(o.uncertainAsBad);
+    EXPECT_TRUE(o.strict);
+    EXPECT_EQ(o.encoding, KvCsvEncoding::Encoding::Windows1252);
+    EXPECT_EQ(o.gaps, 90 * KV_TICKS_PER_SECOND);
+    RenderOptions defaults;
+    ASSERT_TRUE(defaults.Parse({"d.csv", "-o", "c.png"}, error));
+    EXPECT_EQ(defaults.quality, KvQuality::Convention::Automatic);
+    EXPECT_FALSE(defaults.uncertainAsBad || defaults.strict);
+    EXPECT_EQ(defaults.encoding, KvCsvEncoding::Encoding::Automatic);
+    EXPECT_EQ(defaults.gaps, -1) << "automatic";
+    RenderOptions none;
+    ASSERT_TRUE(none.Parse({"d.csv", "-o", "c.png", "--gaps", "none"}, error));
+    EXPECT_EQ(none.gaps, 0);
+}
+
 TEST(RenderOptions, DefaultsDrawNoMarkersAt800x600) {
     RenderOptions o;
     std::string error;
@@ -133,6 +156,24 @@ TEST(RenderOptions, ErrorsSayWhatIsWrong) {
         {{"d.csv", "-o", "c.png", "--utc", "--tz", "UTC"}, "--utc and --tz each choose"},
         {{"d.csv", "-o", "c.png", "--legend", "--no-legend"},
          "--legend and --no-legend cannot both be given"},
+        // Messages that say how to fix it.
+        {{"d.csv", "-o", "c.png", "--tag", "A"}, "unknown option --tag; did you mean --tags?"},
+        {{"d.csv", "-o", "c.png", "--size", "100x50"},
+         "--size 100x50 is too small to read: at least 320x200"},
+        {{"d.csv", "-o", "missing/dir/chart.png"},
+         "--output: the folder 'missing/dir' does not exist"},
+        {{"d.csv", "-o", "c.png", "--save-properties", "no/p.txt"},
+         "--save-properties: the folder 'no' does not exist"},
+        {{"d.csv", "-o", "c.png", "--quality", "opcda"},
+         "--quality wants auto, minus-one, opc-da or opc-ua, not 'opcda'"},
+        {{"d.csv", "-o", "c.png", "--uncertain", "drop"},
+         "--uncertain wants keep or bad, not 'drop'"},
+        {{"d.csv", "-o", "c.png", "--encoding", "ebcdic"},
+         "--encoding wants utf-8, utf-16, windows-1252 or latin-1, not 'ebcdic'"},
+        {{"d.csv", "-o", "c.png", "--gaps", "3 hours"},
+         "--gaps wants auto, none or a duration such as 30min, 2h or 90s, not '3 hours'"},
+        {{"d.csv", "-o", "c.png", "--gaps", "2h", "--chart", "histogram"},
+         "--gaps belongs to a chart over time (--chart trend)"},
     };
     for (const Case& c : cases) {
         RenderOptions o;
@@ -206,7 +247,8 @@ TEST(RenderOptions, AnXYChartOfColumnsAgainstAMaster) {
     }
     RenderOptions view;
     EXPECT_FALSE(view.ParseView({"d.csv", "--chart", "xy", "--master", "A", "--stats"}, error));
-    EXPECT_EQ(error, "unknown option --stats") << "figures are printed by render";
+    EXPECT_EQ(error, "unknown option --stats (plotvia render takes it)")
+        << "figures are printed by render";
 }
 
 // Histograms take --bins; a custom chart's file has no times, and view draws no histograms.
@@ -261,7 +303,7 @@ TEST(RenderOptions, HistogramAndCustomCharts) {
 }
 
 TEST(RenderOptions, PictureTypesByExtension) {
-    for (const char* name : {"c.png", "C.PNG", "dir.v2/c.jpg", "c.JPEG"}) {
+    for (const char* name : {"c.png", "C.PNG", "/tmp/./c.jpg", "c.JPEG"}) {
         RenderOptions o;
         std::string error;
         EXPECT_TRUE(o.Parse({"d.csv", "-o", name}, error)) << name << ": " << error;
@@ -284,7 +326,7 @@ TEST(RenderOptions, StoredPropertiesInAndOut) {
     ASSERT_TRUE(view.ParseView({"d.csv", "--properties", "in.properties"}, error)) << error;
     EXPECT_EQ(view.propertiesPath, "in.properties");
     EXPECT_FALSE(view.ParseView({"d.csv", "--save-properties", "out.properties"}, error));
-    EXPECT_EQ(error, "unknown option --save-properties");
+    EXPECT_EQ(error, "unknown option --save-properties (plotvia render takes it)");
     EXPECT_FALSE(o.Parse({"d.csv", "-o", "c.png", "--properties"}, error));
     EXPECT_EQ(error, "option --properties needs a value");
 }

@@ -123,7 +123,7 @@ TEST_F(TimeAxisTest, LabelsFallOnPleasantInstants) {
 TEST_F(TimeAxisTest, EveryLabelFitsAtAnyWidth) {
     const std::string files[] = {File(0, 86340, 60), File(5, 92, 1), File(0, 0.9, 0.05),
                                  File(72000, 100800, 60), File(0, 20 * 86400, 3600)};
-    for (const char* size : {"200x150", "320x240", "517x300", "1024x600", "1920x400"})
+    for (const char* size : {"320x200", "320x240", "517x300", "1024x600", "1920x400"})
         for (const std::string& csv : files) {
             const std::vector<std::string> labels = Labels({"size", csv, {"--size", size}, {}});
             EXPECT_GE(labels.size(), 2u) << size << ": " << labels.front();

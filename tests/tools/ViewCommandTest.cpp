@@ -191,7 +191,7 @@ TEST_F(ViewCommandTest, LoopEndsOnCloseQAndEscapeOnly) {
         {"close", 0, true}, {"q", 'Q', true}, {"Escape", VK_ESCAPE, true}, {"a", 'A', false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ViewCommand command(ViewOptions({data, "--size", "200x120"}));
+        ViewCommand command(ViewOptions({data, "--size", "320x200"}));
         ASSERT_EQ(command.Open(), ViewCommand::kOk) << command.Error();
         HWND host = command.HostWindow();
         PumpMessages();
@@ -214,7 +214,7 @@ TEST_F(ViewCommandTest, TheFirstRealKeyPressEndsTheViewerWhereverThePointerIs) {
         PLOTVIA_SKIP_WITHOUT("no X display with the test extension");
     for (UINT key : {UINT('Q'), UINT(VK_ESCAPE)}) {
         SCOPED_TRACE(key);
-        ViewCommand command(ViewOptions({data, "--size", "200x120"}));
+        ViewCommand command(ViewOptions({data, "--size", "320x200"}));
         ASSERT_EQ(command.Open(), ViewCommand::kOk) << command.Error();
         const SIZE screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         RealPointerTo(screen.cx - 1, screen.cy - 1); // far from the window
@@ -463,7 +463,7 @@ TEST_F(ViewCommandTest, ALostDisplayEndsTheViewerWithAMessage) {
     const long live = CCmdTarget::GetLiveObjectCount();
     {
         ScopedEnv env("DISPLAY", server.Display());
-        ViewCommand command(ViewOptions({data, "--size", "200x120"}));
+        ViewCommand command(ViewOptions({data, "--size", "320x200"}));
         ASSERT_EQ(command.Open(), ViewCommand::kOk) << command.Error();
         PumpMessages();
         // The server goes away while the viewer waits for events.
@@ -517,7 +517,7 @@ TEST(ViewOptionsTest, TakeASnapshotButNoOutputFile) {
     };
     const Case cases[] = {
         {{"d.csv"}, true},
-        {{"d.csv", "--snapshot", "v.png", "--size", "300x200", "--markers", "circle"}, true},
+        {{"d.csv", "--snapshot", "v.png", "--size", "320x200", "--markers", "circle"}, true},
         {{"d.csv", "-o", "v.png"}, false},
         {{"d.csv", "--snapshot"}, false},
         {{"--snapshot", "v.png"}, false},

@@ -142,3 +142,42 @@ TEST_F(WinTest, SavesAWindowAsPng) {
     EXPECT_FALSE(SaveWindowPng(nullptr, path));
     EXPECT_FALSE(CaptureWindow(nullptr, &captured));
 }
+
+// PrintWindow draws the window and its visible children into any device, each in its own client
+// coordinates, clipped to its rectangle, later siblings over earlier ones; a hidden child is
+// left out. (The chart's pictures and printed pages come this way.)
+TEST_F(WinTest, PrintWindowDrawsTheTreeIntoAnyDevice) {
+    struct PrintWnd : RecordingWnd {
+        PrintWnd(std::string name, COLORREF color, RECT fill) : RecordingWnd(std::move(name)) {
+            hook = [color, fill](UINT m, WPARAM w, LPARAM, LRESULT*) {
+                if (m != WM_PRINTCLIENT)
+                    return false;
+                CDC::FromHandle(reinterpret_cast<HDC>(w))->FillSolidRect(&fill, color);
+                return true;
+            };
+        }
+    };
+    PrintWnd parent("parent", RGB(255, 255, 255), RECT{0, 0, 100, 80});
+    ASSERT_TRUE(parent.CreateTop(0, 0, 100, 80, WS_POPUP | WS_VISIBLE));
+    PrintWnd a("a", kRed, RECT{-50, -50, 500, 500}); // reaches far beyond its own rectangle
+    PrintWnd b("b", kBlue, RECT{0, 0, 30, 30});
+    PrintWnd hidden("hidden", kBlue, RECT{0, 0, 30, 30});
+    ASSERT_TRUE(a.CreateChild(&parent, 10, 10, 30, 20));
+    ASSERT_TRUE(b.CreateChild(&parent, 30, 20, 30, 30));
+    ASSERT_TRUE(hidden.CreateChild(&parent, 60, 45, 30, 30, 0));
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(mem, 100, 80);
+    HBITMAP old = SelectObject(mem, bitmap);
+    GetBitmapSurface(bitmap)->Fill(0x00FF00);
+    ASSERT_TRUE(PrintWindow(parent.m_hWnd, mem, PW_CLIENTONLY));
+    const PixelSurface& page = *GetBitmapSurface(bitmap);
+    EXPECT_EQ(page.Pixel(15, 15), kRedPixel);
+    EXPECT_EQ(page.Pixel(35, 25), kBluePixel) << "the later child is on top";
+    EXPECT_EQ(page.Pixel(59, 49), kBluePixel);
+    EXPECT_EQ(page.Pixel(9, 9), 0xFFFFFFu) << "the first child is clipped to its rectangle";
+    EXPECT_EQ(page.Pixel(40, 12), 0xFFFFFFu);
+    EXPECT_EQ(page.Pixel(70, 60), 0xFFFFFFu) << "the hidden child is left out";
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+}

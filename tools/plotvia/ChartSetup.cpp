@@ -1,10 +1,14 @@
 #include "tools/plotvia/ChartSetup.h"
 
 #include "kvsamples/KvCsvReader.h"
+#include "kvsamples/KvCsvTimeParser.h"
+#include "kvtime/KvTimeFormat.h"
 #include "kvtime/KvTimeZone.h"
 #include "look/ChartTrends.h"
 #include "look/PictureFile.h"
+#include "look/TrendGaps.h"
 #include "platform/gdi/PixelSurface.h"
+#include "platform/sys/WideText.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
@@ -32,6 +36,14 @@ void DrawProgress(double fraction) {
 
 } // namespace
 
+// How to read a time that is not ISO 8601 but fits a common form.
+std::string ChartSetup::FormatHint(const std::string& format) {
+    if (format.empty())
+        return {};
+    return "; --parse-time '" + format + "' reads it (" +
+           (format.rfind("%d", 0) == 0 ? "day" : "month") + " first)";
+}
+
 // A time given on the command line, in the zone the data is read in (already the process's).
 bool ChartSetup::ParseOptionTime(const char* option, const std::string& text, const char* example,
                                  std::optional<LONGLONG>& time) {
@@ -42,6 +54,7 @@ bool ChartSetup::ParseOptionTime(const char* option, const std::string& text, co
         (m_options.timeFormat.empty() ||
          !KvCsvReader::ParseTime(text, true, parsed, m_options.timeFormat))) {
         m_error = std::string(option) + ": '" + text + "' is not a time (e.g. " + example + ")";
+        m_error += FormatHint(KvCsvTimeParser::SuggestFormat(text));
         return false;
     }
     time = parsed;
@@ -115,7 +128,7 @@ bool ChartSetup::Load() {
     // Times without an offset, in the file and in --from / --to, are in the chosen zone.
     KvTimeZone::ScopedProcessZone zone(m_options.zone);
     if (!reader.ReadFile(m_options.dataPath, m_tags)) {
-        m_error = reader.LastError().ToString();
+        m_error = reader.LastError().ToString() + FormatHint(reader.LastError().timeFormat);
         return false;
     }
     TellNotes(reader.Notes());
@@ -133,7 +146,63 @@ bool ChartSetup::Load() {
         m_error = m_options.dataPath + ": no data rows";
         return false;
     }
-    return ResolveRange(first, last);
+    return ResolveRange(first, last) && SomethingToDraw(first, last);
+}
+
+namespace {
+
+// Whether a tag shows anything from .. to: a sample with a value there, or a line across that
+// no outage breaks (gap: the spacing beyond which one does, 0 for none).
+bool Draws(const KvSampleRecords& records, LONGLONG from, LONGLONG to, LONGLONG gap) {
+    const tagSampleStruct* before = nullptr;
+    for (const tagSampleStruct& r : records) {
+        if (r.time >= from && r.time <= to && r.isValid)
+            return true;
+        if (r.time < from)
+            before = &r;
+        else if (r.time > to) // the first one after the range
+            return before != nullptr && before->isValid && r.isValid &&
+                   (gap <= 0 || r.time - before->time <= gap);
+    }
+    return false;
+}
+
+std::string Names(const std::vector<KvTagSamples>& tags) {
+    std::string names;
+    constexpr std::size_t kNamed = 5;
+    for (std::size_t i = 0; i < tags.size() && i < kNamed; ++i)
+        names += (i > 0 ? ", " : "") + tags[i].name;
+    if (tags.size() > kNamed)
+        names += " and " + std::to_string(tags.size() - kNamed) + " more";
+    return names;
+}
+
+} // namespace
+
+std::string ChartSetup::TimeText(LONGLONG time) const {
+    std::u16string text;
+    KvTimeFormat::Write(time, u"%Y-%m-%d %H:%M", m_options.zone, text);
+    return Utf8FromWide(text);
+}
+
+// A chart of nothing is refused, with what was asked for and what the data hold.
+bool ChartSetup::SomethingToDraw(LONGLONG dataFirst, LONGLONG dataLast) {
+    const LONGLONG from = m_layout.From(), to = m_layout.To();
+    const bool overTime = !m_options.xyChart && !m_options.histogramChart;
+    if (std::any_of(m_tags.begin(), m_tags.end(), [&](const KvTagSamples& tag) {
+            const LONGLONG gap = overTime ? TrendGaps::Threshold(tag.records, m_options.gaps) : 0;
+            return Draws(tag.records, from, to, gap);
+        })) {
+        return true;
+    }
+    m_error = "no samples of " + Names(m_tags);
+    if (m_options.from.empty() && m_options.to.empty()) {
+        m_error += " to draw: none of them has a value of good or uncertain quality";
+        return false;
+    }
+    m_error += " between " + TimeText(from) + " and " + TimeText(to) + "; the data span " +
+               TimeText(dataFirst) + " to " + TimeText(dataLast);
+    return false;
 }
 
 // A wrong property file is bad input: the control goes, and the error says what is wrong.

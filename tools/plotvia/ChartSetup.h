@@ -62,6 +62,9 @@ private:
     IUnknown* CreateCustom(HWND host);
     IUnknown* Failed(IUnknown* control);
     bool ResolveRange(LONGLONG dataStart, LONGLONG dataEnd);
+    bool SomethingToDraw(LONGLONG dataFirst, LONGLONG dataLast);
+    static std::string FormatHint(const std::string& format);
+    std::string TimeText(LONGLONG time) const;
     bool ParseOptionTime(const char* option, const std::string& text, const char* example,
                          std::optional<LONGLONG>& time);
 

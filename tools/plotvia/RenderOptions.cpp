@@ -1,8 +1,11 @@
 #include "tools/plotvia/RenderOptions.h"
 
+#include "kvsamples/KvCsvText.h"
 #include "kvtime/KvTimeZone.h"
 #include "look/PictureFile.h"
+#include "look/TrendGaps.h"
 #include "look/XYChartSetup.h"
+#include "sources/KvMqttUrl.h"
 
 #include <CLI/CLI.hpp>
 
@@ -115,7 +118,7 @@ int RenderOptions::LookFromName(const std::string& name) {
     "  --look LOOK           colour look: classic, blue or system (default: the\n"                 \
     "                        user's setting)\n"                                                    \
     "  --title TEXT          a title above the plot\n"                                             \
-    "  --legend, --no-legend name every tag in its colour right of the plot, or\n"                 \
+    "  --legend, --no-legend name every tag in its colour above the plot, or\n"                    \
     "                        not (default: a legend for more than one tag)\n"                      \
     "  --annotate FILE       texts to put on the chart, one area,x,y,text per line\n"              \
     "                        (see README)\n"                                                       \
@@ -139,6 +142,11 @@ int RenderOptions::LookFromName(const std::string& name) {
     "  -h, --help            show this text\n"                                                     \
     "  --version             show the version\n"
 
+#define PLOTVIA_EXIT_STATUSES                                                                      \
+    "\n"                                                                                           \
+    "exit status: 0 done, 2 bad input or options, 1 a failure of the system (a disk\n"             \
+    "that is full, a display that is lost)\n"
+
 const char* RenderOptions::UsageText() {
     return "usage: plotvia render DATA.csv -o CHART.png [options]\n"
            "\n"
@@ -149,21 +157,24 @@ const char* RenderOptions::UsageText() {
            "options:\n"
            "  -o, --output FILE     the picture to write (required; .png, .jpg, .jpeg,\n"
            "                        .pdf, .svg, .ps)\n"
-           "  --size WxH            picture size in pixels (default 800x600), or in\n"
-           "                        millimetres or inches: 180x120mm, 7x5in\n"
+           "  --size WxH            picture size in pixels (default 800x600, at least\n"
+           "                        320x200), or in millimetres or inches: 180x120mm,\n"
+           "                        7x5in\n"
            "  --dpi N               dots per inch of a PNG or JPEG (default 96, the\n"
            "                        screen's: the layout stays the same in inches); for\n"
            "                        .pdf, .svg and .ps the finest detail a trend keeps\n"
            "                        (default 300)\n"
-           "  --stats               print each column's count, mean, standard deviation\n"
-           "                        and fit against the master (with --chart "
-           "xy)\n"
+           "  --stats               print each column's samples (uncertain and bad among\n"
+           "                        them), mean, standard deviation and fit against the\n"
+           "                        master, and what each left out (with --chart xy)\n"
            "  --save-properties FILE  write the chart's stored properties as a property\n"
-           "                        file\n" PLOTVIA_CHART_OPTIONS;
+           "                        file\n" PLOTVIA_CHART_OPTIONS PLOTVIA_EXIT_STATUSES;
 }
 
 const char* RenderOptions::ViewUsageText() {
     return "usage: plotvia view DATA.csv [options]\n"
+           "       plotvia view --follow DATA.csv [options]\n"
+           "       plotvia view mqtt://HOST[:PORT]/TOPIC-FILTER [options]\n"
            "\n"
            "Shows one trend per value column of DATA.csv in a window on the X display\n"
            "named by DISPLAY. Close the window, or press q or Escape, to quit.\n"
@@ -171,23 +182,41 @@ const char* RenderOptions::ViewUsageText() {
            "in the window:\n"
            "  double-click          add a scooter: a line with every trend's value there\n"
            "  drag a scooter        move it; drop it outside the plot to remove it\n"
-           "  drag across the plot  zoom into that area (the title shows the level)\n"
+           "  drag across the plot  zoom into that area (the title shows the level, or\n"
+           "                        why it did not zoom: a band too small, 10 levels)\n"
            "  u or Backspace        zoom out one level\n"
            "  Home                  zoom out all the way\n"
+           "  End                   live data: back to the newest samples\n"
            "  Escape                cancel a drag; otherwise quit, as q does\n"
            "  Ctrl+P                print the view as it is (zoom, scooters) to a PDF\n"
            "                        file in the current directory; the title names it\n"
            "\n"
            "options:\n"
-           "  --size WxH            window client size in pixels (default 800x600), or in\n"
-           "                        millimetres or inches: 180x120mm, 7x5in\n"
+           "  --size WxH            window client size in pixels (default 800x600, at\n"
+           "                        least 320x200), or in millimetres or inches:\n"
+           "                        180x120mm, 7x5in\n"
            "  --snapshot FILE       write the window's first complete picture (.png,\n"
            "                        .jpg, .jpeg, .pdf, .svg or .ps) and exit\n"
-           "  --dpi N               dots per inch of the snapshot (as for "
-           "render)\n" PLOTVIA_CHART_OPTIONS;
+           "  --dpi N               dots per inch of the snapshot (as for render)\n"
+           "\n"
+           "live data (the chart follows the newest samples; End comes back to them\n"
+           "after a zoom, a selection or a scooter drag paused it):\n"
+           "  --follow              DATA.csv is still being written: show each line as\n"
+           "                        it is completed, also after the file is rotated\n"
+           "  mqtt://HOST[:PORT]/TOPIC-FILTER, mqtts://... (TLS) as the data: one trend\n"
+           "                        per topic; a payload is a number or JSON\n"
+           "                        {\"t\": time, \"v\": value, \"q\": quality}\n"
+           "  --window LENGTH       how much is shown, such as 10min (default), 90s, 2h\n"
+           "  --clock               the window ends at the current time, not at the\n"
+           "                        newest sample\n"
+           "  --mqtt-user USER      the broker's user; the password is read from the\n"
+           "                        environment variable PLOTVIA_MQTT_PASSWORD\n"
+           "  --mqtt-ca FILE        trust this CA for mqtts:// (default: the "
+           "system's)\n" PLOTVIA_CHART_OPTIONS PLOTVIA_EXIT_STATUSES;
 }
 
 #undef PLOTVIA_CHART_OPTIONS
+#undef PLOTVIA_EXIT_STATUSES
 
 const char* RenderOptions::VersionText() {
     return "plotvia " PLOTVIA_VERSION "\n";
@@ -207,11 +236,23 @@ bool RenderOptions::IsPictureName(const std::string& path) {
 
 bool RenderOptions::CheckPicture(const char* option, const std::string& path,
                                  std::string& error) const {
-    if (path.empty() || IsPictureName(path))
+    if (path.empty())
         return true;
+    if (IsPictureName(path))
+        return CheckFolder(option, path, error);
     error = std::string(option) + ": '" + path +
             "' is not a picture name the chart can be written as (use .png, .jpg, .jpeg, .pdf, "
             ".svg or .ps)";
+    return false;
+}
+
+// A file to write goes into a folder that is there.
+bool RenderOptions::CheckFolder(const char* option, const std::string& path, std::string& error) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (path.empty() || folder.empty() || std::filesystem::is_directory(folder, ec))
+        return true;
+    error = std::string(option) + ": the folder '" + folder.string() + "' does not exist";
     return false;
 }
 
@@ -246,6 +287,12 @@ bool RenderOptions::ParseSize(const std::string& text, std::string& error) {
         error = "--size wants WIDTHxHEIGHT between 16 and 16384 pixels (or the same in mm or "
                 "in, as 180x120mm), not '" +
                 text + "'";
+        return false;
+    }
+    // Below this the axis labels, legend and title run into each other.
+    if (w < kMinWidth || h < kMinHeight) {
+        error = "--size " + text + " is too small to read: at least " + std::to_string(kMinWidth) +
+                "x" + std::to_string(kMinHeight);
         return false;
     }
     width = w;
@@ -326,7 +373,101 @@ bool RenderOptions::Check(const Given& given, std::string& error) {
     }
     return CheckReading(given, error) && CheckChart(given, error) &&
            CheckPicture("--output", outputPath, error) &&
-           CheckPicture("--snapshot", snapshotPath, error);
+           CheckFolder("--save-properties", savePropertiesPath, error) &&
+           CheckPicture("--snapshot", snapshotPath, error) && CheckLive(given, error);
+}
+
+bool RenderOptions::IsMqtt() const {
+    return KvMqttUrl::IsMqtt(dataPath);
+}
+
+bool RenderOptions::ParseDuration(const std::string& text, double& seconds) {
+    static const std::pair<const char*, double> kUnits[] = {
+        {"ms", 0.001}, {"s", 1}, {"sec", 1}, {"min", 60}, {"m", 60}, {"h", 3600}, {"d", 86400}};
+    size_t end = 0;
+    double number = 0;
+    try {
+        number = std::stod(text, &end);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
+        return false;
+    const std::string unit = text.substr(end);
+    double factor = unit.empty() ? 1.0 : 0.0;
+    for (const auto& [name, perUnit] : kUnits)
+        if (unit == name)
+            factor = perUnit;
+    seconds = number * factor;
+    return factor > 0 && std::isfinite(seconds) && seconds > 0;
+}
+
+// Live data: what --follow, --window, --clock and the MQTT options need and exclude.
+bool RenderOptions::CheckLive(const Given& given, std::string& error) {
+    const bool mqtt = IsMqtt();
+    if (!m_view)
+        return true;
+    if (!given.window.empty() &&
+        (!ParseDuration(given.window, windowSeconds) || windowSeconds > 100 * 365.25 * 86400)) {
+        error =
+            "--window wants a length of time such as 10min, 90s or 2h, not '" + given.window + "'";
+        return false;
+    }
+    const char* liveOnly = !given.window.empty() ? "--window" : followClock ? "--clock" : nullptr;
+    if (!IsLive() && liveOnly != nullptr) {
+        error = std::string(liveOnly) + " belongs to live data (--follow, or an mqtt:// URL)";
+        return false;
+    }
+    const char* mqttOnly = !mqttUser.empty()     ? "--mqtt-user"
+                           : !mqttCaFile.empty() ? "--mqtt-ca"
+                                                 : nullptr;
+    if (!mqtt && mqttOnly != nullptr) {
+        error = std::string(mqttOnly) + " belongs to an mqtt:// or mqtts:// URL";
+        return false;
+    }
+    if (follow && mqtt) {
+        error = "--follow reads a file; an mqtt:// URL is followed without it";
+        return false;
+    }
+    if (IsLive() && (xyChart || customChart)) {
+        error = "live data show as a time chart: leave out --chart";
+        return false;
+    }
+    const char* fileOnly = given.tagsGiven           ? "--tags"
+                           : !timeFormat.empty()     ? "--parse-time"
+                           : decimal != 0            ? "--decimal"
+                           : !given.encoding.empty() ? "--encoding"
+                           : strict                  ? "--strict"
+                           : !annotatePath.empty()   ? "--annotate"
+                                                     : nullptr;
+    if (mqtt && fileOnly != nullptr) {
+        error = std::string(fileOnly) + " does not apply to an MQTT feed";
+        return false;
+    }
+    if (IsLive() && (!from.empty() || !to.empty())) {
+        error = std::string(!from.empty() ? "--from" : "--to") +
+                " does not apply to live data: --window sets how much is shown";
+        return false;
+    }
+    if (mqtt) {
+        KvMqttUrl url;
+        if (!KvMqttUrl::Parse(dataPath, url, error))
+            return false;
+    }
+    return true;
+}
+
+// --gaps: auto, none or a length of time.
+bool RenderOptions::ParseGaps(const std::string& text) {
+    double seconds = 0;
+    if (text == "auto" || text == "none")
+        gaps = text == "auto" ? TrendGaps::kAutomatic : TrendGaps::kNone;
+    else if (ParseDuration(text, seconds) && seconds * KV_TICKS_PER_SECOND >= 1 &&
+             seconds < 100 * 365.25 * 86400)
+        gaps = static_cast<LONGLONG>(seconds * KV_TICKS_PER_SECOND);
+    else
+        return false;
+    return true;
 }
 
 // How the data file is read.
@@ -358,6 +499,11 @@ bool RenderOptions::CheckReading(const Given& given, std::string& error) {
         }
         encoding = found->second;
     }
+    if (!given.gaps.empty() && !ParseGaps(given.gaps)) {
+        error = "--gaps wants auto, none or a duration such as 30min, 2h or 90s, not '" +
+                given.gaps + "'";
+        return false;
+    }
     return true;
 }
 
@@ -375,6 +521,10 @@ bool RenderOptions::CheckChart(const Given& given, std::string& error) {
         (regression = XYChartSetup::RegressionFromName(given.regression)) < 0) {
         error = "unknown regression '" + given.regression +
                 "' (linear, quadratic, inverse, logarithmic, exponential or power)";
+        return false;
+    }
+    if (!given.gaps.empty() && (xyChart || histogramChart || customChart)) {
+        error = "--gaps belongs to a chart over time (--chart trend)";
         return false;
     }
     const char* xyOnly = !master.empty()             ? "--master"
@@ -447,6 +597,26 @@ std::string MismatchMessage(const CLI::ParseError& e) {
 
 } // namespace
 
+// An unknown option, with the other command that takes it or the option nearest to it.
+std::string RenderOptions::UnknownOption(const std::string& option, const CLI::App& app) const {
+    static const char* const kRenderOnly[] = {"-o", "--output", "--stats", "--save-properties"};
+    static const char* const kViewOnly[] = {"--snapshot"};
+    const auto other = [&](const auto& list) {
+        return std::find(std::begin(list), std::end(list), option) != std::end(list);
+    };
+    if (m_view ? other(kRenderOnly) : other(kViewOnly))
+        return "unknown option " + option + " (plotvia " + (m_view ? "render" : "view") +
+               " takes it)";
+    std::vector<std::string> names;
+    for (const CLI::Option* known : app.get_options())
+        for (const std::string& name : known->get_lnames())
+            names.push_back(name);
+    const std::size_t dashes = std::min(option.find_first_not_of('-'), option.size());
+    const std::string nearest = KvCsvText::Nearest(option.substr(dashes), names);
+    return "unknown option " + option +
+           (nearest.empty() ? "" : "; did you mean --" + nearest + "?");
+}
+
 bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& error) {
     CLI::App app;
     app.set_help_flag();
@@ -454,10 +624,16 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     Given given;
     app.add_option("data", dataPath);
-    if (m_view)
+    if (m_view) {
         app.add_option("--snapshot", snapshotPath);
-    else
+        app.add_flag("--follow", follow);
+        app.add_option("--window", given.window);
+        app.add_flag("--clock", followClock);
+        app.add_option("--mqtt-user", mqttUser);
+        app.add_option("--mqtt-ca", mqttCaFile);
+    } else {
         app.add_option("-o,--output", outputPath);
+    }
     app.add_option("--size", given.size);
     app.add_option("--dpi", given.dpi);
     CLI::Option* tagList = app.add_option("--tags", given.tags);
@@ -474,6 +650,7 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     app.add_option("--uncertain", given.uncertain);
     app.add_option("--encoding", given.encoding);
     app.add_flag("--strict", strict);
+    app.add_option("--gaps", given.gaps);
     app.add_flag("--utc", given.utc);
     CLI::Option* zoneOption = app.add_option("--tz", given.zone);
     app.add_option("--title", title);
@@ -501,7 +678,7 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     }
     for (const std::string& extra : app.remaining())
         if (extra.size() > 1 && extra[0] == '-') {
-            error = "unknown option " + extra.substr(0, extra.find('='));
+            error = UnknownOption(extra.substr(0, extra.find('=')), app);
             return false;
         }
     if (!app.remaining().empty()) {

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 class RenderOptions : public ChartOptions {
 public:
     std::string dataPath;
@@ -31,6 +35,18 @@ public:
     KvCsvEncoding::Encoding encoding = KvCsvEncoding::Encoding::Automatic; // --encoding
     // --stats prints the figures of each column of an xy chart (render only).
     bool stats = false;
+    // view: live data. --follow shows a CSV file that is still being written; an mqtt:// or
+    // mqtts:// URL as the data subscribes to its topics. Either follows the newest data in a
+    // window of windowSeconds (--window), ending at the newest sample or at the current time
+    // (--clock). The MQTT user is --mqtt-user (the password comes from PLOTVIA_MQTT_PASSWORD,
+    // never from the command line) and --mqtt-ca a CA file for TLS.
+    bool follow = false;
+    double windowSeconds = 600;
+    bool followClock = false;
+    std::string mqttUser;
+    std::string mqttCaFile;
+    bool IsMqtt() const;
+    bool IsLive() const { return follow || IsMqtt(); }
     bool help = false;
     bool version = false;
 
@@ -48,6 +64,12 @@ public:
     static bool IsPictureName(const std::string& path);
     // True for .jpg and .jpeg (any letter case).
     static bool IsJpegName(const std::string& path);
+    // The smallest --size a chart reads at.
+    static constexpr int kMinWidth = 320;
+    static constexpr int kMinHeight = 200;
+    // A length of time: a number and a unit (ms, s, min, h, d), "10min", "90s"; a number alone
+    // is seconds. False for anything else or a length not above 0.
+    static bool ParseDuration(const std::string& text, double& seconds);
     static const char* UsageText();
     static const char* ViewUsageText();
     static const char* VersionText();
@@ -73,14 +95,20 @@ private:
         std::string quality;
         std::string uncertain;
         std::string encoding;
+        std::string gaps;
+        std::string window;
     };
     bool CheckReading(const Given& given, std::string& error);
+    bool ParseGaps(const std::string& text);
     bool CheckKindOptions(const Given& given, std::string& error);
     bool CheckChart(const Given& given, std::string& error);
     bool Check(const Given& given, std::string& error);
     bool ParseSize(const std::string& text, std::string& error);
     bool ParseDpi(const std::string& text, std::string& error);
     bool CheckPicture(const char* option, const std::string& path, std::string& error) const;
+    static bool CheckFolder(const char* option, const std::string& path, std::string& error);
+    std::string UnknownOption(const std::string& option, const CLI::App& app) const;
+    bool CheckLive(const Given& given, std::string& error);
 
     bool m_view = false;
 };

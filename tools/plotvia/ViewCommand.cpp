@@ -5,7 +5,9 @@
 #include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
+#include "sources/KvMqttUrl.h"
 #include "tools/plotvia/ChartSetup.h"
+#include "tools/plotvia/LiveView.h"
 
 #include <filesystem>
 
@@ -15,8 +17,12 @@ bool IsQuitKey(const MSG& msg) {
     return msg.message == WM_KEYDOWN && (msg.wParam == 'Q' || msg.wParam == VK_ESCAPE);
 }
 
+// The file's name, or a feed's URL as it stands.
 std::u16string TitleFor(const std::string& dataPath) {
-    return u"Plotvia - " + WideFromUtf8(std::filesystem::path(dataPath).filename().string());
+    const std::string shown = KvMqttUrl::IsMqtt(dataPath)
+                                  ? dataPath
+                                  : std::filesystem::path(dataPath).filename().string();
+    return u"Plotvia - " + WideFromUtf8(shown);
 }
 
 } // namespace
@@ -39,11 +45,28 @@ HWND ViewCommand::ChartWindow() const {
 int ViewCommand::Open() {
     Close();
     m_error.clear();
+    if (m_options.IsLive()) {
+        m_live = std::make_unique<LiveView>(m_options);
+        m_live->SetMessageSink(m_noteSink);
+        if (!m_live->Open())
+            return Fail(kBadInput, m_live->Error());
+        return OpenWindow([this](HWND host) { return m_live->CreateChart(host); },
+                          [this] { return m_live->BadInput(); });
+    }
     ChartSetup setup(m_options);
     setup.SetShowProgress(m_showProgress);
     setup.SetNoteSink(m_noteSink);
     if (!setup.Load())
         return Fail(kBadInput, setup.Error());
+    const int status = OpenWindow([&](HWND host) { return setup.CreateChart(host); },
+                                  [&] { return setup.BadInput(); });
+    if (status != kOk && m_error.empty())
+        m_error = setup.Error();
+    return status;
+}
+
+int ViewCommand::OpenWindow(const std::function<IUnknown*(HWND)>& createChart,
+                            const std::function<bool()>& badInput) {
     std::string error;
     // Only a real display shows a window: the headless window system would leave view running
     // with nothing to see, so PLOTVIA_BACKEND plays no part here.
@@ -58,18 +81,24 @@ int ViewCommand::Open() {
         Close();
         return Fail(kFailed, "cannot open a window");
     }
-    m_control = setup.CreateChart(m_host);
+    m_control = createChart(m_host);
     if (m_control == nullptr) {
+        const bool bad = badInput();
+        const std::string why = m_live ? m_live->Error() : std::string();
         Close();
-        return Fail(setup.BadInput() ? kBadInput : kFailed, setup.Error());
+        return Fail(bad ? kBadInput : kFailed, why);
     }
     m_interaction =
         std::make_unique<ViewInteraction>(m_control, m_host, TitleFor(m_options.dataPath));
-    m_interaction->SetPrintStem(std::filesystem::path(m_options.dataPath).stem().string());
+    m_interaction->SetPrintStem(m_options.IsMqtt()
+                                    ? std::string("mqtt")
+                                    : std::filesystem::path(m_options.dataPath).stem().string());
     if (!m_interaction->Connect()) {
         Close();
         return Fail(kFailed, "cannot connect to the chart's events");
     }
+    if (m_live)
+        m_live->ShowIn(m_interaction.get(), TitleFor(m_options.dataPath));
     // Keys go to the chart, where the message loop sees them.
     SetFocus(ChartWindow());
     return kOk;
@@ -98,6 +127,7 @@ int ViewCommand::Snapshot(const std::string& path) {
 }
 
 void ViewCommand::Close() {
+    m_live.reset(); // no more polls: the feed and its timer go
     m_interaction.reset();
     if (m_control != nullptr)
         PlotviaReleaseControl(m_control);

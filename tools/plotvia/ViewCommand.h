@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+class LiveView;
 class ViewInteraction;
 
 class ViewCommand {
@@ -44,10 +45,14 @@ public:
     // Releases the chart and stops the window system; nothing when not open.
     void Close();
     HWND HostWindow() const { return m_host; }
+    IUnknown* Control() const { return m_control; } // no reference added
     HWND ChartWindow() const;
 
 private:
     int Fail(int status, std::string message);
+    // The window and, for live data, the feed's chart in it.
+    int OpenWindow(const std::function<IUnknown*(HWND)>& createChart,
+                   const std::function<bool()>& badInput);
 
     RenderOptions m_options;
     bool m_showProgress = false;
@@ -56,5 +61,6 @@ private:
     HWND m_host = nullptr;
     IUnknown* m_control = nullptr;
     std::unique_ptr<ViewInteraction> m_interaction;
+    std::unique_ptr<LiveView> m_live; // live data: the feed, after the interaction goes
     std::string m_error;
 };

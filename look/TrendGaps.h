@@ -1,0 +1,32 @@
+// Outages of a tag's source: where two of its samples lie further apart than its data can span,
+// the trend's line breaks there, as it does at a sample without a value, instead of drawing a
+// plateau or a ramp across the time nothing was recorded. The break is a sample without a value
+// placed one typical interval after the last sample before the outage; a stepped line first
+// holds that sample's value until then.
+//
+// The rule: Automatic takes an outage where the spacing exceeds five typical intervals (the
+// median spacing of the tag's samples); a duration takes one where it exceeds that; None takes
+// none.
+#pragma once
+
+#include "kvsamples/KvSampleTypes.h"
+
+class TrendGaps {
+public:
+    static constexpr LONGLONG kAutomatic = -1; // rules as ChartOptions::gaps holds them
+    static constexpr LONGLONG kNone = 0;
+    static constexpr int kTypicalIntervals = 5;
+
+    // The median spacing of consecutive samples (taken over at most 65 536 of them, spread
+    // through the data); 0 with fewer than two samples.
+    static LONGLONG TypicalInterval(const KvSampleRecords& records);
+    // The spacing beyond which the rule sees an outage; 0 for none.
+    static LONGLONG Threshold(const KvSampleRecords& records, LONGLONG rule);
+
+    struct Result {
+        std::size_t gaps = 0;  // outages that broke the line
+        std::size_t added = 0; // records added for them (one, or two on a stepped line)
+    };
+    // Breaks the tag's line at every outage between two samples with values.
+    static Result Break(KvTagSamples& tag, LONGLONG rule, bool stepped);
+};

@@ -1,0 +1,44 @@
+// A file another program writes to: hands out the complete lines added since the last call and
+// keeps a partly written last line until its end arrives. A file replaced under its name (as
+// rotation by renaming does) is read to its end and the new one opened from its start; a file
+// truncated and written again is read again from its start.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class KvGrowingFile {
+public:
+    // Lines of one file, each with its line end.
+    struct Lines {
+        std::string text;
+        long firstLine = 1;     // the 1-based number of the first line in its file
+        bool restarted = false; // the text starts a file anew (its header comes first)
+    };
+
+    explicit KvGrowingFile(std::string path) : m_path(std::move(path)) {}
+    ~KvGrowingFile();
+    KvGrowingFile(const KvGrowingFile&) = delete;
+    KvGrowingFile& operator=(const KvGrowingFile&) = delete;
+
+    // Opens the file; false with error when it cannot be opened.
+    bool Open(std::string& error);
+    // Appends to out what was added since the last call: the lines of the file read so far and,
+    // after a rotation or truncation, those of the file read anew. False with error when the file
+    // cannot be read now (what was read is kept; a later call tries again).
+    bool Poll(std::vector<Lines>& out, std::string& error);
+    const std::string& Path() const { return m_path; }
+
+private:
+    bool ReadRest(std::vector<Lines>& out, bool restarted, bool final, std::string& error);
+    void Close();
+
+    std::string m_path;
+    int m_fd = -1;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    off_t m_offset = 0;     // bytes read from the open file
+    std::string m_pending;  // a last line without its end yet
+    long m_linesHanded = 0; // complete lines handed out of the open file
+};

@@ -1,0 +1,99 @@
+// plotvia::Chart with live data: a chart that follows takes appended samples at their own cost
+// and moves on with them, pauses for the user's zoom and comes back; one that does not follow
+// is laid out again, its time axis holding the new samples.
+#include "plotvia/Chart.h"
+
+#include "platform/sys/RegistryStore.h"
+#include "plotvia/IKvTrendLive.h"
+#include "plotvia/OleAuto.h"
+#include "plotvia/PlotviaPtr.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kStart = 1772409600.0; // 2026-03-02 00:00 UTC
+
+double Seconds(plotvia::Time t) {
+    return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
+
+class ChartLiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegistryStore::Instance().UseMemory();
+        setenv("TZ", "UTC", 1);
+        for (int i = 0; i < 600; ++i) {
+            times.push_back(kStart + i);
+            values.push_back(50.0 + 10.0 * std::sin(i / 30.0));
+        }
+    }
+    static LONG Held(plotvia::Trend& trend) {
+        LONG count = 0;
+        PlotviaPtr<IKvTrendLive>::Query(trend.control())->get_SampleCount(&count);
+        return count;
+    }
+    std::vector<double> times, values;
+};
+
+TEST_F(ChartLiveTest, AFollowingChartMovesOnWithAppendedSamples) {
+    plotvia::Chart chart(400, 260);
+    plotvia::Trend& trend = chart.addTrend(times, values, {.name = "TI101", .unit = "degC"});
+    EXPECT_THROW(chart.follow(0s), plotvia::Error);
+    chart.follow(2min);
+    EXPECT_TRUE(chart.following());
+    auto [from, to] = chart.timeRange();
+    EXPECT_NEAR(Seconds(to) - Seconds(from), 120.0, 1e-6);
+    EXPECT_NEAR(Seconds(to), kStart + 599, 0.2);
+
+    // Samples one by one and in a batch, one far above the value axis.
+    const std::vector<double> t1{kStart + 600}, v1{55.0};
+    trend.append(t1, v1);
+    const std::vector<double> t2{kStart + 601, kStart + 602}, v2{500.0, 52.0};
+    const std::vector<std::int32_t> q2{-1, 0};
+    trend.append(t2, v2, q2);
+    EXPECT_EQ(trend.size(), 603u);
+    EXPECT_EQ(Held(trend), 603);
+    std::tie(from, to) = chart.timeRange();
+    EXPECT_NEAR(Seconds(to), kStart + 602, 0.2);
+    EXPECT_NEAR(Seconds(to) - Seconds(from), 120.0, 1e-6);
+    PlotviaPtr<IKvChartScale> scale;
+    trend.control()->get_ValueScale(scale.Out());
+    VARIANT stop;
+    VariantInit(&stop);
+    scale->get_Stop(&stop);
+    EXPECT_GE(stop.dblVal, 500.0) << "the value axis widened";
+
+    // A zoom pauses; appended samples leave the range alone until following resumes.
+    EXPECT_TRUE(chart.zoom(plotvia::Area{.left = 10, .right = 60}));
+    EXPECT_TRUE(chart.followingPaused());
+    const auto zoomed = chart.timeRange();
+    const std::vector<double> t3{kStart + 603}, v3{51.0};
+    trend.append(t3, v3);
+    EXPECT_EQ(chart.timeRange(), zoomed);
+    chart.resumeFollowing();
+    EXPECT_FALSE(chart.followingPaused());
+    EXPECT_EQ(chart.zoomLevel(), 0);
+    EXPECT_NEAR(Seconds(chart.timeRange().second), kStart + 603, 0.2);
+
+    chart.stopFollowing();
+    EXPECT_FALSE(chart.following());
+}
+
+TEST_F(ChartLiveTest, AChartThatDoesNotFollowIsLaidOutWithTheNewSamples) {
+    plotvia::Chart chart(400, 260);
+    plotvia::Trend& trend = chart.addTrend(times, values, {.name = "TI101"});
+    const std::vector<double> later{kStart + 3600}, value{40.0};
+    trend.append(later, value);
+    EXPECT_EQ(trend.size(), 601u);
+    EXPECT_GE(Seconds(chart.timeRange().second), kStart + 3600);
+    const std::vector<double> bad{kStart + 4000, kStart + 4001}, one{1.0};
+    EXPECT_THROW(trend.append(bad, one), plotvia::Error);
+    EXPECT_EQ(trend.size(), 601u);
+}
+
+} // namespace

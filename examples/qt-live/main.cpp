@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         window.show();
         if (!snapshot.isEmpty()) {
             auto* poll = new QTimer(&window);
-            QObject::connect(poll, &QTimer::timeout, &window, [&] {
+            QObject::connect(poll, &QTimer::timeout, &window, [&, poll] {
                 if (window.updates() < updates || window.chartWidget().picture().isNull())
                     return;
                 poll->stop();

@@ -166,42 +166,42 @@ void Chart::Impl::OnEvent(DISPID event, const DISPPARAMS& params) {
     const auto arg = [&](UINT i) { return static_cast<int>(ChartEvents::Long(params, i)); };
     try {
         switch (event) {
-        case ChartEvents::kMouseDown:
-        case ChartEvents::kMouseUp:
-        case ChartEvents::kDblClk: {
-            const MouseHandler& handler = event == ChartEvents::kMouseDown ? handlers.mouseDown
-                                          : event == ChartEvents::kMouseUp ? handlers.mouseUp
-                                                                           : handlers.doubleClick;
+        case kvcEventMouseDown:
+        case kvcEventMouseUp:
+        case kvcEventDblClk: {
+            const MouseHandler& handler = event == kvcEventMouseDown ? handlers.mouseDown
+                                          : event == kvcEventMouseUp ? handlers.mouseUp
+                                                                     : handlers.doubleClick;
             if (handler)
                 handler(arg(0), arg(1), arg(2));
             break;
         }
-        case ChartEvents::kKeyDown:
-        case ChartEvents::kKeyUp: {
+        case kvcEventKeyDown:
+        case kvcEventKeyUp: {
             const KeyHandler& handler =
-                event == ChartEvents::kKeyDown ? handlers.keyDown : handlers.keyUp;
+                event == kvcEventKeyDown ? handlers.keyDown : handlers.keyUp;
             if (handler)
                 handler(arg(0));
             break;
         }
-        case ChartEvents::kZoomChanged:
+        case kvcEventZoomChanged:
             if (handlers.zoomChanged)
                 handlers.zoomChanged(arg(0));
             break;
-        case ChartEvents::kScooterMoved:
+        case kvcEventScooterMoved:
             if (handlers.scooterMoved)
                 handlers.scooterMoved(ChartEvents::Long(params, 0),
                                       TimeAtPercent(ChartEvents::Double(params, 1)));
             break;
-        case ChartEvents::kScooterContextMenu:
+        case kvcEventScooterContextMenu:
             if (handlers.scooterContextMenu)
                 handlers.scooterContextMenu(ChartEvents::Long(params, 0), arg(1), arg(2));
             break;
-        case ChartEvents::kAreaSelectionChanged:
+        case kvcEventAreaSelectionChanged:
             if (handlers.selectionChanged)
                 handlers.selectionChanged(SelectionOf(params));
             break;
-        case ChartEvents::kTrendSelected: {
+        case kvcEventTrendSelected: {
             const LONG position = ChartEvents::Long(params, 0);
             if (handlers.trendSelected && position >= 1 &&
                 static_cast<std::size_t>(position) <= trends.size())

@@ -13,19 +13,6 @@ class CDispatchEventSink;
 
 class ChartEvents {
 public:
-    // The DISPIDs of IKvPlotviaEvents.
-    enum Event : DISPID {
-        kTrendSelected = 1,
-        kAreaSelectionChanged = 2,
-        kZoomChanged = 3,
-        kScooterMoved = 4,
-        kScooterContextMenu = 5,
-        kMouseDown = 6,
-        kMouseUp = 7,
-        kDblClk = 8,
-        kKeyDown = 9,
-        kKeyUp = 10,
-    };
     using Dispatch = std::function<void(DISPID event, const DISPPARAMS& params)>;
 
     ChartEvents() = default;

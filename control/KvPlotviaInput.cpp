@@ -25,18 +25,6 @@
 
 namespace {
 
-// Events of IKvPlotviaEvents.
-enum : DISPID {
-    kAreaSelectionChanged = 2,
-    kZoomChanged = 3,
-    kScooterMoved = 4,
-    kScooterContextMenu = 5,
-    kMouseDown = 6,
-    kMouseUp = 7,
-    kDblClk = 8,
-    kKeyDown = 9,
-    kKeyUp = 10,
-};
 enum : SHORT { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
 
 // What the host sends with WM_USER + 15 in lParam.
@@ -102,7 +90,7 @@ void KvPlotvia::ClearSelection() {
     m_selectionRect.SetVisible(false);
     COleVariant args[] = {COleVariant(false), COleVariant(0.0), COleVariant(0.0), COleVariant(0.0),
                           COleVariant(0.0)};
-    FireEvent(kAreaSelectionChanged, args, 5);
+    FireEvent(kvcEventAreaSelectionChanged, args, 5);
     InvalidateChart();
 }
 
@@ -114,7 +102,7 @@ void KvPlotvia::SelectArea(const RECT& rect) {
     if (empty) {
         COleVariant args[] = {COleVariant(false), COleVariant(0.0), COleVariant(0.0),
                               COleVariant(0.0), COleVariant(0.0)};
-        FireEvent(kAreaSelectionChanged, args, 5);
+        FireEvent(kvcEventAreaSelectionChanged, args, 5);
     } else {
         m_follow->Pause(); // the selection stays on the data it marks
         RECT L;
@@ -125,7 +113,7 @@ void KvPlotvia::SelectArea(const RECT& rect) {
                               COleVariant((rect.bottom - L.bottom) * 100.0 / height),
                               COleVariant((rect.left - L.left) * 100.0 / width),
                               COleVariant((rect.right - L.left) * 100.0 / width)};
-        FireEvent(kAreaSelectionChanged, args, 5);
+        FireEvent(kvcEventAreaSelectionChanged, args, 5);
     }
     InvalidateChart();
 }
@@ -174,7 +162,7 @@ void KvPlotvia::ZoomToRect(const RECT& rect) {
     for (int i = 0; i < m_trends->GetCount(); ++i)
         m_trends->GetAt(i)->Zoom(m_zoomLevel, rect, m_selectionSpansPlot != FALSE);
     COleVariant level(static_cast<LONG>(m_zoomLevel));
-    FireEvent(kZoomChanged, &level, 1);
+    FireEvent(kvcEventZoomChanged, &level, 1);
 }
 
 // Going out no levels leaves the time range alone: the entry at the current level is not in use.
@@ -189,7 +177,7 @@ void KvPlotvia::UnZoomLevels(int n) {
     for (int i = 0; i < m_trends->GetCount(); ++i)
         m_trends->GetAt(i)->Unzoom(n);
     COleVariant level(static_cast<LONG>(m_zoomLevel));
-    FireEvent(kZoomChanged, &level, 1);
+    FireEvent(kvcEventZoomChanged, &level, 1);
 }
 
 void KvPlotvia::ZoomPercent(double top, double bottom, double left, double right) {
@@ -237,7 +225,7 @@ void KvPlotvia::OnLButtonDown(UINT flags, CPoint point) {
     if (!m_hWnd)
         return;
     m_mouseDownCancelled = false;
-    FireMouse(kMouseDown, kLeftButton, point);
+    FireMouse(kvcEventMouseDown, kLeftButton, point);
     if (m_mouseDownCancelled)
         return; // the host sent WM_USER + 15 with 2 from its handler
     // A press on a scooter drags it, a press on the plot may start a rubber band: following
@@ -276,37 +264,37 @@ void KvPlotvia::OnLButtonDown(UINT flags, CPoint point) {
 }
 
 void KvPlotvia::OnLButtonUp(UINT flags, CPoint point) {
-    FireMouse(kMouseUp, kLeftButton, point);
+    FireMouse(kvcEventMouseUp, kLeftButton, point);
     KvExtCOleControl::OnLButtonUp(flags, point);
 }
 
 void KvPlotvia::OnLButtonDblClk(UINT flags, CPoint point) {
-    FireMouse(kDblClk, kLeftButton, point);
+    FireMouse(kvcEventDblClk, kLeftButton, point);
     KvExtCOleControl::OnLButtonDblClk(flags, point);
 }
 
 void KvPlotvia::OnMButtonDown(UINT flags, CPoint point) {
-    FireMouse(kMouseDown, kMiddleButton, point);
+    FireMouse(kvcEventMouseDown, kMiddleButton, point);
     KvExtCOleControl::OnMButtonDown(flags, point);
 }
 
 void KvPlotvia::OnMButtonUp(UINT flags, CPoint point) {
-    FireMouse(kMouseUp, kMiddleButton, point);
+    FireMouse(kvcEventMouseUp, kMiddleButton, point);
     KvExtCOleControl::OnMButtonUp(flags, point);
 }
 
 void KvPlotvia::OnMButtonDblClk(UINT flags, CPoint point) {
-    FireMouse(kDblClk, kMiddleButton, point);
+    FireMouse(kvcEventDblClk, kMiddleButton, point);
     KvExtCOleControl::OnMButtonDblClk(flags, point);
 }
 
 void KvPlotvia::OnRButtonDown(UINT flags, CPoint point) {
-    FireMouse(kMouseDown, kRightButton, point);
+    FireMouse(kvcEventMouseDown, kRightButton, point);
     KvExtCOleControl::OnRButtonDown(flags, point);
 }
 
 void KvPlotvia::OnRButtonDblClk(UINT flags, CPoint point) {
-    FireMouse(kDblClk, kRightButton, point);
+    FireMouse(kvcEventDblClk, kRightButton, point);
     KvExtCOleControl::OnRButtonDblClk(flags, point);
 }
 
@@ -336,7 +324,7 @@ void KvPlotvia::OnRButtonUp(UINT flags, CPoint point) {
                     MAKELPARAM(static_cast<WORD>(HTCLIENT), static_cast<WORD>(WM_MOUSEMOVE)));
         return;
     }
-    FireMouse(kMouseUp, kRightButton, point);
+    FireMouse(kvcEventMouseUp, kRightButton, point);
     KvExtCOleControl::OnRButtonUp(flags, point);
 }
 
@@ -361,7 +349,7 @@ BOOL KvPlotvia::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
 
 void KvPlotvia::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     COleVariant code(static_cast<LONG>(key));
-    FireEvent(kKeyDown, &code, 1);
+    FireEvent(kvcEventKeyDown, &code, 1);
     if (key == VK_END && m_follow->IsOn())
         m_follow->Resume(); // back to the newest data
     KvExtCOleControl::OnKeyDown(key, repeat, flags);
@@ -369,7 +357,7 @@ void KvPlotvia::OnKeyDown(UINT key, UINT repeat, UINT flags) {
 
 void KvPlotvia::OnKeyUp(UINT key, UINT repeat, UINT flags) {
     COleVariant code(static_cast<LONG>(key));
-    FireEvent(kKeyUp, &code, 1);
+    FireEvent(kvcEventKeyUp, &code, 1);
     KvExtCOleControl::OnKeyUp(key, repeat, flags);
 }
 
@@ -396,14 +384,14 @@ bool KvPlotvia::OnChartMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
         if (record->state == KvScooterInfo::kMoved) {
             COleVariant args[] = {COleVariant(handle),
                                   COleVariant(m_scooters->XToPercent(record->x))};
-            FireEvent(kScooterMoved, args, 2);
+            FireEvent(kvcEventScooterMoved, args, 2);
         }
     } else if (message == m_msgAlertScooterContext) {
         const DWORD pos = ::GetMessagePos();
         COleVariant args[] = {COleVariant(static_cast<LONG>(lParam)),
                               COleVariant(static_cast<LONG>(static_cast<SHORT>(LOWORD(pos)))),
                               COleVariant(static_cast<LONG>(static_cast<SHORT>(HIWORD(pos))))};
-        FireEvent(kScooterContextMenu, args, 3);
+        FireEvent(kvcEventScooterContextMenu, args, 3);
     } else {
         return false;
     }

@@ -45,6 +45,11 @@ std::size_t SeparatorAt(std::string_view s, std::size_t i, unsigned allowed, uns
     return 0;
 }
 
+// The kinds of space are one separator: a column may write them as its exports came.
+unsigned Kind(unsigned bit) {
+    return (bit & KvCsvNumber::kSpaces) != 0 ? KvCsvNumber::kSpaces : bit;
+}
+
 // Removes thousands separators from the integer digits, which must be groups of three digits
 // after a first group of one to three, all with the same separator of the allowed set; false
 // when they are misplaced or mixed. used is the separator's bit (0: none).
@@ -61,9 +66,9 @@ bool Ungroup(std::string_view s, char decimal, unsigned allowed, std::string& ou
             out += s[i++];
             ++run;
         } else if (const std::size_t length = SeparatorAt(s, i, allowed, bit); length > 0) {
-            if ((used != 0 && bit != used) || (used != 0 ? run != 3 : (run < 1 || run > 3)))
+            if ((used != 0 && Kind(bit) != used) || (used != 0 ? run != 3 : (run < 1 || run > 3)))
                 return false;
-            used = bit;
+            used = Kind(bit);
             run = 0;
             i += length;
         } else {

@@ -1,7 +1,7 @@
 // Numbers in CSV cells: values with a decimal point or a decimal comma, with thousands grouped
 // by a separator the decimal style allows: a point or a space (U+0020, U+00A0, U+202F) with a
 // decimal comma ("1.000,5", "1 000,5"), a comma or an apostrophe with a decimal point
-// ("1,000.5", "1'000.5"). A cell groups with one separator only.
+// ("1,000.5", "1'000.5"). A cell groups with one separator only (the spaces count as one).
 #pragma once
 
 #include "plotvia/OleTypes.h"
@@ -27,6 +27,7 @@ public:
         kSpace = 8,   // U+0020
         kNbsp = 16,   // U+00A0 (also its one Windows-1252 byte)
         kNarrow = 32, // U+202F
+        kSpaces = kSpace | kNbsp | kNarrow,
     };
     // The separators a decimal style allows.
     static unsigned Groups(char decimal) {
@@ -40,7 +41,8 @@ public:
     static Kind Parse(std::string_view text, char decimal, double& out) {
         return Parse(text, decimal, Groups(decimal), out);
     }
-    // The one separator a number cell groups with (a bit of Groups(decimal)), or 0.
+    // The one separator a number cell groups with (a bit of Groups(decimal), or kSpaces for
+    // any of the spaces, which count as one), or 0.
     static unsigned GroupShown(std::string_view text, char decimal);
     // The decimal separator the cell shows beyond doubt ('.' or ','), or 0 when it shows none
     // ("12", "1.000", "Comm Fail").

@@ -57,6 +57,7 @@ TrendGaps::Result TrendGaps::Break(KvTagSamples& tag, LONGLONG rule, bool steppe
         ++next;
         tagSampleStruct held = records[i];
         held.time += hold;
+        held.reserved3 = kAddedMark;
         const VARTYPE vt = held.value.vt; // copied by value: a number only
         if (stepped && (vt == VT_R8 || vt == VT_R4 || vt == VT_I4 || vt == VT_I2))
             broken.push_back(held);
@@ -65,6 +66,7 @@ TrendGaps::Result TrendGaps::Break(KvTagSamples& tag, LONGLONG rule, bool steppe
         none.value.vt = VT_EMPTY;
         none.quality = KV_QUALITY_BAD;
         none.isValid = VARIANT_FALSE;
+        none.reserved3 = kAddedMark;
         broken.push_back(none);
     }
     result.gaps = before.size();

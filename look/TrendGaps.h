@@ -23,6 +23,11 @@ public:
     // The spacing beyond which the rule sees an outage; 0 for none.
     static LONGLONG Threshold(const KvSampleRecords& records, LONGLONG rule);
 
+    // The records Break adds carry this in reserved3 (which the chart never reads), so that what
+    // describes a trend's samples can leave them out.
+    static constexpr LONG kAddedMark = 0x50415347; // "GSAP"
+    static bool IsAdded(const tagSampleStruct& record) { return record.reserved3 == kAddedMark; }
+
     struct Result {
         std::size_t gaps = 0;  // outages that broke the line
         std::size_t added = 0; // records added for them (one, or two on a stepped line)

@@ -37,6 +37,8 @@ constexpr LONG kLeftButton = 1;
 constexpr LONG kBackspace = 0x08;
 constexpr LONG kHome = 0x24;
 
+// The backend a widget is made on. Event handlers ask QtBackend::Running() instead and pass
+// nothing on when a host stopped the window system: no exception may leave a Qt event handler.
 QtBackend& Backend() {
     QtBackend* backend = QtBackend::Running();
     if (backend == nullptr)
@@ -198,50 +200,58 @@ void ChartWidget::paintEvent(QPaintEvent*) {
     painter.drawImage(QPointF(0, 0), shown);
 }
 
-// ---- input
-// ----------------------------------------------------------------------------------------
+// ---- input -------------------------------------------------------------------------------------
 
 void ChartWidget::mousePressEvent(QMouseEvent* event) {
-    Backend().MouseEvent(m->host, *event);
+    if (QtBackend* backend = QtBackend::Running())
+        backend->MouseEvent(m->host, *event);
 }
 
 void ChartWidget::mouseReleaseEvent(QMouseEvent* event) {
-    Backend().MouseEvent(m->host, *event);
+    if (QtBackend* backend = QtBackend::Running())
+        backend->MouseEvent(m->host, *event);
 }
 
 void ChartWidget::mouseMoveEvent(QMouseEvent* event) {
-    Backend().MouseEvent(m->host, *event);
+    if (QtBackend* backend = QtBackend::Running())
+        backend->MouseEvent(m->host, *event);
 }
 
 // The window system tells double clicks itself, by time and distance, from the two presses.
 void ChartWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-    Backend().MouseEvent(m->host, *event);
+    if (QtBackend* backend = QtBackend::Running())
+        backend->MouseEvent(m->host, *event);
 }
 
 // The chart takes no wheel turn of its own: the turn goes on to the parent too (a scroll area).
 void ChartWidget::wheelEvent(QWheelEvent* event) {
-    Backend().WheelEvent(m->host, *event);
+    if (QtBackend* backend = QtBackend::Running())
+        backend->WheelEvent(m->host, *event);
     event->ignore();
 }
 
 // Keys go to the chart's window whichever window of the system had the keyboard last.
 void ChartWidget::keyPressEvent(QKeyEvent* event) {
-    PlotviaBackendSetFocus(m->chart->window());
-    Backend().KeyEvent(*event);
+    if (QtBackend* backend = QtBackend::Running()) {
+        PlotviaBackendSetFocus(m->chart->window());
+        backend->KeyEvent(*event);
+    }
 }
 
 void ChartWidget::keyReleaseEvent(QKeyEvent* event) {
-    PlotviaBackendSetFocus(m->chart->window());
-    Backend().KeyEvent(*event);
+    if (QtBackend* backend = QtBackend::Running()) {
+        PlotviaBackendSetFocus(m->chart->window());
+        backend->KeyEvent(*event);
+    }
 }
 
 void ChartWidget::focusInEvent(QFocusEvent*) {
-    PlotviaBackendSetFocus(m->chart->window());
-    update();
+    if (QtBackend::Running())
+        PlotviaBackendSetFocus(m->chart->window());
 }
 
 void ChartWidget::focusOutEvent(QFocusEvent*) {
-    if (PlotviaBackendActiveWindow() == m->host)
+    if (QtBackend::Running() && PlotviaBackendActiveWindow() == m->host)
         PlotviaBackendSetFocus(nullptr);
 }
 
@@ -252,15 +262,16 @@ void ChartWidget::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ChartWidget::enterEvent(QEnterEvent* event) {
-    Backend().MouseEntered(m->host, event->position());
+    if (QtBackend* backend = QtBackend::Running())
+        backend->MouseEntered(m->host, event->position());
 }
 
 void ChartWidget::leaveEvent(QEvent*) {
-    Backend().MouseLeft();
+    if (QtBackend* backend = QtBackend::Running())
+        backend->MouseLeft();
 }
 
-// ---- the chart's events
-// ---------------------------------------------------------------------------
+// ---- the chart's events -------------------------------------------------------------------------
 
 Time ChartWidget::Impl::TimeAtPercent(double percent) const {
     auto [from, to] = chart->timeRange();

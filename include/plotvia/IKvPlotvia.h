@@ -34,6 +34,20 @@ inline constexpr IID IID_IKvPlotviaEvents = {
 inline constexpr CLSID CLSID_KvPlotvia = {
     0xB098BA8A, 0x4CB3, 0x4533, {0x80, 0x22, 0xD5, 0x85, 0x4A, 0x8F, 0x84, 0xDC}};
 
+// The DISPIDs of the events of IKvPlotviaEvents (above).
+enum kvcPlotviaEventEnum : DISPID {
+    kvcEventTrendSelected = 1,
+    kvcEventAreaSelectionChanged = 2,
+    kvcEventZoomChanged = 3,
+    kvcEventScooterMoved = 4,
+    kvcEventScooterContextMenu = 5,
+    kvcEventMouseDown = 6,
+    kvcEventMouseUp = 7,
+    kvcEventDblClk = 8,
+    kvcEventKeyDown = 9,
+    kvcEventKeyUp = 10,
+};
+
 class IKvPlotvia : public IDispatch {
 public:
     virtual HRESULT get_BackColor(OLE_COLOR* pVal) = 0;             // -501

@@ -410,6 +410,12 @@ void VectorPainter::StrokeStyle() {
 
 void VectorPainter::Stroke() {
     cairo_t* cr = target_.Cairo();
+    // An opaque background fills the gaps of a styled pen with the background colour first.
+    if (opaque_ && penWidth_ <= 1 && Raster::Pattern(penStyle_) && Source(bkColor_, rop_)) {
+        StrokeStyle();
+        cairo_set_dash(cr, nullptr, 0, 0);
+        cairo_stroke_preserve(cr);
+    }
     if (!Source(penColor_, rop_)) {
         cairo_new_path(cr);
         return;

@@ -174,7 +174,8 @@ void PyChartWindow::SavePicture(const std::string& path, int dpi) const {
     InApartment([&] {
         PictureFile::Options options;
         if (!PictureFile::FormatFor(path, &options.format))
-            throw py::value_error(path + ": not a picture name (.png, .jpg, .jpeg, .pdf, .svg or .ps)");
+            throw py::value_error(path +
+                                  ": not a picture name (.png, .jpg, .jpeg, .pdf, .svg or .ps)");
         if (dpi < 10 || dpi > 2400)
             throw py::value_error("dpi wants 10 to 2400 dots per inch, not " + std::to_string(dpi));
         options.dpi = dpi;

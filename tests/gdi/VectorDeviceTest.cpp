@@ -18,6 +18,7 @@
 
 namespace {
 constexpr int W = 480, H = 240;
+constexpr COLORREF kGapColour = RGB(255, 200, 0);
 using Format = VectorTarget::Format;
 
 HFONT Font(int height, int escapement = 0, int weight = FW_NORMAL) {
@@ -46,11 +47,13 @@ void Scene(HDC dc) {
     for (int i = 0; i < 5; ++i) {
         HPEN pen = CreatePen(styles[i], widths[i], RGB(0, 0, 160));
         HGDIOBJ old = SelectObject(dc, ToGdiObj(pen));
+        SetBkColor(dc, styles[i] == PS_DOT ? kGapColour : RGB(255, 255, 255)); // opaque gaps
         MoveToEx(dc, 5, 8 + 12 * i, nullptr);
         LineTo(dc, 75, 8 + 12 * i);
         SelectObject(dc, old);
         DeleteObject(pen);
     }
+    SetBkColor(dc, RGB(255, 255, 255));
     MoveToEx(dc, 5, 75, nullptr);
     LineTo(dc, 75, 68);
     // Shapes: a framed solid rectangle, a hatched one without a pen, an ellipse, a round rect.
@@ -175,7 +178,11 @@ TEST(VectorDevice, ImageAtTheScreenResolutionMatchesTheRaster) {
     PixelSurface image;
     std::string error;
     ASSERT_TRUE(target.FinishImage(&image, &error)) << error;
-    ExpectSameGeometry(RasterScene(), image, "image", 1);
+    const PixelSurface raster = RasterScene();
+    ExpectSameGeometry(raster, image, "image", 1);
+    // The dotted line's gaps take the opaque background colour, as on the raster.
+    EXPECT_EQ(raster.Pixel(9, 32), PixelSurface::FromColorref(kGapColour));
+    EXPECT_EQ(image.Pixel(9, 32), raster.Pixel(9, 32));
 }
 
 TEST(VectorDevice, PdfAndSvgReadBackWithTheRastersGeometryAndTheirText) {

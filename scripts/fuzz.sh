@@ -45,7 +45,8 @@ fi
 
 # The smoke test: a fixed seed and number of executions per target, all at once.
 declare -A runs=([csv_reader]=40000 [registry_file]=1500 [property_bag]=40000 [image_png]=100000
-                 [image_jpeg]=5000 [image_bmp]=40000 [image_gif]=10000 [invoke]=1500)
+                 [image_jpeg]=5000 [image_bmp]=40000 [image_gif]=10000 [invoke]=1500
+                 [mqtt_payload]=40000)
 declare -A pids=()
 for target in "${!runs[@]}"; do
   run_target "$target" -seed=1 -runs="${runs[$target]}" >"$build/logs/$target.log" 2>&1 &

@@ -69,6 +69,12 @@ void KvCsvFollower::Report(const std::string& problem, long line) {
 }
 
 bool KvCsvFollower::Take(const KvGrowingFile::Lines& lines) {
+    if (lines.tooLong) {
+        Report(m_path + ":" + std::to_string(lines.firstLine) +
+                   ": the line is longer than 1 MB; left out",
+               lines.firstLine);
+        return true;
+    }
     std::string body = lines.text;
     long firstLine = lines.firstLine;
     if (lines.restarted || m_header.empty()) {

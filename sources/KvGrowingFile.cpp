@@ -16,6 +16,7 @@ void KvGrowingFile::Close() {
     m_fd = -1;
     m_offset = 0;
     m_pending.clear();
+    m_skipping = false;
     m_linesHanded = 0;
 }
 
@@ -57,7 +58,29 @@ bool KvGrowingFile::ReadRest(std::vector<Lines>& out, bool restarted, bool final
         added.append(buffer, static_cast<size_t>(n));
         m_offset += n;
     }
+    if (m_skipping) {
+        // The rest of a line too long to keep goes, up to its end.
+        const size_t end = added.find('\n');
+        if (end == std::string::npos)
+            return true;
+        added.erase(0, end + 1);
+        m_skipping = false;
+        ++m_linesHanded;
+    }
     m_pending += added;
+    const size_t firstEnd = m_pending.find('\n');
+    if ((firstEnd == std::string::npos ? m_pending.size() : firstEnd) > kLongestLine) {
+        // A line no reader takes: said once, and never held whole.
+        out.push_back(Lines{std::string(), m_linesHanded + 1, restarted, true});
+        restarted = false;
+        if (firstEnd == std::string::npos) {
+            m_pending.clear();
+            m_skipping = true;
+            return true;
+        }
+        m_pending.erase(0, firstEnd + 1);
+        ++m_linesHanded;
+    }
     size_t end = m_pending.rfind('\n');
     if (final && !m_pending.empty() && end != m_pending.size() - 1) {
         m_pending += '\n';
@@ -65,7 +88,7 @@ bool KvGrowingFile::ReadRest(std::vector<Lines>& out, bool restarted, bool final
     }
     if (end == std::string::npos) {
         if (restarted)
-            out.push_back(Lines{std::string(), 1, true});
+            out.push_back(Lines{std::string(), 1, true, false});
         return true;
     }
     Lines lines;
@@ -97,6 +120,7 @@ bool KvGrowingFile::Poll(std::vector<Lines>& out, std::string& error) {
         // Truncated and written again from its start: the partial line is gone with it.
         m_offset = 0;
         m_pending.clear();
+        m_skipping = false;
         m_linesHanded = 0;
         return ReadRest(out, true, false, error);
     }

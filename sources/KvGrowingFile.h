@@ -4,6 +4,7 @@
 // truncated and written again is read again from its start.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -15,7 +16,9 @@ public:
         std::string text;
         long firstLine = 1;     // the 1-based number of the first line in its file
         bool restarted = false; // the text starts a file anew (its header comes first)
+        bool tooLong = false;   // no text: line firstLine is longer than kLongestLine, left out
     };
+    static constexpr std::size_t kLongestLine = std::size_t{1} << 20;
 
     explicit KvGrowingFile(std::string path) : m_path(std::move(path)) {}
     ~KvGrowingFile();
@@ -38,7 +41,8 @@ private:
     int m_fd = -1;
     dev_t m_device = 0;
     ino_t m_inode = 0;
-    off_t m_offset = 0;     // bytes read from the open file
-    std::string m_pending;  // a last line without its end yet
-    long m_linesHanded = 0; // complete lines handed out of the open file
+    off_t m_offset = 0;      // bytes read from the open file
+    std::string m_pending;   // a last line without its end yet
+    bool m_skipping = false; // inside a line too long to keep, up to its end
+    long m_linesHanded = 0;  // complete lines handed out of the open file
 };

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kKeepAlive = 30; // seconds
+// No sample needs more: a longer payload is refused without being kept.
+constexpr int kLongestPayload = 64 * 1024;
 
 void InitLibrary() {
     static std::once_flag once;
@@ -61,6 +63,7 @@ bool KvMqttFeed::Start() {
     mosquitto_disconnect_callback_set(m_client, &KvMqttFeed::OnDisconnect);
     mosquitto_message_callback_set(m_client, &KvMqttFeed::OnMessage);
     mosquitto_subscribe_callback_set(m_client, &KvMqttFeed::OnSubscribe);
+    mosquitto_log_callback_set(m_client, &KvMqttFeed::OnLog);
     mosquitto_reconnect_delay_set(m_client, 1, 30, true);
     if (!m_options.user.empty() || !m_options.password.empty()) {
         const char* user = m_options.user.empty() ? nullptr : m_options.user.c_str();
@@ -125,10 +128,21 @@ void KvMqttFeed::OnDisconnect(mosquitto*, void* self, int code) {
     static_cast<KvMqttFeed*>(self)->Queue(Arrival{Arrival::Kind::Lost, {}, {}, Now(), code, false});
 }
 
+void KvMqttFeed::OnLog(mosquitto*, void* self, int level, const char* text) {
+    if ((level & MOSQ_LOG_ERR) == 0 || text == nullptr)
+        return;
+    Arrival lost;
+    lost.kind = Arrival::Kind::Lost;
+    lost.time = Now();
+    lost.why = text;
+    static_cast<KvMqttFeed*>(self)->Queue(std::move(lost));
+}
+
 void KvMqttFeed::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
     Arrival arrival;
     arrival.topic = message->topic != nullptr ? message->topic : "";
-    if (message->payload != nullptr && message->payloadlen > 0)
+    arrival.tooLong = message->payloadlen > kLongestPayload;
+    if (message->payload != nullptr && message->payloadlen > 0 && !arrival.tooLong)
         arrival.payload.assign(static_cast<const char*>(message->payload),
                                static_cast<size_t>(message->payloadlen));
     arrival.time = Now();
@@ -139,8 +153,8 @@ void KvMqttFeed::OnMessage(mosquitto*, void* self, const mosquitto_message* mess
 
 bool KvMqttFeed::Record(const Arrival& message, std::size_t& tag, tagSampleStruct& record) {
     KvMqttPayload payload;
-    std::string problem;
-    if (!KvMqttPayload::Parse(message.payload, payload, problem)) {
+    std::string problem = "longer than 64 KB";
+    if (message.tooLong || !KvMqttPayload::Parse(message.payload, payload, problem)) {
         if (m_badTopics.insert(message.topic).second && m_problems)
             m_problems("bad payload on " + message.topic + ": " + problem);
         return false;
@@ -201,21 +215,22 @@ bool KvMqttFeed::Poll() {
                 batches[tag].push_back(record);
             continue;
         }
+        if (!a.why.empty() && m_connected)
+            continue; // the library's error while connected says nothing of the connection
         flush();
         const bool connected = a.kind == Arrival::Kind::Connected;
         if (!connected && m_connected)
             m_tags.BreakAll(a.time); // the outage shows as a gap
-        if (connected != m_connected || !connected) {
-            std::string line;
-            if (connected)
-                line = "connected to " + Where();
-            else
-                line = "no connection to " + Where() + " (" +
-                       (a.refused ? mosquitto_connack_string(a.code) : mosquitto_strerror(a.code)) +
-                       "), trying again";
-            if (m_status)
-                m_status(line);
-        }
+        std::string line = "connected to " + Where();
+        if (!connected)
+            line = "no connection to " + Where() + " (" +
+                   (!a.why.empty() ? a.why
+                    : a.refused    ? std::string(mosquitto_connack_string(a.code))
+                                   : std::string(mosquitto_strerror(a.code))) +
+                   "), trying again";
+        if (line != m_lastStatus && m_status)
+            m_status(line);
+        m_lastStatus = line;
         m_connected = connected;
     }
     flush();

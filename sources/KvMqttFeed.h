@@ -62,11 +62,16 @@ private:
         LONGLONG time = 0;    // arrival (file time)
         int code = 0;         // of a connection made or lost
         bool refused = false; // code is the broker's answer to connecting
+        bool tooLong = false; // a payload beyond any sample's, not kept
+        std::string why{};    // a lost connection's reason in the library's words
     };
     static void OnConnect(mosquitto*, void* self, int code);
     static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted);
     static void OnDisconnect(mosquitto*, void* self, int code);
     static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
+    // libmosquitto's errors: a connection that fails before the broker answers (TLS, say) is
+    // heard of only here.
+    static void OnLog(mosquitto*, void* self, int level, const char* text);
     void Queue(Arrival arrival);
     // A message as a record of its topic's tag; false for a bad payload (reported).
     bool Record(const Arrival& message, std::size_t& tag, tagSampleStruct& record);
@@ -81,6 +86,7 @@ private:
     std::map<std::string, KvQuality::Detector> m_detectors; // of topics with quality numbers
     std::set<std::string> m_badTopics;                      // reported until a good payload
     bool m_connected = false;
+    std::string m_lastStatus; // said once until it changes
     std::function<void(const std::string&)> m_problems;
     std::function<void(const std::string&)> m_status;
     std::string m_error;

@@ -167,6 +167,16 @@ TEST_P(CsvFollowerTest, LinesAppearAsTheyAreCompletedAndABadLineIsReportedOnce) 
     EXPECT_EQ(Values(follower, "TI101"), (std::vector<double>{1.5, 2.5, 3.5}));
     EXPECT_EQ(Values(follower, "FI7"), (std::vector<double>{10, 20, 40}));
     EXPECT_EQ(problems.size(), 1u); // reported once, though looked at again
+
+    // A line no reader takes is not held whole: said once, and the next line reads.
+    Write(std::string(KvGrowingFile::kLongestLine + 10, 'x'));
+    Poll(follower);
+    Write("yyy\n2024-01-01T00:00:04Z,4.5,50\n");
+    Poll(follower);
+    EXPECT_EQ(Values(follower, "TI101"), (std::vector<double>{1.5, 2.5, 3.5, 4.5}));
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_NE(problems[1].find("log.csv:6: the line is longer than 1 MB"), std::string::npos)
+        << problems[1];
 }
 
 TEST_P(CsvFollowerTest, ARotatedOrRewrittenFileIsReadAnew) {
@@ -253,10 +263,12 @@ TEST_F(MqttFeedTest, TopicsBecomeTagsOfNumbersAndJsonAndABadPayloadIsReported) {
     publisher.Send("plant/FI7", R"({"t": 1700000001, "v": 4, "q": 64})");
     publisher.Send("plant/FI7", "twelve");
     publisher.Send("plant/FI7", "also bad");
-    publisher.Send("other/TI9", "1"); // outside the filter
+    publisher.Send("plant/PI3", std::string(70 * 1024, '1')); // longer than any sample's
+    publisher.Send("other/TI9", "1");                         // outside the filter
     ASSERT_TRUE(PollUntil(feed, [&] { return Records(feed, "plant/FI7").size() == 2; }));
-    ASSERT_TRUE(PollUntil(feed, [&] { return problems.size() == 1; }));
+    ASSERT_TRUE(PollUntil(feed, [&] { return problems.size() == 2; }));
     EXPECT_NE(problems[0].find("plant/FI7"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[1].find("plant/PI3: longer than 64 KB"), std::string::npos) << problems[1];
     ASSERT_EQ(Records(feed, "plant/TI101").size(), 1u);
     EXPECT_EQ(Records(feed, "plant/TI101")[0].value.dblVal, 21.5);
     const KvSampleRecords& fi = Records(feed, "plant/FI7");
@@ -330,6 +342,38 @@ TEST_F(MqttFeedTest, AUserAndPasswordAreSentAndNeverShown) {
     ASSERT_TRUE(PollUntil(right, [&] { return Records(right, "plant/TI101").size() == 1; }));
     for (const std::string& line : lines)
         EXPECT_EQ(line.find("s3cr3t"), std::string::npos) << line;
+}
+
+// mqtts:// speaks TLS: the broker's certificate is checked against the CA given (and its name
+// against the host), and samples arrive as over a plain connection.
+TEST_F(MqttFeedTest, TlsChecksTheBrokersCertificate) {
+    MqttBroker probe; // for its folder
+    const std::string dir = probe.Dir().string();
+    const std::string make =
+        "cd " + dir +
+        " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1"
+        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout key.pem -out cert.pem"
+        " > /dev/null 2>&1 && chmod 644 key.pem"; // a broker started as root reads it as its own
+                                                  // user
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    MqttBroker broker("allow_anonymous true\ncertfile " + dir + "/cert.pem\nkeyfile " + dir +
+                      "/key.pem\n");
+    ASSERT_TRUE(broker.Start());
+    KvMqttUrl url;
+    std::string error;
+    ASSERT_TRUE(KvMqttUrl::Parse("mqtts://127.0.0.1:" + std::to_string(broker.Port()) + "/plant/#",
+                                 url, error));
+    KvMqttFeed trusting(url, {.caFile = dir + "/cert.pem"});
+    ASSERT_TRUE(trusting.Start()) << trusting.Error();
+    ASSERT_TRUE(PollUntil(trusting, [&] { return trusting.Connected(); }));
+
+    // Without the CA the system's certificates do not vouch for it: no connection.
+    std::vector<std::string> status;
+    KvMqttFeed doubting(url, {});
+    doubting.SetStatusSink([&](const std::string& s) { status.push_back(s); });
+    ASSERT_TRUE(doubting.Start()) << doubting.Error();
+    ASSERT_TRUE(PollUntil(doubting, [&] { return !status.empty(); }));
+    EXPECT_FALSE(doubting.Connected());
 }
 
 } // namespace

@@ -468,6 +468,12 @@ void KvMultiAxis::MeasureLabels() {
         w = std::max<int>(w, e.cx);
         h = std::max<int>(h, e.cy);
     }
+    if (ShowsExplicitTicks())
+        for (const std::u16string& text : m_tickTexts) {
+            const SIZE e = measurer.Extent(text);
+            w = std::max<int>(w, e.cx);
+            h = std::max<int>(h, e.cy);
+        }
     m_labelCell = {0, 0, w, h};
     SIZE zeros = measurer.Extent(u"00");
     m_rowGap = static_cast<int>(zeros.cy * 0.5 * n);
@@ -518,32 +524,122 @@ POINT KvMultiAxis::LabelPosition(const RECT& r, int rowOffset, int pitch, int ro
     return {r.right, r.bottom + (rows * h) / 2 - pitch * index - rowOffset};
 }
 
-void KvMultiAxis::DrawLabels(CDC* pDC) {
-    if (m_maxLabels <= 1)
-        return;
+double KvMultiAxis::ValueAt(int axis, int index, int count) const {
+    const double t = count > 1 ? static_cast<double>(index) / (count - 1) : 0.0;
+    if (m_axisKind == kTimeAxes) {
+        __int64 first = 0, last = 0;
+        m_timeAxes[axis]->GetRange(first, last);
+        return static_cast<double>(first) + t * static_cast<double>(last - first);
+    }
+    double first = 0, last = 0;
+    m_valueAxes[axis]->GetRange(first, last);
+    return first + t * (last - first);
+}
+
+// Labels at the equal divisions: every labelStride-th, rows of the axes stacked at each tick.
+void KvMultiAxis::AddEvenLabels(std::vector<DrawnLabel>& drawn) {
     RECT r{};
     GetScrolledClientRect(r);
     // A single label has no pitch; it sits at the first tick.
-    int steps = m_labelCount - 1;
-    int pitch = steps > 0 ? (m_orientation != 0 ? Width(r) : Height(r)) / steps : 0;
-    int rows = std::min(m_visibleAxes, GetAxisCount());
-    int h = Height(m_labelCell);
-    bool printing = pDC->IsPrinting();
+    const int steps = m_labelCount - 1;
+    const int span = m_orientation != 0 ? Width(r) : Height(r);
+    const int pitch = steps > 0 ? span / steps : 0;
+    const int rows = std::min(m_visibleAxes, GetAxisCount());
+    const int h = Height(m_labelCell);
     for (int g = 0; g < rows; ++g) {
-        int rowOffset = h * (rows - g - 1);
-        COLORREF previous = pDC->SetTextColor(ColorOf(g));
-        int count = LabelCountOf(g);
+        const int rowOffset = h * (rows - g - 1);
+        const int count = LabelCountOf(g);
         for (int index = 0; index < count; index += m_labelStride) {
-            const std::u16string& text = LabelOf(g, index);
-            POINT p = LabelPosition(r, rowOffset, pitch, rows, count, index);
-            if (printing && m_axisKind == kTimeAxes && m_orientation != 0 && index == 0) {
-                // On paper the first time label starts at the left edge.
-                UINT align = pDC->SetTextAlign(TA_BOTTOM | TA_LEFT);
-                pDC->TextOutW(r.left, p.y, text.c_str(), static_cast<int>(text.size()));
-                pDC->SetTextAlign(align);
-                continue;
-            }
-            pDC->TextOutW(p.x, p.y, text.c_str(), static_cast<int>(text.size()));
+            DrawnLabel label;
+            label.text = LabelOf(g, index);
+            label.axis = g;
+            label.index = index;
+            const double along = count > 1 ? static_cast<double>(span) * index / (count - 1) : 0;
+            label.tick = m_orientation != 0 ? r.left + along : r.bottom - along;
+            label.value = ValueAt(g, index, count);
+            label.at = LabelPosition(r, rowOffset, pitch, rows, count, index);
+            label.color = ColorOf(g);
+            drawn.push_back(std::move(label));
+        }
+    }
+}
+
+// Explicit ticks of the time axis: each label centred on its tick and kept inside the axis; a
+// label that would touch the one before it is left out.
+void KvMultiAxis::AddExplicitLabels(std::vector<DrawnLabel>& drawn) {
+    RECT r{};
+    GetScrolledClientRect(r);
+    __int64 first = 0, last = 0;
+    m_timeAxes[0]->GetRange(first, last);
+    if (last <= first)
+        return;
+    Measurer measurer(m_textExtents);
+    const int gap = std::max<int>(2, measurer.Extent(u"00").cx / 2);
+    const int h = Height(m_labelCell);
+    int reached = r.left - gap; // the right edge of the last label drawn
+    for (size_t i = 0; i < m_tickTimes.size(); ++i) {
+        const __int64 t = m_tickTimes[i];
+        if (t < first || t > last)
+            continue;
+        const SIZE e = measurer.Extent(m_tickTexts[i]);
+        DrawnLabel label;
+        label.text = m_tickTexts[i];
+        label.index = static_cast<int>(i);
+        label.value = static_cast<double>(t);
+        label.color = ColorOf(0);
+        label.tick = r.left + static_cast<double>(Width(r)) * static_cast<double>(t - first) /
+                                  static_cast<double>(last - first);
+        const int left = Clamp(static_cast<int>(label.tick) - e.cx / 2, r.left,
+                               std::max<int>(r.left, r.right - e.cx));
+        if (left < reached + gap)
+            continue;
+        reached = left + e.cx;
+        label.at = {left + e.cx, r.top + h};
+        drawn.push_back(std::move(label));
+    }
+}
+
+std::vector<KvMultiAxis::DrawnLabel> KvMultiAxis::DrawnLabels() {
+    std::vector<DrawnLabel> drawn;
+    if (ShowsExplicitTicks())
+        AddExplicitLabels(drawn);
+    else if (m_maxLabels > 1)
+        AddEvenLabels(drawn);
+    return drawn;
+}
+
+int KvMultiAxis::TextWidth(const std::u16string& text) {
+    Measurer measurer(m_textExtents);
+    return static_cast<int>(measurer.Extent(text).cx);
+}
+
+bool KvMultiAxis::ShowsExplicitTicks() const {
+    return m_axisKind == kTimeAxes && m_orientation != 0 && !m_timeAxes.empty() &&
+           !m_tickTimes.empty();
+}
+
+void KvMultiAxis::SetExplicitTicks(std::vector<__int64> times, std::vector<std::u16string> texts) {
+    m_tickTimes = std::move(times);
+    m_tickTexts = std::move(texts);
+    m_tickTexts.resize(m_tickTimes.size());
+    Changed();
+}
+
+void KvMultiAxis::DrawLabels(CDC* pDC) {
+    RECT r{};
+    GetScrolledClientRect(r);
+    const bool printing = pDC->IsPrinting();
+    const bool even = !ShowsExplicitTicks();
+    for (const DrawnLabel& label : DrawnLabels()) {
+        COLORREF previous = pDC->SetTextColor(label.color);
+        const auto n = static_cast<int>(label.text.size());
+        if (printing && even && m_axisKind == kTimeAxes && m_orientation != 0 && label.index == 0) {
+            // On paper the first time label starts at the left edge.
+            UINT align = pDC->SetTextAlign(TA_BOTTOM | TA_LEFT);
+            pDC->TextOutW(r.left, label.at.y, label.text.c_str(), n);
+            pDC->SetTextAlign(align);
+        } else {
+            pDC->TextOutW(label.at.x, label.at.y, label.text.c_str(), n);
         }
         pDC->SetTextColor(previous);
     }

@@ -66,6 +66,27 @@ public:
     virtual bool SetAxisColor(int index, OLE_COLOR color);
     virtual bool RemoveAxis(int index);
     virtual void RemoveAllAxes();
+    // Ticks of the time axis at given instants with their texts, instead of equal divisions
+    // (empty: equal divisions again). Kept while axes come and go; drawn while the axes are time
+    // axes along a horizontal axis, those inside the first axis's range only.
+    void SetExplicitTicks(std::vector<__int64> times, std::vector<std::u16string> texts);
+    const std::vector<__int64>& GetExplicitTicks() const { return m_tickTimes; }
+    bool ShowsExplicitTicks() const;
+    // One label as drawn: its text, the client pixel of its tick along the axis, the value
+    // there (a file time on a time axis), and the bottom-right point of its text.
+    struct DrawnLabel {
+        std::u16string text;
+        int axis = 0;
+        int index = 0; // among the axis's labels
+        double tick = 0;
+        double value = 0;
+        POINT at{};
+        COLORREF color = 0;
+    };
+    // The width of a text in the labels' font.
+    int TextWidth(const std::u16string& text);
+    // Every label Draw draws, axis by axis, first to last.
+    std::vector<DrawnLabel> DrawnLabels();
     // Size the labels need: all labels in a row (horizontal) or a column (vertical).
     virtual void GetPreferredSize(SIZE& size);
     virtual int GetAxisKind();
@@ -130,6 +151,9 @@ private:
     COLORREF ColorOf(int axis) const;
     void Changed();
     void MeasureFit(int w00, int h00, int n);
+    void AddEvenLabels(std::vector<DrawnLabel>& drawn);
+    void AddExplicitLabels(std::vector<DrawnLabel>& drawn);
+    double ValueAt(int axis, int index, int count) const;
 
     int m_orientation = 0;
     int m_extentHint = 32;
@@ -149,4 +173,6 @@ private:
     static constexpr int kNoWidth = -2147483647 - 1;
     std::unordered_map<const void*, Measured> m_measured;   // by axis
     std::unordered_map<std::u16string, SIZE> m_textExtents; // in the standard font
+    std::vector<__int64> m_tickTimes; // explicit ticks, ascending, with their texts
+    std::vector<std::u16string> m_tickTexts;
 };

@@ -112,11 +112,14 @@ HRESULT KvTrendGrid::SetAllDivisions(LONG x, LONG y, LONG subX, LONG subY) {
     m_divisionsY = y;
     m_subDivisionsX = subX;
     m_subDivisionsY = subY;
-    m_grid.SetVLineCount(x - 1);
+    ApplyXLines();
     m_grid.SetHLineCount(y - 1);
     // Unlike the sub-division properties a count of 0 passes -1 here, which the grid ignores:
     // the previous ticks stay.
-    m_grid.SetXTickCount(static_cast<int>(std::max(Ticks(x, subX), -1LL)));
+    if (m_xLinesAt)
+        ApplyXTicks();
+    else
+        m_grid.SetXTickCount(static_cast<int>(std::max(Ticks(x, subX), -1LL)));
     m_grid.SetYTickCount(static_cast<int>(std::max(Ticks(y, subY), -1LL)));
     SetXLabels();
     SetYLabels();
@@ -161,8 +164,29 @@ void KvTrendGrid::SetYLabels() {
         m_control->SetYDivisions(m_divisionsY + 1);
 }
 
+void KvTrendGrid::PlaceXLines(const KvGridObject::Positions* positions) {
+    if (positions == nullptr && !m_xLinesAt)
+        return;
+    if (positions != nullptr)
+        m_xLinesAt = *positions;
+    else
+        m_xLinesAt.reset();
+    ApplyXLines();
+    ApplyXTicks();
+}
+
+void KvTrendGrid::ApplyXLines() {
+    if (m_xLinesAt)
+        m_grid.SetVLinePositions(*m_xLinesAt);
+    else
+        m_grid.SetVLineCount(m_divisionsX - 1);
+}
+
 void KvTrendGrid::ApplyXTicks() {
-    m_grid.SetXTickCount(TickCount(m_divisionsX, m_subDivisionsX));
+    if (m_xLinesAt)
+        m_grid.SetXTickPositions(*m_xLinesAt);
+    else
+        m_grid.SetXTickCount(TickCount(m_divisionsX, m_subDivisionsX));
 }
 void KvTrendGrid::ApplyYTicks() {
     m_grid.SetYTickCount(TickCount(m_divisionsY, m_subDivisionsY));
@@ -229,7 +253,7 @@ HRESULT KvTrendGrid::PutDivisions(bool alongX, LONG value) {
         return S_OK;
     divisions = value;
     if (alongX) {
-        m_grid.SetVLineCount(value - 1);
+        ApplyXLines();
         SetXLabels();
         ApplyXTicks();
     } else {

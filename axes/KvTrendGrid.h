@@ -4,6 +4,8 @@
 // grid line and at both edges).
 #pragma once
 
+#include <optional>
+
 #include "axes/KvGridObject.h"
 #include "platform/ole/CCmdTarget.h"
 #include "platform/ole/CInterfacePart.h"
@@ -33,6 +35,9 @@ public:
     HRESULT SetAllDivisions(LONG x, LONG y, LONG subX, LONG subY);
     // The divisions of the two axes exchanged (the plot orientation changed).
     void SwapAxes();
+    // The vertical lines and the x ticks at these logical x (the time axis's own ticks), or back
+    // on the x divisions when null.
+    void PlaceXLines(const KvGridObject::Positions* positions);
     // Re-applies a grid colour through the look (the look changed).
     HRESULT SetGridColor(OLE_COLOR color);
     KvGridObject& GetGridObject() { return m_grid; }
@@ -133,6 +138,7 @@ private:
     // A new style and width for the vertical or horizontal lines; width y and colour are kept.
     void SetLinePen(bool vertical, UINT style, LONG width);
     void ApplyGridColor(COLORREF color);
+    void ApplyXLines();
     void ApplyXTicks();
     void ApplyYTicks();
     void SetXLabels();
@@ -145,6 +151,7 @@ private:
     LONG m_divisionsY = 10;
     LONG m_subDivisionsX = 4;
     LONG m_subDivisionsY = 5;
+    std::optional<KvGridObject::Positions> m_xLinesAt; // lines placed by the chart, not divided
 
     XTrendGrid m_xTrendGrid{this};
 };

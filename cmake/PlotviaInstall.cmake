@@ -26,10 +26,11 @@ find_package(Fontconfig REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
+find_package(date REQUIRED) # the zone database, for calendar time axes
 find_package(X11)
-set(PLOTVIA_DEPENDENCIES Freetype Fontconfig PNG JPEG GIF)
+set(PLOTVIA_DEPENDENCIES Freetype Fontconfig PNG JPEG GIF date)
 set(plotvia_dependency_targets Freetype::Freetype Fontconfig::Fontconfig PNG::PNG JPEG::JPEG
-    GIF::GIF)
+    GIF::GIF date::date-tz)
 set(PLOTVIA_PKG_REQUIRES "freetype2 fontconfig libpng cairo libmosquitto")
 # cairo has no CMake package of its own: pkg-config finds it, here and for a consumer
 # (PlotviaConfig.cmake makes the same imported target).
@@ -37,6 +38,14 @@ list(APPEND plotvia_dependency_targets PkgConfig::PLV_CAIRO PkgConfig::PLV_MOSQU
 find_package(Cups REQUIRED)
 list(APPEND PLOTVIA_DEPENDENCIES Cups)
 list(APPEND plotvia_dependency_targets Cups::Cups)
+# The table sources: SQLite files, PostgreSQL servers, and the threads that read their slices.
+find_package(SQLite3 REQUIRED)
+find_package(PostgreSQL REQUIRED)
+find_package(Threads REQUIRED)
+list(APPEND PLOTVIA_DEPENDENCIES SQLite3 PostgreSQL Threads)
+list(APPEND plotvia_dependency_targets SQLite::SQLite3 PostgreSQL::PostgreSQL Threads::Threads)
+# (plotvia.pc names them by library: libpq's own file asks a static link for libraries that
+# only come shared.)
 if(X11_FOUND)
   list(APPEND PLOTVIA_DEPENDENCIES X11)
   list(APPEND plotvia_dependency_targets X11::X11)

@@ -26,6 +26,7 @@ void KvExtCOleControl::OnPaint() {
         ValidateRect(nullptr);
         return;
     }
+    BeforePaint();
     RECT r = GetPaintRect();
     CPaintDC dc(this);
     if (!DrawOffscreen(&dc, r))

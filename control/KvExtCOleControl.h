@@ -37,6 +37,9 @@ protected:
     // Draws the tree straight into the device (a printer, a vector page) in client coordinates,
     // by the same OnDraw as the screen: a printing device gets the printing rules.
     void OnPrintClient(CDC* pDC, UINT flags) override;
+    // Called before each paint of the window, before the update region is taken, so that what
+    // it invalidates is painted in the same pass. Base: nothing.
+    virtual void BeforePaint() {}
     // The rectangle painted: the root's client rectangle, or the control's without a root.
     RECT GetPaintRect();
 };

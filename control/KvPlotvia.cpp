@@ -33,6 +33,7 @@ KvPlotvia::KvPlotvia() : m_backColorProperty(::GetSysColor(COLOR_BTNFACE)) {
     AddInterface<IDispatch>(&m_xPlotvia);
     AddInterface<ISupportErrorInfo>(&m_xErrorInfo);
     AddInterface<IKvChartScaleEvents>(&m_xScaleEvents);
+    AddInterface<IKvAxisTicks>(&m_xAxisTicks);
     AddInterface<IKvChartFollow>(&m_xChartFollow);
     m_follow = std::make_unique<KvChartFollow>(*this);
     InitializeIIDs(&IID_IKvPlotvia, &IID_IKvPlotviaEvents);
@@ -254,8 +255,8 @@ void KvPlotvia::ShowBackColor(bool show) {
 
 void KvPlotvia::UpdateBackgroundFill() {
     const OLE_COLOR c = m_backColorProperty;
-    const bool isDefault = c == 0x02FFFFFF || c == (0x80000000u | COLOR_BTNFACE) ||
-                           c == ::GetSysColor(COLOR_BTNFACE);
+    const bool isDefault =
+        c == 0x02FFFFFF || c == (0x80000000u | COLOR_BTNFACE) || c == ::GetSysColor(COLOR_BTNFACE);
     m_backgroundRect.SetFillMode(m_showBackColor && !isDefault ? 0 : 1);
 }
 
@@ -351,6 +352,11 @@ void KvPlotvia::OnThemeChanged(LPARAM look) {
     m_grid->GetGridColor(&gridColor);
     m_grid->SetGridColor(gridColor); // maps it to the new look again
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void KvPlotvia::BeforePaint() {
+    if (m_trends != nullptr)
+        m_trends->RefreshViews();
 }
 
 void KvPlotvia::OnDraw(CDC* pDC, const RECT& bounds, const RECT& invalid) {

@@ -20,6 +20,7 @@
 #include "layout/KvOverlayCollection.h"
 #include "platform/ole/CInterfacePart.h"
 #include "platform/ole/CSupportErrorInfoPart.h"
+#include "plotvia/IKvAxisTicks.h"
 #include "plotvia/IKvChartFollow.h"
 #include "plotvia/IKvChartScaleEvents.h"
 #include "plotvia/IKvPlotvia.h"
@@ -143,6 +144,9 @@ public:
     // ---- painting -------------------------------------------------------------------------------
     // A printed control wider than 1000 pixels gets 24 more pixels of right margin for the print.
     void OnDraw(CDC* pDC, const RECT& bounds, const RECT& invalid) override;
+    // Trends whose sources reduce their samples to the picture read them again for the view
+    // they show now (a zoom or a new plot size since the last paint).
+    void BeforePaint() override;
 
     // ---- stored properties (KvPlotviaAutomation.cpp) -------------------------------------------
     // "BackColor", "BorderStyle", "PlotType", "PlotOrientation", "AllowSelection",
@@ -243,6 +247,19 @@ protected:
         HRESULT get_ToolTips(IKvToolTips** pVal) override;
     };
 
+    // The chart's explicit time ticks (KvPlotviaTicks.cpp).
+    class XAxisTicks : public CInterfacePart<KvPlotvia, IKvAxisTicks> {
+    public:
+        using CInterfacePart::CInterfacePart;
+        HRESULT SetTimeTicks(VARIANT Times, VARIANT Labels) override;
+        HRESULT ClearTimeTicks() override;
+        HRESULT get_TimeTickCount(LONG* pCount) override;
+        HRESULT GetDrawnLabels(LONG Axis, VARIANT* Texts, VARIANT* Positions,
+                               VARIANT* Values) override;
+        HRESULT GetPlotRect(LONG* Left, LONG* Top, LONG* Right, LONG* Bottom) override;
+        HRESULT GetTextWidth(BSTR Text, LONG* pWidth) override;
+    };
+
     class XChartFollow : public CInterfacePart<KvPlotvia, IKvChartFollow> {
     public:
         using CInterfacePart::CInterfacePart;
@@ -277,6 +294,10 @@ private:
     void AddBarsAxis();
     void UpdateTrendValueAxes();
     void AddDatasetAxes(KvMultiAxis& axis, bool xAxis);
+    // ---- explicit time ticks (KvPlotviaTicks.cpp)
+    HRESULT SetTimeTicks(const VARIANT& times, const VARIANT& labels);
+    void PlaceTimeGridLines();
+    HRESULT GetDrawnLabels(LONG axis, VARIANT* texts, VARIANT* positions, VARIANT* values);
     // ---- destruction steps
     // ------------------------------------------------------------------------
     void DismantleTree();
@@ -357,6 +378,7 @@ private:
     XPlotvia m_xPlotvia{this};
     CSupportErrorInfoPart<KvPlotvia> m_xErrorInfo{this, IID_IKvPlotvia};
     XScaleEvents m_xScaleEvents{this};
+    XAxisTicks m_xAxisTicks{this};
     XChartFollow m_xChartFollow{this};
     std::unique_ptr<KvChartFollow> m_follow;
     bool m_treeAssembled = false;

@@ -98,6 +98,7 @@ void KvPlotvia::UpdateTimeAxis() {
         m_xAxis.SetTimeAxisBase(0, m_timeScale->GetEffectiveBaseFileTime());
         m_xAxis.SetRelative(m_timeScale->ShowsRelative());
     }
+    PlaceTimeGridLines();
     if (m_scooters != nullptr)
         m_scooters->RefreshAll();
 }

@@ -1,26 +1,10 @@
 #include "kvsamples/KvCsvEncoding.h"
 
+#include "platform/sys/WideText.h"
+
 #include <cstdint>
 
 namespace {
-
-void AppendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // The characters of bytes 0x80..0x9F; the five bytes Windows-1252 leaves out stand for the
 // control characters of the same number.
@@ -77,45 +61,38 @@ bool KvCsvEncoding::IsUtf8(std::string_view text) {
 }
 
 std::string KvCsvEncoding::FromWindows1252(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 4);
-    for (const char ch : text) {
-        const auto b = static_cast<unsigned char>(ch);
-        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b);
+    std::u16string wide(text.size(), u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        wide[i] = b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b;
     }
-    return out;
+    return Utf8FromWide(wide);
 }
 
 bool KvCsvEncoding::FromUtf16(std::string_view bytes, bool bigEndian, std::string& out,
                               std::size_t& badOffset) {
-    out.clear();
-    out.reserve(bytes.size() / 2);
-    const auto unit = [&](std::size_t i) {
-        const auto a = static_cast<unsigned char>(bytes[i]);
-        const auto b = static_cast<unsigned char>(bytes[i + 1]);
-        return static_cast<std::uint32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
-    };
-    std::size_t i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
-        std::uint32_t c = unit(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size()) {
-            const std::uint32_t low = unit(i + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            badOffset = i;
+    std::u16string wide(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const auto a = static_cast<unsigned char>(bytes[2 * i]);
+        const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
+        wide[i] = static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    }
+    // Every surrogate comes in a pair, high then low.
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const bool high = wide[i] >= 0xD800 && wide[i] <= 0xDBFF;
+        const bool low = wide[i] >= 0xDC00 && wide[i] <= 0xDFFF;
+        if (high && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (high || low) {
+            badOffset = 2 * i;
             return false;
         }
-        AppendUtf8(out, c);
     }
-    if (i != bytes.size()) {
-        badOffset = i;
+    if (bytes.size() % 2 != 0) {
+        badOffset = bytes.size() - 1;
         return false;
     }
+    out = Utf8FromWide(wide);
     return true;
 }
 

@@ -35,7 +35,7 @@
 //   apart). A bad sample with a number keeps the number and its quality but is not valid; a
 //   sample without a number has quality 0 unless its quality cell says otherwise. An empty
 //   quality cell keeps these defaults.
-// - Every row has as many fields as the header.
+// - Every row has as many fields as the header, and no header line or row is longer than 1 MB.
 // Errors name the file, the line and the column (the 1-based field number; none when the error
 // is not about one field). Of several errors the first in the file is reported, however the
 // file was divided among threads.
@@ -116,8 +116,9 @@ public:
 
     const Error& LastError() const { return m_error; }
 
-    // What a successful read noticed and a user should hear of, in file order as far as it has
-    // one: the quality convention it decided on, ...
+    // What a successful read decided or left out and a user should hear of: the encoding it
+    // fell back to, the quality convention it decided on, each tag's cells that were no number,
+    // and the rows it put in time order (in that order). Empty after a failed read.
     struct Note : Error {
         enum class Kind {
             Quality,    // the convention of the quality cells

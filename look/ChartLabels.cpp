@@ -13,6 +13,7 @@ constexpr int kPerRow = 8;                    // legend names side by side, at m
 constexpr size_t kRowCharacters = 100;        // about what one row of the legend holds
 constexpr int kRowGap = 4;                    // between legend rows, and below them
 constexpr int kTitleGap = 8;                  // above and below the title together
+constexpr int kCornerGap = 3;                 // between the corner date and the plot
 
 } // namespace
 
@@ -57,7 +58,7 @@ HRESULT ChartLabels::Apply(IKvPlotvia* chart, std::vector<Placed>& placed) const
     if (SUCCEEDED(hr))
         hr = AddLegend(chart, target, band);
     if (SUCCEEDED(hr))
-        hr = AddDate(target);
+        hr = AddDate(target, left);
     if (SUCCEEDED(hr))
         hr = AddRows(target);
     return hr;
@@ -123,9 +124,11 @@ HRESULT ChartLabels::AddRows(const Target& target) const {
     return hr;
 }
 
-// The corner left of the time labels and under the value axes: the labels' day, once.
-HRESULT ChartLabels::AddDate(const Target& target) const {
+// The corner left of the time labels and under the value axes: the labels' day, once, ending a
+// little before the plot so that it never runs into the first label.
+HRESULT ChartLabels::AddDate(const Target& target, LONG left) const {
     if (date.empty())
         return S_OK;
-    return AddText(target, date, 50, 50, kvcBottomLeft, kButtonText, kvcAlignCenterCenter);
+    const double x = left > 0 ? 100.0 * (left - kCornerGap) / left : 50;
+    return AddText(target, date, x, 50, kvcBottomLeft, kButtonText, kvcAlignCenterRight);
 }

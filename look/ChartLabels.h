@@ -25,7 +25,7 @@ public:
     };
     std::vector<Entry> legend;
     std::string title; // none when empty
-    std::string date;  // the date the time labels leave out, under the value axes; none when empty
+    std::string date;  // the date the time labels leave out, in the corner left of them; or none
     std::vector<AnnotationFile::Row> rows;
 
     // A text put on the chart: its annotation handle and area.
@@ -55,7 +55,7 @@ private:
     HRESULT AddTitle(const Target& target, const Band& band) const;
     HRESULT AddLegend(IKvPlotvia* chart, const Target& target, const Band& band) const;
     HRESULT AddRows(const Target& target) const;
-    HRESULT AddDate(const Target& target) const;
+    HRESULT AddDate(const Target& target, LONG left) const;
     static HRESULT AddText(const Target& target, const std::string& text, double x, double y,
                            kvcChartAreaEnum area, OLE_COLOR color, kvcAlignEnum alignment);
 };

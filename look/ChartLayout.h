@@ -7,6 +7,10 @@
 //
 // A chart can be laid out again (a host that adds a tag lays it out with every tag): it keeps
 // its trends, position by position, and the texts of the previous layout give way to the new.
+//
+// While the layout lives it follows the chart (ChartFollower): after every zoom, unzoom and
+// resize it plans both axes again for what the chart then shows, and keeps scooters on their
+// instants. Replan does the same for a host that changes the chart's range itself.
 #pragma once
 
 #include "kvsamples/KvSampleTypes.h"
@@ -15,16 +19,24 @@
 #include "look/ChartOptions.h"
 #include "look/ChartTrends.h"
 #include "look/TimeAxisPlan.h"
+#include "plotvia/IKvAxisTicks.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/IKvTrends.h"
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class ChartFollower;
+
 class ChartLayout {
 public:
-    explicit ChartLayout(const ChartOptions& options) : m_options(options) {}
+    explicit ChartLayout(const ChartOptions& options);
+    ~ChartLayout();
+    ChartLayout(const ChartLayout&) = delete;
+    ChartLayout& operator=(const ChartLayout&) = delete;
 
     // The first and last time of the tags' samples (file times); false when no tag has one.
     static bool DataRange(const std::vector<KvTagSamples>& tags, LONGLONG& first, LONGLONG& last);
@@ -53,8 +65,33 @@ public:
     // come): the trends read those sources where they are shown whole.
     HRESULT Fill(IUnknown* control, const std::vector<ChartTrends::HeldTag>& tags,
                  const std::vector<ChartTrends::Style>& styles = {});
+    // Sources that stand for tags in the next Fill of tags as records, by position in tags (null
+    // where the tag's records make one): a table source, whose tag carries its name and value
+    // range but no records.
+    void SetSources(std::vector<PlotviaPtr<IKvSampleSource>> sources) {
+        m_sources = std::move(sources);
+    }
     // The figures of each trend of an xy chart made by Fill (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const;
+    // Plans the axes of the chart Fill laid out again for the range it shows now and the size
+    // it has: round time ticks inside the range (kept exactly), round value ranges, the corner
+    // date, the scooters' time box, and every scooter back on its instant.
+    HRESULT Replan(IUnknown* control);
+    // The same for the time axis alone, after the time range moved (a chart that follows its
+    // newest data).
+    HRESULT ReplanTime(IUnknown* control);
+    // The chart as data (ChartDescription), a JSON text.
+    std::string Describe(IUnknown* control) const;
+    // Stops following the chart (before the chart is given back, when the layout outlives it).
+    void StopFollowing();
+    // Remembers where the chart's scooters stand in time, for Replan to keep them there.
+    void NoteScooters(IUnknown* control);
+
+    // ---- what the layout planned, for its description ------------------------------------------
+    const ChartOptions& Options() const { return m_options; }
+    const TimeAxisPlan& TimePlan() const { return m_plan; }
+    const ChartLabels& LastLabels() const { return m_labels; }
+    const ChartTrends* Trends() const { return m_trends.get(); }
     // What each trend of the last Fill holds, in the order the trends joined the chart.
     const std::vector<ChartTrends::Counts>& TrendCounts() const { return m_counts; }
     // The look keeps what the host set: a BackColor of its own paints the control's margins
@@ -65,6 +102,12 @@ private:
     template <class Tags>
     HRESULT FillTags(IUnknown* control, Tags& tags, const std::vector<ChartTrends::Style>& styles);
     HRESULT ApplyTimeAxis(IKvPlotvia* chart);
+    HRESULT ApplyTimeTicks(IKvPlotvia* chart);
+    HRESULT PlaceScooters(IKvPlotvia* chart);
+    HRESULT PlanShownTime(IKvPlotvia* chart, IKvAxisTicks* ticks, int& plotHeight);
+    // A time chart laid out, and not planning already.
+    bool Plans() const;
+    HRESULT PlaceLabels(IKvPlotvia* chart);
     // The title, the legend (names in the order of the chart's trends), the date and the notes.
     ChartLabels Labels(IKvTrends* trends) const;
 
@@ -74,5 +117,15 @@ private:
     std::vector<std::string> m_legendNames;    // the same with their units, "TI101 [degC]"
     std::vector<ChartTrends::Counts> m_counts; // the same order
     std::vector<ChartLabels::Placed> m_placed; // the texts of the last Fill
+    ChartLabels m_labels;                      // and what they were
     TimeAxisPlan m_plan;
+    std::vector<PlotviaPtr<IKvSampleSource>> m_sources;
+    std::unique_ptr<ChartTrends> m_trends; // of the last Fill
+    struct ScooterTime {
+        LONGLONG instant = 0; // the instant it stands for
+        LONGLONG shown = 0;   // where the layout last put it
+    };
+    std::map<LONG, ScooterTime> m_scooterTimes; // by handle
+    std::unique_ptr<ChartFollower> m_follower;
+    bool m_replanning = false;
 };

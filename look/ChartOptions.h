@@ -22,7 +22,7 @@ public:
     int lineWidth = 0;
     std::optional<int> look;
     std::string title;          // a title above the plot; none when empty
-    std::optional<bool> legend; // unset: a legend when there is more than one tag
+    std::optional<bool> legend; // unset: a legend, for one tag too
     // An xy chart: every tag drawn against the master tag, fitted with the regression
     // (kvcRegressionTypeEnum).
     bool xyChart = false;

@@ -10,6 +10,7 @@
 #include "platform/sys/WideText.h"
 #include "plotvia/IKvHistogram.h"
 #include "plotvia/IKvMemorySampleSource.h"
+#include "plotvia/IKvTableSampleSource.h"
 #include "plotvia/IKvTrendStatistics.h"
 
 #include <algorithm>
@@ -19,6 +20,8 @@ namespace {
 // The no-data pair of a sample source without valid values.
 constexpr double kNoDataMin = 1.7976931348623157e308;
 constexpr double kNoDataMax = -1.7976931348623157e308;
+// Value divisions at most, as the grid has them by default.
+constexpr int kMostDivisions = 10;
 
 // The records inside [from, to] and the nearest one on each side.
 std::pair<KvSampleRecords::const_iterator, KvSampleRecords::const_iterator>
@@ -91,6 +94,7 @@ void ChartTrends::BreakAtGaps(std::size_t i, KvTagSamples& tag, const std::vecto
 
 HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags,
                                  const std::vector<Style>& styles) {
+    m_live = false;
     m_tags.clear();
     m_tags.resize(tags.size());
     for (std::size_t i = 0; i < tags.size(); ++i) {
@@ -103,6 +107,10 @@ HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags,
         tag.min = tags[i].minValue;
         tag.max = tags[i].maxValue;
         tag.hasData = tag.min <= tag.max;
+        if (i < m_given.size() && m_given[i]) {
+            tag.source = m_given[i];
+            continue;
+        }
         // The source writes values with the tag's unit: on its axis and in scooter bubbles.
         const HRESULT hr = KvMemorySampleSource::CreateForTag(std::move(tags[i]), tag.source.Out());
         if (FAILED(hr))
@@ -116,6 +124,7 @@ HRESULT ChartTrends::MakeSources(const std::vector<HeldTag>& tags,
                                  const std::vector<Style>& styles) {
     m_tags.clear();
     m_tags.resize(tags.size());
+    m_live = std::any_of(tags.begin(), tags.end(), [](const HeldTag& t) { return t.live; });
     for (std::size_t i = 0; i < tags.size(); ++i) {
         Tag& tag = m_tags[i];
         KvMemorySampleSource& held = *tags[i].samples;
@@ -168,12 +177,152 @@ void ChartTrends::GroupTags() {
 
 HRESULT ChartTrends::GroupRange(IKvTrend* trend, std::size_t head, LONG divisions, double& start,
                                 double& stop) const {
+    if (head < m_planned.size() && m_planned[head]) {
+        start = m_planned[head]->first;
+        stop = m_planned[head]->second;
+        return S_OK;
+    }
     const auto [min, max] = m_groupExtremes[head];
     if (min > max) // no data: the chart's own rule
         return trend->ComputeAutoscaleRange(min, max, divisions, &start, &stop);
     // The narrowest round range over the grid's divisions, so the data fill the plot.
     RoundRange(min, max, divisions, start, stop, false);
     return S_OK;
+}
+
+// The plot holds a block of one label per axis at each division: as many divisions as fit, and
+// a round range of that many steps for every group.
+ChartTrends::Ranges ChartTrends::DataRanges() const {
+    Ranges ranges;
+    for (std::size_t i = 0; i < m_tags.size(); ++i)
+        if (m_heads[i] == i && m_groupExtremes[i].first <= m_groupExtremes[i].second)
+            ranges.push_back({i, m_groupExtremes[i]});
+    return ranges;
+}
+
+HRESULT ChartTrends::PlanDivisions(IKvPlotvia* chart, Ranges& ranges, int plotHeight,
+                                   LONG& divisions) {
+    m_planned.assign(m_tags.size(), std::nullopt);
+    if (ranges.empty())
+        return S_OK;
+    // A block of labels (one row per axis) and half a row between blocks at most divisions;
+    // more divisions where every other one has its labels.
+    const int axes = static_cast<int>(ranges.size());
+    const int fit = std::max(1, plotHeight / (20 * axes) - 1);
+    std::vector<int> counts;
+    for (int steps = 2; steps <= kMostDivisions; ++steps)
+        if (steps <= fit || (steps % 2 == 0 && steps / 2 <= fit))
+            counts.push_back(steps);
+    const int preferred = std::clamp(plotHeight / 50, 2, kMostDivisions);
+    std::vector<std::pair<double, double>> wanted, rounded;
+    for (const auto& group : ranges)
+        wanted.push_back(group.second);
+    const int steps = ValueAxisPlan::ChooseDivisions(wanted, counts, preferred, rounded);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        ranges[i].second = rounded[i];
+        m_planned[ranges[i].first] = rounded[i];
+    }
+    PlotviaPtr<IKvTrendGrid> grid;
+    HRESULT hr = chart->get_Grid(grid.Out());
+    if (SUCCEEDED(hr))
+        hr = grid->put_DivisionsY(steps);
+    divisions = steps;
+    return hr;
+}
+
+// A shared axis of tags of several units writes its labels without one: the legend names them.
+void ChartTrends::LeaveSharedUnitsOff() {
+    for (std::size_t i = 0; i < m_tags.size(); ++i) {
+        const std::size_t head = m_heads[i];
+        if (head == i || m_tags[i].unit == m_tags[head].unit)
+            continue;
+        if (auto memory = PlotviaPtr<IKvMemorySampleSource>::Query(m_tags[head].source.Get())) {
+            BSTR none = SysAllocString(u"");
+            memory->put_Unit(none);
+            SysFreeString(none);
+        }
+    }
+}
+
+std::vector<std::size_t> ChartTrends::Positions() const {
+    std::vector<std::size_t> positions(m_tags.size(), 0);
+    for (std::size_t i = 0; i < m_order.size(); ++i)
+        positions[m_order[i]] = i;
+    return positions;
+}
+
+std::vector<ChartTrends::Shown> ChartTrends::ShownTrends() const {
+    const std::vector<std::size_t> positions = Positions();
+    std::vector<Shown> shown;
+    for (std::size_t index : m_order) {
+        const Tag& tag = m_tags[index];
+        shown.push_back({tag.name, tag.unit, tag.source.Get(), positions[m_heads[index]]});
+    }
+    return shown;
+}
+
+namespace {
+
+bool ScaleRange(IKvTrend* trend, double& start, double& stop) {
+    PlotviaPtr<IKvChartScale> values;
+    VARIANT a, b;
+    VariantInit(&a);
+    VariantInit(&b);
+    bool ok = SUCCEEDED(trend->get_ValueScale(values.Out())) && SUCCEEDED(values->get_Start(&a)) &&
+              SUCCEEDED(values->get_Stop(&b)) && SUCCEEDED(VariantChangeType(&a, &a, 0, VT_R8)) &&
+              SUCCEEDED(VariantChangeType(&b, &b, 0, VT_R8));
+    if (ok) {
+        start = std::min(a.dblVal, b.dblVal);
+        stop = std::max(a.dblVal, b.dblVal);
+    }
+    VariantClear(&a);
+    VariantClear(&b);
+    return ok;
+}
+
+} // namespace
+
+HRESULT ChartTrends::Replan(IKvPlotvia* chart, int plotHeight) {
+    // Live values keep the ranges that widen as they need.
+    if (m_options.xyChart || m_options.histogramChart || m_order.empty() || m_live)
+        return S_OK;
+    PlotviaPtr<IKvTrends> trends;
+    HRESULT hr = chart->get_Trends(trends.Out());
+    if (FAILED(hr))
+        return hr;
+    std::vector<PlotviaPtr<IKvTrend>> shown(m_order.size());
+    for (std::size_t i = 0; i < m_order.size(); ++i)
+        if (FAILED(hr = trends->Item(static_cast<LONG>(i + 1), shown[i].Out())))
+            return hr;
+    // Not zoomed: round ranges around the data; zoomed: around what each group shows now.
+    LONG level = 0;
+    chart->get_ZoomLevel(&level);
+    const std::vector<std::size_t> positions = Positions();
+    Ranges ranges = DataRanges();
+    for (auto& [head, range] : ranges) {
+        double start = 0, stop = 0;
+        if (level > 0 && ScaleRange(shown[positions[head]].Get(), start, stop) && stop > start)
+            range = {start, stop};
+    }
+    LONG divisions = 0;
+    if (FAILED(hr = PlanDivisions(chart, ranges, plotHeight, divisions)))
+        return hr;
+    for (std::size_t i = 0; i < m_order.size() && SUCCEEDED(hr); ++i) {
+        const std::size_t index = m_order[i];
+        if (!m_planned[m_heads[index]])
+            continue;
+        const auto [low, high] = *m_planned[m_heads[index]];
+        // A range as it was stays untouched: its trend keeps what it drew.
+        double start = 0, stop = 0;
+        if (ScaleRange(shown[i].Get(), start, stop) && start == low && stop == high &&
+            Decimals(index) == ValueAxisPlan::DecimalsFor((high - low) / divisions))
+            continue;
+        PlotviaPtr<IKvChartScale> values;
+        if (SUCCEEDED(hr = SetDecimals(index, (high - low) / divisions)) &&
+            SUCCEEDED(hr = shown[i]->get_ValueScale(values.Out())))
+            hr = values->SetRange(Number(low), Number(high));
+    }
+    return hr;
 }
 
 // One trend of the tag's samples, in its colour, named in scooter bubbles.
@@ -219,9 +368,11 @@ HRESULT ChartTrends::AddTimeValues(IKvTrend* trend, std::size_t index, std::size
     if (FAILED(hr) || FAILED(hr = trend->get_ValueScale(values.Out())) ||
         FAILED(hr = values->put_IsVisible(index == head ? VARIANT_TRUE : VARIANT_FALSE)) ||
         FAILED(hr = SetDecimals(index, (stop - start) / divisions)) ||
+        // The points are made for the range from the start, whatever range the trend had.
+        FAILED(hr = values->SetRange(Number(start), Number(stop))) ||
         FAILED(hr = trend->InitFromSamples(m_tags[index].source.Get())))
         return hr;
-    // The range comes after the samples: the axis then writes its labels through their source.
+    // Again after the samples: the axis then writes its labels through their source.
     return values->SetRange(Number(start), Number(stop));
 }
 
@@ -298,8 +449,23 @@ HRESULT ChartTrends::RelabelValues(IKvTrend* trend, std::size_t index, LONG divi
 
 // Labels sit at every division of the range: each written with the decimals its step needs.
 HRESULT ChartTrends::SetDecimals(std::size_t index, double step) {
+    const LONG decimals = ValueAxisPlan::DecimalsFor(step);
     auto memory = PlotviaPtr<IKvMemorySampleSource>::Query(m_tags[index].source.Get());
-    return memory ? memory->put_Decimals(ValueAxisPlan::DecimalsFor(step)) : S_OK;
+    if (memory)
+        return memory->put_Decimals(decimals);
+    auto table = PlotviaPtr<IKvTableSampleSource>::Query(m_tags[index].source.Get());
+    return table ? table->put_Decimals(decimals) : S_OK;
+}
+
+int ChartTrends::Decimals(std::size_t index) const {
+    auto memory = PlotviaPtr<IKvMemorySampleSource>::Query(m_tags[index].source.Get());
+    auto table = PlotviaPtr<IKvTableSampleSource>::Query(m_tags[index].source.Get());
+    LONG decimals = -1;
+    if (memory)
+        memory->get_Decimals(&decimals);
+    else if (table)
+        table->get_Decimals(&decimals);
+    return static_cast<int>(decimals);
 }
 
 HRESULT ChartTrends::GetDivisions(IKvPlotvia* chart, Divisions& divisions) {
@@ -330,10 +496,19 @@ HRESULT ChartTrends::AddTrends(IKvPlotvia* chart, const std::vector<std::size_t>
     PlotviaPtr<IKvTrends> trends;
     Divisions divisions;
     LONG existing = 0;
+    m_order = order;
+    m_planned.clear();
     HRESULT hr = chart->get_Trends(trends.Out());
     if (FAILED(hr) || FAILED(hr = trends->get_Count(&existing)) ||
         FAILED(hr = GetDivisions(chart, divisions)))
         return hr;
+    if (!m_options.xyChart && !m_options.histogramChart) {
+        LeaveSharedUnitsOff();
+        Ranges ranges = DataRanges();
+        // The title and legend band above and the time labels below take about 100 pixels.
+        if (FAILED(hr = PlanDivisions(chart, ranges, m_options.height - 100, divisions.y)))
+            return hr;
+    }
     for (std::size_t i = 0; SUCCEEDED(hr) && i < order.size(); ++i) {
         const LONG position = static_cast<LONG>(i) < existing ? static_cast<LONG>(i + 1) : 0;
         const std::size_t index = order[i];

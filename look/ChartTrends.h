@@ -68,6 +68,11 @@ public:
                 const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
     HRESULT Add(IKvPlotvia* chart, const std::vector<HeldTag>& tags,
                 const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
+    // Sources that stand for tags, by position in tags (null where the tag's records make one):
+    // a table source, whose tag carries its name and value range but no records.
+    void SetSources(std::vector<PlotviaPtr<IKvSampleSource>> sources) {
+        m_given = std::move(sources);
+    }
     // What the trend of tag i holds (after Add or AddEach), and the records added to it for
     // its gaps.
     Counts CountsOf(std::size_t i) const { return i < m_tags.size() ? m_tags[i].counts : Counts{}; }
@@ -76,6 +81,19 @@ public:
     }
     // The same with the trend of tag i on charts[i] (one histogram per tag).
     HRESULT AddEach(const std::vector<IKvPlotvia*>& charts, std::vector<KvTagSamples>& tags);
+    // The value axes of a time chart made by Add planned again for a plot of that height: round
+    // ranges in the divisions that waste least, with the decimals of their step, around the
+    // data when the chart is not zoomed and around the zoomed ranges when it is.
+    HRESULT Replan(IKvPlotvia* chart, int plotHeight);
+
+    // What the trends were made of, in the order of the chart's trends.
+    struct Shown {
+        std::string name;
+        std::string unit;
+        IKvSampleSource* source = nullptr; // no reference added
+        std::size_t head = 0;              // the position of its group's first trend
+    };
+    std::vector<Shown> ShownTrends() const;
 
 private:
     struct Tag {
@@ -110,7 +128,18 @@ private:
     // Writes the value scale's labels again with the decimals of its step over divisions.
     HRESULT RelabelValues(IKvTrend* trend, std::size_t index, LONG divisions);
     static HRESULT GetDivisions(IKvPlotvia* chart, Divisions& divisions);
+    // The value ranges of the groups shown, by the tag index of their first tag.
+    using Ranges = std::vector<std::pair<std::size_t, std::pair<double, double>>>;
+    // Rounds the groups' ranges in the divisions that suit them all and gives the grid those
+    // divisions; answers them.
+    HRESULT PlanDivisions(IKvPlotvia* chart, Ranges& ranges, int plotHeight, LONG& divisions);
+    // The data's range of every group shown.
+    Ranges DataRanges() const;
+    // For every tag, the position of its trend among the chart's.
+    std::vector<std::size_t> Positions() const;
+    void LeaveSharedUnitsOff();
     HRESULT SetDecimals(std::size_t index, double step);
+    int Decimals(std::size_t index) const;
     // The value range of the group whose first tag is head, rounded as the chart autoscales.
     HRESULT GroupRange(IKvTrend* trend, std::size_t head, LONG divisions, double& start,
                        double& stop) const;
@@ -120,5 +149,10 @@ private:
     LONGLONG m_to;
     std::vector<Tag> m_tags;
     std::vector<std::size_t> m_heads;
+    std::vector<PlotviaPtr<IKvSampleSource>> m_given;
     std::vector<std::pair<double, double>> m_groupExtremes; // by head: minimum and maximum
+    std::vector<std::size_t> m_order; // the tags in the order of the chart's trends
+    bool m_live = false;              // a live tag's range widens as its values need
+    // The round range planned for each group, by the index of its first tag.
+    std::vector<std::optional<std::pair<double, double>>> m_planned;
 };

@@ -1,6 +1,10 @@
 #include "look/ValueAxisPlan.h"
 
+#include "look/RoundRange.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 bool ValueAxisPlan::ModeFromName(const std::string& name, Mode& mode) {
     if (name == "per-tag")
@@ -48,4 +52,33 @@ int ValueAxisPlan::DecimalsFor(double step) {
             return decimals;
     }
     return 15;
+}
+
+int ValueAxisPlan::ChooseDivisions(const std::vector<std::pair<double, double>>& ranges,
+                                   const std::vector<int>& counts, int preferred,
+                                   std::vector<std::pair<double, double>>& rounded) {
+    int best = counts.empty() ? 1 : counts.front();
+    double bestScore = 0;
+    for (const int steps : counts) {
+        double unused = 0;
+        for (const auto& [minimum, maximum] : ranges) {
+            double low = 0, high = 0;
+            RoundRange(minimum, maximum, steps, low, high, false);
+            if (maximum > minimum && high > low)
+                unused += 1 - (maximum - minimum) / (high - low);
+        }
+        // A hundredth of an axis left unused weighs as much as one division off the preferred.
+        const double score = unused + 0.01 * std::abs(steps - preferred);
+        if (steps == counts.front() || score < bestScore - 1e-9) {
+            best = steps;
+            bestScore = score;
+        }
+    }
+    rounded.clear();
+    for (const auto& [minimum, maximum] : ranges) {
+        double low = 0, high = 0;
+        RoundRange(minimum, maximum, best, low, high, false);
+        rounded.emplace_back(low, high);
+    }
+    return best;
 }

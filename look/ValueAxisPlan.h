@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ValueAxisPlan {
@@ -22,6 +23,13 @@ public:
     static Mode Resolve(Mode mode, const std::vector<std::string>& units);
     // For every tag, the index of the first tag of its group: the one whose axis is shown.
     static std::vector<std::size_t> Groups(Mode mode, const std::vector<std::string>& units);
+    // The number of value divisions for the value ranges of the axes shown (minimum, maximum
+    // each): of the counts given, the one whose round ranges (RoundRange, steps of 1, 2 or 5)
+    // leave least of the axes unused, summed over the axes; between near ties, the one nearest
+    // to `preferred`. rounded gets each axis's range in that many divisions.
+    static int ChooseDivisions(const std::vector<std::pair<double, double>>& ranges,
+                               const std::vector<int>& counts, int preferred,
+                               std::vector<std::pair<double, double>>& rounded);
     // The decimals that write every multiple of the label step exactly: 2 -> 0, 0.5 -> 1,
     // 0.25 -> 2, 2.5 -> 1; at most 15.
     static int DecimalsFor(double step);

@@ -1,5 +1,6 @@
 #include "module/KvPlotviaTypeLib.h"
 
+#include "plotvia/IKvAxisTicks.h"
 #include "plotvia/IKvChartBars.h"
 #include "plotvia/IKvChartFollow.h"
 #include "plotvia/IKvChartScale.h"
@@ -39,6 +40,7 @@ const CTypeLibrary kvPlotvias(LIBID_KvPlotvias, u"KvPlotvias", 1, 0,
                                   IID_IKvScooters,         IID_IKvTrendMarkers,
                                   IID_IKvToolTips,         IID_IKvTagDataColors,
                                   IID_IKvChartFollow,      IID_IKvTrendLive,
+                                  IID_IKvAxisTicks,
                               });
 
 } // namespace

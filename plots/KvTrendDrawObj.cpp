@@ -1,5 +1,6 @@
 #include "plots/KvTrendDrawObj.h"
 
+#include "layout/KvMapRect.h"
 #include "platform/gdi/CDC.h"
 #include "plots/KvTrendMarkers.h"
 #include "plotvia/ComApi.h"
@@ -252,6 +253,66 @@ int KvTrendDrawObj::PixelAtTime(LONGLONG time) {
     return static_cast<int>(std::clamp<LONGLONG>(x, INT_MIN, INT_MAX));
 }
 
+// ---- view ---------------------------------------------------------------------------------
+
+LONGLONG KvTrendDrawObj::FirstTimeAtPixel(int x) {
+    LONGLONG lo = m_startTime, hi = m_endTime; // PixelAtTime(hi) >= x
+    while (lo < hi) {
+        const LONGLONG mid = lo + (hi - lo) / 2;
+        if (PixelAtTime(mid) >= x)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+// Mapped the way Draw maps the plot (DrawMapped), on a device of the screen's own.
+std::vector<LONG> KvTrendDrawObj::DeviceColumns(int first, int last) {
+    RECT client;
+    GetClientRect(client);
+    client.right -= 1;
+    client.bottom -= 1;
+    CDC dc;
+    if (client.right <= client.left || client.bottom <= client.top ||
+        !dc.CreateCompatibleDC(nullptr))
+        return {};
+    RECT L;
+    GetLogicalRect(L);
+    std::vector<POINT> points(static_cast<size_t>(last - first) + 1);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = POINT{static_cast<LONG>(first + static_cast<int>(i)), L.top};
+    {
+        KvMapRect mapping(&dc, client, L, false, MM_ANISOTROPIC, GetOrigin(), true);
+        dc.LPtoDP(points.data(), static_cast<int>(points.size()));
+    }
+    std::vector<LONG> columns(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        columns[i] = points[i].x;
+    return columns;
+}
+
+bool KvTrendDrawObj::ViewColumns(std::vector<LONGLONG>& starts) {
+    starts.clear();
+    if (m_endTime <= m_startTime)
+        return false;
+    const int first = PixelAtTime(m_startTime), last = PixelAtTime(m_endTime);
+    // A logical range beyond any screen would ask for a column per logical unit: no view then.
+    if (last < first || last - first > (1 << 20))
+        return false;
+    const std::vector<LONG> device = DeviceColumns(first, last);
+    starts.push_back(m_startTime);
+    for (int x = first + 1; x <= last; ++x) {
+        const size_t i = static_cast<size_t>(x - first);
+        if (!device.empty() && device[i] == device[i - 1])
+            continue;
+        const LONGLONG start = FirstTimeAtPixel(x);
+        if (start > starts.back()) // a logical x that no time reaches starts no column
+            starts.push_back(start);
+    }
+    return true;
+}
+
 // ---- parts ----------------------------------------------------------------------------------
 
 KvTrendMarkers* KvTrendDrawObj::GetMarkers() {
@@ -339,6 +400,14 @@ void KvTrendDrawObj::AppendPlot(const tagSampleStruct* samples, long count) {
         return;
     CopyReader reader(samples, count);
     Unfinish();
+    // A line built to its length grows by half at its first append, so that it is copied again
+    // only after as many samples more, not at the next few appends.
+    if (m_cont.lineOpen) {
+        std::vector<POINT>& run = m_polylines.back()->GetPoints();
+        const size_t wanted = run.size() + static_cast<size_t>(count - from) * 2 + 2;
+        if (run.capacity() < wanted)
+            run.reserve(std::max(wanted, run.size() + run.size() / 2));
+    }
     Consume(reader, from);
     Finish(reader);
     Invalidate(true);

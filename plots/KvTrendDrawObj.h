@@ -73,6 +73,12 @@ public:
     // A sample is good when it is valid and holds a finite 16/32-bit integer or float.
     static bool IsGoodSample(const tagSampleStruct& sample);
 
+    // ---- view (what a source that reduces its samples to the picture is told) ------------
+    // The file times at which the plot's pixel columns begin over its time range, the first one
+    // the range's start: a time's column is the device column its logical x is drawn in. Before
+    // the plot has a size, every logical x counts as a column. False without a time range.
+    bool ViewColumns(std::vector<LONGLONG>& starts);
+
     // ---- parts (the points in the plot's logical coordinates) --------------------------------
     KvTrendMarkers* GetMarkers();
     KvTrendMarkers* GetBadDataMarkers();
@@ -119,6 +125,11 @@ private:
     // Moves the shift into the stored points (saturating), so that they are true again.
     void NormalizeShift();
     template <typename F> void ForEachPoint(F&& f);
+    // The earliest time of the range whose logical x is at least x.
+    LONGLONG FirstTimeAtPixel(int x);
+    // The device column of each logical x from first to last as the plot is drawn; empty when
+    // the plot has no size.
+    std::vector<LONG> DeviceColumns(int first, int last);
     // Points run along x with time (in the direction of the time factor's sign).
     bool IsOrderedAlongX() const { return m_cont.ordered && m_timeFactor > 0; }
     bool StoredLineYAtX(long long x, long long& y);

@@ -9,6 +9,7 @@
 #include "platform/ole/DispTable.h"
 #include "platform/win/WinUser.h"
 #include "plots/KvTrendMarkers.h"
+#include "plotvia/IKvSampleView.h"
 #include "plotvia/KvChartEnums.h"
 #include "plotvia/OleAuto.h"
 #include "render/KvDeviceHelpers.h"
@@ -275,8 +276,10 @@ HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
     m_dataMin = kNoDataMin;
     m_dataMax = kNoDataMax;
     HRESULT hr = S_OK;
-    if (m_source != nullptr)
+    if (m_source != nullptr) {
+        OfferView(true); // a source that reduces its samples first learns what is shown
         hr = CopySamples(m_source);
+    }
     m_statsValid = false;
     m_regressionValid = false;
     ApplyAutoscale(m_autoscale != FALSE);
@@ -298,6 +301,44 @@ HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
             BuildXYPairs();
     }
     return hr;
+}
+
+bool KvTrend::OfferView(bool forget) {
+    if (forget)
+        m_viewOffered = false;
+    if (m_source == nullptr || m_chart == nullptr || m_chart->GetPlotType() != kvcStandardChart)
+        return false;
+    IKvSampleView* view = nullptr;
+    if (FAILED(m_source->QueryInterface(IID_IKvSampleView, reinterpret_cast<void**>(&view))) ||
+        view == nullptr)
+        return false;
+    std::vector<LONGLONG> columns;
+    bool changed = false;
+    const LONGLONG from = m_timePlot.GetStartTime(), to = m_timePlot.GetEndTime();
+    // Markers sit on the samples themselves: a plot that shows them needs every one.
+    const bool shown = m_timePlot.ViewColumns(columns);
+    if (shown && m_timePlot.GetMarkers()->IsVisible())
+        columns.clear();
+    if (shown &&
+        (!m_viewOffered || from != m_viewFrom || to != m_viewTo || columns != m_viewColumns)) {
+        // Told once per view, also when the source fails: the next change tells it again.
+        m_viewOffered = true;
+        m_viewFrom = from;
+        m_viewTo = to;
+        m_viewColumns = std::move(columns);
+        changed = view->SetView(from, to, static_cast<LONG>(m_viewColumns.size()),
+                                m_viewColumns.data()) == S_OK;
+    }
+    view->Release();
+    return changed;
+}
+
+void KvTrend::RefreshView() {
+    if (!OfferView(false))
+        return;
+    m_timePlot.ClearPlot(); // the plot points into the copy about to be replaced
+    CopySamples(m_source);
+    m_timePlot.BuildPlot(m_samples.data(), static_cast<long>(m_samples.size()));
 }
 
 HRESULT KvTrend::AppendFromSource(LONG* taken) {

@@ -110,6 +110,13 @@ public:
     // Widens the chart's left margin so that value labels of the given width fit.
     void FitValueLabelMargin(int labelWidth);
 
+    // ---- sources that reduce their samples to the picture (IKvSampleView) -------------------
+    // On a standard chart, tells the source the view of the time plot when it changed since the
+    // source was last told (a zoom, a new size of the plot, markers shown or hidden), and reads
+    // the samples again when the source says they changed. A plot that shows markers asks for
+    // every sample of its range.
+    void RefreshView();
+
     // ---- zoom and scooter services ------------------------------------------------------------
     // Saves the current ranges as the levels up to level (several equal ones when it jumps),
     // then sets the scales from rect, in the plot area's logical coordinates. A standard chart
@@ -258,6 +265,9 @@ private:
     void TellNewest();
     HRESULT CopySamples(IKvSampleSource* source);
     void ReleaseSamples();
+    // Tells the source the view when it has changed since the last time; true when the source
+    // answers that its samples changed. forget: tell it in any case (a new source).
+    bool OfferView(bool forget);
     void OnValueScaleChanged();
     int AutoscaleDivisions() const;
     std::u16string FormatSample(const tagSampleStruct& sample);
@@ -268,6 +278,11 @@ private:
     KvDatasetDrawObj m_xyPlot;
     KvStdDrawObject* m_layeredPlot = nullptr; // the one of the two in the chart's plot layers
     KvSampleCopy m_samples;
+    // The view the source was last told (OfferView).
+    bool m_viewOffered = false;
+    LONGLONG m_viewFrom = 0;
+    LONGLONG m_viewTo = 0;
+    std::vector<LONGLONG> m_viewColumns;
     bool m_statsValid = false;
     double m_mean = 0.0;
     double m_stdDeviation = 0.0;

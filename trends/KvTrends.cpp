@@ -80,6 +80,11 @@ void KvTrends::SetPlotBackColor(COLORREF color) {
         trend->SetPlotBackColor(color);
 }
 
+void KvTrends::RefreshViews() {
+    for (KvTrend* trend : m_items)
+        trend->RefreshView();
+}
+
 KvTrend* KvTrends::GetAt(int index) const {
     if (index < 0 || index >= GetCount())
         return nullptr;

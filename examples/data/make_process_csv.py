@@ -5,7 +5,8 @@ Tags: TI101 reactor temperature (degC), TI102 cooling water return (degC), PI201
 (bar), FI301 feed flow (m3/h) and ZV401 valve position (%, moved in steps). A few stretches have
 no usable value: their cells are left empty. One stretch of FI301 keeps its values but is marked
 bad in the column FI301.quality (0; an empty quality cell is good), as a historian exports a
-failed transmitter. The output is the same on every run (fixed seed).
+failed transmitter. The line under the header names each tag's unit. The output is the same on
+every run (fixed seed).
 
 usage: make_process_csv.py [OUTPUT]   (default: process.csv next to this script)
 """
@@ -18,6 +19,7 @@ from datetime import datetime, timedelta
 START = datetime(2026, 3, 2, 0, 0, 0)
 SECONDS = 24 * 3600
 TAGS = ["TI101", "TI102", "PI201", "FI301", "ZV401"]
+UNITS = {"TI101": "degC", "TI102": "degC", "PI201": "bar", "FI301": "m3/h", "ZV401": "%"}
 
 # (tag, first second, length in seconds) of the stretches without a usable value.
 BAD = [
@@ -96,6 +98,7 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "process.csv")
     with open(out, "w", newline="\n") as f:
         f.write("time," + ",".join(columns()) + "\n")
+        f.write("unit," + ",".join(UNITS.get(c, "") for c in columns()) + "\n")
         f.writelines(rows())
 
 

@@ -34,13 +34,20 @@ bool ProcessFile::Load(const std::string& path, std::string* error) {
             columns.emplace_back(static_cast<int>(tags.size()) - 1, true);
             continue;
         }
-        tags.push_back(ProcessTag{name.toStdString(), {}, {}});
+        tags.push_back(ProcessTag{name.toStdString(), {}, {}, {}});
         columns.emplace_back(static_cast<int>(tags.size()) - 1, false);
     }
     for (int line = 2; !file.atEnd(); ++line) {
         QStringList cells = QString::fromUtf8(file.readLine()).trimmed().split(',');
         if (cells.size() == 1 && cells.front().isEmpty())
             continue;
+        if (line == 2 && cells.front() == "unit") {
+            for (int c = 1; c < cells.size() && c < header.size(); ++c)
+                if (!columns[static_cast<std::size_t>(c) - 1].second)
+                    tags[static_cast<std::size_t>(columns[static_cast<std::size_t>(c) - 1].first)]
+                        .unit = cells[c].toStdString();
+            continue;
+        }
         if (cells.size() != header.size())
             return Fail(error, path, line,
                         "has " + std::to_string(cells.size()) + " cells, not " +

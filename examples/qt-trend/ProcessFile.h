@@ -1,5 +1,6 @@
 // The example's process data: a CSV file with a "time" column of ISO instants (UTC) and one
 // column per tag; a column "<tag>.quality" beside a tag holds its samples' qualities (empty: good).
+// A line "unit,..." under the header names the tags' units.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 struct ProcessTag {
     std::string name;
+    std::string unit;
     std::vector<double> values;        // NaN where a row has no value
     std::vector<std::int32_t> quality; // -1 good; empty when the file has no quality column
 };

@@ -13,7 +13,8 @@ TrendWindow::TrendWindow(ProcessFile data, const QString& title)
     setWindowTitle(title);
     setCentralWidget(m_chart);
     for (const ProcessTag& tag : m_data.tags)
-        m_chart->chart().addTrend(m_data.times, tag.values, tag.quality, {.name = tag.name});
+        m_chart->chart().addTrend(m_data.times, tag.values, tag.quality,
+                                  {.name = tag.name, .unit = tag.unit});
 
     QToolBar* tools = addToolBar("Chart");
     tools->setMovable(false);

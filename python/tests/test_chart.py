@@ -39,9 +39,10 @@ def read_process_csv(path):
 
 
 def with_units(path, target, units):
-    """A copy of the process-data file with a units line under its header."""
+    """A copy of the process-data file with these units in its units line."""
     with open(path) as f:
         header = f.readline()
+        f.readline()  # the file's own units
         body = f.read()
     with open(target, "w") as f:
         f.write(header + ",".join(["unit"] + units) + "\n" + body)
@@ -64,7 +65,7 @@ def compare_pictures(actual, expected, name, output_dir, testing):
 
 # The options of `plotvia render` and the same chart through the convenience layer: its
 # arguments, those of Chart and add_trend, the time range set (as --from and --to), and the
-# units of the file's columns (none: the example file as it is).
+# units of the file's columns (none: the example file's own).
 RENDERS = {
     "defaults": ([], {}, {}, None, None),
     "stepped-wide-morning-no-legend": (
@@ -76,6 +77,7 @@ RENDERS = {
         ["--markers", "circle", "--from", "2026-03-02T06:00:00", "--to", "2026-03-02T06:30:00"],
         {}, {"markers": 3}, ("2026-03-02T06:00:00", "2026-03-02T06:30:00"),
         ["degC", "degC", "bar", "m3/h", "", "%"]),
+    "no-units": ([], {}, {}, None, ["", "", "", "", "", ""]),
 }
 
 

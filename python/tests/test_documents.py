@@ -12,10 +12,14 @@ from conftest import minutes
 
 
 @pytest.fixture
-def drawn(chart):
-    chart.add_trend(minutes(240), 50 + 20 * np.sin(np.arange(240) / 30), name="TI101",
+def drawn():
+    # Without a legend: its text in the trend's red would count as the trend's. The curve stays
+    # off the round ends of its axis (30 and 70), where the plot's edge would clip it.
+    chart = plotvia.Chart(400, 300, legend=False)
+    chart.add_trend(minutes(240), 50 + 19 * np.sin(np.arange(240) / 30), name="TI101",
                     unit="degC", color=(200, 30, 30))
-    return chart
+    yield chart
+    chart.close()
 
 
 def dark_box(pixels):
@@ -39,8 +43,8 @@ def test_pdf_and_svg_show_the_pngs_chart_with_its_texts(drawn, tmp_path, testing
         assert np.abs(np.subtract(dark_box(other), dark_box(png))).max() <= 2, name
     text = subprocess.run(["pdftotext", str(tmp_path / "chart.pdf"), "-"], check=True,
                           capture_output=True, text=True).stdout
-    assert "80 degC" in text and "02:00" in text
-    assert ">80 degC</text>" in (tmp_path / "chart.svg").read_text()
+    assert "60 degC" in text and "02:00" in text
+    assert ">60 degC</text>" in (tmp_path / "chart.svg").read_text()
 
 
 def test_png_at_300_dpi_keeps_the_layout_in_inches(drawn, tmp_path, testing):

@@ -4,6 +4,7 @@
 #include "plotvia/IKvToolTips.h"
 #include "plotvia/OleAuto.h"
 #include "plotvia/PlotviaPtr.h"
+#include "plotvia/PlotviaWindowBackend.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -186,8 +187,9 @@ TEST_F(Widget, AResizeLaysTheChartOutAgain) {
     EXPECT_EQ(fresh.image().pixels, widget->chart().image().pixels);
 }
 
-// The application's own timer keeps firing while the chart's drag loop runs, and the drag, fed
-// by timers too, moves the scooter.
+// The application's own timer keeps firing while the chart's drag loop runs (the chart holds the
+// mouse capture): its ticks move the mouse and finally let go of the button, so the drag ends
+// only if they come, and the scooter moves.
 TEST_F(Widget, TheApplicationsTimerFiresDuringAScooterDrag) {
     DoubleClick(Center());
     ASSERT_TRUE(WaitFor([this] { return widget->chart().scooters().size() == 1; }));
@@ -196,23 +198,25 @@ TEST_F(Widget, TheApplicationsTimerFiresDuringAScooterDrag) {
     QSignalSpy moved(widget.get(), &ChartWidget::scooterMoved);
 
     int ticksWhileDragging = 0;
-    bool dragging = false;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ticksWhileDragging += dragging ? 1 : 0; });
-    ticker.start(5);
+    bool released = false;
     QPoint start = Center();
-    QTest::mousePress(widget.get(), Qt::LeftButton, {}, start);
-    dragging = true;
-    for (int step = 1; step <= 4; ++step)
-        QTimer::singleShot(20 * step, widget.get(), [this, start, step] {
-            QTest::mouseMove(widget.get(), start + QPoint(15 * step, 0));
-        });
-    QTimer::singleShot(120, widget.get(), [&] {
-        QTest::mouseRelease(widget.get(), Qt::LeftButton, {}, start + QPoint(60, 0));
-        dragging = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (released || PlotviaBackendCaptureWindow() == nullptr)
+            return;
+        ++ticksWhileDragging;
+        if (ticksWhileDragging % 2 == 0 && ticksWhileDragging < 10)
+            QTest::mouseMove(widget.get(), start + QPoint(8 * ticksWhileDragging, 0));
+        if (ticksWhileDragging == 10) {
+            QTest::mouseRelease(widget.get(), Qt::LeftButton, {}, start + QPoint(80, 0));
+            released = true;
+        }
     });
-    ASSERT_TRUE(WaitFor([&] { return !dragging && widget->chart().scooterTime(handle) > placed; }));
-    EXPECT_GE(ticksWhileDragging, 5);
+    ticker.start(5);
+    QTest::mousePress(widget.get(), Qt::LeftButton, {}, start);
+    ASSERT_TRUE(WaitFor([&] { return released && PlotviaBackendCaptureWindow() == nullptr; }));
+    EXPECT_EQ(ticksWhileDragging, 10);
+    EXPECT_GT(widget->chart().scooterTime(handle), placed);
     ASSERT_GE(moved.count(), 1);
     EXPECT_EQ(moved.last().at(0).toInt(), static_cast<int>(handle));
 }
@@ -245,10 +249,12 @@ TEST_F(Widget, AToolTipAppearsAndGoesOnQtsClock) {
     EXPECT_GE(clock.elapsed(), 100);                      // the mouse rested 100 ms first
     EXPECT_NE(QApplication::activeWindow(), tipWindow()); // the keyboard stays where it was
 
-    QTest::mouseMove(widget.get(), QPoint(-40, -40)); // away, off the widget
+    // Away, off the widget: the tip goes after its leave checks, long before its idle time (10 s)
+    // could end it.
+    QTest::mouseMove(widget.get(), QPoint(-40, -40));
     clock.restart();
-    ASSERT_TRUE(WaitFor([&] { return tipWindow() == nullptr; }));
-    EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_TRUE(WaitFor([&] { return tipWindow() == nullptr; }, 8000));
+    EXPECT_LT(clock.elapsed(), 8000);
 }
 
 // The widget goes while its chart is in the middle of a drag (a timer of the application closes

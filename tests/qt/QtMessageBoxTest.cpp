@@ -6,33 +6,40 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 TEST(QtMessageBox, WaitsForTheAnswerWhileTheApplicationRuns) {
     ASSERT_TRUE(PlatformStart("qt"));
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(5);
+    // The application's timer: it counts its ticks while the box is up, and after a few of them
+    // (or after five seconds, whatever happens) the person reads the box and presses Cancel.
+    int ticksWhileShown = 0;
     QString shownText;
     QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
-    // The person reads the box for a moment, then presses Cancel.
-    QTimer::singleShot(80, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                shownText = box->text();
-                shownIcon = box->icon();
-                box->button(QMessageBox::Cancel)->click();
-            }
+    QElapsedTimer clock;
+    clock.start();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            if (++ticksWhileShown < 5 && clock.elapsed() < 5000)
+                return;
+            shownText = box->text();
+            shownIcon = box->icon();
+            box->button(QMessageBox::Cancel)->click();
+        }
     });
+    ticker.start(5);
     int answer = MessageBoxW(nullptr, u"The zoom area is too small.", u"Plotvia",
                              MB_OKCANCEL | MB_ICONWARNING);
     EXPECT_EQ(answer, IDCANCEL);
+    EXPECT_GE(ticksWhileShown, 5);
     EXPECT_EQ(shownText, "The zoom area is too small.");
     EXPECT_EQ(shownIcon, QMessageBox::Warning);
-    EXPECT_GE(ticks, 5);
     ASSERT_EQ(GetRecordedMessageBoxes().size(), 1u);
     EXPECT_EQ(GetRecordedMessageBoxes().front().type, MB_OKCANCEL | MB_ICONWARNING);
     PlatformStop();

@@ -166,8 +166,8 @@ protected:
 
 } // namespace
 
-// More than one tag: every name in its trend's colour above the plot, side by side in the order
-// of the trends; one tag, or --no-legend: none; --legend names a single tag too.
+// Every name in its trend's colour above the plot, side by side in the order of the trends, a
+// single tag's too; --no-legend: none.
 TEST_F(ChartLabelsTest, TheLegendNamesEveryTagInItsColourAboveThePlot) {
     struct Case {
         std::vector<std::string> args;
@@ -175,8 +175,8 @@ TEST_F(ChartLabelsTest, TheLegendNamesEveryTagInItsColourAboveThePlot) {
     } cases[] = {
         {{}, true},
         {{"--no-legend"}, false},
-        {{"--tags", "PI201"}, false},
-        {{"--tags", "PI201", "--legend"}, true},
+        {{"--tags", "PI201"}, true},
+        {{"--tags", "PI201", "--no-legend"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "defaults" : c.args.back());

@@ -34,19 +34,19 @@ struct Case {
 
 class TimeAxisTest : public CliChart {
 protected:
-    // The labels of the chart's time axis for the case, checking that the grid divides the axis
-    // at the labels and that the axis has room for all of them.
+    // The labels the chart's time axis draws for the case, checking that every tick the layout
+    // gave the chart has its label drawn.
     std::vector<std::string> Labels(const Case& c) {
         KvPlotvia* chart = Open(c.name, c.csv, c.options);
         if (chart == nullptr)
             return {"error: " + error};
-        const std::vector<std::string> labels = Utf8(chart->GetXAxis().GetAxisLabels(0));
-        LONG divisions = 0;
-        PlotviaPtr<IKvTrendGrid> grid;
-        if (SUCCEEDED(Chart()->get_Grid(grid.Out())))
-            grid->get_DivisionsX(&divisions);
-        EXPECT_EQ(static_cast<size_t>(divisions) + 1, labels.size()) << c.name;
-        EXPECT_GT(chart->GetXAxis().GetMaxLabels(), divisions) << c.name << ": labels dropped";
+        std::vector<std::string> labels;
+        for (const KvMultiAxis::DrawnLabel& label : chart->GetXAxis().DrawnLabels())
+            labels.push_back(Utf8FromWide(label.text));
+        auto ticks = PlotviaPtr<IKvAxisTicks>::Query(Chart().Get());
+        LONG count = 0;
+        EXPECT_TRUE(ticks && SUCCEEDED(ticks->get_TimeTickCount(&count)));
+        EXPECT_EQ(static_cast<size_t>(count), labels.size()) << c.name << ": labels dropped";
         return labels;
     }
 };
@@ -57,7 +57,7 @@ TEST_F(TimeAxisTest, LabelsFallOnPleasantInstants) {
         {"day",
          File(0, 24 * hour - 60, 60),
          {},
-         {"00:00", "03:00", "06:00", "09:00", "12:00", "15:00", "18:00", "21:00", "00:00"}},
+         {"00:00", "03:00", "06:00", "09:00", "12:00", "15:00", "18:00", "21:00", "24:00"}},
         {"morning",
          File(7 * hour + 800, 11 * hour + 2885, 5),
          {"--utc"},
@@ -91,12 +91,12 @@ TEST_F(TimeAxisTest, LabelsFallOnPleasantInstants) {
          {"--tz", "America/New_York"},
          {"00:00", "01:00", "02:00", "03:00", "04:00", "05:00", "06:00"}},
         // Summer time starts at 01:00Z on 29 March: that day has 23 hours. The labels stay on
-        // whole hours and show the hour that was skipped.
+        // the round hours of the wall clock; 02:00 never happens that day.
         {"spring",
          File(26 * 86400 + 23 * hour, 27 * 86400 + 22 * hour - 60, 60, "Z"),
          {"--tz", "Europe/Berlin", "--size", "1200x600"},
-         {"03-29 00:00", "03-29 04:00", "03-29 07:00", "03-29 10:00", "03-29 13:00", "03-29 16:00",
-          "03-29 19:00", "03-29 22:00", "03-30 01:00"}},
+         {"00:00", "04:00", "06:00", "08:00", "10:00", "12:00", "14:00", "16:00", "18:00", "20:00",
+          "22:00", "24:00"}},
         {"given range",
          File(0, 24 * hour - 60, 60),
          {"--from", "2026-03-02T06:00:00", "--to", "2026-03-02T18:00"},
@@ -105,7 +105,7 @@ TEST_F(TimeAxisTest, LabelsFallOnPleasantInstants) {
          File(0, 24 * hour - 60, 60),
          {"--from", "2026-03-02T06:00:00"},
          {"06:00", "08:00", "10:00", "12:00", "14:00", "16:00", "18:00", "20:00", "22:00",
-          "00:00"}},
+          "24:00"}},
         {"to alone",
          File(0, 24 * hour - 60, 60),
          {"--to", "2026-03-02T12:00:00"},
@@ -113,7 +113,7 @@ TEST_F(TimeAxisTest, LabelsFallOnPleasantInstants) {
         {"narrow",
          File(0, 24 * hour - 60, 60),
          {"--size", "400x300"},
-         {"00:00", "06:00", "12:00", "18:00", "00:00"}},
+         {"00:00", "06:00", "12:00", "18:00", "24:00"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Labels(c), c.labels) << c.name;
@@ -126,7 +126,9 @@ TEST_F(TimeAxisTest, EveryLabelFitsAtAnyWidth) {
     for (const char* size : {"320x200", "320x240", "517x300", "1024x600", "1920x400"})
         for (const std::string& csv : files) {
             const std::vector<std::string> labels = Labels({"size", csv, {"--size", size}, {}});
-            EXPECT_GE(labels.size(), 2u) << size << ": " << labels.front();
+            // In the narrowest plot a time to the tenth of a second fills half the axis.
+            EXPECT_GE(labels.size(), size == std::string("200x150") ? 1u : 2u)
+                << size << ": " << labels.front();
         }
 }
 
@@ -169,10 +171,14 @@ TEST_F(TimeAxisTest, TheRepeatedAutumnHourIsReadInTheZoneAskedFor) {
         csv += std::string("2026-11-01T") + times[i] + ":00," + std::to_string(i) + "\n";
     KvPlotvia* chart = Open("autumn", csv, {"--tz", "America/New_York"});
     ASSERT_NE(chart, nullptr) << error;
-    // Four hours of real time in half hours; the clock shows 01:00 and 01:30 twice.
-    EXPECT_EQ(Utf8(chart->GetXAxis().GetAxisLabels(0)),
-              (std::vector<std::string>{"00:00", "00:30", "01:00", "01:30", "01:00", "01:30",
-                                        "02:00", "02:30", "03:00"}));
+    // Four hours of real time in half hours; the clock shows 01:00 and 01:30 twice, told apart
+    // by the zone's abbreviation.
+    std::vector<std::string> labels;
+    for (const KvMultiAxis::DrawnLabel& label : chart->GetXAxis().DrawnLabels())
+        labels.push_back(Utf8FromWide(label.text));
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"00:00", "00:30", "01:00 EDT", "01:30 EDT", "01:00 EST",
+                                        "01:30 EST", "02:00", "02:30", "03:00"}));
 }
 
 // The README's example: a day at one-second resolution, gridlines and labels every three hours.
@@ -182,7 +188,7 @@ TEST_F(TimeAxisTest, TheExampleDayReadsOnWholeHours) {
     csv << file.rdbuf();
     EXPECT_EQ(Labels({"example", csv.str(), {}, {}}),
               (std::vector<std::string>{"00:00", "03:00", "06:00", "09:00", "12:00", "15:00",
-                                        "18:00", "21:00", "00:00"}));
+                                        "18:00", "21:00", "24:00"}));
 }
 
 TEST_F(TimeAxisTest, AGivenEndOutsideTheDataIsReported) {

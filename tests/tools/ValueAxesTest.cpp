@@ -39,21 +39,21 @@ TEST_F(ValueAxesTest, LabelsHaveTheDecimalsOfTheirStep) {
         {"temperature",
          181.3,
          0.9,
-         {"181", "182", "183", "184", "185", "186", "187", "188", "189", "190", "191"}},
+         {"181", "182", "183", "184", "185", "186", "187", "188", "189", "190"}},
         {"fraction",
          0.1,
          0.09,
-         {"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0", "1.1"}},
+         {"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"}},
         {"small",
          0.011,
          0.0017,
-         {"0.010", "0.012", "0.014", "0.016", "0.018", "0.020", "0.022", "0.024", "0.026", "0.028",
-          "0.030"}},
+         {"0.010", "0.012", "0.014", "0.016", "0.018", "0.020", "0.022", "0.024", "0.026",
+          "0.028"}},
         {"large",
          12000,
          900,
-         {"12000", "13000", "14000", "15000", "16000", "17000", "18000", "19000", "20000", "21000",
-          "22000"}},
+         {"12000", "13000", "14000", "15000", "16000", "17000", "18000", "19000", "20000",
+          "21000"}},
         {"flat",
          5,
          0,
@@ -75,14 +75,15 @@ TEST_F(ValueAxesTest, AxesPerTagSharedOrByUnit) {
         int axes;
         double firstStop; // the top of the first axis
     };
-    // Tag k runs from 10 k to 10 k + 9: alone it gets the round range 0 .. 10 over the ten
-    // divisions; three tags together (0 .. 29) get 0 .. 50, seven (0 .. 69) 0 .. 100.
+    // Tag k runs from 10 k to 10 k + 9. The divisions are the ones that leave least of the axes
+    // unused: alone the tag fills 0 .. 9 in nine steps; three tags together (0 .. 29) get
+    // 0 .. 30, seven (0 .. 69) 0 .. 70. Seven axes side by side have room for fewer steps.
     const Case cases[] = {
         {"default few", 3, {}, 3, 10},
-        {"default many", 7, {}, 1, 100},
+        {"default many", 7, {}, 1, 70},
         {"per-tag", 7, {"--axes", "per-tag"}, 7, 10},
-        {"shared", 3, {"--axes", "shared"}, 1, 50},
-        {"by-unit without units", 2, {"--axes", "by-unit"}, 2, 10},
+        {"shared", 3, {"--axes", "shared"}, 1, 30},
+        {"by-unit without units", 2, {"--axes", "by-unit"}, 2, 9},
     };
     for (const Case& c : cases) {
         KvPlotvia* chart = Open(c.name, Tags(c.tags, 0, 1, 10), c.options);
@@ -208,7 +209,9 @@ TEST_F(ValueAxesTest, ExportsOfOtherStylesReadAsTheyMean) {
                             {"--parse-time", "%d.%m.%Y %H:%M:%S", "--decimal", "comma", "--from",
                              "24.12.2026 14:00:00", "--utc"});
     ASSERT_NE(chart, nullptr) << error;
-    EXPECT_EQ(Utf8(chart->GetXAxis().GetAxisLabels(0)).front(), "14:00") << "--from as given";
+    ASSERT_FALSE(chart->GetXAxis().DrawnLabels().empty());
+    EXPECT_EQ(Utf8FromWide(chart->GetXAxis().DrawnLabels().front().text), "14:00")
+        << "--from as given";
     double start = 0, stop = 0;
     ASSERT_TRUE(chart->GetValueAxis().GetValueAxisRange(0, start, stop));
     EXPECT_LE(start, 1000.5);

@@ -13,12 +13,14 @@
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
+#include "sources/KvTableUrl.h"
 #include "tools/plotvia/CustomChartSetup.h"
 #include "tools/plotvia/HistogramChartSetup.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -67,14 +69,12 @@ bool ChartSetup::ResolveRange(LONGLONG dataStart, LONGLONG dataEnd) {
         !ParseOptionTime("--to", m_options.to, "2026-03-02T18:00:00", to))
         return false;
     if (from ? *from < 0 : dataStart < 0) { // before 1601-01-01: no chart time
-        m_error = from ? std::string("--from: the range starts")
-                       : m_options.dataPath + ": the data start";
+        m_error = from ? std::string("--from: the range starts") : DataName() + ": the data start";
         m_error += " before 1601-01-01, the earliest time a chart shows";
         return false;
     }
     if (!m_layout.PlanTime(dataStart, dataEnd, from, to)) {
-        m_error = !from && !to
-                      ? m_options.dataPath + ": the data span no time (fewer than two time stamps)"
+        m_error = !from && !to ? DataName() + ": the data span no time (fewer than two time stamps)"
                   : from && to ? "the time range is empty: --to must come after --from"
                   : from       ? "--from: '" + m_options.from + "' is not before the last sample"
                                : "--to: '" + m_options.to + "' is not after the first sample";
@@ -105,6 +105,8 @@ bool ChartSetup::Load() {
         !AnnotationFile::Read(m_options.annotatePath, m_notes, m_error))
         return false;
     m_layout.SetNotes(m_notes);
+    if (KvTableUrl::KindOf(m_options.dataPath) != KvTableUrl::Kind::None)
+        return LoadTable();
     if (m_options.customChart)
         return DatasetFile::Read(m_options.dataPath, m_datasets, m_error);
     KvCsvReader::Options readOptions;
@@ -266,8 +268,10 @@ IUnknown* ChartSetup::CreateHistograms(HWND host) {
         charts.push_back(chart.Get()); // the control holds the chart
         titles.push_back(HistogramChartSetup::Title(m_options.title, m_tags[i]));
     }
+    ChartTrends trendLayout(m_options, m_layout.From(), m_layout.To());
+    trendLayout.SetSources(TableSources());
     if (SUCCEEDED(hr))
-        hr = ChartTrends(m_options, m_layout.From(), m_layout.To()).AddEach(charts, m_tags);
+        hr = trendLayout.AddEach(charts, m_tags);
     for (size_t i = 0; SUCCEEDED(hr) && i < charts.size(); ++i) {
         ChartLabels labels;
         labels.title = titles[i];
@@ -276,6 +280,11 @@ IUnknown* ChartSetup::CreateHistograms(HWND host) {
         hr = labels.Apply(charts[i], placed);
     }
     m_panels.assign(controls.begin() + (controls.empty() ? 0 : 1), controls.end());
+    if (SUCCEEDED(hr) && !controls.empty() && !m_tableSources.empty() &&
+        !ReadTableViews(controls.front())) {
+        m_badInput = true;
+        hr = E_FAIL;
+    }
     if (FAILED(hr) || controls.empty())
         return Failed(controls.empty() ? nullptr : controls.front());
     return controls.front();
@@ -304,9 +313,25 @@ IUnknown* ChartSetup::CreateChart(HWND host) {
     if (m_options.customChart)
         return CreateCustom(host);
     IUnknown* control = NewControl(host, nullptr);
+    m_layout.SetSources(TableSources());
     if (control == nullptr || FAILED(m_layout.Fill(control, m_tags)))
         return Failed(control);
+    if (!m_tableSources.empty() && !ReadTableViews(control)) {
+        PlotviaReleaseControl(control);
+        m_badInput = true;
+        return nullptr;
+    }
     return control;
+}
+
+bool ChartSetup::SaveText(const std::string& text, const std::string& path, std::string* error) {
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    return PictureFile::Replace(
+        path,
+        [&bytes](const std::string& temporary) {
+            return PictureFile::WriteBytes(temporary, bytes);
+        },
+        error);
 }
 
 bool ChartSetup::SavePicture(HWND window, const std::string& path, int dpi, std::string* error,

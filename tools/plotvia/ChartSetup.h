@@ -8,20 +8,26 @@
 #include "kvsamples/KvSampleTypes.h"
 #include "look/AnnotationFile.h"
 #include "look/ChartLayout.h"
+#include "plotvia/IKvTableSampleSource.h"
+#include "plotvia/PlotviaPtr.h"
 #include "tools/plotvia/DatasetFile.h"
 #include "tools/plotvia/RenderOptions.h"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class KvTableReader;
+class KvTableSampleSource;
 class PixelSurface;
 
 class ChartSetup {
 public:
-    explicit ChartSetup(const RenderOptions& options) : m_options(options), m_layout(options) {}
+    explicit ChartSetup(const RenderOptions& options);
+    ~ChartSetup();
 
     // Shows a progress bar on standard error while the file loads.
     void SetShowProgress(bool show) { m_showProgress = show; }
@@ -39,6 +45,12 @@ public:
     void ReleasePanels();
     const std::string& Error() const { return m_error; }
     bool BadInput() const { return m_badInput; }
+    // The table sources of a database's tags, in tag order (no reference added; for tests).
+    std::vector<IKvTableSampleSource*> TableSourcesForTest() const;
+    // The chart made by CreateChart as data (ChartDescription).
+    std::string Describe(IUnknown* control) const { return m_layout.Describe(control); }
+    // The layout stops following the chart; before the chart is given back.
+    void StopFollowing() { m_layout.StopFollowing(); }
     // The figures of each trend of an xy chart made by CreateChart (XYChartSetup).
     std::string StatisticsText(IUnknown* control) const { return m_layout.StatisticsText(control); }
 
@@ -52,6 +64,9 @@ public:
     static bool SavePicture(HWND window, const std::string& path, int dpi = 0,
                             std::string* error = nullptr,
                             const std::function<bool(std::string*)>& alongside = {});
+    // Writes text to path in the same safe way.
+    static bool SaveText(const std::string& text, const std::string& path,
+                         std::string* error = nullptr);
 
 private:
     // A control at rect of host (all of it when null), or null; NewLookedControl also in the
@@ -62,6 +77,14 @@ private:
     IUnknown* CreateCustom(HWND host);
     IUnknown* Failed(IUnknown* control);
     bool ResolveRange(LONGLONG dataStart, LONGLONG dataEnd);
+    // A database table instead of a file (TableSetup.cpp): the tags, their range and value
+    // ranges from the database, a table source per tag.
+    bool LoadTable();
+    // Lets the table sources of a time chart read the view the laid-out plot shows.
+    bool ReadTableViews(IUnknown* control);
+    // The table sources by tag for the layout (empty for a file).
+    std::vector<PlotviaPtr<IKvSampleSource>> TableSources() const;
+    const std::string& DataName() const;
     bool SomethingToDraw(LONGLONG dataFirst, LONGLONG dataLast);
     static std::string FormatHint(const std::string& format);
     std::string TimeText(LONGLONG time) const;
@@ -76,8 +99,11 @@ private:
     std::function<void(const std::string&)> m_noteSink;
     std::vector<KvTagSamples> m_tags;
     std::vector<AnnotationFile::Row> m_notes;
-    std::vector<DatasetFile::Dataset> m_datasets; // of a custom chart
-    std::vector<IUnknown*> m_panels;              // the histograms after the first
+    std::vector<DatasetFile::Dataset> m_datasets;     // of a custom chart
+    std::vector<IUnknown*> m_panels;                  // the histograms after the first
+    std::shared_ptr<KvTableReader> m_table;           // of a database
+    std::vector<KvTableSampleSource*> m_tableSources; // one reference each, by tag
+    std::string m_dataName;                           // the data as messages name it
     std::string m_error;
     bool m_badInput = false;
 };

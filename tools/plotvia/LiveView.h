@@ -6,6 +6,7 @@
 // what the feed brought every 50 ms.
 #pragma once
 
+#include "kvsamples/KvSampleTypes.h"
 #include "look/ChartLayout.h"
 #include "look/LiveValueRanges.h"
 #include "tools/plotvia/RenderOptions.h"
@@ -37,6 +38,8 @@ public:
     // A control in host laid out with the feed's tags, following the newest data; null with
     // Error() (BadInput() for a wrong property file).
     IUnknown* CreateChart(HWND host);
+    // The chart made by CreateChart as data (ChartDescription).
+    std::string Describe(IUnknown* control) const { return m_layout.Describe(control); }
     // The title is kept by interaction (zoom levels) from base on.
     void ShowIn(ViewInteraction* interaction, std::u16string base);
     // Takes what the feed brought (the timer calls it).
@@ -51,6 +54,8 @@ private:
     std::vector<PlotviaPtr<IKvSampleSource>> Sources();
     HRESULT LayOut(); // every tag again, the shown time range kept
     void Tell(const std::string& message, bool problem);
+    // Breaks a tag's line at outages (the look's rule) in samples about to join it.
+    void BreakGaps(std::size_t tag, const KvSampleRecords& held, KvSampleRecords& batch);
     void ShowState();
 
     const RenderOptions& m_options;
@@ -63,6 +68,12 @@ private:
     UINT_PTR m_timer = 0;
     ViewInteraction* m_interaction = nullptr;
     std::u16string m_base;
+    // By tag: the typical interval of its samples and how many it held when it was measured.
+    struct Spacing {
+        std::size_t measured = 0;
+        LONGLONG typical = 0;
+    };
+    std::vector<Spacing> m_spacing;
     std::string m_connection; // the last word on it, for the title
     std::string m_problem;    // the last problem, for the title
     std::function<void(const std::string&)> m_messages;

@@ -25,15 +25,19 @@ int RenderCommand::Run() {
         PlotviaStop();
         return Fail(setup.BadInput() ? kBadInput : kFailed, setup.Error());
     }
-    // The host holds every chart: one, or a histogram per tag. The properties are saved with the
-    // picture: when they cannot be, no picture is left either.
+    // The host holds every chart: one, or a histogram per tag. The properties and the description
+    // are saved with the picture: when they cannot be, no picture is left either.
     const auto saveProperties = [&](std::string* why) {
-        return m_options.savePropertiesPath.empty() ||
-               SUCCEEDED(PlotviaSaveControlProperties(control, m_options.savePropertiesPath, why));
+        return (m_options.savePropertiesPath.empty() ||
+                SUCCEEDED(PlotviaSaveControlProperties(control, m_options.savePropertiesPath,
+                                                       why))) &&
+               (m_options.describePath.empty() ||
+                ChartSetup::SaveText(setup.Describe(control), m_options.describePath, why));
     };
     bool saved =
         ChartSetup::SavePicture(host, m_options.outputPath, m_options.dpi, &error, saveProperties);
     m_statistics = m_options.stats && saved ? setup.StatisticsText(control) : std::string();
+    setup.StopFollowing();
     setup.ReleasePanels();
     PlotviaReleaseControl(control);
     PlotviaStop();

@@ -6,6 +6,7 @@
 #include "look/TrendGaps.h"
 #include "look/XYChartSetup.h"
 #include "sources/KvMqttUrl.h"
+#include "sources/KvTableUrl.h"
 
 #include <CLI/CLI.hpp>
 
@@ -85,6 +86,13 @@ int RenderOptions::LookFromName(const std::string& name) {
 
 // The options both commands take.
 #define PLOTVIA_CHART_OPTIONS                                                                      \
+    "  --table NAME          with DATA a database, sqlite:PATH or\n"                               \
+    "                        postgresql://USER@HOST:PORT/DB: the table to draw,\n"                 \
+    "                        long (tag, time, value[, quality]) or, without a\n"                   \
+    "                        tag column, wide (time and a column per tag)\n"                       \
+    "  --tag-column NAME, --time-column NAME, --value-column NAME,\n"                              \
+    "  --quality-column NAME the table's columns where they are not named tag,\n"                  \
+    "                        time, value and quality (any letter case)\n"                          \
     "  --tags A,B,...        draw only these columns, in this order\n"                             \
     "  --from TIME           start of the time range, kept exactly\n"                              \
     "  --to TIME             end of the time range, kept exactly\n"                                \
@@ -119,7 +127,7 @@ int RenderOptions::LookFromName(const std::string& name) {
     "                        user's setting)\n"                                                    \
     "  --title TEXT          a title above the plot\n"                                             \
     "  --legend, --no-legend name every tag in its colour above the plot, or\n"                    \
-    "                        not (default: a legend for more than one tag)\n"                      \
+    "                        not (default: a legend, for a single tag too)\n"                      \
     "  --annotate FILE       texts to put on the chart, one area,x,y,text per line\n"              \
     "                        (see README)\n"                                                       \
     "  --chart KIND          trend (default): each column over time; xy: each\n"                   \
@@ -139,6 +147,8 @@ int RenderOptions::LookFromName(const std::string& name) {
     "                        plot type, orientation, selection, scooters, scales)\n"               \
     "                        from a property file (see README); the other options\n"               \
     "                        apply after it\n"                                                     \
+    "  --describe FILE.json  also write the chart as data: its axes' labels with\n"                \
+    "                        their instants and values, its trends and scooters\n"                 \
     "  -h, --help            show this text\n"                                                     \
     "  --version             show the version\n"
 
@@ -244,6 +254,21 @@ bool RenderOptions::CheckPicture(const char* option, const std::string& path,
             "' is not a picture name the chart can be written as (use .png, .jpg, .jpeg, .pdf, "
             ".svg or .ps)";
     return false;
+}
+
+// The description is a text file of its own: never the picture or the data it is made of.
+bool RenderOptions::CheckDescription(std::string& error) const {
+    if (describePath.empty())
+        return true;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const std::string* other : {&outputPath, &snapshotPath, &dataPath})
+        if (!other->empty() &&
+            fs::weakly_canonical(*other, ec) == fs::weakly_canonical(describePath, ec)) {
+            error = "--describe: '" + describePath + "' is also the data or the picture file";
+            return false;
+        }
+    return true;
 }
 
 // A file to write goes into a folder that is there.
@@ -374,7 +399,9 @@ bool RenderOptions::Check(const Given& given, std::string& error) {
     return CheckReading(given, error) && CheckChart(given, error) &&
            CheckPicture("--output", outputPath, error) &&
            CheckFolder("--save-properties", savePropertiesPath, error) &&
-           CheckPicture("--snapshot", snapshotPath, error) && CheckLive(given, error);
+           CheckFolder("--describe", describePath, error) &&
+           CheckPicture("--snapshot", snapshotPath, error) && CheckLive(given, error) &&
+           CheckDescription(error);
 }
 
 bool RenderOptions::IsMqtt() const {
@@ -539,7 +566,7 @@ bool RenderOptions::CheckChart(const Given& given, std::string& error) {
         error = "--chart xy needs --master TAG: the column the others are drawn against";
         return false;
     }
-    if (!CheckKindOptions(given, error))
+    if (!CheckKindOptions(given, error) || !CheckTableOptions(given, error))
         return false;
     if (xyChart && given.markers.empty())
         markerStyle = MarkerStyleFromName("circle"); // an xy chart shows its points
@@ -579,6 +606,38 @@ bool RenderOptions::CheckKindOptions(const Given& given, std::string& error) {
     }
     if (customChart && axes == ValueAxisPlan::Mode::ByUnit) {
         error = "the datasets of a custom chart have no units: --axes shared or per-tag";
+        return false;
+    }
+    return true;
+}
+
+// The table options belong to a database, and what reads files does not apply to one.
+bool RenderOptions::CheckTableOptions(const Given&, std::string& error) {
+    const bool database = KvTableUrl::KindOf(dataPath) != KvTableUrl::Kind::None;
+    const char* tableOnly = !table.empty()           ? "--table"
+                            : !tagColumn.empty()     ? "--tag-column"
+                            : !timeColumn.empty()    ? "--time-column"
+                            : !valueColumn.empty()   ? "--value-column"
+                            : !qualityColumn.empty() ? "--quality-column"
+                                                     : nullptr;
+    if (!database && tableOnly != nullptr) {
+        error = std::string(tableOnly) +
+                " belongs to a database: DATA as sqlite:PATH or postgresql://USER@HOST/DB";
+        return false;
+    }
+    if (!database)
+        return true;
+    const char* fileOnly = !timeFormat.empty()                              ? "--parse-time"
+                           : decimal != 0                                   ? "--decimal"
+                           : encoding != KvCsvEncoding::Encoding::Automatic ? "--encoding"
+                           : customChart                                    ? "--chart custom"
+                                                                            : nullptr;
+    if (fileOnly != nullptr) {
+        error = std::string(fileOnly) + " belongs to a file, not to a database table";
+        return false;
+    }
+    if (table.empty()) {
+        error = "a database needs --table: the table (or view) to draw";
         return false;
     }
     return true;
@@ -663,6 +722,12 @@ bool RenderOptions::Parse(const std::vector<std::string>& args, std::string& err
     app.add_option("--regression", given.regression);
     app.add_option("--bins", given.bins);
     app.add_option("--properties", propertiesPath);
+    app.add_option("--table", table);
+    app.add_option("--tag-column", tagColumn);
+    app.add_option("--time-column", timeColumn);
+    app.add_option("--value-column", valueColumn);
+    app.add_option("--quality-column", qualityColumn);
+    app.add_option("--describe", describePath);
     if (!m_view) {
         app.add_flag("--stats", stats);
         app.add_option("--save-properties", savePropertiesPath);

@@ -25,6 +25,7 @@ public:
     std::string snapshotPath;       // view: write the first complete picture here and exit
     std::string propertiesPath;     // the chart's stored properties to load before it is filled
     std::string savePropertiesPath; // render: write the chart's stored properties here
+    std::string describePath;       // the chart as data (JSON) is written here
     int dpi = 0;                    // --dpi: dots per inch of the picture; 0: the format's own
     // How the data file is read: the quality convention (--quality) and whether uncertain
     // samples count as bad (--uncertain bad).
@@ -33,6 +34,10 @@ public:
     // --strict: a cell that is no number, or a row out of time order, is an error.
     bool strict = false;
     KvCsvEncoding::Encoding encoding = KvCsvEncoding::Encoding::Automatic; // --encoding
+    // A table of a database (dataPath "sqlite:PATH" or "postgresql://..."), and its columns
+    // where their names are not the defaults.
+    std::string table;
+    std::string tagColumn, timeColumn, valueColumn, qualityColumn;
     // --stats prints the figures of each column of an xy chart (render only).
     bool stats = false;
     // view: live data. --follow shows a CSV file that is still being written; an mqtt:// or
@@ -101,9 +106,11 @@ private:
     bool CheckReading(const Given& given, std::string& error);
     bool ParseGaps(const std::string& text);
     bool CheckKindOptions(const Given& given, std::string& error);
+    bool CheckTableOptions(const Given& given, std::string& error);
     bool CheckChart(const Given& given, std::string& error);
     bool Check(const Given& given, std::string& error);
     bool ParseSize(const std::string& text, std::string& error);
+    bool CheckDescription(std::string& error) const;
     bool ParseDpi(const std::string& text, std::string& error);
     bool CheckPicture(const char* option, const std::string& path, std::string& error) const;
     static bool CheckFolder(const char* option, const std::string& path, std::string& error);

@@ -6,9 +6,11 @@
 #include "platform/win/WinUser.h"
 #include "plotvia/PlotviaHost.h"
 #include "sources/KvMqttUrl.h"
+#include "sources/KvTableUrl.h"
 #include "tools/plotvia/ChartSetup.h"
 #include "tools/plotvia/LiveView.h"
 
+#include <cctype>
 #include <filesystem>
 
 namespace {
@@ -17,12 +19,26 @@ bool IsQuitKey(const MSG& msg) {
     return msg.message == WM_KEYDOWN && (msg.wParam == 'Q' || msg.wParam == VK_ESCAPE);
 }
 
-// The file's name, or a feed's URL as it stands.
-std::u16string TitleFor(const std::string& dataPath) {
+// The file's name, a feed's URL as it stands, or a database's URL without a password and the
+// table.
+std::u16string TitleFor(const std::string& dataPath, const std::string& table) {
+    if (KvTableUrl::KindOf(dataPath) != KvTableUrl::Kind::None)
+        return u"Plotvia - " + WideFromUtf8(KvTableUrl::Redacted(dataPath) + " " + table);
     const std::string shown = KvMqttUrl::IsMqtt(dataPath)
                                   ? dataPath
                                   : std::filesystem::path(dataPath).filename().string();
     return u"Plotvia - " + WideFromUtf8(shown);
+}
+
+// The name prints are saved under: the file's, or the table's (a URL may hold a password).
+std::string PrintStemFor(const std::string& dataPath, const std::string& table) {
+    if (KvTableUrl::KindOf(dataPath) == KvTableUrl::Kind::None)
+        return std::filesystem::path(dataPath).stem().string();
+    std::string stem = table;
+    for (char& c : stem)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            c = '_';
+    return stem;
 }
 
 } // namespace
@@ -53,15 +69,26 @@ int ViewCommand::Open() {
         return OpenWindow([this](HWND host) { return m_live->CreateChart(host); },
                           [this] { return m_live->BadInput(); });
     }
-    ChartSetup setup(m_options);
+    // The setup stays while the chart is shown: its layout follows the chart.
+    m_setup = std::make_unique<ChartSetup>(m_options);
+    ChartSetup& setup = *m_setup;
     setup.SetShowProgress(m_showProgress);
     setup.SetNoteSink(m_noteSink);
-    if (!setup.Load())
-        return Fail(kBadInput, setup.Error());
-    const int status = OpenWindow([&](HWND host) { return setup.CreateChart(host); },
-                                  [&] { return setup.BadInput(); });
+    if (!setup.Load()) {
+        const std::string error = setup.Error();
+        m_setup.reset();
+        return Fail(kBadInput, error);
+    }
+    std::string why; // the setup goes when the window cannot be had
+    const int status = OpenWindow(
+        [&](HWND host) {
+            IUnknown* control = setup.CreateChart(host);
+            why = control == nullptr ? setup.Error() : std::string();
+            return control;
+        },
+        [&] { return setup.BadInput(); });
     if (status != kOk && m_error.empty())
-        m_error = setup.Error();
+        m_error = why;
     return status;
 }
 
@@ -75,8 +102,8 @@ int ViewCommand::OpenWindow(const std::function<IUnknown*(HWND)>& createChart,
         return Fail(kFailed, "cannot open a window: " + error);
     }
     m_started = true;
-    m_host =
-        PlotviaCreateHostWindow(m_options.width, m_options.height, TitleFor(m_options.dataPath));
+    m_host = PlotviaCreateHostWindow(m_options.width, m_options.height,
+                                     TitleFor(m_options.dataPath, m_options.table));
     if (m_host == nullptr) {
         Close();
         return Fail(kFailed, "cannot open a window");
@@ -88,17 +115,17 @@ int ViewCommand::OpenWindow(const std::function<IUnknown*(HWND)>& createChart,
         Close();
         return Fail(bad ? kBadInput : kFailed, why);
     }
-    m_interaction =
-        std::make_unique<ViewInteraction>(m_control, m_host, TitleFor(m_options.dataPath));
+    m_interaction = std::make_unique<ViewInteraction>(
+        m_control, m_host, TitleFor(m_options.dataPath, m_options.table));
     m_interaction->SetPrintStem(m_options.IsMqtt()
                                     ? std::string("mqtt")
-                                    : std::filesystem::path(m_options.dataPath).stem().string());
+                                    : PrintStemFor(m_options.dataPath, m_options.table));
     if (!m_interaction->Connect()) {
         Close();
         return Fail(kFailed, "cannot connect to the chart's events");
     }
     if (m_live)
-        m_live->ShowIn(m_interaction.get(), TitleFor(m_options.dataPath));
+        m_live->ShowIn(m_interaction.get(), TitleFor(m_options.dataPath, m_options.table));
     // Keys go to the chart, where the message loop sees them.
     SetFocus(ChartWindow());
     return kOk;
@@ -108,6 +135,9 @@ int ViewCommand::RunLoop() {
     MSG msg;
     while (IsWindow(m_host) && GetMessageW(&msg, nullptr, 0, 0)) {
         if (IsQuitKey(msg)) {
+            // The chart as the person leaves it.
+            if (!m_options.describePath.empty() && Describe(m_options.describePath) != kOk)
+                return kFailed;
             DestroyWindow(m_host);
             continue;
         }
@@ -126,12 +156,28 @@ int ViewCommand::Snapshot(const std::string& path) {
     return kOk;
 }
 
+int ViewCommand::Describe(const std::string& path) {
+    if (m_control == nullptr || (m_setup == nullptr && m_live == nullptr))
+        return Fail(kFailed, path + ": no chart to describe");
+    PlotviaPumpMessages();
+    std::string error;
+    const std::string text = m_live ? m_live->Describe(m_control) : m_setup->Describe(m_control);
+    if (!ChartSetup::SaveText(text, path, &error))
+        return Fail(kFailed, error);
+    return kOk;
+}
+
 void ViewCommand::Close() {
     m_live.reset(); // no more polls: the feed and its timer go
     m_interaction.reset();
+    if (m_setup != nullptr) {
+        m_setup->StopFollowing();
+        m_setup->ReleasePanels();
+    }
     if (m_control != nullptr)
         PlotviaReleaseControl(m_control);
     m_control = nullptr;
+    m_setup.reset();
     if (m_host != nullptr && IsWindow(m_host))
         DestroyWindow(m_host);
     m_host = nullptr;
@@ -144,9 +190,11 @@ int ViewCommand::Run() {
     int status = Open();
     if (status != kOk)
         return status;
-    if (!m_options.snapshotPath.empty())
+    if (!m_options.describePath.empty())
+        status = Describe(m_options.describePath); // the chart as first shown
+    if (status == kOk && !m_options.snapshotPath.empty())
         status = Snapshot(m_options.snapshotPath);
-    else
+    else if (status == kOk)
         status = RunLoop();
     Close();
     return status;

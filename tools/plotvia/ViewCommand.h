@@ -2,7 +2,8 @@
 // on the X display (whatever PLOTVIA_BACKEND says) until the window is closed or q / Escape is
 // pressed. The chart follows the window's size; scooters, zoom and unzoom work as ViewInteraction
 // says. With a snapshot path the window's first complete picture is written (PNG or JPEG) instead
-// and the command ends.
+// and the command ends. A description path gets the chart as data when it is first shown, and
+// again as it is left when q or Escape ends the view.
 #pragma once
 
 #include "plotvia/IUnknown.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 
+class ChartSetup;
 class LiveView;
 class ViewInteraction;
 
@@ -42,6 +44,8 @@ public:
     int RunLoop();
     // Paints what is pending and writes the chart (the whole client area) as a picture file.
     int Snapshot(const std::string& path);
+    // Writes the chart as it is now as data (--describe).
+    int Describe(const std::string& path);
     // Releases the chart and stops the window system; nothing when not open.
     void Close();
     HWND HostWindow() const { return m_host; }
@@ -61,6 +65,7 @@ private:
     HWND m_host = nullptr;
     IUnknown* m_control = nullptr;
     std::unique_ptr<ViewInteraction> m_interaction;
-    std::unique_ptr<LiveView> m_live; // live data: the feed, after the interaction goes
+    std::unique_ptr<LiveView> m_live;    // live data: the feed, after the interaction goes
+    std::unique_ptr<ChartSetup> m_setup; // a file's chart: its layout follows the chart
     std::string m_error;
 };

@@ -1,0 +1,136 @@
+// What the tests read back from a chart's description (--describe): the time axis's labels and
+// step and the plot, picked out of the JSON text, and checks of a label against the wall clock
+// of its zone as the C library reads it (KvTimeZone, independent of the layout's own calendar).
+#pragma once
+
+#include "kvtime/KvTimeZone.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+struct DescribedLabel {
+    std::string text;
+    double x = 0;
+    std::string time; // ISO 8601 with offset
+    LONGLONG fileTime = 0;
+    long offsetSeconds = 0;
+};
+
+struct DescribedTimeAxis {
+    std::vector<DescribedLabel> labels;
+    int stepCount = 0;
+    std::string stepUnit;
+    int plotLeft = 0, plotRight = 0;
+    std::string corner;
+};
+
+// "2026-10-25T02:00:00.250+01:00" (or Z) as a file time and its offset.
+inline bool ParseIso(const std::string& text, LONGLONG& fileTime, long& offset) {
+    static const std::regex iso(
+        R"((\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(?:\.(\d{3}))?(Z|([+-])(\d\d):(\d\d)))");
+    std::smatch m;
+    if (!std::regex_match(text, m, iso))
+        return false;
+    std::tm fields{};
+    fields.tm_year = std::stoi(m[1]) - 1900;
+    fields.tm_mon = std::stoi(m[2]) - 1;
+    fields.tm_mday = std::stoi(m[3]);
+    fields.tm_hour = std::stoi(m[4]);
+    fields.tm_min = std::stoi(m[5]);
+    fields.tm_sec = std::stoi(m[6]);
+    const long long wall = timegm(&fields);
+    offset = m[8] == "Z"
+                 ? 0
+                 : (m[9] == "-" ? -1 : 1) * (std::stol(m[10]) * 3600 + std::stol(m[11]) * 60);
+    const long long ms = m[7].matched ? std::stoll(m[7]) : 0;
+    fileTime = ((wall - offset) + 11'644'473'600LL) * 10'000'000LL + ms * 10'000;
+    return true;
+}
+
+inline DescribedTimeAxis ReadTimeAxis(const std::string& json) {
+    DescribedTimeAxis axis;
+    const size_t start = json.find("\"time_axis\"");
+    const size_t end = json.find("\"value_axes\"");
+    if (start == std::string::npos || end == std::string::npos)
+        return axis;
+    const std::string part = json.substr(start, end - start);
+    static const std::regex label(
+        R"re(\{"text": "([^"]*)", "x": ([-0-9.e+]+), "time": "([^"]*)"\})re");
+    for (std::sregex_iterator it(part.begin(), part.end(), label), none; it != none; ++it) {
+        DescribedLabel l;
+        l.text = (*it)[1];
+        l.x = std::stod((*it)[2]);
+        l.time = (*it)[3];
+        EXPECT_TRUE(ParseIso(l.time, l.fileTime, l.offsetSeconds)) << l.time;
+        axis.labels.push_back(l);
+    }
+    std::smatch m;
+    if (std::regex_search(part, m, std::regex(R"re("step": \[(\d+), "(\w+)"\])re"))) {
+        axis.stepCount = std::stoi(m[1]);
+        axis.stepUnit = m[2];
+    }
+    if (std::regex_search(part, m, std::regex(R"re("corner": "([^"]*)")re")))
+        axis.corner = m[1];
+    if (std::regex_search(json, m, std::regex(R"re("plot": \[(\d+), (\d+), (\d+), (\d+)\])re"))) {
+        axis.plotLeft = std::stoi(m[1]);
+        axis.plotRight = std::stoi(m[3]);
+    }
+    return axis;
+}
+
+// A label's instant is round in its zone for the step: the wall clock there has nothing below
+// the step's unit and counts whole steps, and the offset the description gives is the zone's.
+inline ::testing::AssertionResult IsRound(const DescribedLabel& label, const std::string& zone,
+                                          const std::string& unit, int count) {
+    KvTimeZone::WallClock clock;
+    if (!KvTimeZone::ToWallClock(label.fileTime, zone, clock))
+        return ::testing::AssertionFailure() << label.time << ": no wall clock";
+    if (clock.offsetSeconds != label.offsetSeconds)
+        return ::testing::AssertionFailure()
+               << label.time << ": the zone's offset is " << clock.offsetSeconds;
+    const std::tm& f = clock.fields;
+    const long ms = clock.ticks / 10'000;
+    bool round = true;
+    if (unit == "millisecond")
+        round = clock.ticks % 10'000 == 0 && ms % count == 0;
+    else if (clock.ticks != 0)
+        round = false;
+    else if (unit == "second")
+        round = f.tm_sec % count == 0;
+    else if (unit == "minute")
+        round = f.tm_sec == 0 && f.tm_min % count == 0;
+    else if (unit == "hour")
+        round = f.tm_sec == 0 && f.tm_min == 0 && f.tm_hour % count == 0;
+    else
+        round = f.tm_sec == 0 && f.tm_min == 0 && f.tm_hour == 0 &&
+                (unit != "week" || f.tm_wday == 1) && (unit != "month" || f.tm_mday == 1) &&
+                (unit != "month" || f.tm_mon % count == 0) &&
+                (unit != "year" ||
+                 (f.tm_mday == 1 && f.tm_mon == 0 && (f.tm_year + 1900) % count == 0));
+    if (!round)
+        return ::testing::AssertionFailure() << label.time << " (" << label.text << ") is not on a "
+                                             << count << " " << unit << " step in " << zone;
+    return ::testing::AssertionSuccess();
+}
+
+// Every label round for the axis's step, instants strictly increasing, texts distinct, ticks
+// inside the plot.
+inline void ExpectTrueAxis(const DescribedTimeAxis& axis, const std::string& zone,
+                           const std::string& what) {
+    EXPECT_FALSE(axis.labels.empty()) << what;
+    std::set<std::string> texts;
+    for (size_t i = 0; i < axis.labels.size(); ++i) {
+        const DescribedLabel& l = axis.labels[i];
+        EXPECT_TRUE(IsRound(l, zone, axis.stepUnit, axis.stepCount)) << what;
+        if (i > 0) {
+            EXPECT_GT(l.fileTime, axis.labels[i - 1].fileTime) << what << ": " << l.time;
+        }
+        EXPECT_TRUE(texts.insert(l.text).second) << what << ": '" << l.text << "' twice";
+        EXPECT_GE(l.x, axis.plotLeft) << what << ": " << l.text;
+        EXPECT_LE(l.x, axis.plotRight) << what << ": " << l.text;
+    }
+}

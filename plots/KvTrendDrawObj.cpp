@@ -388,6 +388,15 @@ void KvTrendDrawObj::RebuildPlot() {
         BuildPlot(m_copy, m_copyCount);
 }
 
+void KvTrendDrawObj::ExtendToNowAgain() {
+    if (m_copy == nullptr || !extendToNow || !m_cont.lineOpen)
+        return;
+    CopyReader reader(m_copy, m_copyCount);
+    Unfinish();
+    Finish(reader);
+    Invalidate(true);
+}
+
 void KvTrendDrawObj::AppendPlot(const tagSampleStruct* samples, long count) {
     const long from = m_copyCount;
     if (m_copy == nullptr || samples == nullptr || count < from) {

@@ -894,8 +894,9 @@ void KvTrendDrawObj::DrawLines(CDC* pDC, const RECT& paint, const RECT& L) {
             line->Draw(pDC, paint);
         return;
     }
-    const long long margin =
-        std::llabs(KvDeviceUnits::PixelsToLogicalX(pDC, std::max(GetLineWidth(), 1) + 3));
+    // The device draws no pen wider than 4096 pixels; a host's wider width must not overflow.
+    const long long margin = std::llabs(
+        KvDeviceUnits::PixelsToLogicalX(pDC, std::clamp(GetLineWidth(), 1, 4096) + 3));
     const long long from = std::min(L.left, L.right) - margin;
     const long long to = std::max(L.left, L.right) + margin;
     auto line = std::partition_point(

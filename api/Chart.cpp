@@ -388,7 +388,11 @@ bool Chart::zoom(Time from, Time to) {
         if (SUCCEEDED(hr))
             hr = trendTime->SetFileTimeRange(first, last);
     }
+    // The axes planned for exactly that range.
+    if (SUCCEEDED(hr) && !m->trends.empty())
+        hr = m->layout.Replan(m->unknown);
     ChartFailure::Check(hr, "zoom");
+    m->RaiseKept();
     return true;
 }
 
@@ -598,6 +602,14 @@ void Chart::printToFile(const std::filesystem::path& path) const {
         ChartFailure::Throw(STG_E_CANTSAVE, "printToFile", error);
 }
 
+// ---- the chart as data ---------------------------------------------------------------------
+
+std::string Chart::describe() const {
+    CheckThread();
+    PumpMessages(); // what a pending resize or zoom plans comes first
+    return m->layout.Describe(m->unknown);
+}
+
 // ---- the window ------------------------------------------------------------------------------
 
 HWND Chart::window() const {
@@ -635,10 +647,10 @@ void Chart::resize(int width, int height) {
         ScreenToClient(m->host, &origin);
         MoveWindow(window(), origin.x, origin.y, width, height, TRUE);
     }
+    // The layout plans the axes again for the new size as it follows the chart; later layouts
+    // take the size from here.
     m->look.width = width;
     m->look.height = height;
-    if (!m->trends.empty())
-        m->LayOut("resize");
     PumpMessages();
     m->RaiseKept();
 }

@@ -122,9 +122,14 @@ void KvChartFollow::NewSamples(LONGLONG newest) {
         MoveTo(m_newest);
 }
 
+// Lines carried on to now move with the clock too.
 void KvChartFollow::OnTimer() {
-    if (m_on && !m_paused && m_withClock)
-        MoveTo(FileTimeNow());
+    if (!m_on || m_paused || !m_withClock)
+        return;
+    KvTrends* trends = m_chart.GetTrends();
+    for (int i = 0; i < trends->GetCount(); ++i)
+        trends->GetAt(i)->GetTimePlot().ExtendToNowAgain();
+    MoveTo(FileTimeNow());
 }
 
 // ---- moving -----------------------------------------------------------------------------------

@@ -34,8 +34,7 @@ KvCsvReader::Options OptionsFrom(std::uint8_t bits, bool localTime) {
 
 void Check(const std::vector<KvTagSamples>& tags, const KvCsvReader::Options& options) {
     for (const KvTagSamples& tag : tags) {
-        if (options.encoding != KvCsvEncoding::Encoding::Utf8 &&
-            (!KvCsvEncoding::IsUtf8(tag.name) || !KvCsvEncoding::IsUtf8(tag.unit)))
+        if (!KvCsvEncoding::IsUtf8(tag.name) || !KvCsvEncoding::IsUtf8(tag.unit))
             std::abort();
         for (std::size_t i = 0; i < tag.records.size(); ++i) {
             const tagSampleStruct& r = tag.records[i];

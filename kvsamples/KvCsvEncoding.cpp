@@ -26,36 +26,62 @@ KvCsvEncoding::Mark KvCsvEncoding::MarkOf(std::string_view head) {
     return Mark::None;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence of one character at p, or 0 when the bytes there make none
+// (overlong forms, surrogates and code points beyond U+10FFFF make none).
+std::size_t SequenceAt(const unsigned char* p, const unsigned char* end) {
+    if (*p < 0x80)
+        return 1;
+    int more = 0;
+    std::uint32_t c = 0;
+    if ((*p & 0xE0) == 0xC0)
+        more = 1, c = *p & 0x1F;
+    else if ((*p & 0xF0) == 0xE0)
+        more = 2, c = *p & 0x0F;
+    else if ((*p & 0xF8) == 0xF0)
+        more = 3, c = *p & 0x07;
+    else
+        return 0;
+    if (end - p <= more)
+        return 0;
+    for (int i = 1; i <= more; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    static constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[more] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        return 0;
+    return static_cast<std::size_t>(more) + 1;
+}
+
+// The text with U+FFFD for each byte that starts no UTF-8 character.
+std::string Replaced(std::string_view text) {
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p != end) {
+        const std::size_t n = SequenceAt(p, end);
+        if (n == 0)
+            out += "\xEF\xBF\xBD";
+        else
+            out.append(reinterpret_cast<const char*>(p), n);
+        p += n == 0 ? 1 : n;
+    }
+    return out;
+}
+
+} // namespace
+
 bool KvCsvEncoding::IsUtf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p != end) {
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
-        int more = 0;
-        std::uint32_t c = 0;
-        if ((*p & 0xE0) == 0xC0)
-            more = 1, c = *p & 0x1F;
-        else if ((*p & 0xF0) == 0xE0)
-            more = 2, c = *p & 0x0F;
-        else if ((*p & 0xF8) == 0xF0)
-            more = 3, c = *p & 0x07;
-        else
+        const std::size_t n = SequenceAt(p, end);
+        if (n == 0)
             return false;
-        if (end - p <= more)
-            return false;
-        for (int i = 1; i <= more; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (p[i] & 0x3F);
-        }
-        // No overlong forms, no surrogates, nothing beyond U+10FFFF.
-        static constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (c < kLeast[more] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-            return false;
-        p += more + 1;
+        p += n;
     }
     return true;
 }
@@ -99,9 +125,11 @@ bool KvCsvEncoding::FromUtf16(std::string_view bytes, bool bigEndian, std::strin
 std::string KvCsvEncoding::Decode(std::string_view text, Encoding encoding, bool& fellBack) {
     if (encoding == Encoding::Windows1252)
         return FromWindows1252(text);
-    if (encoding == Encoding::Automatic && !IsUtf8(text)) {
+    if (IsUtf8(text))
+        return std::string(text);
+    if (encoding == Encoding::Automatic) {
         fellBack = true;
         return FromWindows1252(text);
     }
-    return std::string(text);
+    return Replaced(text); // what is no UTF-8 shows as U+FFFD
 }

@@ -30,6 +30,6 @@ public:
 
     // A text kept from a file (a name, a unit, a cell quoted in a message) as UTF-8, read in
     // encoding (Automatic: as it is when it is valid UTF-8, else as Windows-1252, and then
-    // fellBack is set).
+    // fellBack is set; Utf8: bytes that are no UTF-8 become U+FFFD).
     static std::string Decode(std::string_view text, Encoding encoding, bool& fellBack);
 };

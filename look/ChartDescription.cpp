@@ -2,6 +2,7 @@
 
 #include "kvtime/KvTimeCalc.h"
 #include "look/ChartLayout.h"
+#include "look/TrendGaps.h"
 #include "look/ZoneClock.h"
 #include "platform/gdi/GdiApi.h"
 #include "platform/sys/WideText.h"
@@ -108,8 +109,9 @@ std::string Color(OLE_COLOR color) {
     return text;
 }
 
-// What a trend holds in the shown range: its samples, the bad ones among them, the runs of bad
-// samples that break its line, and the smallest and largest good value.
+// What a trend holds in the shown range: its samples, the bad ones among them, the outages that
+// break its line (TrendGaps, whose added records are no samples), and the smallest and largest
+// good value.
 struct Held {
     long samples = 0;
     long bad = 0;
@@ -123,13 +125,14 @@ Held HeldIn(IKvSampleSource* source, LONGLONG from, LONGLONG to) {
     LONG count = 0;
     if (source == nullptr || FAILED(source->GetCount(&count)))
         return held;
-    bool inGap = false;
     for (LONG i = 0; i < count; ++i) {
         tagSampleStruct s{};
         VariantInit(&s.value);
         if (FAILED(source->GetSample(i, &s)))
             continue;
-        if (s.time >= from && s.time <= to) {
+        if (s.time >= from && s.time <= to && TrendGaps::IsAdded(s)) {
+            held.gaps += s.isValid ? 0 : 1;
+        } else if (s.time >= from && s.time <= to) {
             ++held.samples;
             VARIANT number;
             VariantInit(&number);
@@ -141,9 +144,7 @@ Held HeldIn(IKvSampleSource* source, LONGLONG from, LONGLONG to) {
                 held.max = held.max ? std::max(*held.max, number.dblVal) : number.dblVal;
             } else {
                 ++held.bad;
-                held.gaps += inGap ? 0 : 1;
             }
-            inGap = !good;
         }
         VariantClear(&s.value);
     }

@@ -4,8 +4,9 @@
 // [left, top, right, bottom]; time_axis {zone, from, to, step [count, unit], corner, labels
 // [{text, x, time}]} on a time chart, else x_axis {unit, labels [{text, x, value}]}; value_axes
 // [{unit, tags, min, max, labels [{text, y, value}]}]; trends [{name, unit, color, samples,
-// bad, gaps, min, max}]; scooters [{time, values}]. Times are ISO 8601 with the offset of the
-// chart's zone; x, y and the plot are client pixels of the chart.
+// uncertain, bad, gaps, min, max}] (uncertain and bad among the samples; gaps: the outages that
+// break the line); scooters [{time, values}]. Times are ISO 8601 with the offset of the chart's
+// zone; x, y and the plot are client pixels of the chart.
 #pragma once
 
 #include "plotvia/IUnknown.h"

@@ -12,7 +12,7 @@ constexpr OLE_COLOR kButtonText = 0x80000012; // the texts' colour unless a tren
 constexpr int kPerRow = 8;                    // legend names side by side, at most
 constexpr size_t kRowCharacters = 100;        // about what one row of the legend holds
 constexpr int kRowGap = 4;                    // between legend rows, and below them
-constexpr int kTitleGap = 8;                  // above and below the title together
+constexpr int kBoxRoom = 6;                   // around a scooter's time box
 constexpr int kCornerGap = 3;                 // between the corner date and the plot
 
 } // namespace
@@ -46,8 +46,13 @@ HRESULT ChartLabels::Apply(IKvPlotvia* chart, std::vector<Placed>& placed) const
         longest = std::max(longest, entry.text.size() + 2);
     band.perRow = static_cast<int>(std::clamp<size_t>(kRowCharacters / longest, 1, kPerRow));
     band.rows = static_cast<int>((legend.size() + band.perRow - 1) / band.perRow);
-    band.height =
-        4 + (title.empty() ? 0 : band.line + kTitleGap) + band.rows * (band.line + kRowGap);
+    band.pitch = band.line + kRowGap;
+    // A scooter's time box sits half-way down the band: the title and the legend rows share
+    // the band's upper and lower half around a row of its own, so the box never covers them.
+    const int all = (title.empty() ? 0 : 1) + band.rows;
+    band.above = (all + 1) / 2;
+    band.box = band.line + kBoxRoom;
+    band.height = all == 0 ? top : 4 + 2 * band.above * band.pitch + band.box;
     if (band.height > top)
         hr = chart->SetMargins(left, right, band.height, bottom);
     else
@@ -72,11 +77,19 @@ HRESULT ChartLabels::Remove(IKvPlotvia* chart, const std::vector<Placed>& placed
     return hr;
 }
 
+// Rows from the top, the first ones above the time box's row, the others below it; as a
+// percentage of the band's height from its bottom.
+double ChartLabels::Band::RowY(int row) const {
+    const double middle = height / 2.0;
+    const double fromTop = row < above ? middle - box / 2.0 - (above - row - 0.5) * pitch
+                                       : middle + box / 2.0 + (row - above + 0.5) * pitch;
+    return 100.0 * (height - fromTop) / height;
+}
+
 HRESULT ChartLabels::AddTitle(const Target& target, const Band& band) const {
     if (title.empty())
         return S_OK;
-    const double y = 100.0 * (band.height - kTitleGap / 2 - band.line / 2.0) / band.height;
-    return AddText(target, title, 50, y, kvcTop, kButtonText, kvcAlignCenterCenter);
+    return AddText(target, title, 50, band.RowY(0), kvcTop, kButtonText, kvcAlignCenterCenter);
 }
 
 // Rows of up to eight names just above the plot, each centred in its share of the plot's width
@@ -88,7 +101,6 @@ HRESULT ChartLabels::AddLegend(IKvPlotvia* chart, const Target& target, const Ba
     HRESULT hr = chart->get_Trends(trends.Out());
     const int count = static_cast<int>(legend.size());
     const int perRow = std::min(count, band.perRow);
-    const double pitch = band.line + kRowGap;
     for (int i = 0; i < count && SUCCEEDED(hr); ++i) {
         const Entry& entry = legend[static_cast<size_t>(i)];
         OLE_COLOR color = kButtonText;
@@ -105,7 +117,7 @@ HRESULT ChartLabels::AddLegend(IKvPlotvia* chart, const Target& target, const Ba
         }
         const int row = i / band.perRow, column = i % band.perRow;
         const double x = (column + 0.5) * 100 / perRow;
-        const double y = 100 * (kRowGap / 2.0 + (band.rows - row - 0.5) * pitch) / band.height;
+        const double y = band.RowY(row + (title.empty() ? 0 : 1));
         if (SUCCEEDED(hr))
             hr = AddText(target, text, x, y, kvcTop, color, kvcAlignCenterCenter);
     }

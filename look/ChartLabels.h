@@ -44,8 +44,12 @@ private:
     struct Band {
         int height = 0;
         int line = 0;
-        int rows = 0;
+        int rows = 0; // of the legend
         int perRow = 1;
+        int pitch = 0; // from row to row
+        int above = 0; // rows above the time box's
+        int box = 0;   // the time box's row
+        double RowY(int row) const;
     };
     // Where the texts go, and what was put there.
     struct Target {

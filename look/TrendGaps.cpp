@@ -30,6 +30,46 @@ LONGLONG TrendGaps::Threshold(const KvSampleRecords& records, LONGLONG rule) {
     return typical > 0 ? typical * kTypicalIntervals : 0;
 }
 
+void TrendGaps::PutBreak(KvSampleRecords& out, const tagSampleStruct& sample, LONGLONG hold,
+                         bool stepped) {
+    tagSampleStruct held = sample;
+    held.time += hold;
+    held.reserved3 = kAddedMark;
+    const VARTYPE vt = held.value.vt; // copied by value: a number only
+    if (stepped && (vt == VT_R8 || vt == VT_R4 || vt == VT_I4 || vt == VT_I2))
+        out.push_back(held);
+    tagSampleStruct none{};
+    none.time = held.time;
+    none.value.vt = VT_EMPTY;
+    none.quality = KV_QUALITY_BAD;
+    none.isValid = VARIANT_FALSE;
+    none.reserved3 = kAddedMark;
+    out.push_back(none);
+}
+
+TrendGaps::Result TrendGaps::BreakAppended(const tagSampleStruct* last, KvSampleRecords& added,
+                                           LONGLONG threshold, LONGLONG typical, bool stepped) {
+    Result result;
+    if (threshold <= 0 || added.empty())
+        return result;
+    const LONGLONG hold = std::min(typical > 0 ? typical : threshold, threshold / 2 + 1);
+    KvSampleRecords broken;
+    broken.reserve(added.size() + 2);
+    for (const tagSampleStruct& record : added) {
+        if (last != nullptr && last->isValid && record.isValid &&
+            record.time - last->time > threshold) {
+            PutBreak(broken, *last, hold, stepped);
+            ++result.gaps;
+        }
+        broken.push_back(record);
+        last = &record;
+    }
+    result.added = broken.size() - added.size();
+    if (result.added > 0)
+        added = std::move(broken);
+    return result;
+}
+
 TrendGaps::Result TrendGaps::Break(KvTagSamples& tag, LONGLONG rule, bool stepped) {
     Result result;
     KvSampleRecords& records = tag.records;
@@ -55,19 +95,7 @@ TrendGaps::Result TrendGaps::Break(KvTagSamples& tag, LONGLONG rule, bool steppe
         if (next == before.size() || before[next] != i)
             continue;
         ++next;
-        tagSampleStruct held = records[i];
-        held.time += hold;
-        held.reserved3 = kAddedMark;
-        const VARTYPE vt = held.value.vt; // copied by value: a number only
-        if (stepped && (vt == VT_R8 || vt == VT_R4 || vt == VT_I4 || vt == VT_I2))
-            broken.push_back(held);
-        tagSampleStruct none{};
-        none.time = held.time;
-        none.value.vt = VT_EMPTY;
-        none.quality = KV_QUALITY_BAD;
-        none.isValid = VARIANT_FALSE;
-        none.reserved3 = kAddedMark;
-        broken.push_back(none);
+        PutBreak(broken, records[i], hold, stepped);
     }
     result.gaps = before.size();
     result.added = broken.size() - records.size();

@@ -28,10 +28,23 @@ public:
     static constexpr LONG kAddedMark = 0x50415347; // "GSAP"
     static bool IsAdded(const tagSampleStruct& record) { return record.reserved3 == kAddedMark; }
 
+private:
+    // The records of a break after sample: its value held until then on a stepped line, and a
+    // sample without a value, hold after it.
+    static void PutBreak(KvSampleRecords& out, const tagSampleStruct& sample, LONGLONG hold,
+                         bool stepped);
+
+public:
     struct Result {
         std::size_t gaps = 0;  // outages that broke the line
         std::size_t added = 0; // records added for them (one, or two on a stepped line)
     };
     // Breaks the tag's line at every outage between two samples with values.
     static Result Break(KvTagSamples& tag, LONGLONG rule, bool stepped);
+    // For samples that come after a tag's last one (live data): breaks the line at an outage
+    // between last (the last sample held, or null) and the first of added, or among added, as
+    // Break would; threshold and typical as Threshold and TypicalInterval give them for the
+    // samples held.
+    static Result BreakAppended(const tagSampleStruct* last, KvSampleRecords& added,
+                                LONGLONG threshold, LONGLONG typical, bool stepped);
 };

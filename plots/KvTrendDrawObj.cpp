@@ -388,6 +388,15 @@ void KvTrendDrawObj::RebuildPlot() {
         BuildPlot(m_copy, m_copyCount);
 }
 
+void KvTrendDrawObj::ExtendToNowAgain() {
+    if (m_copy == nullptr || !extendToNow || !m_cont.lineOpen)
+        return;
+    CopyReader reader(m_copy, m_copyCount);
+    Unfinish();
+    Finish(reader);
+    Invalidate(true);
+}
+
 void KvTrendDrawObj::AppendPlot(const tagSampleStruct* samples, long count) {
     const long from = m_copyCount;
     if (m_copy == nullptr || samples == nullptr || count < from) {
@@ -400,6 +409,14 @@ void KvTrendDrawObj::AppendPlot(const tagSampleStruct* samples, long count) {
         return;
     CopyReader reader(samples, count);
     Unfinish();
+    // A line built to its length grows by half at its first append, so that it is copied again
+    // only after as many samples more, not at the next few appends.
+    if (m_cont.lineOpen) {
+        std::vector<POINT>& run = m_polylines.back()->GetPoints();
+        const size_t wanted = run.size() + static_cast<size_t>(count - from) * 2 + 2;
+        if (run.capacity() < wanted)
+            run.reserve(std::max(wanted, run.size() + run.size() / 2));
+    }
     Consume(reader, from);
     Finish(reader);
     Invalidate(true);
@@ -877,8 +894,9 @@ void KvTrendDrawObj::DrawLines(CDC* pDC, const RECT& paint, const RECT& L) {
             line->Draw(pDC, paint);
         return;
     }
-    const long long margin =
-        std::llabs(KvDeviceUnits::PixelsToLogicalX(pDC, std::max(GetLineWidth(), 1) + 3));
+    // The device draws no pen wider than 4096 pixels; a host's wider width must not overflow.
+    const long long margin = std::llabs(
+        KvDeviceUnits::PixelsToLogicalX(pDC, std::clamp(GetLineWidth(), 1, 4096) + 3));
     const long long from = std::min(L.left, L.right) - margin;
     const long long to = std::max(L.left, L.right) + margin;
     auto line = std::partition_point(

@@ -43,6 +43,9 @@ public:
     // Builds again from the copy at the current ranges (points exact, not re-mapped); nothing
     // without a copy.
     void RebuildPlot();
+    // The line carried on to now (extendToNow) takes the current time again, as a clock moves
+    // on between samples.
+    void ExtendToNowAgain();
     void ClearPlot();
     void PlaceMarkersByFrequency();
     // Places the markers of every sample that a build left for later because they were hidden.

@@ -48,25 +48,34 @@ void Assign(VARIANT& target, VARIANT& source) {
     VariantInit(&source);
 }
 
-// A value as the scale keeps it: as the caller passed it, with a by-reference value followed
-// (the caller's storage does not outlive the call). Objects and arrays are kept too; an object
-// is read through its value property, an array reads as 0. A variant of no known type is
-// refused.
+// A value as the scale keeps it: by-reference values are followed, and an object is replaced by
+// its value property. A scale never holds an object: holding one could keep it, or through it the
+// scale itself, alive for ever. Objects without a plain value and arrays are refused.
 HRESULT StoredValue(const VARIANT& value, VARIANT& stored) {
     VariantInit(&stored);
-    return VariantCopyInd(&stored, &value);
-}
-
-// A stored value as a number. The read works on a copy, so an object read through its value
-// property stays alive even when that property sets the scale's range again.
-double ReadNumber(const VARIANT& stored) {
-    VARIANT copy{};
-    VariantInit(&copy);
-    if (FAILED(VariantCopy(&copy, &stored)))
-        return 0.0;
-    const double number = KvVariantNumber::Read(copy);
-    VariantClear(&copy);
-    return number;
+    HRESULT hr = VariantCopyInd(&stored, &value);
+    if (FAILED(hr))
+        return hr;
+    if ((stored.vt & VT_ARRAY) != 0 || stored.vt == VT_UNKNOWN ||
+        (stored.vt == VT_DISPATCH && stored.pdispVal == nullptr)) {
+        VariantClear(&stored);
+        return DISP_E_TYPEMISMATCH;
+    }
+    if (stored.vt != VT_DISPATCH)
+        return S_OK;
+    VARIANT plain{};
+    VariantInit(&plain);
+    DISPPARAMS none{};
+    hr = stored.pdispVal->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &plain,
+                                 nullptr, nullptr);
+    VariantClear(&stored);
+    if (FAILED(hr) || (plain.vt & VT_ARRAY) != 0 || plain.vt == VT_DISPATCH ||
+        plain.vt == VT_UNKNOWN || (plain.vt & VT_BYREF) != 0) {
+        VariantClear(&plain);
+        return DISP_E_TYPEMISMATCH;
+    }
+    stored = plain;
+    return S_OK;
 }
 
 HRESULT CopyOut(VARIANT* out, const VARIANT& stored) {
@@ -113,17 +122,17 @@ const CDispInterface* KvScale::EventsTable() {
 // ---- for owners -----------------------------------------------------------------------------
 
 double KvScale::GetStartValue() const {
-    return ReadNumber(m_start);
+    return KvVariantNumber::Read(m_start);
 }
 
 double KvScale::GetStopValue() const {
-    return ReadNumber(m_stop);
+    return KvVariantNumber::Read(m_stop);
 }
 
 double KvScale::GetBaseValue() const {
     if (m_base.vt == VT_EMPTY)
         return GetStartValue();
-    return ReadNumber(m_base);
+    return KvVariantNumber::Read(m_base);
 }
 
 void KvScale::SetRangeValues(double start, double stop) {

@@ -31,9 +31,15 @@ std::size_t KvTagSources::Add(const std::string& name, const std::string& unit) 
 void KvTagSources::Append(std::size_t tag, const KvSampleRecords& records) {
     if (records.empty())
         return;
-    m_tags[tag].source->AppendRecords(records.size(),
+    KvSampleRecords filtered;
+    if (m_filter) {
+        filtered = records;
+        m_filter(tag, m_tags[tag].source->Records(), filtered);
+    }
+    const KvSampleRecords& batch = m_filter ? filtered : records;
+    m_tags[tag].source->AppendRecords(batch.size(),
                                       [&](tagSampleStruct* out, std::size_t first, std::size_t n) {
-                                          std::copy_n(records.data() + first, n, out);
+                                          std::copy_n(batch.data() + first, n, out);
                                           return true;
                                       });
 }

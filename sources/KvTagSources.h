@@ -7,6 +7,7 @@
 #include "plotvia/IKvSampleSource.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,14 @@ public:
     // A new tag without samples; its index.
     std::size_t Add(const std::string& name, const std::string& unit);
 
-    // Adds the records to the tag's source in one step (readers hear of them once).
+    // Adds the records to the tag's source in one step (readers hear of them once), after the
+    // filter (if any) has seen them.
     void Append(std::size_t tag, const KvSampleRecords& records);
+    // Told of every batch before it joins a tag (the tag, the records it holds, the batch), to
+    // change the batch: a host that breaks lines at outages puts its breaks in.
+    using AppendFilter =
+        std::function<void(std::size_t tag, const KvSampleRecords& held, KvSampleRecords& batch)>;
+    void SetAppendFilter(AppendFilter filter) { m_filter = std::move(filter); }
     // Every tag whose last sample has a value gets one without a value at time: its line breaks
     // there (the feed could not hear from the data, say).
     void BreakAll(LONGLONG time);
@@ -47,4 +54,5 @@ private:
         KvMemorySampleSource* source = nullptr; // one reference, this object's
     };
     std::vector<Tag> m_tags;
+    AppendFilter m_filter;
 };

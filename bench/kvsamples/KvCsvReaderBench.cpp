@@ -33,15 +33,22 @@ std::string PeerRow(long i) {
     return line;
 }
 
+// The file is kept between runs (written once under a temporary name, then renamed), so an
+// interrupted run leaves no half-written copy and later runs do not write 300 MB again.
 const std::string& PeerFile() {
     static const std::string path = [] {
-        const std::string p = "/tmp/kvsamples-bench-" + std::to_string(getpid()) + ".csv";
-        FILE* f = std::fopen(p.c_str(), "w");
+        const std::string p = "/tmp/kvsamples-bench-1e7-v1.csv";
+        if (FILE* existing = std::fopen(p.c_str(), "rb")) {
+            std::fclose(existing);
+            return p;
+        }
+        const std::string part = p + "." + std::to_string(getpid());
+        FILE* f = std::fopen(part.c_str(), "w");
         std::fputs("time,v0\n", f);
         for (long i = 0; i < 10000000; ++i)
             std::fputs(PeerRow(i).c_str(), f);
         std::fclose(f);
-        std::atexit([] { std::remove(PeerFile().c_str()); });
+        std::rename(part.c_str(), p.c_str());
         return p;
     }();
     return path;

@@ -11,6 +11,7 @@
 #include "kvsamples/KvMemorySampleSource.h"
 #include "platform/win/WinUser.h"
 #include "plots/KvTrendMarkers.h"
+#include "plotvia/Chart.h"
 #include "plotvia/IKvChartFollow.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
@@ -139,6 +140,49 @@ void BM_TwentyTagsFollowing(benchmark::State& state) {
         total / static_cast<double>(state.iterations()) / 100.0 * 100.0;
 }
 
+// The same twenty tags through plotvia::Chart, as a host (the Qt widget, Python) lays them out
+// with the look, whose time axis is planned again as the followed range moves: one append per
+// tag (Trend::append) and a paint per update.
+void BM_TwentyTagsFollowingLaidOut(benchmark::State& state) {
+    PlotviaStart("headless");
+    {
+        plotvia::Chart chart(800, 600);
+        const long n = 1000000;
+        std::vector<double> times(static_cast<size_t>(n)), values(static_cast<size_t>(n));
+        for (int tag = 0; tag < 20; ++tag) {
+            for (long i = 0; i < n; ++i) {
+                times[static_cast<size_t>(i)] = 1772409600.0 + 0.1 * static_cast<double>(i);
+                values[static_cast<size_t>(i)] = ValueAt(i, tag);
+            }
+            chart.addTrend(times, values, {.name = "tag" + std::to_string(tag)});
+        }
+        chart.follow(std::chrono::minutes(10));
+        long count = n;
+        auto update = [&] {
+            const std::vector<double> t{1772409600.0 + 0.1 * static_cast<double>(count)};
+            for (int tag = 0; tag < 20; ++tag) {
+                const std::vector<double> v{ValueAt(count, tag)};
+                chart.trend(static_cast<size_t>(tag)).append(t, v);
+            }
+            ++count;
+            RedrawWindow(chart.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        };
+        update();
+        double slowest = 0, total = 0;
+        for (auto _ : state) {
+            const auto t0 = std::chrono::steady_clock::now();
+            update();
+            const double ms = Ms(std::chrono::steady_clock::now() - t0);
+            slowest = std::max(slowest, ms);
+            total += ms;
+        }
+        state.counters["max_ms"] = slowest;
+        state.counters["core_percent"] =
+            total / static_cast<double>(state.iterations()) / 100.0 * 100.0;
+    }
+    PlotviaStop();
+}
+
 BENCHMARK(BM_AppendAndRepaint)
     ->Arg(10000)
     ->Arg(100000)
@@ -146,6 +190,7 @@ BENCHMARK(BM_AppendAndRepaint)
     ->Arg(10000000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwentyTagsFollowing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwentyTagsFollowingLaidOut)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -301,6 +301,14 @@ public:
     void removeScooters();
     std::vector<long> scooters() const;
 
+    // ---- the chart as data ----------------------------------------------------------------------
+    // What the chart shows now as JSON, as `plotvia render --describe` writes it: size, title,
+    // legend, plot (client pixels), time_axis (zone, from, to, step, corner, labels with their x
+    // and instant), value_axes (unit, tags, min, max, labels with their y and value), trends
+    // (name, unit, colour, samples, uncertain, bad, gaps, min, max) and scooters. Times are ISO
+    // 8601 with the offset of the chart's zone.
+    std::string describe() const;
+
     // ---- pictures -----------------------------------------------------------------------------
     // Paints what is pending and answers the chart's pixels.
     Image image() const;

@@ -15,6 +15,7 @@ everything the layer does not cover::
 """
 
 import collections
+import json
 import os
 
 from . import _plotvia
@@ -244,6 +245,15 @@ class Chart:
         scale = self.control.TimeScale
         return _datetime64(scale.StartFileTime), _datetime64(scale.StopFileTime)
 
+    def describe(self):
+        """What the chart shows now, as `plotvia render --describe` writes it, as a dict: size,
+        title, legend, plot (client pixels), time_axis (zone, from, to, step, corner, labels
+        with their x and time), value_axes (unit, tags, min, max, labels with their y and
+        value), trends (name, unit, color, samples, uncertain, bad, gaps, min, max) and
+        scooters. Times are ISO 8601 texts with the offset of the chart's zone."""
+        self._check_open()
+        return json.loads(self._layout.describe())
+
     # ---- zoom -----------------------------------------------------------------------------
     def zoom(self, start, stop):
         """Zooms into start .. stop (datetimes, datetime64 or FileTime) one level more, as a
@@ -262,6 +272,7 @@ class Chart:
         # The plot's logical units round a zoom's edges; its saved ranges stay for unzoom.
         for each in [scale] + [trend.TimeScale for trend in self.trends.values()]:
             each.SetFileTimeRange(start, stop)
+        self._layout.replan()  # the axes for exactly that range
         return True
 
     def zoom_area(self, left, right, bottom=0.0, top=100.0):

@@ -7,6 +7,7 @@
 #include "PySampleSource.h"
 
 #include "kvsamples/KvMemorySampleSource.h"
+#include "platform/win/Platform.h"
 #include "plotvia/IKvChartFollow.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/PlotviaPtr.h"
@@ -168,6 +169,21 @@ void PyChartLayout::FollowValues(py::sequence trends) {
     });
 }
 
+void PyChartLayout::Replan() {
+    InApartment([&] {
+        const HRESULT hr = m_layout.Replan(m_control.cast<PyDispatch&>().Get());
+        if (FAILED(hr))
+            Refuse(hr);
+    });
+}
+
+std::string PyChartLayout::Describe() const {
+    return InApartment([&] {
+        PumpMessages(); // what a pending zoom or resize plans comes first
+        return m_layout.Describe(m_control.cast<const PyDispatch&>().Get());
+    });
+}
+
 void PyChartLayout::Register(py::module_& m) {
     py::class_<PyChartLayout>(m, "ChartLayout",
                               "How plotvia.Chart lays its trends out: as `plotvia render` does.")
@@ -180,5 +196,7 @@ void PyChartLayout::Register(py::module_& m) {
         .def("stop_following", &PyChartLayout::StopFollowing)
         .def("paused", &PyChartLayout::Paused)
         .def("resume", &PyChartLayout::Resume)
-        .def("follow_values", &PyChartLayout::FollowValues, py::arg("trends"));
+        .def("follow_values", &PyChartLayout::FollowValues, py::arg("trends"))
+        .def("replan", &PyChartLayout::Replan)
+        .def("describe", &PyChartLayout::Describe);
 }

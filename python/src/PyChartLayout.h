@@ -40,6 +40,10 @@ public:
     void Resume();
     // After samples were appended while following: value axes widen where the values need.
     void FollowValues(py::sequence trends);
+    // Both axes planned again for the range the chart shows now (after a host set it).
+    void Replan();
+    // The chart as data, JSON as `plotvia render --describe` writes it.
+    std::string Describe() const;
 
 private:
     std::vector<ChartTrends::HeldTag> Held(py::sequence trends) const;

@@ -1,7 +1,9 @@
-"""plotvia.Chart: the example chart drawn from Python is the one `plotvia render` draws, its
-picture as pixels and as a PNG file, and its real window."""
+"""plotvia.Chart: the example chart drawn from Python is the one `plotvia render` describes, and
+its plot shows what the control draws when it is set up by hand from those facts; its picture
+as pixels and as a PNG file, and its real window."""
 
 import csv
+import json
 import os
 import subprocess
 import sys
@@ -81,23 +83,92 @@ RENDERS = {
 }
 
 
+def automation_date(iso):
+    """An ISO 8601 text of the description (UTC) as an automation date."""
+    since = np.datetime64(iso[:19], "s") - np.datetime64("1899-12-30T00:00:00", "s")
+    return since / np.timedelta64(86400, "s")
+
+
+def kept_samples(times, values, start, stop):
+    """The samples inside start .. stop and the nearest one on each side, as a chart keeps them
+    so that its lines reach the plot's edges."""
+    first = max(np.searchsorted(times, start, side="left") - 1, 0)
+    last = min(np.searchsorted(times, stop, side="right") + 1, len(times))
+    return times[first:last], values[first:last]
+
+
+def drawn_by_hand(facts, grid, times, columns, options, testing):
+    """A control set up through its own interfaces alone, from the facts a description gives
+    (the plot's place, the time range and its ticks, each trend's colour and value range), the
+    grid's divisions and the trends' options: what the chart's plot must show, drawn without
+    the look."""
+    window = plotvia._plotvia.ChartWindow(*facts["size"])
+    control = window.control
+    for name, value in grid.items():
+        setattr(control.Grid, name, value)
+    axis = facts["time_axis"]
+    first, last = (np.datetime64(axis[end][:19], "s") for end in ("from", "to"))
+    start, stop = plotvia.FileTime(first), plotvia.FileTime(last)
+    control.TimeScale.SetFileTimeRange(start, stop)
+    testing.set_time_ticks(control, [automation_date(label["time"]) for label in axis["labels"]],
+                           [label["text"] for label in axis["labels"]])
+    value_axes = {tag: each for each in facts["value_axes"] for tag in each["tags"]}
+    for described in facts["trends"]:
+        trend = control.Trends.Add()
+        red, green, blue = (int(described["color"][i:i + 2], 16) for i in (1, 3, 5))
+        trend.ForeColor = red | green << 8 | blue << 16
+        trend.LineWidth = options.get("line_width", 0)
+        trend.Stepped = options.get("stepped", False)
+        markers = options.get("markers", 0)
+        trend.Markers.Style = markers
+        trend.Markers.IsVisible = markers != 0
+        trend.MarkerFrequency = 0 if markers else -1
+        trend.TimeScale.SetFileTimeRange(start, stop)
+        shown = value_axes[described["name"]]
+        trend.ValueScale.IsVisible = shown["tags"][0] == described["name"]
+        trend.InitFromSamples(plotvia.SampleSource.from_numpy(
+            *kept_samples(times, columns[described["name"]], first, last)))
+        trend.ValueScale.SetRange(shown["min"], shown["max"])
+    # The plot's place last: the trends' axes would fit the margins to their labels again.
+    width, height = facts["size"]
+    left, top, right, bottom = facts["plot"]
+    control.SetMargins(left - 1, width - right - 1, top - 1, height - bottom - 1)  # and a border
+    pixels = window.to_numpy()
+    window.close()
+    return pixels
+
+
 @pytest.mark.parametrize("case", RENDERS)
-def test_the_example_chart_from_python_is_the_one_plotvia_render_draws(case, tmp_path,
-                                                                       output_dir, testing):
+def test_the_example_chart_from_python_is_the_one_plotvia_render_describes(case, tmp_path,
+                                                                          output_dir, testing):
     arguments, chart_options, options, window, file_units = RENDERS[case]
     data = PROCESS_CSV if file_units is None else with_units(PROCESS_CSV, tmp_path / "units.csv",
                                                              file_units)
-    rendered = tmp_path / "render.png"
-    subprocess.run([os.environ["PLOTVIA_CLI"], "render", str(data), "-o", str(rendered),
-                    *arguments], check=True, env=dict(os.environ, TZ="UTC"))
+    described = tmp_path / "render.json"
+    subprocess.run([os.environ["PLOTVIA_CLI"], "render", str(data), "-o",
+                    str(tmp_path / "render.png"), "--describe", str(described), *arguments],
+                   check=True, env=dict(os.environ, TZ="UTC"))
+    facts = json.loads(described.read_text())
     times, columns, units = read_process_csv(data)
     chart = plotvia.Chart(800, 600, **chart_options)
     if window is not None:
         chart.set_time_range(*(np.datetime64(t, "s") for t in window))
     for tag, values in columns.items():
         chart.add_trend(times, values, name=tag, unit=units.get(tag), **options)
-    compare_pictures(chart.to_numpy(), testing.read_png(str(rendered)), f"render-{case}",
-                     output_dir, testing)
+    # What the command describes, the chart from Python says of itself.
+    assert chart.describe() == facts
+    assert [t["name"] for t in facts["trends"]] == list(columns)
+    start, stop = chart.time_range
+    assert facts["time_axis"]["from"].startswith(str(start.astype("datetime64[s]")))
+    # Its plot is what the control draws when set up by hand from the facts (and the grid's
+    # divisions, which the description does not give).
+    grid = {name: getattr(chart.control.Grid, name)
+            for name in ("DivisionsX", "DivisionsY", "SubDivisionsX", "SubDivisionsY")}
+    left, top, right, bottom = facts["plot"]
+    plot = (slice(top, bottom), slice(left, right))
+    compare_pictures(chart.to_numpy()[plot],
+                     drawn_by_hand(facts, grid, times, columns, options, testing)[plot],
+                     f"plot-{case}", output_dir, testing)
     chart.close()
 
 

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -167,15 +168,21 @@ INSTANTIATE_TEST_SUITE_P(Api, ChartCalls, ::testing::ValuesIn(kEquivalents), [](
 TEST_F(ChartTest, TheExampleDataLookAsRenderDrawsThem) {
     const std::string csv = std::string(PLOTVIA_SOURCE_DIR) + "/examples/data/process.csv";
     const auto png = std::filesystem::temp_directory_path() / "plotvia-api-render.png";
+    const auto json = std::filesystem::temp_directory_path() / "plotvia-api-render.json";
     PixelSurface rendered;
+    std::string described;
     {
         RenderOptions options;
         std::string error;
-        ASSERT_TRUE(options.Parse({csv, "-o", png.string()}, error)) << error;
+        ASSERT_TRUE(options.Parse({csv, "-o", png.string(), "--describe", json.string()}, error))
+            << error;
         RenderCommand command(options);
         ASSERT_EQ(command.Run(), RenderCommand::kOk) << command.Error();
         ASSERT_TRUE(PixelSurface::LoadImageFile(png.string(), &rendered));
+        std::ifstream in(json);
+        described.assign(std::istreambuf_iterator<char>(in), {});
         std::filesystem::remove(png);
+        std::filesystem::remove(json);
     }
     // The file's columns as a host holds them: times, values with NaN, qualities.
     std::vector<KvTagSamples> tags;
@@ -194,6 +201,7 @@ TEST_F(ChartTest, TheExampleDataLookAsRenderDrawsThem) {
         chart.addTrend(t, v, q, {.name = tag.name, .unit = tag.unit});
     }
     EXPECT_EQ(Differing(chart.image(), rendered), 0);
+    EXPECT_EQ(chart.describe(), described);
 }
 
 // Times of any sys_time draw as the same seconds do.
@@ -397,6 +405,14 @@ TEST_F(ChartTest, ZoomToInstantsShowsThemExactlyAndUnzoomGoesBack) {
     EXPECT_TRUE(chart.zoom(At(kStart + 3600 + 7), At(kStart + 7200 - 3)));
     EXPECT_EQ(chart.zoomLevel(), 1);
     EXPECT_EQ(chart.timeRange(), std::make_pair(At(kStart + 3600 + 7), At(kStart + 7200 - 3)));
+    // The axes are planned again for exactly that range.
+    const std::string description = chart.describe();
+    EXPECT_NE(description.find("\"from\": \"2026-03-02T01:00:07+00:00\", \"to\": "
+                               "\"2026-03-02T01:59:57+00:00\""),
+              std::string::npos)
+        << description;
+    EXPECT_NE(description.find("\"time\": \"2026-03-02T01:15:00+00:00\""), std::string::npos)
+        << description;
     chart.unzoom();
     EXPECT_EQ(chart.zoomLevel(), 0);
     EXPECT_EQ(chart.timeRange(), whole);

@@ -747,7 +747,7 @@ TEST_F(KvCsvReaderTest, EncodingsKeepTheCharactersOfNamesAndUnits) {
          "time,A [\xB0"
          "C]\n46083,1\n",
          E::Utf8, "A",
-         "\xB0"
+         "\xEF\xBF\xBD" // what is no UTF-8 shows as U+FFFD
          "C",
          1, nullptr},
         {"a long file's names", "tag,time,value,unit\nTemp\xE9rature,46083,1,\x80\n", E::Automatic,

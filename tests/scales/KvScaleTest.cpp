@@ -148,38 +148,46 @@ public:
     ULONG refs = 1;
 };
 
-// Objects and arrays are kept as passed: an object reads as its value property, anything that
-// has no number (an array, an object without a value) as 0.
-TEST_F(KvScaleTest, ObjectsAndArraysAreKeptAsPassed) {
+TEST_F(KvScaleTest, ObjectsAreStoredAsTheirValuesAndNeverHeld) {
+    // A scale keeps values, not objects: an object given as start, stop or base is stored as its
+    // value property, and one without a value (the scale itself, say) is refused. Holding the
+    // object could keep it, or through it the scale, alive for ever.
+    scale->SetRangeValues(1.0, 2.0);
+    sink.Take();
     ValueObject object;
     VARIANT withValue{};
     withValue.vt = VT_DISPATCH;
     withValue.pdispVal = &object;
     ASSERT_EQ(api->SetRange(withValue, COleVariant(50.0)), S_OK);
     ASSERT_EQ(api->put_Base(withValue), S_OK);
-    EXPECT_EQ(object.refs, 3u) << "held by start and base";
-    COleVariant start;
-    ASSERT_EQ(api->get_Start(&start), S_OK);
-    EXPECT_EQ(start.vt, VT_DISPATCH);
-    EXPECT_EQ(start.pdispVal, &object);
-    start.Clear();
+    COleVariant start, base;
+    api->get_Start(&start);
+    api->get_Base(&base);
+    EXPECT_EQ(start.vt, VT_R8);
     EXPECT_EQ(scale->GetStartValue(), 42.0);
     EXPECT_EQ(scale->GetBaseValue(), 42.0);
-    EXPECT_EQ(object.refs, 3u) << "reading keeps no reference";
+    EXPECT_EQ(object.refs, 1u) << "no reference kept";
+    EXPECT_EQ(sink.Take(), "VD");
 
-    VARIANT array{};
-    array.vt = VT_ARRAY | VT_VARIANT;
-    array.parray = SafeArrayCreateVector(VT_VARIANT, 0, 1);
+    VARIANT itself{};
+    itself.vt = VT_DISPATCH;
+    itself.pdispVal = api;
     VARIANT unknown{};
     unknown.vt = VT_UNKNOWN;
     unknown.punkVal = &object;
-    ASSERT_EQ(api->SetRange(array, unknown), S_OK);
+    VARIANT array{};
+    array.vt = VT_ARRAY | VT_VARIANT;
+    array.parray = SafeArrayCreateVector(VT_VARIANT, 0, 1);
+    for (const VARIANT* bad : {&itself, &unknown, &array}) {
+        EXPECT_EQ(api->SetRange(*bad, COleVariant(9.0)), DISP_E_TYPEMISMATCH) << bad->vt;
+        EXPECT_EQ(api->SetRange(COleVariant(9.0), *bad), DISP_E_TYPEMISMATCH) << bad->vt;
+        EXPECT_EQ(api->put_Base(*bad), DISP_E_TYPEMISMATCH) << bad->vt;
+    }
     SafeArrayDestroy(array.parray);
-    EXPECT_EQ(scale->GetStartValue(), 0.0);
-    EXPECT_EQ(scale->GetStopValue(), 0.0) << "an unknown object does not coerce";
-    scale->SetRangeValues(1.0, 2.0);
-    ASSERT_EQ(api->put_Base(COleVariant(3.0)), S_OK);
-    EXPECT_EQ(object.refs, 1u) << "every reference given back";
+    EXPECT_EQ(scale->GetStartValue(), 42.0);
+    EXPECT_EQ(scale->GetStopValue(), 50.0);
+    EXPECT_EQ(object.refs, 1u);
+    EXPECT_EQ(sink.Take(), "");
 }
 
 TEST_F(KvScaleTest, BaseFollowsStartUntilFixedOrSet) {

@@ -206,6 +206,6 @@ TEST_F(ChartLabelsTest, TheTitleAndTheAnnotationsLandWhereAsked) {
 
     PixelSurface labelled = Chart({"--no-legend", "--title", "Reactor R-2", "--annotate", notes});
     EXPECT_TRUE(HasDark(labelled, titleBox));
-    EXPECT_TRUE(HasDark(labelled, corner));
+    EXPECT_TRUE(HasDark(labelled, RECT{0, 0, 40, top - 2})) << "the corner of the taller band";
     EXPECT_GT(top, plainTop) << "a title gets a little more room above the plot";
 }

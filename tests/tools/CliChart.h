@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <unistd.h>
 
 class CliChart : public ::testing::Test {
 protected:
@@ -30,8 +31,9 @@ protected:
             m_oldTz = tz;
         setenv("TZ", "Europe/Berlin", 1);
         tzset();
+        // The process in the name: test runs of several builds on one machine never share it.
         dir = std::filesystem::temp_directory_path() /
-              ("plotvia-cli-" +
+              ("plotvia-cli-" + std::to_string(::getpid()) + "-" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir);
         ASSERT_TRUE(PlotviaStart("headless"));

@@ -26,6 +26,7 @@ struct DescribedTimeAxis {
     std::string stepUnit;
     int plotLeft = 0, plotRight = 0;
     std::string corner;
+    LONGLONG from = 0, to = 0; // the shown range
 };
 
 // "2026-10-25T02:00:00.250+01:00" (or Z) as a file time and its offset.
@@ -75,6 +76,11 @@ inline DescribedTimeAxis ReadTimeAxis(const std::string& json) {
     }
     if (std::regex_search(part, m, std::regex(R"re("corner": "([^"]*)")re")))
         axis.corner = m[1];
+    long offset = 0;
+    if (std::regex_search(part, m, std::regex(R"re("from": "([^"]*)", "to": "([^"]*)")re"))) {
+        EXPECT_TRUE(ParseIso(m[1], axis.from, offset));
+        EXPECT_TRUE(ParseIso(m[2], axis.to, offset));
+    }
     if (std::regex_search(json, m, std::regex(R"re("plot": \[(\d+), (\d+), (\d+), (\d+)\])re"))) {
         axis.plotLeft = std::stoi(m[1]);
         axis.plotRight = std::stoi(m[3]);

@@ -198,6 +198,25 @@ TEST_F(ValueAxesTest, UnitsReachAxesLegendAndBubbles) {
     }
 }
 
+// One axis for tags of several units writes its numbers alone (the legend names each unit); one
+// of a single unit keeps it.
+TEST_F(ValueAxesTest, ASharedAxisOfSeveralUnitsWritesNone) {
+    const std::string csv = "time,TI101 [degC],N [rpm],PI201 [bar]\n"
+                            "2026-03-02T00:00:00,180.5,1400,12.1\n"
+                            "2026-03-02T00:01:00,181.5,1500,12.3\n";
+    KvPlotvia* chart = Open("shared", csv, {"--axes", "shared"});
+    ASSERT_NE(chart, nullptr) << error;
+    ASSERT_EQ(chart->GetValueAxis().GetAxisCount(), 1);
+    for (const std::string& label : Utf8(chart->GetValueAxis().GetAxisLabels(0)))
+        EXPECT_EQ(label.find_first_not_of("0123456789.-"), std::string::npos) << label;
+    chart = Open("one unit",
+                 "time,A [bar],B [bar]\n2026-03-02T00:00:00,1,2\n"
+                 "2026-03-02T00:01:00,3,4\n",
+                 {"--axes", "shared"});
+    ASSERT_NE(chart, nullptr) << error;
+    EXPECT_NE(Utf8(chart->GetValueAxis().GetAxisLabels(0)).back().find(" bar"), std::string::npos);
+}
+
 // The reader's options on the command line: day-first times with --parse-time (for --from too)
 // and decimal commas with thousands separators.
 TEST_F(ValueAxesTest, ExportsOfOtherStylesReadAsTheyMean) {

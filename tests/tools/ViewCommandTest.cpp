@@ -1,6 +1,7 @@
 // `plotvia view` on a real X display: the window shows the same chart as `plotvia render`, follows
 // its size, and ends on close, q or Escape. Without a display it fails with a message.
 #include "tools/plotvia/ViewCommand.h"
+#include "tests/tools/Description.h"
 #include "tools/plotvia/RenderCommand.h"
 
 #include "platform/gdi/PixelSurface.h"
@@ -14,12 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <poll.h>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -104,6 +109,14 @@ protected:
     std::string data;
     ScopedEnv backend{"PLOTVIA_BACKEND", std::nullopt}; // view chooses x11 itself
 };
+
+// 2026-03-02 plus seconds, in ISO 8601.
+std::string IsoUtcSeconds(int seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "2026-03-02T%02d:%02d:%02d", seconds / 3600 % 24,
+                  seconds / 60 % 60, seconds % 60);
+    return seconds >= 86400 ? std::string("2026-03-03T00:00:00") : std::string(text);
+}
 
 long Count(const PixelSurface& picture, std::uint32_t colour) {
     long n = 0;
@@ -311,6 +324,127 @@ TEST_F(ViewCommandTest, ScootersAndZoomWithTheMouseAndKeys) {
     in.Key(VK_HOME);
     PumpMessages();
     EXPECT_EQ(TitleOf(command.HostWindow()), title);
+    command.Close();
+}
+
+// What a description says of the scooters' instants and of the value labels.
+std::vector<LONGLONG> ScooterTimes(const std::string& json) {
+    std::vector<LONGLONG> times;
+    const std::string part = json.substr(json.find("\"scooters\""));
+    static const std::regex time(R"re(\{"time": "([^"]+)")re");
+    for (std::sregex_iterator it(part.begin(), part.end(), time), none; it != none; ++it) {
+        LONGLONG t = 0;
+        long offset = 0;
+        EXPECT_TRUE(ParseIso((*it)[1], t, offset));
+        times.push_back(t);
+    }
+    return times;
+}
+
+std::vector<std::string> ValueLabels(const std::string& json) {
+    std::vector<std::string> texts;
+    const size_t from = json.find("\"value_axes\""), to = json.find("\"trends\"");
+    const std::string part = json.substr(from, to - from);
+    static const std::regex label(R"re(\{"text": "([^"]*)", "y")re");
+    for (std::sregex_iterator it(part.begin(), part.end(), label), none; it != none; ++it)
+        texts.push_back((*it)[1]);
+    return texts;
+}
+
+// Ten rubber bands in a row, each into the middle third: the labels stay on round instants and
+// values, distinct, to the millisecond at the end, and the line between two samples ten seconds
+// apart still crosses the plot when no sample is left inside. A scooter keeps its instant; one
+// outside the range waits at the edge and comes back on unzoom.
+TEST_F(ViewCommandTest, TenZoomsKeepTheAxesTrueAndTheScooterOnItsInstant) {
+    if (!HaveDisplay())
+        PLOTVIA_SKIP_WITHOUT("no X display");
+    std::ofstream csv(data);
+    csv << "time,A\n";
+    for (int s = 0; s <= 86400; s += 10)
+        csv << IsoUtcSeconds(s) << "," << 100 + 50 * std::sin(s / 3000.0) << "\n";
+    csv.close();
+    ViewCommand command(ViewOptions({data, "--size", "800x500"}));
+    ASSERT_EQ(command.Open(), ViewCommand::kOk) << command.Error();
+    HWND chart = command.ChartWindow();
+    InputDriver& in = InputDriver::Get();
+    const std::string json = (dir / "chart.json").string();
+    auto describe = [&] {
+        EXPECT_EQ(command.Describe(json), ViewCommand::kOk) << command.Error();
+        std::ifstream file(json);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    const DescribedTimeAxis first = ReadTimeAxis(describe());
+    std::smatch m;
+    const std::string whole = describe();
+    ASSERT_TRUE(
+        std::regex_search(whole, m, std::regex(R"re("plot": \[(\d+), (\d+), (\d+), (\d+)\])re")));
+    const int left = std::stoi(m[1]), top = std::stoi(m[2]), right = std::stoi(m[3]),
+              bottom = std::stoi(m[4]);
+    const int middle = (left + right) / 2, third = (right - left) / 3;
+    const auto band = [&](int x0, int x1) {
+        in.MoveToClient(chart, x0, top + 10);
+        in.ButtonDown();
+        in.MoveToClient(chart, (x0 + x1) / 2, (top + bottom) / 2);
+        in.MoveToClient(chart, x1, bottom - 10);
+        in.ButtonUp();
+        in.Wait(600);
+        PumpMessages();
+    };
+    in.MoveToClient(chart, middle, (top + bottom) / 2);
+    in.DoubleClick();
+    in.Wait(600);
+    PumpMessages();
+    const std::vector<LONGLONG> added = ScooterTimes(describe());
+    ASSERT_EQ(added.size(), 1u);
+    const LONGLONG instant = added[0];
+    const auto range = [](const DescribedTimeAxis& axis) {
+        return axis.labels.back().fileTime - axis.labels.front().fileTime;
+    };
+
+    band(left + 5, left + third); // the scooter is right of this range: it waits at its edge
+    const std::string aside = describe();
+    ASSERT_EQ(ScooterTimes(aside).size(), 1u);
+    EXPECT_LT(ScooterTimes(aside)[0], instant);
+    EXPECT_GT(ScooterTimes(aside)[0], ReadTimeAxis(aside).labels.back().fileTime);
+    in.Key('U');
+    PumpMessages();
+    EXPECT_NEAR(static_cast<double>(ScooterTimes(describe())[0]), static_cast<double>(instant),
+                range(first) / 2000.0)
+        << "back on its instant";
+
+    for (int zoom = 1; zoom <= 10; ++zoom) {
+        band(middle - third / 2, middle + third / 2);
+        const std::string now = describe();
+        const DescribedTimeAxis axis = ReadTimeAxis(now);
+        const std::string what = "zoom " + std::to_string(zoom);
+        ExpectTrueAxis(axis, "UTC", what);
+        EXPECT_GE(axis.labels.size(), 2u) << what;
+        const std::vector<std::string> values = ValueLabels(now);
+        EXPECT_GE(values.size(), 2u) << what;
+        EXPECT_EQ(std::set<std::string>(values.begin(), values.end()).size(), values.size())
+            << what << ": value labels repeat";
+        // On its instant while the range holds it, else at the nearer edge.
+        ASSERT_EQ(ScooterTimes(now).size(), 1u) << what;
+        const LONGLONG expected = std::clamp(instant, axis.from, axis.to);
+        EXPECT_NEAR(static_cast<double>(ScooterTimes(now)[0]), static_cast<double>(expected),
+                    std::max(10000.0, static_cast<double>(axis.to - axis.from) / 500.0))
+            << what;
+        const std::string path = (dir / "zoomed.png").string();
+        ASSERT_EQ(command.Snapshot(path), ViewCommand::kOk);
+        const PixelSurface picture = Load(path);
+        long line = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                line += picture.Pixel(x, y) == kFirstTrend ? 1 : 0;
+        EXPECT_GT(line, (right - left) / 2) << what << ": the line crosses the plot";
+    }
+    EXPECT_EQ(ReadTimeAxis(describe()).stepUnit, "millisecond");
+    in.Key(VK_HOME);
+    PumpMessages();
+    EXPECT_NEAR(static_cast<double>(ScooterTimes(describe())[0]), static_cast<double>(instant),
+                range(first) / 2000.0);
     command.Close();
 }
 

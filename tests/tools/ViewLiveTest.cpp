@@ -138,6 +138,11 @@ TEST_F(ViewLiveTest, LinesAnotherProcessWritesAppearAndAHalfLineWaits) {
     const DATE newest = 46083.0 + 4.0 / 86400; // 2026-03-02T00:00:04
     EXPECT_GE(stop, newest - 1e-9);
     EXPECT_LT(stop - newest, 0.5 / 86400);
+
+    // A line after an outage (a minute, where samples came every second): the line breaks
+    // before it, as the look breaks a file's lines.
+    AppendFromAnotherProcess(data, "2026-03-02T00:01:00Z,9,9\n");
+    ASSERT_TRUE(PumpUntil([&] { return Samples(command, 1) == 7; })) << Samples(command, 1);
 }
 
 TEST_F(ViewLiveTest, RotationIsFollowedAndABadLineIsToldOnce) {

@@ -322,10 +322,9 @@ TEST_F(TrendTest, MasterOfAnotherCollectionIsRefused) {
 
 } // namespace
 
-TEST_F(TrendTest, AScaleOfATrendGivenItselfAsItsRangeReadsZeroAndLetsGoOnTheNextRange) {
-    // Trends.Add, then the new trend's value scale given itself as start and base: it keeps the
-    // object as passed (which has no value, so reads as 0) until the next range and base let it
-    // go; then it goes with its trend (TearDown counts the live objects).
+TEST_F(TrendTest, AScaleOfATrendGivenItselfAsItsRangeIsStillReleased) {
+    // Trends.Add, then the new trend's value scale given itself as start: the scale must not keep
+    // a reference to itself, or it outlives its trend (TearDown counts the live objects).
     KvTrends* trends = new KvTrends;
     IKvTrend* t = nullptr;
     ASSERT_EQ(trends->GetTrendsInterface()->Add(0, &t), S_OK);
@@ -339,13 +338,8 @@ TEST_F(TrendTest, AScaleOfATrendGivenItselfAsItsRangeReadsZeroAndLetsGoOnTheNext
     VariantInit(&one);
     one.vt = VT_I4;
     one.lVal = 1;
-    EXPECT_EQ(scale->SetRange(self, one), S_OK);
-    EXPECT_EQ(scale->put_Base(self), S_OK);
-    KvTrend* trend = KvTrend::FromInterface(t);
-    EXPECT_EQ(trend->GetValueScale()->GetStartValue(), 0.0);
-    EXPECT_EQ(trend->GetValueScale()->GetStopValue(), 1.0);
-    EXPECT_EQ(scale->SetRange(one, one), S_OK);
-    EXPECT_EQ(scale->put_Base(one), S_OK);
+    EXPECT_EQ(scale->SetRange(self, one), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(scale->put_Base(self), DISP_E_TYPEMISMATCH);
     scale->Release();
     t->Release();
     trends->ExternalRelease();

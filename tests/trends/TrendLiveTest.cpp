@@ -17,6 +17,7 @@
 #include "plotvia/IKvTrendStatistics.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
+#include "render/KvPolylinePrimitive.h"
 #include "scales/KvScale.h"
 #include "scales/KvTimeScale.h"
 #include "trends/KvTrend.h"
@@ -402,8 +403,8 @@ TEST_F(TrendLiveTest, FollowingTheClockMovesWithTheTimer) {
     });
     Chart c;
     MakeChart(c);
-    const LiveCase lc{.name = "clock"};
-    Fill(c, lc, 30, kStart, kStart + 60 * kSecond);
+    const LiveCase lc2{.name = "clock", .extendToNow = true};
+    Fill(c, lc2, 30, kStart, kStart + 60 * kSecond);
     auto follow = Follow(c);
     ASSERT_EQ(follow->Follow(60.0, VARIANT_TRUE), S_OK);
     KvTimeScale* time = c.chart->GetTimeScale();
@@ -412,6 +413,9 @@ TEST_F(TrendLiveTest, FollowingTheClockMovesWithTheTimer) {
     AdvanceTime(1000);
     EXPECT_EQ(time->GetStopFileTime(), kStart + 103 * kSecond);
     EXPECT_EQ(time->GetStopFileTime() - time->GetStartFileTime(), 60 * kSecond);
+    // The line carried on to now ends at the clock's time, not where it was first drawn.
+    KvTrendDrawObj& plot = c.chart->GetTrends()->GetAt(0)->GetTimePlot();
+    EXPECT_EQ(plot.GetPolylines().back()->GetPoints().back().x, plot.PixelAtTime(now));
     double window = 0;
     follow->get_Window(&window);
     EXPECT_EQ(window, 60.0);

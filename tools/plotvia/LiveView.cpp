@@ -2,6 +2,7 @@
 
 #include "kvsamples/KvMemorySampleSource.h"
 #include "kvtime/KvTimeZone.h"
+#include "look/TrendGaps.h"
 #include "look/ViewInteraction.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/WinUser.h"
@@ -68,6 +69,35 @@ KvTagSources& LiveView::Tags() {
     return m_mqtt ? m_mqtt->Tags() : m_file->Tags();
 }
 
+// The same rule as a file's chart: the first samples broken as a whole, later ones where they
+// leave an outage after the samples held. The spacing is measured again as a tag's samples grow
+// by a quarter, not for every batch.
+void LiveView::BreakGaps(std::size_t tag, const KvSampleRecords& held, KvSampleRecords& batch) {
+    if (m_options.gaps == TrendGaps::kNone)
+        return;
+    if (held.size() < 2) {
+        KvTagSamples whole;
+        whole.records = held;
+        whole.records.insert(whole.records.end(), batch.begin(), batch.end());
+        const std::size_t before = held.size();
+        TrendGaps::Break(whole, m_options.gaps, m_options.stepped);
+        batch.assign(whole.records.begin() + static_cast<std::ptrdiff_t>(before),
+                     whole.records.end());
+        return;
+    }
+    if (m_spacing.size() <= tag)
+        m_spacing.resize(tag + 1);
+    Spacing& spacing = m_spacing[tag];
+    if (spacing.measured == 0 || held.size() > spacing.measured + spacing.measured / 4) {
+        spacing.measured = held.size();
+        spacing.typical = TrendGaps::TypicalInterval(held);
+    }
+    const LONGLONG threshold = m_options.gaps != TrendGaps::kAutomatic
+                                   ? m_options.gaps
+                                   : spacing.typical * TrendGaps::kTypicalIntervals;
+    TrendGaps::BreakAppended(&held.back(), batch, threshold, spacing.typical, m_options.stepped);
+}
+
 std::vector<PlotviaPtr<IKvSampleSource>> LiveView::Sources() {
     std::vector<PlotviaPtr<IKvSampleSource>> sources;
     for (std::size_t i = 0; i < Tags().Count(); ++i) {
@@ -111,6 +141,10 @@ bool LiveView::Open() {
         m_mqtt = std::make_unique<KvMqttFeed>(url, feed);
         m_mqtt->SetProblemSink([this](const std::string& p) { Tell(p, true); });
         m_mqtt->SetStatusSink([this](const std::string& s) { Tell(s, false); });
+        m_mqtt->Tags().SetAppendFilter(
+            [this](std::size_t t, const KvSampleRecords& held, KvSampleRecords& batch) {
+                BreakGaps(t, held, batch);
+            });
         m_connection = "connecting to " + m_mqtt->Where();
         if (!m_mqtt->Start()) {
             m_error = m_mqtt->Error();
@@ -120,6 +154,10 @@ bool LiveView::Open() {
         KvTimeZone::ScopedProcessZone zone(m_options.zone);
         m_file = std::make_unique<KvCsvFollower>(m_options.dataPath, ReaderOptions(m_options));
         m_file->SetProblemSink([this](const std::string& p) { Tell(p, true); });
+        m_file->Tags().SetAppendFilter(
+            [this](std::size_t t, const KvSampleRecords& held, KvSampleRecords& batch) {
+                BreakGaps(t, held, batch);
+            });
         if (!m_file->Open()) {
             m_error = m_file->Error();
             return false;

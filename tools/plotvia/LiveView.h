@@ -6,6 +6,7 @@
 // what the feed brought every 50 ms.
 #pragma once
 
+#include "kvsamples/KvSampleTypes.h"
 #include "look/ChartLayout.h"
 #include "look/LiveValueRanges.h"
 #include "tools/plotvia/RenderOptions.h"
@@ -53,6 +54,8 @@ private:
     std::vector<PlotviaPtr<IKvSampleSource>> Sources();
     HRESULT LayOut(); // every tag again, the shown time range kept
     void Tell(const std::string& message, bool problem);
+    // Breaks a tag's line at outages (the look's rule) in samples about to join it.
+    void BreakGaps(std::size_t tag, const KvSampleRecords& held, KvSampleRecords& batch);
     void ShowState();
 
     const RenderOptions& m_options;
@@ -65,6 +68,12 @@ private:
     UINT_PTR m_timer = 0;
     ViewInteraction* m_interaction = nullptr;
     std::u16string m_base;
+    // By tag: the typical interval of its samples and how many it held when it was measured.
+    struct Spacing {
+        std::size_t measured = 0;
+        LONGLONG typical = 0;
+    };
+    std::vector<Spacing> m_spacing;
     std::string m_connection; // the last word on it, for the title
     std::string m_problem;    // the last problem, for the title
     std::function<void(const std::string&)> m_messages;

@@ -148,7 +148,9 @@ int RenderOptions::LookFromName(const std::string& name) {
     "                        from a property file (see README); the other options\n"               \
     "                        apply after it\n"                                                     \
     "  --describe FILE.json  also write the chart as data: its axes' labels with\n"                \
-    "                        their instants and values, its trends and scooters\n"                 \
+    "                        their instants and values, its trends (with their\n"                  \
+    "                        samples, uncertain and bad ones, and gaps) and\n"                     \
+    "                        scooters\n"                                                           \
     "  -h, --help            show this text\n"                                                     \
     "  --version             show the version\n"
 
@@ -207,8 +209,8 @@ const char* RenderOptions::ViewUsageText() {
            "                        180x120mm, 7x5in\n"
            "  --snapshot FILE       write the window's first complete picture (.png,\n"
            "                        .jpg, .jpeg, .pdf, .svg or .ps) and exit\n"
-           "  --dpi N               dots per inch of the snapshot (as for render)\n"
-           "\n"
+           "  --dpi N               dots per inch of the snapshot (as for "
+           "render)\n" PLOTVIA_CHART_OPTIONS "\n"
            "live data (the chart follows the newest samples; End comes back to them\n"
            "after a zoom, a selection or a scooter drag paused it):\n"
            "  --follow              DATA.csv is still being written: show each line as\n"
@@ -222,7 +224,7 @@ const char* RenderOptions::ViewUsageText() {
            "  --mqtt-user USER      the broker's user; the password is read from the\n"
            "                        environment variable PLOTVIA_MQTT_PASSWORD\n"
            "  --mqtt-ca FILE        trust this CA for mqtts:// (default: the "
-           "system's)\n" PLOTVIA_CHART_OPTIONS PLOTVIA_EXIT_STATUSES;
+           "system's)\n" PLOTVIA_EXIT_STATUSES;
 }
 
 #undef PLOTVIA_CHART_OPTIONS

@@ -10,10 +10,13 @@
 #include "platform/ole/DispTable.h"
 #include "platform/win/Platform.h"
 #include "platform/win/WinUser.h"
+#include "plotvia/IKvAxisTicks.h"
 #include "plotvia/PlotviaHost.h"
+#include "plotvia/PlotviaPtr.h"
 #include "tests/tools/RealInput.h"
 
 #include <pybind11/numpy.h>
+#include <pybind11/stl.h>
 
 #include <cctype>
 #include <map>
@@ -148,6 +151,37 @@ py::tuple ScreenOrigin(py::object control) {
     });
 }
 
+// Gridlines and labels of the control's time axis at the instants given (IKvAxisTicks), as a
+// host that lays the axis out itself gives them.
+void SetTimeTicks(py::object control, const std::vector<double>& dates,
+                  const std::vector<std::string>& labels) {
+    InApartment([&] {
+        auto ticks = PlotviaPtr<IKvAxisTicks>::Query(control.cast<PyDispatch&>().Get());
+        if (!ticks)
+            throw std::runtime_error("the control has no IKvAxisTicks");
+        VARIANT times, texts;
+        VariantInit(&times);
+        VariantInit(&texts);
+        SAFEARRAYBOUND bound{static_cast<ULONG>(dates.size()), 0};
+        times.vt = VT_ARRAY | VT_DATE;
+        times.parray = SafeArrayCreate(VT_DATE, 1, &bound);
+        texts.vt = VT_ARRAY | VT_BSTR;
+        texts.parray = SafeArrayCreate(VT_BSTR, 1, &bound);
+        for (LONG i = 0; i < static_cast<LONG>(dates.size()); ++i) {
+            DATE date = dates[static_cast<std::size_t>(i)];
+            SafeArrayPutElement(times.parray, &i, &date);
+            BSTR text = SysAllocStringUtf8(labels.at(static_cast<std::size_t>(i)));
+            SafeArrayPutElement(texts.parray, &i, text);
+            SysFreeString(text);
+        }
+        const HRESULT hr = ticks->SetTimeTicks(times, texts);
+        VariantClear(&times);
+        VariantClear(&texts);
+        if (FAILED(hr))
+            throw std::runtime_error("SetTimeTicks failed");
+    });
+}
+
 } // namespace
 
 void PlotviaAddTestGlue(py::module_& m) {
@@ -175,6 +209,8 @@ void PlotviaAddTestGlue(py::module_& m) {
             });
         },
         py::arg("x"), py::arg("y"), "(r, g, b) the screen shows there (x11: the display's).");
+    t.def("set_time_ticks", &SetTimeTicks, py::arg("control"), py::arg("dates"), py::arg("labels"),
+          "The control's time ticks at the dates (automation dates).");
     t.def("real_input_available", &RealInputAvailable);
     t.def("real_pointer_to", &RealPointerTo, py::arg("x"), py::arg("y"));
     t.def("real_left_button", &RealLeftButton, py::arg("down"));

@@ -100,6 +100,15 @@ bool KvTableSampleSource::Read(const View& view) {
 
 void KvTableSampleSource::Hold() {
     View wanted = m_wanted;
+    if (!m_viewed && m_overview > 0 && m_to > m_from) {
+        const double step = static_cast<double>(m_to - m_from) / static_cast<double>(m_overview);
+        wanted.columns.clear();
+        for (LONG k = 0; k < m_overview; ++k) {
+            const LONGLONG start = m_from + static_cast<LONGLONG>(step * static_cast<double>(k));
+            if (wanted.columns.empty() || start > wanted.columns.back())
+                wanted.columns.push_back(start);
+        }
+    }
     wanted.deferred = m_deferred;
     wanted.held = true;
     if (!m_held.held || (!(m_held == wanted) && !(m_deferred && m_held.deferred)))
@@ -107,6 +116,7 @@ void KvTableSampleSource::Hold() {
 }
 
 bool KvTableSampleSource::Serve(LONGLONG from, LONGLONG to, const std::vector<LONGLONG>& columns) {
+    m_viewed = true;
     m_wanted.from = from;
     m_wanted.to = to;
     m_wanted.columns = columns;

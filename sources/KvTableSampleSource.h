@@ -6,6 +6,9 @@
 // every sample would give. Values are written with the source's decimals and unit, as the
 // memory source writes them.
 //
+// A source with an overview (SetOverview) holds, until its first view, its range reduced to
+// evenly spaced columns instead of every sample.
+//
 // A deferred source (SetDeferred) holds only the first and the last sample of its range until
 // it is let go: a host that lays a chart out before its plot has its final size reads the table
 // once, for the final view.
@@ -34,6 +37,7 @@ public:
 
     // ---- settings ------------------------------------------------------------------------------
     void SetDeferred(bool deferred) { m_deferred = deferred; }
+    void SetOverview(LONG columns) { m_overview = columns; }
     void SetDecimals(LONG decimals) { m_memory->SetDecimals(decimals); }
     void SetUnit(std::u16string unit) { m_memory->SetUnit(std::move(unit)); }
     // Outages break the line (KvTableReader::Gaps); none unless set.
@@ -113,6 +117,8 @@ private:
     LONGLONG m_from;
     LONGLONG m_to;
     bool m_deferred = false;
+    LONG m_overview = 0;
+    bool m_viewed = false; // a view was asked for
     KvGapBreaker::Rule m_gaps;
     View m_held;   // what the samples held serve
     View m_wanted; // what the last view asked for (a deferred source holds it back)

@@ -33,6 +33,7 @@
 #include "plotvia/IKvMemorySampleSource.h"
 #include "plotvia/IKvPlotvia.h"
 #include "plotvia/IKvSampleSource.h"
+#include "plotvia/IKvTableSampleSource.h"
 #include "plotvia/IUnknown.h"
 #include "plotvia/KvChartMessages.h"
 #include "plotvia/OleAuto.h"
@@ -110,6 +111,31 @@ bool PlotviaSaveWindowJpeg(HWND window, const std::string& path, int quality = 9
 // it has a value. A sample of bad quality is not drawn. Null when the memory cannot hold them.
 IKvSampleSource* PlotviaCreateSampleSource(const double* times, const double* values,
                                            std::size_t count, const LONG* qualities = nullptr);
+
+// One tag of a database table, as PlotviaOpenTableSource reads it.
+struct PlotviaTable {
+    std::string url;   // "sqlite:PATH" or "postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE"
+    std::string table; // a table or view, "schema.table" with a schema
+    // The tag: a value of the tag column, or in a wide table (no tag column) a column's name.
+    std::string tag;
+    // The columns; empty names mean "tag", "time", "value" and "quality" (in any letter case).
+    std::string tagColumn, timeColumn, valueColumn, qualityColumn;
+    // The zone of times stored without one: "" local, "UTC", or a name of the zone database.
+    std::string zone;
+    // How quality codes read: "auto" (decided from the tag's codes), "minus-one", "opc-da",
+    // "opc-ua" or "words"; uncertainAsBad leaves uncertain samples undrawn too.
+    std::string quality = "auto";
+    bool uncertainAsBad = false;
+};
+
+// A sample source of one tag of a table, as IKvSampleSource with one reference (give it to a
+// trend with InitFromSamples, back with Release; it is also IKvTableSampleSource, late bound as
+// Tag, Decimals, Unit, Count, RowsFetched, LastError). A trend on a time chart reads only the
+// samples its pixel columns show, reduced by the database, and asks again after a zoom or a new
+// size; before its first paint the source holds the tag reduced to 1024 columns of all its
+// times (its autoscale range is exact). Null, with the database's message in *error (no
+// password in it), when the table or tag cannot be read.
+IKvSampleSource* PlotviaOpenTableSource(const PlotviaTable& table, std::string* error = nullptr);
 
 // Seconds since 1970-01-01 00:00 UTC as an automation date (days since 30 December 1899), the
 // form the time scales take.

@@ -4,7 +4,8 @@ Two layers:
 
 * Late binding, as a script host sees the control: ``plotvia.Dispatch`` wraps any automation
   object, ``plotvia.SampleSource`` is the in-memory sample source (``from_numpy`` fills it from
-  arrays), ``plotvia.connect`` delivers an object's events to a Python callable, and failures
+  arrays), ``plotvia.TableSource`` one tag of a database table (SQLite or PostgreSQL, reduced
+  by the database to what the trend's pixel columns show), ``plotvia.connect`` delivers an object's events to a Python callable, and failures
   raise ``plotvia.ComError`` with the status code.
 * A thin convenience layer on top: ``plotvia.Chart`` (a chart in a window of its own, trends from
   arrays, the picture as PNG or numpy array, a real window, events as callbacks).
@@ -22,6 +23,7 @@ from ._plotvia import (
     Missing,
     Ref,
     SampleSource,
+    TableSource,
     ThreadError,
     Unknown,
     UnknownMemberError,
@@ -43,6 +45,7 @@ __all__ = [
     "Missing",
     "Ref",
     "SampleSource",
+    "TableSource",
     "ThreadError",
     "Unknown",
     "UnknownMemberError",

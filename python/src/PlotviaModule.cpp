@@ -11,6 +11,7 @@
 #include "PyMissing.h"
 #include "PyRef.h"
 #include "PySampleSource.h"
+#include "PyTableSource.h"
 #include "PyUnknown.h"
 
 #include "plotvia/Version.h"
@@ -46,6 +47,7 @@ PYBIND11_MODULE(_plotvia, m) {
     PyDispatch::Register(m);
     PyBoundMember::Register(m);
     PySampleSource::Register(m);
+    PyTableSource::Register(m);
     PyEventConnection::Register(m);
     PyChartWindow::Register(m);
     PyChartLayout::Register(m);

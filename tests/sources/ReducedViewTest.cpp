@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <random>
 
@@ -274,6 +275,101 @@ TEST_P(ReducedViewTest, PaintsThePixelsOfEverySample) {
         zoomed->Release();
         memory->Release();
         table->ExternalRelease();
+    }
+}
+
+// The source a host opens by itself: before its first view it holds the tag reduced to a
+// thousand columns (the exact value range for an autoscale, a few thousand rows); on the chart
+// it paints what every sample paints, also after a zoom.
+TEST_P(ReducedViewTest, AHostsOwnSourceStartsFromAnOverview) {
+    TableFixture db(GetParam());
+    ASSERT_TRUE(db.Error().empty()) << db.Error();
+    std::mt19937 rng(7);
+    const Series s = MakeSeries(rng, 30000, 0.01);
+    std::vector<std::string> rows;
+    std::vector<KvSample> samples;
+    double lo = DBL_MAX, hi = -DBL_MAX;
+    for (std::size_t i = 0; i < s.seconds.size(); ++i) {
+        // OPC DA codes: decided from the tag's codes, as a file's are.
+        rows.push_back("'T', " + std::to_string(s.seconds[i]) + ", " +
+                       std::to_string(s.values[i]) + ", " + (s.good[i] ? "192" : "0"));
+        KvSample k;
+        k.time = FileTimeOf(s.seconds[i]);
+        k.value = std::stod(std::to_string(s.values[i]));
+        k.quality = s.good[i] ? 192 : 0;
+        k.valid = s.good[i];
+        samples.push_back(k);
+        if (s.good[i]) {
+            lo = std::min(lo, k.value);
+            hi = std::max(hi, k.value);
+        }
+    }
+    ASSERT_TRUE(db.Create("samples", "tag text, time bigint, value double precision, quality int",
+                          rows))
+        << db.Error();
+    ASSERT_TRUE(db.Execute("CREATE INDEX samples_tag_time ON samples (tag, time)"));
+    PlotviaTable spec;
+    spec.url = db.Spec("samples").url;
+    spec.table = "samples";
+    spec.tag = "T";
+    std::string error;
+    PlotviaPtr<IKvSampleSource> source(PlotviaOpenTableSource(spec, &error));
+    ASSERT_TRUE(source) << error;
+    double min = 0, max = 0;
+    LONG count = 0;
+    ASSERT_EQ(source->GetMinValue(&min), S_OK);
+    ASSERT_EQ(source->GetMaxValue(&max), S_OK);
+    ASSERT_EQ(source->GetCount(&count), S_OK);
+    EXPECT_EQ(min, lo);
+    EXPECT_EQ(max, hi);
+    EXPECT_LE(count, 4 * (1024 + s.badRuns) + s.badRuns + 2);
+    auto table = PlotviaPtr<IKvTableSampleSource>::Query(source.Get());
+    ASSERT_TRUE(table);
+    double fetched = 0;
+    ASSERT_EQ(table->get_RowsFetched(&fetched), S_OK);
+    EXPECT_LE(fetched, 4.0 * (1024 + s.badRuns) + s.badRuns + 8);
+
+    PlotviaPtr<IKvTrends> trends;
+    PlotviaPtr<IKvTrend> trend;
+    PlotviaPtr<IKvChartScale> values;
+    ASSERT_EQ(chart->get_Trends(trends.Out()), S_OK);
+    ASSERT_EQ(trends->Add(0, trend.Out()), S_OK);
+    ASSERT_EQ(trend->get_ValueScale(values.Out()), S_OK);
+    ASSERT_EQ(values->SetRange(Number(lo), Number(hi)), S_OK);
+    PlotviaPtr<IKvChartTimeScale> time;
+    ASSERT_EQ(trend->get_TimeScale(time.Out()), S_OK);
+    const LONGLONG from = samples.front().time, to = samples.back().time;
+    ASSERT_EQ(time->SetFileTimeRange(TicksToFileTime(from), TicksToFileTime(to)), S_OK);
+    PlotviaPtr<IKvSampleSource> every(SourceOf(Kept(samples, from, to)));
+    ASSERT_EQ(trend->InitFromSamples(every.Get()), S_OK);
+    const PixelSurface expected = Picture();
+    ASSERT_EQ(trend->InitFromSamples(source.Get()), S_OK);
+    EXPECT_EQ(FirstDifference(expected, Picture()), "");
+    ASSERT_EQ(chart->Zoom(40, 10, 45, 90), S_OK);
+    const PixelSurface zoomed = Picture();
+    FILETIME start{}, stop{};
+    ASSERT_EQ(time->get_StartFileTime(&start), S_OK);
+    ASSERT_EQ(time->get_StopFileTime(&stop), S_OK);
+    PlotviaPtr<IKvSampleSource> zoomedEvery(SourceOf(Kept(samples, TicksOf(start), TicksOf(stop))));
+    ASSERT_EQ(trend->InitFromSamples(zoomedEvery.Get()), S_OK);
+    EXPECT_EQ(FirstDifference(zoomed, Picture()), "");
+
+    // What cannot be opened says why, with no source.
+    struct Case {
+        const char* what;
+        std::string PlotviaTable::*field;
+        const char* value;
+        const char* says;
+    };
+    for (const Case& c : {Case{"unknown tag", &PlotviaTable::tag, "TI999", "TI999"},
+                          Case{"unknown table", &PlotviaTable::table, "nothing", "nothing"},
+                          Case{"quality", &PlotviaTable::quality, "percent", "percent"}}) {
+        SCOPED_TRACE(c.what);
+        PlotviaTable wrong = spec;
+        wrong.*c.field = c.value;
+        error.clear();
+        EXPECT_EQ(PlotviaOpenTableSource(wrong, &error), nullptr);
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
 }
 

@@ -303,6 +303,9 @@ TEST_F(DatabaseInputTest, WhatIsWrongEndsWithStatus2AndTheDatabasesMessage) {
         {"a table option for a file",
          {Data::Shared().longCsv, "--table", "samples"},
          "--table belongs to a database"},
+        {"a file's option for a table",
+         {Sqlite(), "--table", "samples", "--parse-time", "%d.%m.%Y %H:%M:%S"},
+         "--parse-time belongs to a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

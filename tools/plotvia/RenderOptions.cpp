@@ -633,6 +633,7 @@ bool RenderOptions::CheckTableOptions(const Given&, std::string& error) {
                            : decimal != 0                                   ? "--decimal"
                            : encoding != KvCsvEncoding::Encoding::Automatic ? "--encoding"
                            : customChart                                    ? "--chart custom"
+                           : follow                                         ? "--follow"
                                                                             : nullptr;
     if (fileOnly != nullptr) {
         error = std::string(fileOnly) + " belongs to a file, not to a database table";

@@ -14,7 +14,7 @@ build=$root/build-fuzz
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOTVIA_FUZZ=ON -DPLOTVIA_TESTS=OFF \
       -DPLOTVIA_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzzers >/dev/null
+cmake --build "$build" -j"${PLOTVIA_JOBS:-$(nproc)}" --target fuzzers >/dev/null
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp"
 mkdir -p "$build/findings" "$build/logs"
 

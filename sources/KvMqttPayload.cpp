@@ -207,8 +207,10 @@ bool Quality(const Json::Value& q, KvMqttPayload& out) {
 
 bool Time(const Json::Value& t, KvMqttPayload& out) {
     out.hasTime = true;
+    // Text is held to the same span as numbers: 1601 to 9999, what a chart can show.
     if (t.kind == Json::Kind::String)
-        return KvCsvReader::ParseTime(t.text, false, out.time);
+        return KvCsvReader::ParseTime(t.text, false, out.time) && out.time >= 0 &&
+               out.time <= kUnixEpoch + static_cast<LONGLONG>(kLatestSecond) * 10000000LL;
     if (t.kind != Json::Kind::Number || t.number < kEarliestSecond || t.number > kLatestSecond)
         return false;
     out.time = kUnixEpoch + std::llround(t.number * 1e7);

@@ -48,6 +48,7 @@ TEST(KvMqttPayload, NumbersAndJsonObjectsAreSamples) {
         {R"({"v": "4"})", false},         // a value as text
         {R"({"v": 1, "q": 1.5})", false}, // a quality that is no whole number
         {R"({"v": 1, "t": "yesterday"})", false},
+        {R"({"v": 1, "t": "1012-01-02T03:04:05Z"})", false}, // before the earliest time shown
         {R"({"v": 1,})", false},
         {R"({"v": 1} x)", false},
     };

@@ -209,6 +209,20 @@ TEST_F(ValueAxesTest, ASharedAxisOfSeveralUnitsWritesNone) {
     ASSERT_EQ(chart->GetValueAxis().GetAxisCount(), 1);
     for (const std::string& label : Utf8(chart->GetValueAxis().GetAxisLabels(0)))
         EXPECT_EQ(label.find_first_not_of("0123456789.-"), std::string::npos) << label;
+    // Each bubble names its tag's unit, the first tag's (whose source writes the axis) too.
+    PlotviaPtr<IKvTrends> trends;
+    ASSERT_EQ(Chart()->get_Trends(trends.Out()), S_OK);
+    LONGLONG time = 0;
+    ASSERT_TRUE(KvCsvReader::ParseTime("2026-03-02T00:00:30", true, time));
+    const char* const bubbles[] = {"TI101 [degC]: 181", "N [rpm]: 1450", "PI201 [bar]: 12"};
+    for (LONG i = 1; i <= 3; ++i) {
+        PlotviaPtr<IKvTrend> trend;
+        ASSERT_EQ(trends->Item(i, trend.Out()), S_OK);
+        std::u16string bubble;
+        COLORREF colour = 0;
+        ASSERT_TRUE(KvTrend::FromInterface(trend.Get())->GetBubbleText(time, bubble, colour));
+        EXPECT_EQ(Utf8FromWide(bubble), bubbles[i - 1]);
+    }
     chart = Open("one unit",
                  "time,A [bar],B [bar]\n2026-03-02T00:00:00,1,2\n"
                  "2026-03-02T00:01:00,3,4\n",

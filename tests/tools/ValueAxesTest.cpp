@@ -164,6 +164,21 @@ TEST_F(ValueAxesTest, TheLegendNamesEachTrendInItsColour) {
     }
 }
 
+// A legend of more tags than a third of the chart holds names those that fit and counts the
+// others, so the plot keeps its room.
+TEST_F(ValueAxesTest, ALegendOfAThousandTagsLeavesThePlotItsRoom) {
+    KvPlotvia* chart = Open("thousand", Tags(1000, 0, 1, 1));
+    ASSERT_NE(chart, nullptr) << error;
+    const std::vector<AreaText> legend = AreaTexts(chart, kvcTop);
+    ASSERT_GT(legend.size(), 8u);
+    ASSERT_LT(legend.size(), 1000u);
+    EXPECT_EQ(legend.back().text, "and " + std::to_string(1000 - legend.size() + 1) + " more");
+    EXPECT_EQ(legend[legend.size() - 2].text, "\u2014 T" + std::to_string(legend.size() - 1));
+    LONG left = 0, right = 0, top = 0, bottom = 0;
+    ASSERT_EQ(Chart()->GetMargins(&left, &right, &top, &bottom), S_OK);
+    EXPECT_LE(top, 600 / 3) << "the band above the plot";
+}
+
 // Units from the header ("TI101 [degC]", "PI201 (bar)") or a unit row: tags of one unit share
 // an axis by default, and the unit follows the values on the axis, in the legend and in the
 // scooter bubbles.

@@ -82,6 +82,11 @@ VARIANT Number(double value) {
 
 } // namespace
 
+bool ChartTrends::BreaksLine(const KvSampleRecords& records) const {
+    return !m_options.xyChart && !m_options.histogramChart &&
+           TrendGaps::Outages(records, m_options.gaps) > 0;
+}
+
 void ChartTrends::BreakAtGaps(std::size_t i, KvTagSamples& tag, const std::vector<Style>& styles) {
     if (m_options.xyChart || m_options.histogramChart) // only a line over time has gaps
         return;
@@ -134,7 +139,10 @@ HRESULT ChartTrends::MakeSources(const std::vector<HeldTag>& tags,
         HRESULT hr = S_OK;
         const auto [first, last] = ShownRecords(records, m_from, m_to);
         tag.counts = CountRecords(first, last);
-        if (tags[i].live || (first == records.begin() && last == records.end())) {
+        // Shown whole, a trend reads the held samples themselves, unless its line must break
+        // at outages: then, as for a part, a copy with the breaks.
+        const bool whole = first == records.begin() && last == records.end();
+        if (tags[i].live || (whole && !BreaksLine(records))) {
             tag.min = held.MinValue();
             tag.max = held.MaxValue();
             held.SetUnit(WideFromUtf8(tag.unit));

@@ -9,6 +9,7 @@
 #include "look/XYChartSetup.h"
 #include "platform/sys/WideText.h"
 #include "plotvia/IKvHistogram.h"
+#include "plotvia/IKvHistogramColors.h"
 #include "plotvia/IKvMemorySampleSource.h"
 #include "plotvia/IKvTableSampleSource.h"
 #include "plotvia/IKvTrendStatistics.h"
@@ -418,6 +419,7 @@ HRESULT ChartTrends::AddHistogramValues(IKvTrend* trend, std::size_t index,
     if (SUCCEEDED(hr) && !histogram)
         hr = E_NOINTERFACE;
     if (FAILED(hr) || FAILED(hr = histogram->put_NumBins(m_options.bins)) ||
+        FAILED(hr = ColorBars(trend, histogram.Get())) ||
         FAILED(hr = SetDecimals(index, (stop - start) / divisions.x)) ||
         FAILED(hr = trend->get_ValueScale(values.Out())) ||
         FAILED(hr = values->SetRange(Number(start), Number(stop))) ||
@@ -432,6 +434,14 @@ HRESULT ChartTrends::AddHistogramValues(IKvTrend* trend, std::size_t index,
     if (SUCCEEDED(hr = histogram->get_Scale(counts.Out())))
         hr = counts->SetRange(Number(low), Number(high));
     return hr;
+}
+
+// The bars in the trend's colour, outlined as before, so that each panel shows its tag's colour.
+HRESULT ChartTrends::ColorBars(IKvTrend* trend, IKvHistogram* histogram) {
+    auto colors = PlotviaPtr<IKvHistogramColors>::Query(histogram);
+    OLE_COLOR color = 0;
+    HRESULT hr = colors ? trend->get_ForeColor(&color) : E_NOINTERFACE;
+    return SUCCEEDED(hr) ? colors->put_FillColor(color) : hr;
 }
 
 HRESULT ChartTrends::RelabelValues(IKvTrend* trend, std::size_t index, LONG divisions) {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+class IKvHistogram;
 class KvMemorySampleSource;
 
 class ChartTrends {
@@ -127,6 +128,7 @@ private:
     HRESULT AddTimeValues(IKvTrend* trend, std::size_t index, std::size_t head, LONG divisions);
     HRESULT AddXYValues(IKvTrend* trend, std::size_t index, const Divisions& divisions);
     HRESULT AddHistogramValues(IKvTrend* trend, std::size_t index, const Divisions& divisions);
+    static HRESULT ColorBars(IKvTrend* trend, IKvHistogram* histogram);
     // Writes the value scale's labels again with the decimals of its step over divisions.
     HRESULT RelabelValues(IKvTrend* trend, std::size_t index, LONG divisions);
     static HRESULT GetDivisions(IKvPlotvia* chart, Divisions& divisions);

@@ -53,6 +53,16 @@ void Scene(HDC dc) {
         SelectObject(dc, old);
         DeleteObject(pen);
     }
+    // A dashed line of two connected segments: the pattern runs on across the joint.
+    HPEN dash = CreatePen(PS_DASH, 1, RGB(160, 0, 160));
+    HGDIOBJ oldDash = SelectObject(dc, ToGdiObj(dash));
+    SetBkMode(dc, TRANSPARENT);
+    MoveToEx(dc, 5, 62, nullptr);
+    LineTo(dc, 17, 62);
+    LineTo(dc, 75, 62);
+    SetBkMode(dc, OPAQUE);
+    SelectObject(dc, oldDash);
+    DeleteObject(dash);
     SetBkColor(dc, RGB(255, 255, 255));
     MoveToEx(dc, 5, 75, nullptr);
     LineTo(dc, 75, 68);

@@ -405,7 +405,7 @@ void VectorPainter::StrokeStyle() {
                 run = 0;
             }
     }
-    cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+    cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), dashOffset_);
 }
 
 void VectorPainter::Stroke() {
@@ -427,7 +427,14 @@ void VectorPainter::Stroke() {
 // A one-pixel line lights the pixels from its first point up to, not including, its last: along
 // its major axis it covers exactly that run, across it the pixels' centre line.
 void VectorPainter::Line(i64 x0, i64 y0, i64 x1, i64 y1) {
-    if (empty_ || penStyle_ == PS_NULL || (x0 == x1 && y0 == y1))
+    if (penStyle_ == PS_NULL)
+        return;
+    if (penWidth_ <= 1) { // a styled pen's pattern runs on along connected lines, as on the raster
+        const i64 length = std::max(std::llabs(x1 - x0), std::llabs(y1 - y0));
+        dashOffset_ = dc_.styleCounter;
+        dc_.styleCounter = static_cast<int>((dc_.styleCounter + length) % 2520);
+    }
+    if (empty_ || (x0 == x1 && y0 == y1))
         return;
     double ax = double(x0), ay = double(y0), bx = double(x1), by = double(y1);
     if (penWidth_ > 1) {

@@ -85,4 +85,5 @@ private:
     const PixelSurface* pattern_ = nullptr;
     std::uint32_t textColor_ = 0, bkColor_ = 0;
     bool opaque_ = true;
+    double dashOffset_ = 0; // where a styled pen's pattern starts along the next stroke
 };

@@ -303,7 +303,7 @@ HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
     return hr;
 }
 
-bool KvTrend::OfferView(bool forget) {
+bool KvTrend::OfferView(bool forget, bool forPrint) {
     if (forget)
         m_viewOffered = false;
     if (m_source == nullptr || m_chart == nullptr || m_chart->GetPlotType() != kvcStandardChart)
@@ -316,7 +316,7 @@ bool KvTrend::OfferView(bool forget) {
     bool changed = false;
     const LONGLONG from = m_timePlot.GetStartTime(), to = m_timePlot.GetEndTime();
     // Markers sit on the samples themselves: a plot that shows them needs every one.
-    const bool shown = m_timePlot.ViewColumns(columns);
+    const bool shown = m_timePlot.ViewColumns(columns, forPrint);
     if (shown && m_timePlot.GetMarkers()->IsVisible())
         columns.clear();
     if (shown &&
@@ -333,12 +333,12 @@ bool KvTrend::OfferView(bool forget) {
     return changed;
 }
 
-void KvTrend::RefreshView() {
-    if (!OfferView(false))
+void KvTrend::RefreshView(bool forPrint) {
+    if (!OfferView(false, forPrint))
         return;
     m_timePlot.ClearPlot(); // the plot points into the copy about to be replaced
     CopySamples(m_source);
-    m_timePlot.BuildPlot(m_samples.data(), static_cast<long>(m_samples.size()));
+    m_timePlot.RebuildPlot(m_samples.data(), static_cast<long>(m_samples.size()));
 }
 
 HRESULT KvTrend::AppendFromSource(LONG* taken) {
@@ -382,7 +382,7 @@ void KvTrend::RefreshAfterAppend(long from) {
     if (built == from && (built > 0 || type == kvcStandardChart))
         m_timePlot.AppendPlot(m_samples.data(), count);
     else if (built > 0)
-        m_timePlot.BuildPlot(m_samples.data(), count);
+        m_timePlot.RebuildPlot(m_samples.data(), count);
     // Mean, deviation, bins and pairs describe all samples: counted again.
     if (type == kvcHistogramChart || type == kvcXYChart)
         ComputeMeanAndDeviation();

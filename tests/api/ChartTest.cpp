@@ -11,11 +11,13 @@
 #include "platform/win/InputDriver.h"
 #include "platform/win/Platform.h"
 #include "plotvia/PlotviaHost.h"
+#include "tests/tools/Description.h"
 #include "tools/plotvia/RenderCommand.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -273,6 +275,41 @@ TEST_F(ChartTest, QualitiesAreReadByTheirConvention) {
 }
 
 // A BackColor the host sets paints the margins; the default keeps the theme's gradient.
+// An outage of the samples breaks the line, shown whole as when a part is shown: no plateau
+// is drawn across the hours nothing was recorded, and the description counts the gap.
+TEST_F(ChartTest, AnOutageBreaksTheLineShownWholeOrInPart) {
+    std::vector<double> t, v;
+    for (int minute = 0; minute <= 6 * 60; ++minute)
+        if (minute < 120 || minute >= 240) {
+            t.push_back(kStart + 60.0 * minute);
+            v.push_back(50.0);
+        }
+    plotvia::Chart chart(400, 300);
+    chart.addTrend(t, v, {.name = "TI101", .color = plotvia::Color{200, 0, 0}});
+    const auto lineAcrossTheOutage = [&] {
+        const plotvia::Image image = chart.image();
+        const auto [from, to] = chart.timeRange();
+        const double middle = kStart + 3 * 3600, first = (from.time_since_epoch() / 1.0s),
+                     last = (to.time_since_epoch() / 1.0s);
+        // The plot spans the columns of the drawn time labels; the outage's middle column.
+        const std::string d = chart.describe();
+        const auto at = d.find("\"plot\": [");
+        EXPECT_NE(at, std::string::npos);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        std::sscanf(d.c_str() + at, "\"plot\": [%d, %d, %d, %d]", &left, &top, &right, &bottom);
+        const int x = left + static_cast<int>((middle - first) / (last - first) * (right - left));
+        int red = 0;
+        for (int y = top; y < bottom; ++y)
+            red += image.pixel(x, y) == 0xC80000u;
+        return red;
+    };
+    EXPECT_EQ(lineAcrossTheOutage(), 0);
+    EXPECT_NE(chart.describe().find("\"gaps\": 1"), std::string::npos);
+    chart.setTimeRange(At(kStart + 3600), At(kStart + 5 * 3600));
+    EXPECT_EQ(lineAcrossTheOutage(), 0);
+    EXPECT_NE(chart.describe().find("\"gaps\": 1"), std::string::npos);
+}
+
 TEST_F(ChartTest, ABackColorTheHostSetsShowsInTheMargins) {
     plotvia::Chart chart(320, 200);
     chart.addTrend(times, values);
@@ -421,6 +458,20 @@ TEST_F(ChartTest, ZoomToInstantsShowsThemExactlyAndUnzoomGoesBack) {
     EXPECT_EQ(chart.timeRange(), std::make_pair(At(kStart + 1800), At(kStart + 5400)));
     chart.addTrend(times, values, {.name = "later"}); // no longer widens it
     EXPECT_EQ(chart.timeRange(), std::make_pair(At(kStart + 1800), At(kStart + 5400)));
+}
+
+// Every zoom plans the value axes again: round values with the decimals their step needs, never
+// two labels alike, however far the zoom narrows the values.
+TEST_F(ChartTest, EveryZoomLabelsRoundValuesWithTheirDecimals) {
+    plotvia::Chart chart(800, 500);
+    Fill(chart, times, values, other);
+    ExpectTrueValueLabels(ReadValueAxes(chart.describe())[0], "unzoomed");
+    for (int level = 1; level <= 10; ++level) {
+        ASSERT_TRUE(chart.zoom(plotvia::Area{40, 60, 40, 60})) << level;
+        const std::string what = "zoom " + std::to_string(level);
+        for (const auto& axis : ReadValueAxes(chart.describe()))
+            ExpectTrueValueLabels(axis, what);
+    }
 }
 
 // A chart in a host's own window draws as one in a window of its own, follows resize, and leaves

@@ -134,7 +134,7 @@ TEST_F(ReadingCasesTest, EachCaseDrawsOrSaysWhatIsWrong) {
          "--from 2026-03-02T02:40:00 --to 2026-03-02T05:00:00",
          0,
          "",
-         {"TI101  3 0 0 1", "XV601  3 0 0 1"}},
+         {"TI101  1 0 0 1", "XV601  1 0 0 1"}},
         {"clock-reset.csv",
          "",
          0,

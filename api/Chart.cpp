@@ -295,7 +295,8 @@ Trend& Chart::add(const detail::TimeColumn& times, std::span<const double> value
     state->samples = PlotviaPtr<IKvMemorySampleSource>(source->MemorySource());
     state->reading.qualityCodes = options.qualityCodes;
     state->reading.uncertainAsBad = options.uncertainAsBad;
-    ChartSamples::Fill(*source, times, values, quality, state->reading, "addTrend");
+    ChartSamples::Fill(*source, times, values, quality, state->reading, state->qualitySeen,
+                       "addTrend");
     if (options.color)
         state->style.color = RGB(options.color->red, options.color->green, options.color->blue);
     state->style.lineWidth = options.lineWidth;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api/ChartEvents.h"
+#include "kvsamples/KvQuality.h"
 #include "look/ChartLayout.h"
 #include "look/ChartOptions.h"
 #include "look/LiveValueRanges.h"
@@ -27,6 +28,8 @@ struct plotvia::Trend::State {
     ChartTrends::Style style;
     // How setData reads qualities: as addTrend did.
     plotvia::TrendOptions reading;
+    // The qualities held, which decide automatic codes for appends with those appended.
+    KvQuality::Detector qualitySeen;
 
     KvMemorySampleSource& Source() const;
     // The chart's IKvTrend of this trend (one reference).

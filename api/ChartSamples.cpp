@@ -20,7 +20,10 @@ struct Qualities {
     bool uncertainAsBad = false;
 };
 
-Qualities QualitiesOf(std::span<const std::int32_t> quality, const plotvia::TrendOptions& options) {
+// seen: the qualities the source held before (automatic codes are decided from them and these
+// together, so that a batch alone does not decide), and after, with these.
+Qualities QualitiesOf(std::span<const std::int32_t> quality, const plotvia::TrendOptions& options,
+                      KvQuality::Detector& seen) {
     Qualities q;
     q.raw = quality.empty() ? nullptr : quality.data();
     q.uncertainAsBad = options.uncertainAsBad;
@@ -33,13 +36,11 @@ Qualities QualitiesOf(std::span<const std::int32_t> quality, const plotvia::Tren
     case plotvia::QualityCodes::OpcUa:
         q.convention = KvQuality::Convention::OpcUa;
         break;
-    case plotvia::QualityCodes::Automatic: {
-        KvQuality::Detector detector;
+    case plotvia::QualityCodes::Automatic:
         for (const std::int32_t raw : quality)
-            detector.Add(raw);
-        q.convention = detector.Decide();
+            seen.Add(raw);
+        q.convention = seen.Decide();
         break;
-    }
     }
     return q;
 }
@@ -84,20 +85,26 @@ std::size_t FillRun(tagSampleStruct* run, std::size_t first, std::size_t n,
 
 void ChartSamples::Fill(KvMemorySampleSource& source, const plotvia::detail::TimeColumn& times,
                         std::span<const double> values, std::span<const std::int32_t> quality,
-                        const plotvia::TrendOptions& options, const std::string& doing) {
-    Write(source, times, values, quality, options, doing, false);
+                        const plotvia::TrendOptions& options, KvQuality::Detector& seen,
+                        const std::string& doing) {
+    KvQuality::Detector none;
+    Write(source, times, values, quality, options, none, doing, false);
+    seen = none;
 }
 
 void ChartSamples::Append(KvMemorySampleSource& source, const plotvia::detail::TimeColumn& times,
                           std::span<const double> values, std::span<const std::int32_t> quality,
-                          const plotvia::TrendOptions& options, const std::string& doing) {
-    Write(source, times, values, quality, options, doing, true);
+                          const plotvia::TrendOptions& options, KvQuality::Detector& seen,
+                          const std::string& doing) {
+    KvQuality::Detector more = seen;
+    Write(source, times, values, quality, options, more, doing, true);
+    seen = more;
 }
 
 void ChartSamples::Write(KvMemorySampleSource& source, const plotvia::detail::TimeColumn& times,
                          std::span<const double> values, std::span<const std::int32_t> quality,
-                         const plotvia::TrendOptions& options, const std::string& doing,
-                         bool append) {
+                         const plotvia::TrendOptions& options, KvQuality::Detector& seen,
+                         const std::string& doing, bool append) {
     if (times.size != values.size())
         ChartFailure::Throw(E_INVALIDARG, doing,
                             "times and values differ in length: " + std::to_string(times.size) +
@@ -108,7 +115,7 @@ void ChartSamples::Write(KvMemorySampleSource& source, const plotvia::detail::Ti
                                 std::to_string(values.size()) + " samples");
     if (values.size() > static_cast<std::size_t>(std::numeric_limits<LONG>::max()))
         ChartFailure::Throw(E_INVALIDARG, doing, "a trend holds at most 2^31 - 1 samples");
-    const Qualities qualities = QualitiesOf(quality, options);
+    const Qualities qualities = QualitiesOf(quality, options, seen);
     // The first time refused, of the runs that threads fill at once.
     std::atomic<std::size_t> refused{std::string::npos};
     bool filled = false;

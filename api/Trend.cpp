@@ -129,7 +129,7 @@ void Trend::appendColumn(const detail::TimeColumn& times, std::span<const double
                          std::span<const std::int32_t> quality) {
     ChartSession::Get().CheckThread();
     // The source tells the trend, which takes the new samples alone.
-    ChartSamples::Append(m->Source(), times, values, quality, m->reading, "append");
+    ChartSamples::Append(m->Source(), times, values, quality, m->reading, m->qualitySeen, "append");
     if (m->chart->followed)
         m->chart->WidenValues("append");
     else
@@ -140,7 +140,7 @@ void Trend::appendColumn(const detail::TimeColumn& times, std::span<const double
 void Trend::replace(const detail::TimeColumn& times, std::span<const double> values,
                     std::span<const std::int32_t> quality) {
     ChartSession::Get().CheckThread();
-    ChartSamples::Fill(m->Source(), times, values, quality, m->reading, "setData");
+    ChartSamples::Fill(m->Source(), times, values, quality, m->reading, m->qualitySeen, "setData");
     m->chart->LayOut("setData");
 }
 

@@ -348,6 +348,13 @@ bool KvMemorySampleSource::AssignRecords(std::size_t count, const RecordFill& fi
         if (threads > 1) {
             // Left to the writing threads to fault in, in huge pages where the system has them.
             KvSampleRecords fresh{KvBulkAllocator<tagSampleStruct>(false)};
+            // With room for half as many again, which costs no memory until appended samples
+            // take it: the first append after a load then moves no records.
+            try {
+                fresh.reserve(count + count / 2);
+            } catch (const std::bad_alloc&) {
+                fresh.reserve(count);
+            }
             fresh.resize(count);
             records.swap(fresh);
         } else {

@@ -355,7 +355,12 @@ void KvTrendDrawObj::ClearPlot() {
     DeletePolylines();
     m_copy = nullptr;
     m_copyCount = 0;
-    m_markerMode = MarkerMode::Fixed;
+    // Markers on the line's points are placed again when the same data are built anew.
+    if (m_markerMode != MarkerMode::OnPoints)
+        m_markerMode = MarkerMode::Fixed;
+    m_markedLines = 0;
+    m_markedPoints = 0;
+    m_everyNowMarker = static_cast<size_t>(-1);
     m_extendedToNow = false;
     m_markersOrdered = true;
     m_cont = Continuation{};
@@ -385,7 +390,16 @@ void KvTrendDrawObj::BuildPlot(const tagSampleStruct* samples, long count) {
 
 void KvTrendDrawObj::RebuildPlot() {
     if (m_copy != nullptr)
-        BuildPlot(m_copy, m_copyCount);
+        RebuildPlot(m_copy, m_copyCount);
+}
+
+void KvTrendDrawObj::RebuildPlot(const tagSampleStruct* samples, long count) {
+    // Hidden ones are not kept (a host that shows no markers keeps no marker points).
+    const bool onPoints =
+        m_markerMode == MarkerMode::OnPoints && markerFrequency < 0 && m_markers->IsVisible();
+    BuildPlot(samples, count);
+    if (onPoints)
+        PlaceMarkersByFrequency();
 }
 
 void KvTrendDrawObj::ExtendToNowAgain() {
@@ -400,7 +414,7 @@ void KvTrendDrawObj::ExtendToNowAgain() {
 void KvTrendDrawObj::AppendPlot(const tagSampleStruct* samples, long count) {
     const long from = m_copyCount;
     if (m_copy == nullptr || samples == nullptr || count < from) {
-        BuildPlot(samples, count);
+        RebuildPlot(samples, count);
         return;
     }
     m_copy = samples;
@@ -419,6 +433,8 @@ void KvTrendDrawObj::AppendPlot(const tagSampleStruct* samples, long count) {
     }
     Consume(reader, from);
     Finish(reader);
+    if (m_markerMode == MarkerMode::OnPoints)
+        MarkNewPoints();
     Invalidate(true);
 }
 
@@ -554,9 +570,21 @@ void KvTrendDrawObj::Unfinish() {
     if (m_markerMode == MarkerMode::ByFrequency)
         m_markers->GetPoints().clear();
     if (m_extendedToNow) {
-        m_polylines.back()->GetPoints().pop_back();
-        if (m_markerMode == MarkerMode::Every)
-            m_markers->GetPoints().pop_back();
+        std::vector<POINT>& run = m_polylines.back()->GetPoints();
+        const size_t stride = m_stepped ? 2 : 1;
+        const bool marked =
+            m_markerMode == MarkerMode::Every ||
+            (m_markerMode == MarkerMode::OnPoints && (run.size() - 1) % stride == 0);
+        run.pop_back();
+        auto& markers = m_markers->GetPoints();
+        if (marked)
+            markers.pop_back();
+        if (m_markerMode == MarkerMode::OnPoints) {
+            m_markedPoints = run.size();
+            if (m_everyNowMarker < markers.size())
+                markers.erase(markers.begin() + static_cast<std::ptrdiff_t>(m_everyNowMarker));
+        }
+        m_everyNowMarker = static_cast<size_t>(-1);
         m_extendedToNow = false;
     }
     if (m_cont.loneMarker) {
@@ -609,19 +637,33 @@ void KvTrendDrawObj::PrepareMarkers() {
         markers.push_back(m_polylines.back()->GetPoints().back());
 }
 
+void KvTrendDrawObj::MarkNewPoints() {
+    const size_t stride = m_stepped ? 2 : 1;
+    auto& markers = m_markers->GetPoints();
+    for (size_t li = m_markedLines > 0 ? m_markedLines - 1 : 0; li < m_polylines.size(); ++li) {
+        const auto& pts = m_polylines[li]->GetPoints();
+        size_t first = li + 1 == m_markedLines ? m_markedPoints : 0;
+        first = (first + stride - 1) / stride * stride; // the samples' points, not step corners
+        for (size_t i = first; i < pts.size(); i += stride)
+            markers.push_back(pts[i]);
+    }
+    m_markedLines = m_polylines.size();
+    m_markedPoints = m_polylines.empty() ? 0 : m_polylines.back()->GetPoints().size();
+}
+
 void KvTrendDrawObj::PlaceMarkersByFrequency() {
     PrepareMarkers();
     auto& markers = m_markers->GetPoints();
     if (markerFrequency <= 0) {
         // Points added to markers already held run along x a second time.
         m_markersOrdered = m_markersOrdered && markers.empty();
-        m_markerMode = MarkerMode::Fixed;
-        const size_t stride = m_stepped ? 2 : 1;
-        for (KvPolylinePrimitive* line : m_polylines) {
-            const auto& pts = line->GetPoints();
-            for (size_t i = 0; i < pts.size(); i += stride)
-                markers.push_back(pts[i]);
-        }
+        m_everyNowMarker = m_markerMode == MarkerMode::Every && m_extendedToNow && !markers.empty()
+                               ? markers.size() - 1
+                               : static_cast<size_t>(-1);
+        m_markerMode = MarkerMode::OnPoints;
+        m_markedLines = 0;
+        m_markedPoints = 0;
+        MarkNewPoints();
         return;
     }
     m_markersOrdered = m_markersOrdered && markers.empty();
@@ -702,7 +744,7 @@ bool KvTrendDrawObj::RebuildFromCopy(double expectedError) {
         return false;
     const tagSampleStruct* samples = m_copy;
     const long count = m_copyCount;
-    BuildPlot(samples, count);
+    RebuildPlot(samples, count);
     return true;
 }
 
@@ -838,6 +880,10 @@ void KvTrendDrawObj::SetStepped(bool stepped) {
     }
     if (m_extendedToNow)
         m_polylines.back()->GetPoints().push_back(now);
+    if (m_markerMode == MarkerMode::OnPoints) { // the markers stay; points added later join them
+        m_markedLines = m_polylines.size();
+        m_markedPoints = m_polylines.empty() ? 0 : m_polylines.back()->GetPoints().size();
+    }
     Invalidate(true);
 }
 
@@ -895,8 +941,8 @@ void KvTrendDrawObj::DrawLines(CDC* pDC, const RECT& paint, const RECT& L) {
         return;
     }
     // The device draws no pen wider than 4096 pixels; a host's wider width must not overflow.
-    const long long margin = std::llabs(
-        KvDeviceUnits::PixelsToLogicalX(pDC, std::clamp(GetLineWidth(), 1, 4096) + 3));
+    const long long margin =
+        std::llabs(KvDeviceUnits::PixelsToLogicalX(pDC, std::clamp(GetLineWidth(), 1, 4096) + 3));
     const long long from = std::min(L.left, L.right) - margin;
     const long long to = std::max(L.left, L.right) + margin;
     auto line = std::partition_point(

@@ -43,6 +43,9 @@ public:
     // Builds again from the copy at the current ranges (points exact, not re-mapped); nothing
     // without a copy.
     void RebuildPlot();
+    // Builds again from samples that show the same data anew (a view read again): unlike
+    // BuildPlot, markers shown on the line's points by a frequency below 0 are placed again.
+    void RebuildPlot(const tagSampleStruct* samples, long count);
     // The line carried on to now (extendToNow) takes the current time again, as a clock moves
     // on between samples.
     void ExtendToNowAgain();
@@ -101,8 +104,9 @@ public:
 private:
     // What the markers hold: a point per good sample kept up as samples come, not placed yet
     // (hidden; placed from the copy when first shown), placed by frequency (placed again after
-    // an append), or points that stay until the next build.
-    enum class MarkerMode { Every, Deferred, ByFrequency, Fixed };
+    // an append), the line's points (placed by a frequency of 0 or less; appended points join
+    // them), or points that stay until the next build.
+    enum class MarkerMode { Every, Deferred, ByFrequency, OnPoints, Fixed };
     // Where a build stopped, so that an append goes on from there.
     struct Continuation {
         bool prevGood = false; // the last sample was good
@@ -121,6 +125,8 @@ private:
     template <typename Reader> void Finish(Reader& reader);
     void Unfinish();
     template <typename Reader> bool ExtendToNow(Reader& reader, std::vector<POINT>& run);
+    // OnPoints: marks the line's points added since the last marking.
+    void MarkNewPoints();
     // The stored point of a sample (x less the shift), saturated as SampleToPoint does.
     POINT MapStored(LONGLONG time, double value);
     bool RebuildFromCopy(double expectedError);
@@ -162,6 +168,12 @@ private:
     MarkerMode m_markerMode = MarkerMode::Fixed;
     bool m_extendedToNow = false; // the last polyline ends at the current time
     bool m_markersOrdered = true; // the markers run along x as the samples do
+    // OnPoints: the polylines marked so far and the points of the last of them.
+    size_t m_markedLines = 0;
+    size_t m_markedPoints = 0;
+    // OnPoints after Every: the marker that an Every plot carried on to now, taken away with
+    // the line's end at the next append (npos: none).
+    size_t m_everyNowMarker = static_cast<size_t>(-1);
     Continuation m_cont;
     // Stored x + m_xShift = logical x; kept within +-2^30 so that shifted rectangles fit.
     long long m_xShift = 0;

@@ -26,7 +26,8 @@ std::string WithoutLine(const std::string& text, long line) {
 
 KvCsvFollower::KvCsvFollower(std::string path, KvCsvReader::Options options,
                              KvFileChanges::Mode watch)
-    : m_path(path), m_options(std::move(options)), m_file(path), m_changes(path, watch) {
+    : m_path(path), m_options(std::move(options)), m_file(path, m_options.encoding),
+      m_changes(path, watch) {
     m_options.threads = 1;   // a few lines at a time
     m_options.progress = {}; // and quickly
 }
@@ -68,7 +69,15 @@ void KvCsvFollower::Report(const std::string& problem, long line) {
         m_problems(problem);
 }
 
+KvCsvReader::Options KvCsvFollower::ReaderOptions() const {
+    KvCsvReader::Options options = m_options;
+    if (m_decoded)
+        options.encoding = KvCsvEncoding::Encoding::Utf8; // the file's UTF-16, as UTF-8
+    return options;
+}
+
 bool KvCsvFollower::Take(const KvGrowingFile::Lines& lines) {
+    m_decoded = lines.fromUtf16;
     if (lines.tooLong) {
         Report(m_path + ":" + std::to_string(lines.firstLine) +
                    ": the line is longer than 1 MB; left out",
@@ -83,7 +92,7 @@ bool KvCsvFollower::Take(const KvGrowingFile::Lines& lines) {
         m_header.clear();
         m_headerLines = 0;
         m_settled = false;
-        KvCsvReader reader(m_options);
+        KvCsvReader reader(ReaderOptions());
         std::vector<KvTagSamples> probe;
         const long total = CountLines(body);
         // The header alone, or the header and the first rows: whatever reads.
@@ -114,7 +123,7 @@ bool KvCsvFollower::Take(const KvGrowingFile::Lines& lines) {
 }
 
 bool KvCsvFollower::Parse(std::string body, long firstLine, std::vector<KvTagSamples>& tags) {
-    KvCsvReader reader(m_options);
+    KvCsvReader reader(ReaderOptions());
     std::vector<long> lineOf; // the file's line of each line left in body
     for (long i = 0, n = CountLines(body); i < n; ++i)
         lineOf.push_back(firstLine + i);

@@ -42,6 +42,8 @@ private:
     bool Parse(std::string body, long firstLine, std::vector<KvTagSamples>& tags);
     void Report(const std::string& problem, long line);
     void AddTags(std::vector<KvTagSamples>& tags);
+    // m_options, reading text the file handed out as UTF-8 as such.
+    KvCsvReader::Options ReaderOptions() const;
 
     std::string m_path;
     KvCsvReader::Options m_options;
@@ -51,6 +53,7 @@ private:
     std::string m_header;      // the bytes before the first row (byte-order mark, header, units)
     long m_headerLines = 0;    // lines in m_header
     bool m_settled = false;    // the decimal separator and quality convention are the file's
+    bool m_decoded = false;    // the file is UTF-16, handed out as UTF-8
     std::set<long> m_reported; // lines of the current file reported already
     std::function<void(const std::string&)> m_problems;
     std::string m_error;

@@ -1,5 +1,6 @@
 #include "sources/KvGrowingFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,14 +11,23 @@ KvGrowingFile::~KvGrowingFile() {
     Close();
 }
 
-void KvGrowingFile::Close() {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+void KvGrowingFile::Restart() {
     m_offset = 0;
     m_pending.clear();
     m_skipping = false;
     m_linesHanded = 0;
+    m_raw.clear();
+    m_sniffed = false;
+    m_utf16 = false;
+    m_bigEndian = false;
+    m_tail.clear();
+}
+
+void KvGrowingFile::Close() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    Restart();
 }
 
 bool KvGrowingFile::Open(std::string& error) {
@@ -39,11 +49,67 @@ bool KvGrowingFile::Open(std::string& error) {
     return true;
 }
 
+std::string KvGrowingFile::Decode(bool final) {
+    if (!m_sniffed) {
+        if (m_raw.size() < 2 && !final)
+            return {}; // a byte-order mark may still be coming
+        const KvCsvEncoding::Mark mark = KvCsvEncoding::MarkOf(m_raw);
+        m_utf16 = mark == KvCsvEncoding::Mark::Utf16Le || mark == KvCsvEncoding::Mark::Utf16Be;
+        m_bigEndian = mark == KvCsvEncoding::Mark::Utf16Be;
+        if (m_utf16)
+            m_raw.erase(0, 2);
+        else if (mark == KvCsvEncoding::Mark::None &&
+                 m_encoding == KvCsvEncoding::Encoding::Utf16) {
+            m_utf16 = true;
+            m_bigEndian = m_raw.size() >= 2 && m_raw[0] == '\0' && m_raw[1] != '\0';
+        }
+        m_sniffed = true;
+    }
+    if (!m_utf16)
+        return std::move(m_raw);
+    // Whole code units, and a pair of surrogates only once both halves are there.
+    std::size_t cut = m_raw.size() & ~std::size_t{1};
+    if (!final && cut >= 2) {
+        const auto a = static_cast<unsigned char>(m_raw[cut - 2]);
+        const auto b = static_cast<unsigned char>(m_raw[cut - 1]);
+        const unsigned unit = m_bigEndian ? (a << 8) | b : (b << 8) | a;
+        if (unit >= 0xD800 && unit <= 0xDBFF)
+            cut -= 2;
+    }
+    if (final)
+        cut = m_raw.size();
+    std::string text;
+    std::string_view rest(m_raw.data(), cut);
+    while (!rest.empty()) {
+        std::string part;
+        std::size_t bad = 0;
+        if (KvCsvEncoding::FromUtf16(rest, m_bigEndian, part, bad)) {
+            text += part;
+            break;
+        }
+        // What makes no character (a lone surrogate, an odd last byte) reads as U+FFFD.
+        KvCsvEncoding::FromUtf16(rest.substr(0, bad), m_bigEndian, part, bad);
+        text += part;
+        text += "\xEF\xBF\xBD";
+        rest.remove_prefix(std::min(rest.size(), bad + 2));
+    }
+    m_raw.erase(0, cut);
+    return text;
+}
+
+bool KvGrowingFile::SameTail() const {
+    if (m_tail.empty())
+        return true;
+    std::string now(m_tail.size(), '\0');
+    const ssize_t n =
+        ::pread(m_fd, now.data(), now.size(), m_offset - static_cast<off_t>(m_tail.size()));
+    return n != static_cast<ssize_t>(now.size()) || now == m_tail; // a failed read says nothing
+}
+
 // Reads from the offset to the end; the complete lines go out, a last line without its end waits
 // (unless final: the file will not grow, and the line goes out as it is).
 bool KvGrowingFile::ReadRest(std::vector<Lines>& out, bool restarted, bool final,
                              std::string& error) {
-    std::string added;
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::pread(m_fd, buffer, sizeof buffer, m_offset);
@@ -55,9 +121,13 @@ bool KvGrowingFile::ReadRest(std::vector<Lines>& out, bool restarted, bool final
         }
         if (n == 0)
             break;
-        added.append(buffer, static_cast<size_t>(n));
+        m_raw.append(buffer, static_cast<size_t>(n));
         m_offset += n;
+        m_tail.append(buffer, static_cast<size_t>(n));
+        if (m_tail.size() > kTail)
+            m_tail.erase(0, m_tail.size() - kTail);
     }
+    std::string added = Decode(final);
     if (m_skipping) {
         // The rest of a line too long to keep goes, up to its end.
         const size_t end = added.find('\n');
@@ -71,7 +141,7 @@ bool KvGrowingFile::ReadRest(std::vector<Lines>& out, bool restarted, bool final
     const size_t firstEnd = m_pending.find('\n');
     if ((firstEnd == std::string::npos ? m_pending.size() : firstEnd) > kLongestLine) {
         // A line no reader takes: said once, and never held whole.
-        out.push_back(Lines{std::string(), m_linesHanded + 1, restarted, true});
+        out.push_back(Lines{std::string(), m_linesHanded + 1, restarted, true, m_utf16});
         restarted = false;
         if (firstEnd == std::string::npos) {
             m_pending.clear();
@@ -88,13 +158,14 @@ bool KvGrowingFile::ReadRest(std::vector<Lines>& out, bool restarted, bool final
     }
     if (end == std::string::npos) {
         if (restarted)
-            out.push_back(Lines{std::string(), 1, true, false});
+            out.push_back(Lines{std::string(), 1, true, false, m_utf16});
         return true;
     }
     Lines lines;
     lines.text = m_pending.substr(0, end + 1);
     lines.firstLine = m_linesHanded + 1;
     lines.restarted = restarted;
+    lines.fromUtf16 = m_utf16;
     for (char c : lines.text)
         m_linesHanded += c == '\n';
     m_pending.erase(0, end + 1);
@@ -116,12 +187,9 @@ bool KvGrowingFile::Poll(std::vector<Lines>& out, std::string& error) {
             return false;
         return ReadRest(out, true, false, error);
     }
-    if (::fstat(m_fd, &held) == 0 && held.st_size < m_offset) {
+    if (::fstat(m_fd, &held) == 0 && (held.st_size < m_offset || !SameTail())) {
         // Truncated and written again from its start: the partial line is gone with it.
-        m_offset = 0;
-        m_pending.clear();
-        m_skipping = false;
-        m_linesHanded = 0;
+        Restart();
         return ReadRest(out, true, false, error);
     }
     return ReadRest(out, false, false, error);

@@ -338,7 +338,7 @@ void KvTrend::RefreshView() {
         return;
     m_timePlot.ClearPlot(); // the plot points into the copy about to be replaced
     CopySamples(m_source);
-    m_timePlot.BuildPlot(m_samples.data(), static_cast<long>(m_samples.size()));
+    m_timePlot.RebuildPlot(m_samples.data(), static_cast<long>(m_samples.size()));
 }
 
 HRESULT KvTrend::AppendFromSource(LONG* taken) {
@@ -382,7 +382,7 @@ void KvTrend::RefreshAfterAppend(long from) {
     if (built == from && (built > 0 || type == kvcStandardChart))
         m_timePlot.AppendPlot(m_samples.data(), count);
     else if (built > 0)
-        m_timePlot.BuildPlot(m_samples.data(), count);
+        m_timePlot.RebuildPlot(m_samples.data(), count);
     // Mean, deviation, bins and pairs describe all samples: counted again.
     if (type == kvcHistogramChart || type == kvcXYChart)
         ComputeMeanAndDeviation();

@@ -61,7 +61,8 @@ struct LiveChart {
         for (int tag = 0; tag < tags; ++tag) {
             auto* source = new KvMemorySampleSource;
             source->AssignRecords(
-                static_cast<size_t>(n), [tag](tagSampleStruct* r, size_t first, size_t k) {
+                static_cast<size_t>(n),
+                [tag](tagSampleStruct* r, size_t first, size_t k) {
                     for (size_t j = 0; j < k; ++j) {
                         const KvSample s = SampleAt(static_cast<long>(first + j), tag);
                         r[j] = tagSampleStruct{};
@@ -74,7 +75,8 @@ struct LiveChart {
                         }
                     }
                     return true;
-                });
+                },
+                true); // on several threads, as the C++ and Python hosts fill their sources
             KvTrend* trend = chart->GetTrends()->AddTrend(0);
             trend->PutForeColor(RGB(40 * tag % 256, 90, 200));
             // As the chart look lays trends out: lines without markers (bad data still marked).

@@ -155,12 +155,11 @@ QualityReading ReadingOf(const std::string& codes, const std::string& uncertain)
     return reading;
 }
 
-// The convention the qualities show (KvQuality::Detector), for quality_codes 'auto'.
-KvQuality::Convention Detect(const LONGLONG* raw, size_t count) {
-    KvQuality::Detector detector;
+// The convention the qualities show with those seen before, for quality_codes 'auto'.
+KvQuality::Convention Detect(const LONGLONG* raw, size_t count, KvQuality::Detector& seen) {
     for (size_t i = 0; i < count; ++i)
-        detector.Add(static_cast<LONG>(static_cast<ULONG>(raw[i])));
-    return detector.Decide();
+        seen.Add(static_cast<LONG>(static_cast<ULONG>(raw[i])));
+    return seen.Decide();
 }
 
 } // namespace
@@ -204,6 +203,7 @@ void PySampleSource::Write(py::object times, py::object values, py::object quali
         throw py::error_already_set();
 
     py::array_t<LONGLONG, py::array::c_style | py::array::forcecast> qualityArray;
+    KvQuality::Detector seen = append ? m_qualitySeen : KvQuality::Detector{};
     if (!quality.is_none()) {
         py::array column = OneDimensional(quality, "quality");
         if (std::string("biu").find(column.dtype().kind()) == std::string::npos)
@@ -214,7 +214,7 @@ void PySampleSource::Write(py::object times, py::object values, py::object quali
         qualityArray =
             py::array_t<LONGLONG, py::array::c_style | py::array::forcecast>::ensure(column);
         if (reading.convention == KvQuality::Convention::Automatic)
-            reading.convention = Detect(qualityArray.data(), count);
+            reading.convention = Detect(qualityArray.data(), count, seen);
     }
 
     // The times as counts of their unit, or as seconds.
@@ -283,6 +283,7 @@ void PySampleSource::Write(py::object times, py::object values, py::object quali
                                   " is not a time from 1601 to 9999");
         }
     });
+    m_qualitySeen = seen;
 }
 
 py::tuple PySampleSource::ToNumpy() const {

@@ -9,6 +9,7 @@
 
 #include "PyDispatch.h"
 
+#include "kvsamples/KvQuality.h"
 #include "kvsamples/KvSampleTypes.h"
 
 #include <pybind11/numpy.h>
@@ -45,4 +46,8 @@ private:
     // Replaces the samples by the columns' (or adds them, append).
     void Write(py::object times, py::object values, py::object quality,
                const std::string& qualityCodes, const std::string& uncertain, bool append);
+
+    // The qualities written so far: quality_codes 'auto' decides an append from them and the
+    // appended ones together, not from the appended ones alone.
+    KvQuality::Detector m_qualitySeen;
 };

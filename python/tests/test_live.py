@@ -65,3 +65,19 @@ def test_a_chart_that_does_not_follow_holds_appended_samples_in_its_time_range()
         assert chart.time_range[1] >= later
         with pytest.raises(ValueError):
             chart.append("TI101", [later], [1.0, 2.0])
+
+
+@pytest.mark.parametrize("held, added, uncertain, bad", [
+    ([192, 192], [64], 1, 0),           # OPC DA: 64 is uncertain
+    ([0, 0x80000000], [0], 0, 1),       # OPC UA: 0 is good
+])
+def test_automatic_quality_codes_of_an_append_are_decided_with_those_held(held, added, uncertain,
+                                                                          bad):
+    times, values = samples(0, 2)
+    with plotvia.Chart(400, 300) as chart:
+        chart.add_trend(times, values, name="TI101", quality=np.array(held, dtype=np.uint32),
+                        quality_codes="auto")
+        chart.append("TI101", [times[-1] + np.timedelta64(1, "s")], [3.0],
+                     quality=np.array(added, dtype=np.uint32))
+        trend = chart.describe()["trends"][0]
+        assert (trend["uncertain"], trend["bad"]) == (uncertain, bad)

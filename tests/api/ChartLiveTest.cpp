@@ -96,4 +96,30 @@ TEST_F(ChartLiveTest, AChartThatDoesNotFollowIsLaidOutWithTheNewSamples) {
     EXPECT_EQ(trend.size(), 601u);
 }
 
+TEST_F(ChartLiveTest, AutomaticQualityCodesOfAnAppendAreDecidedWithThoseHeld) {
+    // The held qualities tell the convention; an appended batch alone would not.
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> held, added;
+        const char* counts; // of the appended samples' trend, as describe() gives them
+    } cases[] = {
+        {"OPC DA: 64 is uncertain", {192, 192}, {64}, R"("uncertain": 1, "bad": 0)"},
+        {"OPC UA: 0 is good",
+         {0, static_cast<std::int32_t>(0x80000000u)},
+         {0},
+         R"("uncertain": 0, "bad": 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plotvia::Chart chart(400, 260);
+        const std::vector<double> t{kStart, kStart + 1}, v{1.0, 2.0};
+        plotvia::Trend& trend = chart.addTrend(
+            t, v, c.held, {.name = "TI101", .qualityCodes = plotvia::QualityCodes::Automatic});
+        const std::vector<double> t2{kStart + 2}, v2{3.0};
+        trend.append(t2, v2, c.added);
+        const std::string description = chart.describe();
+        EXPECT_NE(description.find(c.counts), std::string::npos) << description;
+    }
+}
+
 } // namespace

@@ -463,6 +463,32 @@ TEST_F(KvMemorySampleSourceTest, ASharedBlockGrowsInPlaceWhileItHasRoom) {
     EXPECT_EQ(first[1].value.dblVal, 2.0); // the first block is as it was
     for (IKvSampleBlock* block : {a, b, c})
         block->Release();
+
+    // A large block filled by a host's columns has room from the start: the first append
+    // moves none of its records.
+    const std::size_t n = std::size_t{1} << 18;
+    ASSERT_TRUE(memory.AssignRecords(
+        n,
+        [](tagSampleStruct* records, std::size_t firstIndex, std::size_t count) {
+            for (std::size_t k = 0; k < count; ++k) {
+                records[k] = tagSampleStruct{};
+                records[k].time = static_cast<LONGLONG>(firstIndex + k);
+                records[k].quality = KV_QUALITY_GOOD;
+                records[k].isValid = VARIANT_TRUE;
+                records[k].value.vt = VT_R8;
+                records[k].value.dblVal = 1.0;
+            }
+            return true;
+        },
+        true));
+    IKvSampleBlock* loaded = borrow(first, held);
+    memory.Append(Good(static_cast<LONGLONG>(n), 2.0));
+    IKvSampleBlock* appended = borrow(second, held);
+    EXPECT_EQ(loaded, appended);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(held, static_cast<LONG>(n + 1));
+    loaded->Release();
+    appended->Release();
     share->Release();
 }
 

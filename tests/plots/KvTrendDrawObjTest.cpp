@@ -305,6 +305,16 @@ TEST(KvTrendDrawObj, MarkersByFrequency) {
     EXPECT_TRUE(plot.GetMarkers()->GetPoints().empty());
     plot.PlaceMarkersByFrequency();
     EXPECT_EQ(plot.GetMarkers()->GetPoints().size(), 4u);
+
+    // Built again from the same data (a zoom far in, which maps the copy anew rather than
+    // stretching stored points), they stay on every point.
+    plot.BuildPlot(source.samples.data(), static_cast<long>(source.samples.size()));
+    plot.PlaceMarkersByFrequency();
+    plot.SetTimeRange(3700, 3900);
+    Points onLine;
+    for (const Points& line : Lines(plot))
+        onLine.insert(onLine.end(), line.begin(), line.end());
+    EXPECT_EQ(plot.GetMarkers()->GetPoints(), onLine);
 }
 
 TEST(KvTrendDrawObj, MarkerFrequenciesBeyondThePlotWidthPlaceOneMarker) {

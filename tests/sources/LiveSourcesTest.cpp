@@ -197,6 +197,50 @@ TEST_P(CsvFollowerTest, ARotatedOrRewrittenFileIsReadAnew) {
     Write("time,TI101\n2024-01-01T00:00:04Z,5\n", std::ios::trunc);
     Poll(follower);
     EXPECT_EQ(Values(follower, "TI101"), (std::vector<double>{1, 2, 3, 5}));
+
+    // Truncated and written again beyond where the last look ended.
+    Write("time,TI101\n2024-01-01T00:00:06Z,7\n2024-01-01T00:00:07Z,8\n", std::ios::trunc);
+    Poll(follower);
+    EXPECT_EQ(Values(follower, "TI101"), (std::vector<double>{1, 2, 3, 5, 7, 8}));
+}
+
+TEST_P(CsvFollowerTest, AUtf16FileIsFollowedWhateverPiecesItArrivesIn) {
+    // Little-endian by its mark, big-endian by its mark, and without one when told.
+    struct Case {
+        const char* name;
+        bool bigEndian;
+        bool mark;
+    } cases[] = {{"LE", false, true}, {"BE", true, true}, {"LE unmarked", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto utf16 = [&](const std::u16string& text) {
+            std::string bytes;
+            for (char16_t u : text) {
+                const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+                bytes += c.bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+            }
+            return bytes;
+        };
+        const std::string mark = !c.mark ? "" : c.bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        Write(mark + utf16(u"time,TI101 [\u00B0C],FI7 [m\u00B3/h]\r\n2024-01-01T00:00:00Z,1,2\r\n"),
+              std::ios::trunc);
+        KvCsvReader::Options options;
+        if (!c.mark)
+            options.encoding = KvCsvEncoding::Encoding::Utf16;
+        KvCsvFollower follower(path, options, GetParam());
+        ASSERT_TRUE(follower.Open()) << follower.Error();
+        ASSERT_EQ(follower.Tags().Count(), 2u);
+        EXPECT_EQ(follower.Tags().Unit(0), "\u00B0C");
+        EXPECT_EQ(follower.Tags().Unit(1), "m\u00B3/h");
+        // A line in pieces that split its code units.
+        const std::string line = utf16(u"2024-01-01T00:00:01Z,3.5,4\r\n");
+        for (std::size_t at = 0; at < line.size(); at += 3) {
+            Write(line.substr(at, 3));
+            Poll(follower);
+        }
+        EXPECT_EQ(Values(follower, "TI101"), (std::vector<double>{1, 3.5}));
+        EXPECT_EQ(Values(follower, "FI7"), (std::vector<double>{2, 4}));
+    }
 }
 
 TEST_P(CsvFollowerTest, AMissingFileOrABadHeaderIsAnError) {

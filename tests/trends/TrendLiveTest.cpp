@@ -48,6 +48,7 @@ struct LiveCase {
     bool stepped = false;
     bool markers = false; // a marker at every sample, shown
     int markerFrequency = 0;
+    bool frequencyAfterLoad = false; // put after the samples are loaded, not before
     bool extendToNow = false;
     bool extendToInvalid = false;
     int trends = 1;
@@ -113,7 +114,8 @@ protected:
             trend->PutExtrapolate(lc.extendToNow ? VARIANT_TRUE : VARIANT_FALSE);
             trend->GetTimePlot().extendToInvalid = lc.extendToInvalid;
             trend->GetTimePlot().GetMarkers()->SetVisible(lc.markers);
-            trend->PutMarkerFrequency(lc.markerFrequency);
+            if (!lc.frequencyAfterLoad)
+                trend->PutMarkerFrequency(lc.markerFrequency);
             trend->ApplyAutoscale(true);
             auto* source = new KvMemorySampleSource;
             std::vector<KvSample> samples;
@@ -122,6 +124,8 @@ protected:
             source->Assign(samples);
             c.sources.push_back(source);
             trend->InitFromSamples(source->SampleSource());
+            if (lc.frequencyAfterLoad)
+                trend->PutMarkerFrequency(lc.markerFrequency);
         }
     }
 
@@ -181,6 +185,21 @@ TEST_F(TrendLiveTest, AddedSamplesPaintWhatLoadingThemAllPaints) {
         {.name = "stepped in one batch", .stepped = true, .batch = true},
         {.name = "markers at every sample", .markers = true},
         {.name = "markers by frequency", .markerFrequency = 7},
+        {.name = "markers on the line's points",
+         .markers = true,
+         .markerFrequency = -1,
+         .frequencyAfterLoad = true},
+        {.name = "markers on the points of a stepped line",
+         .bad = {33},
+         .stepped = true,
+         .markers = true,
+         .markerFrequency = -1,
+         .frequencyAfterLoad = true},
+        {.name = "markers on the points of a line carried on to now",
+         .markers = true,
+         .markerFrequency = -1,
+         .frequencyAfterLoad = true,
+         .extendToNow = true},
         {.name = "bad samples across the join", .bad = {29, 30, 45}},
         {.name = "a lone last sample before the join", .bad = {28}, .stepped = true},
         {.name = "a bad sample first after the join", .bad = {30}, .extendToInvalid = true},

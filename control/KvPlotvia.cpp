@@ -359,6 +359,12 @@ void KvPlotvia::BeforePaint() {
         m_trends->RefreshViews();
 }
 
+void KvPlotvia::OnPrintClient(CDC* pDC, UINT flags) {
+    if (pDC != nullptr && m_trends != nullptr)
+        m_trends->RefreshViews(true);
+    KvExtCOleControl::OnPrintClient(pDC, flags);
+}
+
 void KvPlotvia::OnDraw(CDC* pDC, const RECT& bounds, const RECT& invalid) {
     if (!m_hWnd)
         return;

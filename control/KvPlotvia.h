@@ -147,6 +147,10 @@ public:
     // Trends whose sources reduce their samples to the picture read them again for the view
     // they show now (a zoom or a new plot size since the last paint).
     void BeforePaint() override;
+    // Drawn into another device (a print, a document, an image at another resolution), those
+    // trends read every logical column's samples first, which any device's columns lie within;
+    // the next paint of the window asks for its own view again.
+    void OnPrintClient(CDC* pDC, UINT flags) override;
 
     // ---- stored properties (KvPlotviaAutomation.cpp) -------------------------------------------
     // "BackColor", "BorderStyle", "PlotType", "PlotOrientation", "AllowSelection",

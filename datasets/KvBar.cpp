@@ -45,6 +45,11 @@ void KvBar::Set(double value, std::u16string label) {
     m_label = std::move(label);
 }
 
+void KvBar::SetColors(COLORREF fill, COLORREF line) {
+    m_fillColor = fill;
+    m_lineColor = line;
+}
+
 void KvBar::Refresh() {
     if (m_owner != nullptr)
         m_owner->Refresh();

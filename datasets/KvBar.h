@@ -29,6 +29,7 @@ public:
     const std::u16string& GetLabel() const { return m_label; }
     // For the histogram, which fills its bars itself: stores without a redraw.
     void Set(double value, std::u16string label);
+    void SetColors(COLORREF fill, COLORREF line);
 
     class XBar : public CInterfacePart<KvBar, IKvChartBar> {
     public:

@@ -9,6 +9,7 @@
 #include "look/XYChartSetup.h"
 #include "platform/sys/WideText.h"
 #include "plotvia/IKvHistogram.h"
+#include "plotvia/IKvHistogramColors.h"
 #include "plotvia/IKvMemorySampleSource.h"
 #include "plotvia/IKvTableSampleSource.h"
 #include "plotvia/IKvTrendStatistics.h"
@@ -82,6 +83,11 @@ VARIANT Number(double value) {
 
 } // namespace
 
+bool ChartTrends::BreaksLine(const KvSampleRecords& records) const {
+    return !m_options.xyChart && !m_options.histogramChart &&
+           TrendGaps::Outages(records, m_options.gaps) > 0;
+}
+
 void ChartTrends::BreakAtGaps(std::size_t i, KvTagSamples& tag, const std::vector<Style>& styles) {
     if (m_options.xyChart || m_options.histogramChart) // only a line over time has gaps
         return;
@@ -134,7 +140,10 @@ HRESULT ChartTrends::MakeSources(const std::vector<HeldTag>& tags,
         HRESULT hr = S_OK;
         const auto [first, last] = ShownRecords(records, m_from, m_to);
         tag.counts = CountRecords(first, last);
-        if (tags[i].live || (first == records.begin() && last == records.end())) {
+        // Shown whole, a trend reads the held samples themselves, unless its line must break
+        // at outages: then, as for a part, a copy with the breaks.
+        const bool whole = first == records.begin() && last == records.end();
+        if (tags[i].live || (whole && !BreaksLine(records))) {
             tag.min = held.MinValue();
             tag.max = held.MaxValue();
             held.SetUnit(WideFromUtf8(tag.unit));
@@ -410,6 +419,7 @@ HRESULT ChartTrends::AddHistogramValues(IKvTrend* trend, std::size_t index,
     if (SUCCEEDED(hr) && !histogram)
         hr = E_NOINTERFACE;
     if (FAILED(hr) || FAILED(hr = histogram->put_NumBins(m_options.bins)) ||
+        FAILED(hr = ColorBars(trend, histogram.Get())) ||
         FAILED(hr = SetDecimals(index, (stop - start) / divisions.x)) ||
         FAILED(hr = trend->get_ValueScale(values.Out())) ||
         FAILED(hr = values->SetRange(Number(start), Number(stop))) ||
@@ -424,6 +434,14 @@ HRESULT ChartTrends::AddHistogramValues(IKvTrend* trend, std::size_t index,
     if (SUCCEEDED(hr = histogram->get_Scale(counts.Out())))
         hr = counts->SetRange(Number(low), Number(high));
     return hr;
+}
+
+// The bars in the trend's colour, outlined as before, so that each panel shows its tag's colour.
+HRESULT ChartTrends::ColorBars(IKvTrend* trend, IKvHistogram* histogram) {
+    auto colors = PlotviaPtr<IKvHistogramColors>::Query(histogram);
+    OLE_COLOR color = 0;
+    HRESULT hr = colors ? trend->get_ForeColor(&color) : E_NOINTERFACE;
+    return SUCCEEDED(hr) ? colors->put_FillColor(color) : hr;
 }
 
 HRESULT ChartTrends::RelabelValues(IKvTrend* trend, std::size_t index, LONG divisions) {

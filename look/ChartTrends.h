@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+class IKvHistogram;
 class KvMemorySampleSource;
 
 class ChartTrends {
@@ -61,9 +62,9 @@ public:
     // Adds a trend per tag to the chart, the tags in the given order (positions in tags). The
     // samples move into the trends' sample sources, cut to the shown range and the nearest
     // sample on each side (so lines reach the edges and autoscaling fits what is shown), and on a
-    // chart over time broken at the outages ChartOptions::gaps sees (TrendGaps; not in a host's
-    // source that a trend reads itself). styles, by position in tags, may be shorter than tags
-    // or empty.
+    // chart over time broken at the outages ChartOptions::gaps sees (TrendGaps; a host's held
+    // source is read as it is only where no outage breaks its line, or it is live). styles, by
+    // position in tags, may be shorter than tags or empty.
     HRESULT Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
                 const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
     HRESULT Add(IKvPlotvia* chart, const std::vector<HeldTag>& tags,
@@ -114,6 +115,8 @@ private:
     HRESULT MakeSources(const std::vector<HeldTag>& tags, const std::vector<Style>& styles);
     // Breaks the line of tag i at its outages, on a chart over time.
     void BreakAtGaps(std::size_t i, KvTagSamples& tag, const std::vector<Style>& styles);
+    // Whether a line over time through these records breaks at an outage.
+    bool BreaksLine(const KvSampleRecords& records) const;
     // The value axes' groups of the tags made.
     void GroupTags();
     // Adds or takes a trend per tag made, in the given order.
@@ -125,6 +128,7 @@ private:
     HRESULT AddTimeValues(IKvTrend* trend, std::size_t index, std::size_t head, LONG divisions);
     HRESULT AddXYValues(IKvTrend* trend, std::size_t index, const Divisions& divisions);
     HRESULT AddHistogramValues(IKvTrend* trend, std::size_t index, const Divisions& divisions);
+    static HRESULT ColorBars(IKvTrend* trend, IKvHistogram* histogram);
     // Writes the value scale's labels again with the decimals of its step over divisions.
     HRESULT RelabelValues(IKvTrend* trend, std::size_t index, LONG divisions);
     static HRESULT GetDivisions(IKvPlotvia* chart, Divisions& divisions);

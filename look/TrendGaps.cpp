@@ -70,6 +70,27 @@ TrendGaps::Result TrendGaps::BreakAppended(const tagSampleStruct* last, KvSample
     return result;
 }
 
+namespace {
+
+// The samples with a value followed by one more than threshold later.
+template <class Visit>
+void EachOutage(const KvSampleRecords& records, LONGLONG threshold, Visit visit) {
+    for (std::size_t i = 0; i + 1 < records.size(); ++i)
+        if (records[i].isValid && records[i + 1].isValid &&
+            records[i + 1].time - records[i].time > threshold)
+            visit(i);
+}
+
+} // namespace
+
+std::size_t TrendGaps::Outages(const KvSampleRecords& records, LONGLONG rule) {
+    const LONGLONG threshold = Threshold(records, rule);
+    std::size_t n = 0;
+    if (threshold > 0)
+        EachOutage(records, threshold, [&](std::size_t) { ++n; });
+    return n;
+}
+
 TrendGaps::Result TrendGaps::Break(KvTagSamples& tag, LONGLONG rule, bool stepped) {
     Result result;
     KvSampleRecords& records = tag.records;
@@ -81,10 +102,7 @@ TrendGaps::Result TrendGaps::Break(KvTagSamples& tag, LONGLONG rule, bool steppe
     const LONGLONG typical = TypicalInterval(records);
     const LONGLONG hold = std::min(typical > 0 ? typical : threshold, threshold / 2 + 1);
     std::vector<std::size_t> before; // samples followed by an outage
-    for (std::size_t i = 0; i + 1 < records.size(); ++i)
-        if (records[i].isValid && records[i + 1].isValid &&
-            records[i + 1].time - records[i].time > threshold)
-            before.push_back(i);
+    EachOutage(records, threshold, [&](std::size_t i) { before.push_back(i); });
     if (before.empty())
         return result;
     KvSampleRecords broken(KvBulkAllocator<tagSampleStruct>(false));

@@ -41,6 +41,8 @@ public:
     };
     // Breaks the tag's line at every outage between two samples with values.
     static Result Break(KvTagSamples& tag, LONGLONG rule, bool stepped);
+    // The outages Break would break the line at, without changing the records.
+    static std::size_t Outages(const KvSampleRecords& records, LONGLONG rule);
     // For samples that come after a tag's last one (live data): breaks the line at an outage
     // between last (the last sample held, or null) and the first of added, or among added, as
     // Break would; threshold and typical as Threshold and TypicalInterval give them for the

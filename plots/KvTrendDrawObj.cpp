@@ -292,7 +292,7 @@ std::vector<LONG> KvTrendDrawObj::DeviceColumns(int first, int last) {
     return columns;
 }
 
-bool KvTrendDrawObj::ViewColumns(std::vector<LONGLONG>& starts) {
+bool KvTrendDrawObj::ViewColumns(std::vector<LONGLONG>& starts, bool everyX) {
     starts.clear();
     if (m_endTime <= m_startTime)
         return false;
@@ -300,7 +300,7 @@ bool KvTrendDrawObj::ViewColumns(std::vector<LONGLONG>& starts) {
     // A logical range beyond any screen would ask for a column per logical unit: no view then.
     if (last < first || last - first > (1 << 20))
         return false;
-    const std::vector<LONG> device = DeviceColumns(first, last);
+    const std::vector<LONG> device = everyX ? std::vector<LONG>{} : DeviceColumns(first, last);
     starts.push_back(m_startTime);
     for (int x = first + 1; x <= last; ++x) {
         const size_t i = static_cast<size_t>(x - first);

@@ -82,8 +82,10 @@ public:
     // ---- view (what a source that reduces its samples to the picture is told) ------------
     // The file times at which the plot's pixel columns begin over its time range, the first one
     // the range's start: a time's column is the device column its logical x is drawn in. Before
-    // the plot has a size, every logical x counts as a column. False without a time range.
-    bool ViewColumns(std::vector<LONGLONG>& starts);
+    // the plot has a size, and with everyX, every logical x counts as a column: the columns of
+    // any device the plot is drawn on then lie within them (a print, a document, an image at a
+    // finer resolution). False without a time range.
+    bool ViewColumns(std::vector<LONGLONG>& starts, bool everyX = false);
 
     // ---- parts (the points in the plot's logical coordinates) --------------------------------
     KvTrendMarkers* GetMarkers();

@@ -4,6 +4,7 @@
 #include "platform/ole/AfxOle.h"
 #include "platform/ole/DispTable.h"
 #include "platform/win/WinUser.h"
+#include "render/KvDeviceHelpers.h"
 #include "scales/KvScale.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ KvAutomationFactory kvHistogramFactory(CLSID_KvHistogram, u"Norvane.HistogramInf
 KvHistogram::KvHistogram() {
     AddInterface<IKvHistogram>(&m_xHistogram);
     AddInterface<IDispatch>(&m_xHistogram);
+    AddInterface<IKvHistogramColors>(&m_xColors);
     AddInterface<IKvChartScaleEvents>(&m_xScaleEvents);
     EnableAutomation();
     EnableConnections();
@@ -90,5 +92,29 @@ HRESULT KvHistogram::XHistogram::get_Scale(IKvChartScale** pVal) {
         return E_POINTER;
     *pVal = Outer()->m_scale->GetChartScale();
     (*pVal)->AddRef();
+    return S_OK;
+}
+
+HRESULT KvHistogram::XColors::get_FillColor(OLE_COLOR* pVal) {
+    if (pVal == nullptr)
+        return E_POINTER;
+    *pVal = Outer()->m_barFill;
+    return S_OK;
+}
+
+HRESULT KvHistogram::XColors::put_FillColor(OLE_COLOR newVal) {
+    Outer()->m_barFill = PaletteDeviceColor(newVal);
+    return S_OK;
+}
+
+HRESULT KvHistogram::XColors::get_LineColor(OLE_COLOR* pVal) {
+    if (pVal == nullptr)
+        return E_POINTER;
+    *pVal = Outer()->m_barLine;
+    return S_OK;
+}
+
+HRESULT KvHistogram::XColors::put_LineColor(OLE_COLOR newVal) {
+    Outer()->m_barLine = PaletteDeviceColor(newVal);
     return S_OK;
 }

@@ -9,6 +9,7 @@
 #include "platform/ole/CInterfacePart.h"
 #include "plotvia/IKvChartScaleEvents.h"
 #include "plotvia/IKvHistogram.h"
+#include "plotvia/IKvHistogramColors.h"
 #include "plotvia/IKvHistogramEvents.h"
 
 class KvScale;
@@ -29,6 +30,9 @@ public:
     // The count the binning uses: NumBins held to 4..1000.
     int GetBinCount() const;
     KvScale* GetScale() const { return m_scale; }
+    // The device colours the trend fills and outlines its histogram bars in.
+    COLORREF GetBarFillColor() const { return m_barFill; }
+    COLORREF GetBarLineColor() const { return m_barLine; }
 
     class XHistogram : public CInterfacePart<KvHistogram, IKvHistogram> {
     public:
@@ -36,6 +40,15 @@ public:
         HRESULT get_NumBins(LONG* pVal) override;
         HRESULT put_NumBins(LONG newVal) override;
         HRESULT get_Scale(IKvChartScale** pVal) override;
+    };
+
+    class XColors : public CInterfacePart<KvHistogram, IKvHistogramColors> {
+    public:
+        using CInterfacePart::CInterfacePart;
+        HRESULT get_FillColor(OLE_COLOR* pVal) override;
+        HRESULT put_FillColor(OLE_COLOR newVal) override;
+        HRESULT get_LineColor(OLE_COLOR* pVal) override;
+        HRESULT put_LineColor(OLE_COLOR newVal) override;
     };
 
     // Sink on the histogram's own scale: either change becomes ScaleChanged.
@@ -52,8 +65,11 @@ private:
     LONG m_numBins = 10;
     KvScale* m_scale = nullptr;
     DWORD m_scaleCookie = 0;
+    COLORREF m_barFill = 0x2808080; // as a new bar's
+    COLORREF m_barLine = 0x2000000;
 
     XHistogram m_xHistogram{this};
+    XColors m_xColors{this};
     XChartScaleEvents m_xScaleEvents{this};
     CConnectionPoint m_xEventConnPt{this, IID_IKvHistogramEvents};
 };

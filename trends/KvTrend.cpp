@@ -303,7 +303,7 @@ HRESULT KvTrend::InitFromSamples(IKvSampleSource* source) {
     return hr;
 }
 
-bool KvTrend::OfferView(bool forget) {
+bool KvTrend::OfferView(bool forget, bool forPrint) {
     if (forget)
         m_viewOffered = false;
     if (m_source == nullptr || m_chart == nullptr || m_chart->GetPlotType() != kvcStandardChart)
@@ -316,7 +316,7 @@ bool KvTrend::OfferView(bool forget) {
     bool changed = false;
     const LONGLONG from = m_timePlot.GetStartTime(), to = m_timePlot.GetEndTime();
     // Markers sit on the samples themselves: a plot that shows them needs every one.
-    const bool shown = m_timePlot.ViewColumns(columns);
+    const bool shown = m_timePlot.ViewColumns(columns, forPrint);
     if (shown && m_timePlot.GetMarkers()->IsVisible())
         columns.clear();
     if (shown &&
@@ -333,8 +333,8 @@ bool KvTrend::OfferView(bool forget) {
     return changed;
 }
 
-void KvTrend::RefreshView() {
-    if (!OfferView(false))
+void KvTrend::RefreshView(bool forPrint) {
+    if (!OfferView(false, forPrint))
         return;
     m_timePlot.ClearPlot(); // the plot points into the copy about to be replaced
     CopySamples(m_source);

@@ -114,8 +114,9 @@ public:
     // On a standard chart, tells the source the view of the time plot when it changed since the
     // source was last told (a zoom, a new size of the plot, markers shown or hidden), and reads
     // the samples again when the source says they changed. A plot that shows markers asks for
-    // every sample of its range.
-    void RefreshView();
+    // every sample of its range. forPrint: the view of a device finer than the screen (a print,
+    // a document, an image at another resolution), every logical column of the plot.
+    void RefreshView(bool forPrint = false);
 
     // ---- zoom and scooter services ------------------------------------------------------------
     // Saves the current ranges as the levels up to level (several equal ones when it jumps),
@@ -266,8 +267,9 @@ private:
     HRESULT CopySamples(IKvSampleSource* source);
     void ReleaseSamples();
     // Tells the source the view when it has changed since the last time; true when the source
-    // answers that its samples changed. forget: tell it in any case (a new source).
-    bool OfferView(bool forget);
+    // answers that its samples changed. forget: tell it in any case (a new source); forPrint as
+    // for RefreshView.
+    bool OfferView(bool forget, bool forPrint = false);
     void OnValueScaleChanged();
     int AutoscaleDivisions() const;
     std::u16string FormatSample(const tagSampleStruct& sample);

@@ -157,8 +157,10 @@ void KvTrend::RebuildHistogram() {
         for (int i = 0; i < bins; ++i) {
             const double upper = lo + (hi - lo) / bins * (i + 1);
             KvBar* bar = m_histogramBars->GetAt(m_histogramBars->AddBar(-1));
-            if (bar != nullptr)
+            if (bar != nullptr) {
                 bar->Set(counts[static_cast<std::size_t>(i)], BinLabel(lower, upper));
+                bar->SetColors(m_histogram->GetBarFillColor(), m_histogram->GetBarLineColor());
+            }
             lower = upper;
         }
     }

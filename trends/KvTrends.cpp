@@ -80,9 +80,9 @@ void KvTrends::SetPlotBackColor(COLORREF color) {
         trend->SetPlotBackColor(color);
 }
 
-void KvTrends::RefreshViews() {
+void KvTrends::RefreshViews(bool forPrint) {
     for (KvTrend* trend : m_items)
-        trend->RefreshView();
+        trend->RefreshView(forPrint);
 }
 
 KvTrend* KvTrends::GetAt(int index) const {

@@ -33,7 +33,7 @@ public:
     KvTrend* GetMaster() const { return m_master; }
     int GetCount() const { return static_cast<int>(m_items.size()); }
     // Every trend's RefreshView, in collection order.
-    void RefreshViews();
+    void RefreshViews(bool forPrint = false);
     // 0-based; null outside the collection.
     KvTrend* GetAt(int index) const;
     // The first trend with the handle, or null.

@@ -405,7 +405,7 @@ void VectorPainter::StrokeStyle() {
                 run = 0;
             }
     }
-    cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+    cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), dashOffset_);
 }
 
 void VectorPainter::Stroke() {
@@ -427,7 +427,14 @@ void VectorPainter::Stroke() {
 // A one-pixel line lights the pixels from its first point up to, not including, its last: along
 // its major axis it covers exactly that run, across it the pixels' centre line.
 void VectorPainter::Line(i64 x0, i64 y0, i64 x1, i64 y1) {
-    if (empty_ || penStyle_ == PS_NULL || (x0 == x1 && y0 == y1))
+    if (penStyle_ == PS_NULL)
+        return;
+    if (penWidth_ <= 1) { // a styled pen's pattern runs on along connected lines, as on the raster
+        const i64 length = std::max(std::llabs(x1 - x0), std::llabs(y1 - y0));
+        dashOffset_ = dc_.styleCounter;
+        dc_.styleCounter = static_cast<int>((dc_.styleCounter + length) % 2520);
+    }
+    if (empty_ || (x0 == x1 && y0 == y1))
         return;
     double ax = double(x0), ay = double(y0), bx = double(x1), by = double(y1);
     if (penWidth_ > 1) {
@@ -444,6 +451,34 @@ void VectorPainter::Line(i64 x0, i64 y0, i64 x1, i64 y1) {
     Stroke();
 }
 
+// A run of points at one logical x lands in one output column: its first, lowest, highest and
+// last points are all the column can show of it, so only those are kept, the lowest and the
+// highest in the order their heights decide (the one farther from the last point first) and no
+// point twice in a row. Any points with the same first, last and extremes at each x (a source's
+// reduction of the same samples) then make the same path.
+std::vector<POINT> VectorPainter::RunEnds(const POINT* pts, int count) {
+    std::vector<POINT> kept;
+    for (int i = 0; i < count;) {
+        const LONG x = pts[i].x;
+        LONG loY = pts[i].y, hiY = loY;
+        int j = i + 1;
+        for (; j < count && pts[j].x == x; ++j) {
+            loY = std::min(loY, pts[j].y);
+            hiY = std::max(hiY, pts[j].y);
+        }
+        const LONG lastY = pts[j - 1].y;
+        const bool lowFirst = std::llabs(i64(lastY) - loY) >= std::llabs(i64(lastY) - hiY);
+        const LONG ys[4] = {pts[i].y, lowFirst ? loY : hiY, lowFirst ? hiY : loY, lastY};
+        for (const LONG y : ys)
+            if (kept.empty() || kept.back().x != x || kept.back().y != y)
+                kept.push_back(POINT{x, y});
+        i = j;
+    }
+    if (kept.size() == 1) // a run at one point: drawn as the point's own segment
+        kept.push_back(kept.front());
+    return kept;
+}
+
 void VectorPainter::Polyline(const POINT* pts, int count) {
     if (empty_ || penStyle_ == PS_NULL || count < 2)
         return;
@@ -455,26 +490,8 @@ void VectorPainter::Polyline(const POINT* pts, int count) {
     double half = penWidth_ % 2 ? 0.5 : 0.0;
     double ox = double(OriginX()) + half, oy = double(OriginY()) + half;
     ColumnReducer columns(1.0 / target_.DotsPerUnit());
-    auto add = [&](int i) { columns.Add(dc_.MapXf(pts[i].x) + ox, dc_.MapYf(pts[i].y) + oy); };
-    // A run of points at one logical x lands in one output column: its first, lowest, highest and
-    // last points are all the column can show of it, so only those are mapped.
-    for (int i = 0; i < count;) {
-        const LONG x = pts[i].x;
-        LONG loY = pts[i].y, hiY = loY;
-        int lo = i, hi = i, j = i + 1;
-        for (; j < count && pts[j].x == x; ++j) {
-            const LONG y = pts[j].y;
-            if (y < loY)
-                loY = y, lo = j;
-            if (y > hiY)
-                hiY = y, hi = j;
-        }
-        int keep[4] = {i, std::min(lo, hi), std::max(lo, hi), j - 1};
-        for (int k = 0; k < 4; ++k)
-            if (k == 0 || keep[k] != keep[k - 1])
-                add(keep[k]);
-        i = j;
-    }
+    for (const POINT& p : RunEnds(pts, count))
+        columns.Add(dc_.MapXf(p.x) + ox, dc_.MapYf(p.y) + oy);
     PathThrough(target_.Cairo(), GuardOf(clip_, penWidth_ + 16.0), columns.Points());
     Stroke();
 }

@@ -61,6 +61,8 @@ public:
                double sx1, double sy1, const Box& to);
 
 private:
+    // The points of a polyline that each logical x can show (see the definition).
+    static std::vector<POINT> RunEnds(const POINT* pts, int count);
     enum class BrushKind { Null, Solid, Hatch, Halftone, Pattern };
     bool Source(std::uint32_t rgb, int rop); // false: the operation changes nothing
     bool BrushSource(int rop);
@@ -83,4 +85,5 @@ private:
     const PixelSurface* pattern_ = nullptr;
     std::uint32_t textColor_ = 0, bkColor_ = 0;
     bool opaque_ = true;
+    double dashOffset_ = 0; // where a styled pen's pattern starts along the next stroke
 };

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -273,6 +274,41 @@ TEST_F(ChartTest, QualitiesAreReadByTheirConvention) {
 }
 
 // A BackColor the host sets paints the margins; the default keeps the theme's gradient.
+// An outage of the samples breaks the line, shown whole as when a part is shown: no plateau
+// is drawn across the hours nothing was recorded, and the description counts the gap.
+TEST_F(ChartTest, AnOutageBreaksTheLineShownWholeOrInPart) {
+    std::vector<double> t, v;
+    for (int minute = 0; minute <= 6 * 60; ++minute)
+        if (minute < 120 || minute >= 240) {
+            t.push_back(kStart + 60.0 * minute);
+            v.push_back(50.0);
+        }
+    plotvia::Chart chart(400, 300);
+    chart.addTrend(t, v, {.name = "TI101", .color = plotvia::Color{200, 0, 0}});
+    const auto lineAcrossTheOutage = [&] {
+        const plotvia::Image image = chart.image();
+        const auto [from, to] = chart.timeRange();
+        const double middle = kStart + 3 * 3600, first = (from.time_since_epoch() / 1.0s),
+                     last = (to.time_since_epoch() / 1.0s);
+        // The plot spans the columns of the drawn time labels; the outage's middle column.
+        const std::string d = chart.describe();
+        const auto at = d.find("\"plot\": [");
+        EXPECT_NE(at, std::string::npos);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        std::sscanf(d.c_str() + at, "\"plot\": [%d, %d, %d, %d]", &left, &top, &right, &bottom);
+        const int x = left + static_cast<int>((middle - first) / (last - first) * (right - left));
+        int red = 0;
+        for (int y = top; y < bottom; ++y)
+            red += image.pixel(x, y) == 0xC80000u;
+        return red;
+    };
+    EXPECT_EQ(lineAcrossTheOutage(), 0);
+    EXPECT_NE(chart.describe().find("\"gaps\": 1"), std::string::npos);
+    chart.setTimeRange(At(kStart + 3600), At(kStart + 5 * 3600));
+    EXPECT_EQ(lineAcrossTheOutage(), 0);
+    EXPECT_NE(chart.describe().find("\"gaps\": 1"), std::string::npos);
+}
+
 TEST_F(ChartTest, ABackColorTheHostSetsShowsInTheMargins) {
     plotvia::Chart chart(320, 200);
     chart.addTrend(times, values);

@@ -53,6 +53,16 @@ void Scene(HDC dc) {
         SelectObject(dc, old);
         DeleteObject(pen);
     }
+    // A dashed line of two connected segments: the pattern runs on across the joint.
+    HPEN dash = CreatePen(PS_DASH, 1, RGB(160, 0, 160));
+    HGDIOBJ oldDash = SelectObject(dc, ToGdiObj(dash));
+    SetBkMode(dc, TRANSPARENT);
+    MoveToEx(dc, 5, 62, nullptr);
+    LineTo(dc, 17, 62);
+    LineTo(dc, 75, 62);
+    SetBkMode(dc, OPAQUE);
+    SelectObject(dc, oldDash);
+    DeleteObject(dash);
     SetBkColor(dc, RGB(255, 255, 255));
     MoveToEx(dc, 5, 75, nullptr);
     LineTo(dc, 75, 68);
@@ -81,9 +91,9 @@ void Scene(HDC dc) {
     SetTextColor(dc, RGB(0, 0, 0));
     Text(dc, 245, 5, u"TI101 12.5");
     SetTextAlign(dc, TA_CENTER);
-    Text(dc, 320, 25, u"Centre");
+    Text(dc, 320, 25, u"Centre m\u00B3/h");
     SetTextAlign(dc, TA_RIGHT | TA_BASELINE);
-    Text(dc, 400, 60, u"Right 00:00");
+    Text(dc, 400, 60, u"Right 12 \u00B0C");
     SetTextAlign(dc, TA_LEFT | TA_TOP);
     SelectObject(dc, bold);
     SetBkMode(dc, OPAQUE);
@@ -91,7 +101,7 @@ void Scene(HDC dc) {
     Text(dc, 245, 62, u"Bold");
     SetBkMode(dc, TRANSPARENT);
     SelectObject(dc, up);
-    Text(dc, 410, 75, u"Upward");
+    Text(dc, 410, 75, u"Up <&>");
     SelectObject(dc, down);
     Text(dc, 455, 5, u"Down");
     SelectObject(dc, oldFont);
@@ -190,7 +200,8 @@ TEST(VectorDevice, PdfAndSvgReadBackWithTheRastersGeometryAndTheirText) {
     std::string pdf = WriteDocument(Format::Pdf, "vector-scene.pdf");
     ExpectSameGeometry(raster, readers::PdfPage(pdf), "pdf", 2);
     std::string text = readers::PdfText(pdf);
-    for (const char* word : {"TI101 12.5", "Centre", "Right 00:00", "Bold", "Upward", "Down"})
+    for (const char* word :
+         {"TI101 12.5", "Centre m\u00B3/h", "Right 12 \u00B0C", "Bold", "Up <&>", "Down"})
         EXPECT_NE(text.find(word), std::string::npos) << word << " in:\n" << text;
     std::string fonts = readers::PdfFonts(pdf);
     EXPECT_NE(fonts.find("Liberation"), std::string::npos) << fonts;
@@ -199,7 +210,10 @@ TEST(VectorDevice, PdfAndSvgReadBackWithTheRastersGeometryAndTheirText) {
     std::string svg = WriteDocument(Format::Svg, "vector-scene.svg");
     ExpectSameGeometry(raster, readers::SvgPicture(svg), "svg", 2);
     std::string xml = readers::ReadText(svg);
-    for (const char* word : {">TI101 12.5</text>", ">Centre</text>", ">Upward</text>"})
+    // Every text, aligned or turned, as the characters it shows (librsvg has read the XML).
+    for (const char* word :
+         {">TI101 12.5</text>", ">Centre m\u00B3/h</text>", ">Right 12 \u00B0C</text>",
+          ">Bold</text>", ">Up &lt;&amp;&gt;</text>", ">Down</text>"})
         EXPECT_NE(xml.find(word), std::string::npos) << word;
 }
 

@@ -213,6 +213,8 @@ TEST_F(DatabaseInputTest, TablesDrawTheCsvFilesPicture) {
         {"all", {}},
         {"stepped and zoomed across an outage",
          {"--stepped", "--from", "2026-01-03T10:00:00", "--to", "2026-01-03T19:30:00"}},
+        // Drawn again at a finer resolution, the picture holds what every row shows there.
+        {"at 250 dots per inch", {"--dpi", "250"}},
     };
     for (const Range& range : ranges) {
         SCOPED_TRACE(range.name);
@@ -232,10 +234,13 @@ TEST_F(DatabaseInputTest, TablesDrawTheCsvFilesPicture) {
         };
         const std::string csv = render({data.longCsv}, "csv.png");
         ASSERT_GT(csv.size(), 1000u);
-        EXPECT_EQ(render({Sqlite(), "--table", "samples"}, "sqlite.png"), csv) << "SQLite long";
-        EXPECT_EQ(render({Sqlite(), "--table", "wide"}, "sqlite-wide.png"), csv) << "SQLite wide";
-        EXPECT_EQ(render({Postgres(), "--table", "samples"}, "pg.png"), csv) << "PostgreSQL long";
-        EXPECT_EQ(render({Postgres(), "--table", "public.wide"}, "pg-wide.png"), csv)
+        // Compared as a whole: a failure names the case, not the picture's bytes.
+        EXPECT_TRUE(render({Sqlite(), "--table", "samples"}, "sqlite.png") == csv) << "SQLite long";
+        EXPECT_TRUE(render({Sqlite(), "--table", "wide"}, "sqlite-wide.png") == csv)
+            << "SQLite wide";
+        EXPECT_TRUE(render({Postgres(), "--table", "samples"}, "pg.png") == csv)
+            << "PostgreSQL long";
+        EXPECT_TRUE(render({Postgres(), "--table", "public.wide"}, "pg-wide.png") == csv)
             << "PostgreSQL wide";
     }
 }

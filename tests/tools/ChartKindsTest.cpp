@@ -198,9 +198,13 @@ TEST_F(ChartKinds, AHistogramCountsEverySample) {
     ASSERT_EQ(chart->get_Trends(trends.Out()), S_OK);
     ASSERT_EQ(trends->Item(1, trend.Out()), S_OK);
     KvBars* bars = KvTrend::FromInterface(trend.Get())->GetHistogramBars();
+    OLE_COLOR color = 0;
+    ASSERT_EQ(trend->get_ForeColor(&color), S_OK);
     double total = 0;
-    for (int i = 0; i < bars->GetCount(); ++i)
+    for (int i = 0; i < bars->GetCount(); ++i) {
         total += bars->GetAt(i)->GetValue();
+        EXPECT_EQ(bars->GetAt(i)->GetFillColor() & 0xFFFFFF, color & 0xFFFFFF) << "its colour";
+    }
     EXPECT_EQ(bars->GetCount(), 7);
     EXPECT_EQ(total, 500.0);
     trend = {};

@@ -166,6 +166,17 @@ TEST_F(ReadingCasesTest, EachCaseDrawsOrSaysWhatIsWrong) {
          2,
          p + "--size 100x50 is too small to read: at least 320x200\n",
          {}},
+        {"five-tags.csv",
+         "--chart histogram --size 320x240",
+         2,
+         p + "--size 320x240 is too small to read 5 histograms side by side: at least 450x200 "
+             "(or fewer columns with --tags)\n",
+         {}},
+        {"five-tags.csv",
+         "--chart histogram --size 320x240 --tags TI101,TI102,TI103,PI201",
+         0,
+         "",
+         {}},
     };
     for (const Case& c : cases) {
         const std::string picture = (out / "chart.png").string();

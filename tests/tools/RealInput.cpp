@@ -41,6 +41,19 @@ void RealLeftButton(bool down) {
     XSync(Connection(), False);
 }
 
+std::string RealFocusTitle() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(Connection(), &focus, &revert);
+    char* name = nullptr;
+    if (focus == None || focus == PointerRoot || !XFetchName(Connection(), focus, &name) ||
+        name == nullptr)
+        return {};
+    std::string title = name;
+    XFree(name);
+    return title;
+}
+
 #else
 
 bool RealInputAvailable() {
@@ -49,5 +62,8 @@ bool RealInputAvailable() {
 void RealPointerTo(int, int) {}
 void RealKey(UINT) {}
 void RealLeftButton(bool) {}
+std::string RealFocusTitle() {
+    return {};
+}
 
 #endif

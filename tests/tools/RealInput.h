@@ -6,6 +6,8 @@
 
 #include "plotvia/WinTypes.h"
 
+#include <string>
+
 bool RealInputAvailable();
 // Moves the pointer to a screen position.
 void RealPointerTo(int x, int y);
@@ -13,3 +15,5 @@ void RealPointerTo(int x, int y);
 void RealKey(UINT virtualKey);
 // Presses or releases the left button where the pointer is.
 void RealLeftButton(bool down);
+// The title of the window the server gives the keys to; empty when it is none of a client's.
+std::string RealFocusTitle();

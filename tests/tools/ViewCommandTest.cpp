@@ -7,6 +7,7 @@
 #include "platform/gdi/PixelSurface.h"
 #include "platform/ole/CCmdTarget.h"
 #include "platform/sys/RegistryStore.h"
+#include "platform/sys/WideText.h"
 #include "platform/win/InputDriver.h"
 #include "platform/win/Platform.h"
 #include "tests/RequireAll.h"
@@ -220,6 +221,12 @@ TEST_F(ViewCommandTest, LoopEndsOnCloseQAndEscapeOnly) {
     }
 }
 
+std::u16string TitleOf(HWND window) {
+    WCHAR text[200] = {};
+    GetWindowTextW(window, text, 200);
+    return text;
+}
+
 // Without a window manager the server sends keys to the window under the pointer; the viewer
 // takes the keyboard itself, so the first press counts wherever the pointer is.
 TEST_F(ViewCommandTest, TheFirstRealKeyPressEndsTheViewerWhereverThePointerIs) {
@@ -227,17 +234,32 @@ TEST_F(ViewCommandTest, TheFirstRealKeyPressEndsTheViewerWhereverThePointerIs) {
         PLOTVIA_SKIP_WITHOUT("no X display with the test extension");
     for (UINT key : {UINT('Q'), UINT(VK_ESCAPE)}) {
         SCOPED_TRACE(key);
-        ViewCommand command(ViewOptions({data, "--size", "320x200"}));
-        ASSERT_EQ(command.Open(), ViewCommand::kOk) << command.Error();
-        const SIZE screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-        RealPointerTo(screen.cx - 1, screen.cy - 1); // far from the window
-        HWND host = command.HostWindow();
-        AdvanceTime(200); // the window is mapped and shown
-        RealKey(key);
-        g_guardFired = false;
-        SetTimer(host, 1, 5000, Guard);
-        command.RunLoop();
-        EXPECT_FALSE(g_guardFired) << "the press did not reach the viewer";
+        // Other programs on the test display may take the keyboard as their windows open: a try
+        // where the viewer did not hold it around the press does not count.
+        bool pressed = false;
+        for (int attempt = 0; attempt < 3 && !pressed; ++attempt) {
+            ViewCommand command(ViewOptions({data, "--size", "320x200"}));
+            ASSERT_EQ(command.Open(), ViewCommand::kOk) << command.Error();
+            const SIZE screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+            RealPointerTo(screen.cx - 1, screen.cy - 1); // far from the window
+            HWND host = command.HostWindow();
+            // Once the window is mapped it takes the keyboard (waited for, up to five seconds
+            // of a loaded machine); then the key is pressed.
+            const std::string title = Utf8FromWide(TitleOf(host));
+            for (int waited = 0; waited < 5000 && RealFocusTitle() != title; waited += 20)
+                AdvanceTime(20);
+            if (RealFocusTitle() == title) {
+                RealKey(key);
+                pressed = RealFocusTitle() == title;
+            }
+            g_guardFired = false;
+            SetTimer(host, 1, pressed ? 5000 : 1, Guard);
+            command.RunLoop();
+            if (pressed) {
+                EXPECT_FALSE(g_guardFired) << "the press did not reach the viewer";
+            }
+        }
+        EXPECT_TRUE(pressed) << "the viewer did not hold the keyboard at any try";
     }
 }
 
@@ -252,12 +274,6 @@ std::pair<int, int> YellowestColumn(const PixelSurface& picture) {
             best = {x, n};
     }
     return best;
-}
-
-std::u16string TitleOf(HWND window) {
-    WCHAR text[200] = {};
-    GetWindowTextW(window, text, 200);
-    return text;
 }
 
 // A person's session, scripted: a double-click adds a scooter, a drag moves it, a rubber band

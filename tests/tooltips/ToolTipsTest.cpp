@@ -378,14 +378,29 @@ TEST(ToolTipsOnX11, TheTipIsARealWindow) {
     ASSERT_TRUE(PlotviaStart("x11", &error)) << error;
     f.host = PlotviaCreateHostWindow(ChartFixture::W, ChartFixture::H);
     ASSERT_NE(f.host, nullptr);
+    // Towards the screen's bottom right, so that the tip opens outside the top left where the
+    // other programs that share the test display open their windows.
+    const SIZE screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SetWindowPos(f.host, nullptr, screen.cx - ChartFixture::W - 150,
+                 screen.cy - ChartFixture::H - 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     f.Start();
-    AdvanceTime(300); // the server maps the windows
     f.Add(50, 25, u"Feed pump P-101");
-    const POINT cursor = f.MoveTo(50, 25);
-    AdvanceTime(400); // real time: the show check runs after 100 ms
-    RECT tip = TipOnScreen();
-    EXPECT_NE(tip.right, 0);
-    EXPECT_EQ(tip.left - 1, cursor.x + 15);
-    EXPECT_EQ(tip.top - 1, cursor.y + 15);
+    // Real time: the show check runs after 100 ms, and the server then shows the popup; its
+    // pixels are waited for (up to two seconds of a loaded machine). The window's frame opens
+    // 15 pixels right of and below the cursor, its yellow inside. Other programs on the test
+    // display may map windows over it for a while: then the mouse rests anew, three times.
+    POINT cursor{};
+    const auto shown = [&] {
+        return GetScreenPixel(cursor.x + 16, cursor.y + 16) == kTipYellow &&
+               GetScreenPixel(cursor.x + 15, cursor.y + 15) != kTipYellow &&
+               GetScreenPixel(cursor.x + 16, cursor.y + 15) != kTipYellow &&
+               GetScreenPixel(cursor.x + 15, cursor.y + 16) != kTipYellow;
+    };
+    for (int attempt = 0; attempt < 3 && (attempt == 0 || !shown()); ++attempt) {
+        cursor = f.MoveTo(50, 25, attempt, 0);
+        for (int waited = 0; waited < 2000 && !shown(); waited += 20)
+            AdvanceTime(20);
+    }
+    EXPECT_TRUE(shown()) << "no tip at " << cursor.x + 15 << "," << cursor.y + 15;
     f.TearDown();
 }

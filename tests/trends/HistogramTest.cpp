@@ -12,6 +12,7 @@
 #include "plots/KvVertScooterMgrObject.h"
 #include "plotvia/IConnectionPoint.h"
 #include "plotvia/IKvHistogram.h"
+#include "plotvia/IKvHistogramColors.h"
 #include "plotvia/IKvHistogramEvents.h"
 #include "plotvia/IKvTrendStatistics.h"
 #include "plotvia/PlotviaPtr.h"
@@ -146,6 +147,41 @@ TEST_F(Histogram, BinCountsAreStoredAsGivenAndHeldWhenBinning) {
     }
     EXPECT_EQ(sink.events, "B10B0B-3B5000B7"); // also for the 10 already set
     point->Unadvise(cookie);
+}
+
+// The bars are grey with a black outline until the host gives them colours of their own, which
+// the next binning paints; a system colour is taken as the colour it stands for.
+TEST_F(Histogram, BarsTakeTheColoursTheHostGivesAtTheNextBinning) {
+    auto colors = PlotviaPtr<IKvHistogramColors>::Query(histogram.Get());
+    ASSERT_TRUE(colors);
+    OLE_COLOR fill = 0, line = 0;
+    ASSERT_EQ(colors->get_FillColor(&fill), S_OK);
+    ASSERT_EQ(colors->get_LineColor(&line), S_OK);
+    EXPECT_EQ(fill, 0x2808080u);
+    EXPECT_EQ(line, 0x2000000u);
+    const auto count = [&](std::uint32_t rgb) {
+        const PixelSurface picture = Capture(host);
+        int n = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x)
+                n += (picture.Pixel(x, y) & 0xFFFFFF) == rgb;
+        return n;
+    };
+    SetValueRange(0, 10);
+    ASSERT_EQ(histogram->put_NumBins(5), S_OK);
+    Load({1, 1, 1, 5, 9});
+    const int grey = count(0x808080), red = count(0xC80000); // red: none in the bars
+    EXPECT_GT(grey, 1000);
+    ASSERT_EQ(colors->put_FillColor(RGB(200, 0, 0)), S_OK);
+    ASSERT_EQ(colors->put_LineColor(0x80000005), S_OK); // the window colour, white
+    EXPECT_EQ(count(0xC80000), red) << "before the next binning";
+    Load({1, 1, 1, 5, 9});
+    EXPECT_GT(count(0xC80000), red + 1000);
+    EXPECT_LT(count(0x808080), grey - 1000);
+    ASSERT_EQ(colors->get_FillColor(&fill), S_OK);
+    EXPECT_EQ(fill & 0xFFFFFF, static_cast<OLE_COLOR>(RGB(200, 0, 0)));
+    for (int i = 0; i < Bars()->GetCount(); ++i)
+        EXPECT_EQ(Bars()->GetAt(i)->GetLineColor() & 0xFFFFFF, 0xFFFFFFu);
 }
 
 // Bins of 0 to 10 in five: the lower edge counts in the first bin, every other value in the bin

@@ -98,6 +98,23 @@ void ChartSetup::TellNotes(const std::vector<KvCsvReader::Note>& notes) const {
 }
 
 bool ChartSetup::Load() {
+    return LoadData() && PanelsFit();
+}
+
+bool ChartSetup::PanelsFit() {
+    if (!m_options.histogramChart)
+        return true;
+    const SIZE least = HistogramChartSetup::MinimumSize(m_tags.size());
+    if (m_options.width >= least.cx && m_options.height >= least.cy)
+        return true;
+    m_error = "--size " + std::to_string(m_options.width) + "x" + std::to_string(m_options.height) +
+              " is too small to read " + std::to_string(m_tags.size()) +
+              " histograms side by side: at least " + std::to_string(least.cx) + "x" +
+              std::to_string(least.cy) + " (or fewer columns with --tags)";
+    return false;
+}
+
+bool ChartSetup::LoadData() {
     m_error.clear();
     m_tags.clear();
     m_notes.clear();

@@ -34,7 +34,7 @@ public:
     // Told each note on the data that Load finds (what it decided or left out), as one line.
     void SetNoteSink(std::function<void(const std::string&)> sink) { m_noteSink = std::move(sink); }
     // Reads the data file (and the --annotate file) and resolves --from / --to. False with
-    // Error() on bad input.
+    // Error() on bad input, also for a --size too small for the histograms of every tag.
     bool Load();
     // Creates a chart control filling host, loads --properties into it and gives it the loaded
     // trends (their samples move into the chart, so call it once per Load). Null when the control
@@ -80,6 +80,9 @@ private:
     // A database table instead of a file (TableSetup.cpp): the tags, their range and value
     // ranges from the database, a table source per tag.
     bool LoadTable();
+    bool LoadData();
+    // Whether --size holds a readable histogram of every tag (HistogramChartSetup::MinimumSize).
+    bool PanelsFit();
     // Lets the table sources of a time chart read the view the laid-out plot shows.
     bool ReadTableViews(IUnknown* control);
     std::size_t TrendPosition(std::size_t tag) const;

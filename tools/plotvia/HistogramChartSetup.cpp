@@ -1,5 +1,8 @@
 #include "tools/plotvia/HistogramChartSetup.h"
 
+#include "tools/plotvia/RenderOptions.h"
+
+#include <algorithm>
 #include <cmath>
 
 std::vector<RECT> HistogramChartSetup::Panels(std::size_t n, int width, int height) {
@@ -16,6 +19,13 @@ std::vector<RECT> HistogramChartSetup::Panels(std::size_t n, int width, int heig
                 RECT{width * column / inRow, top, width * (column + 1) / inRow, bottom});
     }
     return panels;
+}
+
+SIZE HistogramChartSetup::MinimumSize(std::size_t n) {
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+    const int rows = columns > 0 ? static_cast<int>((n + columns - 1) / columns) : 0;
+    return SIZE{std::max(RenderOptions::kMinWidth, columns * kPanelWidth),
+                std::max(RenderOptions::kMinHeight, rows * kPanelHeight)};
 }
 
 std::string HistogramChartSetup::Title(const std::string& title, const KvTagSamples& tag) {

@@ -15,6 +15,12 @@ public:
     // of n rounded up, as many rows as needed, filled row by row; the last row's panels stretch
     // across the width.
     static std::vector<RECT> Panels(std::size_t n, int width, int height);
+    // The smallest picture whose panels of n histograms each read as a chart of their own: the
+    // counts axis, the title, and the two ends of the values apart, in at least
+    // kPanelWidth x kPanelHeight each, and never below the command's least size.
+    static constexpr int kPanelWidth = 150;
+    static constexpr int kPanelHeight = 100;
+    static SIZE MinimumSize(std::size_t n);
     // A panel's title: the tag's name and, when it has one, its unit in brackets, after the
     // picture's title (if any) and a dash.
     static std::string Title(const std::string& title, const KvTagSamples& tag);

@@ -187,6 +187,7 @@ bool KvMultiAxis::IsUnchanged(const KvAxisLabels<double>* axis, const TrendAxis&
     axis->GetBase(base);
     COLORREF color = 0;
     return it->second.source == source && it->second.sourceHasSamples == HasSamples(source) &&
+           it->second.startText == wanted.trend->FormatAxisValue(wanted.start) &&
            start == wanted.start && stop == wanted.stop && base == start &&
            axis->GetLabelCount() == m_labelCount && !axis->IsRelative() &&
            axis->GetFormat().empty() &&
@@ -213,6 +214,8 @@ void KvMultiAxis::SetTrendAxes(const std::vector<TrendAxis>& axes) {
         made.trend = axes[i].trend;
         made.source = axes[i].trend != nullptr ? axes[i].trend->GetSource() : nullptr;
         made.sourceHasSamples = axes[i].trend != nullptr && HasSamples(axes[i].trend->GetSource());
+        if (axes[i].trend != nullptr)
+            made.startText = axes[i].trend->FormatAxisValue(axes[i].start);
     }
     for (auto* axis : m_valueAxes) {
         if (axis == nullptr)

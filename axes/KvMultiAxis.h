@@ -138,6 +138,7 @@ private:
         KvTrend* trend = nullptr;
         const void* source = nullptr;
         bool sourceHasSamples = false;
+        std::u16string startText; // the start as the source wrote it: its decimals may change
     };
     bool IsUnchanged(const KvAxisLabels<double>* axis, const TrendAxis& wanted);
     KvAxisLabels<double>* NewTrendAxis(const TrendAxis& wanted, const std::u16string& format);

@@ -1,5 +1,6 @@
 #include "look/ChartDescription.h"
 
+#include "kvsamples/KvQuality.h"
 #include "kvtime/KvTimeCalc.h"
 #include "look/ChartLayout.h"
 #include "look/TrendGaps.h"
@@ -114,6 +115,7 @@ std::string Color(OLE_COLOR color) {
 // good value.
 struct Held {
     long samples = 0;
+    long uncertain = 0;
     long bad = 0;
     long gaps = 0;
     std::optional<double> min;
@@ -139,6 +141,7 @@ Held HeldIn(IKvSampleSource* source, LONGLONG from, LONGLONG to) {
             const bool good = s.isValid != 0 &&
                               SUCCEEDED(VariantChangeType(&number, &s.value, 0, VT_R8)) &&
                               std::isfinite(number.dblVal);
+            held.uncertain += good && KvQuality::Of(s) == KvQuality::Severity::Uncertain;
             if (good) {
                 held.min = held.min ? std::min(*held.min, number.dblVal) : number.dblVal;
                 held.max = held.max ? std::max(*held.max, number.dblVal) : number.dblVal;
@@ -255,7 +258,12 @@ std::string ChartDescription::Write(IUnknown* control) const {
                      }) +
                 "},\n";
     } else {
-        json += "  \"x_axis\": {\"unit\": \"\", \"labels\": " +
+        // An xy chart's x axis is its master's.
+        std::string unit;
+        if (const ChartTrends* made = m_layout.Trends(); made != nullptr && options.xyChart)
+            for (const ChartTrends::Shown& trend : made->ShownTrends())
+                unit = trend.name == options.master ? trend.unit : unit;
+        json += "  \"x_axis\": {\"unit\": " + Quoted(unit) + ", \"labels\": " +
                 List(bottom,
                      [](const Label& l) {
                          return "{\"text\": " + Quoted(l.text) + ", \"x\": " + Number(l.at) +
@@ -272,8 +280,9 @@ std::string ChartDescription::Write(IUnknown* control) const {
         trends->Item(static_cast<LONG>(i + 1), items[i].Out());
     std::vector<std::string> axes;
     LONG row = 0;
-    for (size_t i = 0; i < shown.size() && timeChart; ++i) {
-        if (shown[i].head != i || !items[i])
+    // On an xy chart every trend but the master has an axis of its own.
+    for (size_t i = 0; i < shown.size() && (timeChart || options.xyChart); ++i) {
+        if (shown[i].head != i || !items[i] || (options.xyChart && shown[i].name == options.master))
             continue;
         std::vector<std::string> tags;
         std::string unit = shown[i].unit;
@@ -307,18 +316,17 @@ std::string ChartDescription::Write(IUnknown* control) const {
         if (items[i])
             items[i]->get_ForeColor(&color);
         Held held = HeldIn(shown[i].source, from, to);
-        // Unzoomed, the layout's own counts: they leave out what was added to break the line.
-        long uncertain = 0;
+        // Unzoomed, the layout's own counts (a table source's come from the table).
         if (level == 0 && i < counts.size()) {
             held.samples = static_cast<long>(counts[i].samples);
+            held.uncertain = static_cast<long>(counts[i].uncertain);
             held.bad = static_cast<long>(counts[i].bad);
             held.gaps = static_cast<long>(counts[i].gaps);
-            uncertain = static_cast<long>(counts[i].uncertain);
         }
         json += std::string(i > 0 ? "," : "") + "\n    {\"name\": " + Quoted(shown[i].name) +
                 ", \"unit\": " + Quoted(shown[i].unit) + ", \"color\": " + Quoted(Color(color)) +
                 ", \"samples\": " + std::to_string(held.samples) +
-                ", \"uncertain\": " + std::to_string(uncertain) +
+                ", \"uncertain\": " + std::to_string(held.uncertain) +
                 ", \"bad\": " + std::to_string(held.bad) +
                 ", \"gaps\": " + std::to_string(held.gaps) + ", \"min\": " + Number(held.min) +
                 ", \"max\": " + Number(held.max) + "}";

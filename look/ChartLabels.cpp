@@ -1,7 +1,9 @@
 #include "look/ChartLabels.h"
 
 #include "platform/sys/WideText.h"
+#include "platform/win/WinUser.h"
 #include "plotvia/OleAuto.h"
+#include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@ constexpr size_t kRowCharacters = 100;        // about what one row of the legen
 constexpr int kRowGap = 4;                    // between legend rows, and below them
 constexpr int kBoxRoom = 6;                   // around a scooter's time box
 constexpr int kCornerGap = 3;                 // between the corner date and the plot
+constexpr int kMostOfHeight = 3;              // the band takes at most a third of the chart
 
 } // namespace
 
@@ -30,7 +33,7 @@ HRESULT ChartLabels::AddText(const Target& target, const std::string& text, doub
 
 // The band above the plot grows to hold the title and the legend rows: percent positions in a
 // band of fixed pixels keep them in place whatever size the chart takes later.
-HRESULT ChartLabels::Apply(IKvPlotvia* chart, std::vector<Placed>& placed) const {
+HRESULT ChartLabels::Apply(IKvPlotvia* chart, std::vector<Placed>& placed) {
     PlotviaPtr<IKvTrendAnnotations> notes;
     LONG left = 0, right = 0, top = 0, bottom = 0;
     HRESULT hr = chart->get_Annotations(notes.Out());
@@ -45,13 +48,16 @@ HRESULT ChartLabels::Apply(IKvPlotvia* chart, std::vector<Placed>& placed) const
     for (const Entry& entry : legend)
         longest = std::max(longest, entry.text.size() + 2);
     band.perRow = static_cast<int>(std::clamp<size_t>(kRowCharacters / longest, 1, kPerRow));
-    band.rows = static_cast<int>((legend.size() + band.perRow - 1) / band.perRow);
     band.pitch = band.line + kRowGap;
+    band.box = band.line + kBoxRoom;
+    RECT client{};
+    GetClientRect(PlotviaGetControlWindow(chart), &client);
+    FitLegend(band, (client.bottom - client.top) / kMostOfHeight);
+    band.rows = static_cast<int>((legend.size() + band.perRow - 1) / band.perRow);
     // A scooter's time box sits half-way down the band: the title and the legend rows share
     // the band's upper and lower half around a row of its own, so the box never covers them.
     const int all = (title.empty() ? 0 : 1) + band.rows;
     band.above = (all + 1) / 2;
-    band.box = band.line + kBoxRoom;
     band.height = all == 0 ? top : 4 + 2 * band.above * band.pitch + band.box;
     if (band.height > top)
         hr = chart->SetMargins(left, right, band.height, bottom);
@@ -67,6 +73,18 @@ HRESULT ChartLabels::Apply(IKvPlotvia* chart, std::vector<Placed>& placed) const
     if (SUCCEEDED(hr))
         hr = AddRows(target);
     return hr;
+}
+
+void ChartLabels::FitLegend(const Band& band, int height) {
+    // The band holds the title and legend rows in pairs around the time box's row.
+    const int pairs = std::max(1, (height - 4 - band.box) / (2 * band.pitch));
+    const int rows = std::max(1, 2 * pairs - (title.empty() ? 0 : 1));
+    const size_t room = static_cast<size_t>(rows * band.perRow);
+    if (legend.size() <= room)
+        return;
+    const size_t others = legend.size() - (room - 1);
+    legend.resize(room - 1);
+    legend.emplace_back("and " + std::to_string(others) + " more");
 }
 
 HRESULT ChartLabels::Remove(IKvPlotvia* chart, const std::vector<Placed>& placed) {

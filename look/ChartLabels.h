@@ -34,8 +34,10 @@ public:
         kvcChartAreaEnum area = kvcCenter;
     };
 
-    // Puts the texts on chart, each added to placed. The first failing status.
-    HRESULT Apply(IKvPlotvia* chart, std::vector<Placed>& placed) const;
+    // Puts the texts on chart, each added to placed. The first failing status. A legend whose
+    // rows would take more than a third of the chart's height keeps the entries that fit and
+    // ends in one that counts the others ("and 992 more"); legend then holds what was drawn.
+    HRESULT Apply(IKvPlotvia* chart, std::vector<Placed>& placed);
     // Takes the texts placed off chart again.
     static HRESULT Remove(IKvPlotvia* chart, const std::vector<Placed>& placed);
 
@@ -56,6 +58,8 @@ private:
         IKvTrendAnnotations* notes = nullptr;
         std::vector<Placed>& placed;
     };
+    // Leaves as many legend entries as rows of perRow fit in a band of at most height pixels.
+    void FitLegend(const Band& band, int height);
     HRESULT AddTitle(const Target& target, const Band& band) const;
     HRESULT AddLegend(IKvPlotvia* chart, const Target& target, const Band& band) const;
     HRESULT AddRows(const Target& target) const;

@@ -9,9 +9,9 @@
 #include "look/XYChartSetup.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/WinUser.h"
+#include "plotvia/ComApi.h"
 #include "plotvia/IKvAxisTicks.h"
 #include "plotvia/IKvScooters.h"
-#include "plotvia/ComApi.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
 
@@ -268,6 +268,12 @@ HRESULT ChartLayout::Replan(IUnknown* control) {
     auto ticks = PlotviaPtr<IKvAxisTicks>::Query(control);
     if (!chart || !ticks || !m_trends)
         return E_FAIL;
+    if (m_options.xyChart && !m_replanning) {
+        m_replanning = true;
+        const HRESULT hr = m_trends->ReplanXY(chart.Get());
+        m_replanning = false;
+        return hr;
+    }
     if (!Plans())
         return S_OK;
     m_replanning = true;

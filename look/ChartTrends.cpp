@@ -24,16 +24,17 @@ constexpr double kNoDataMax = -1.7976931348623157e308;
 // Value divisions at most, as the grid has them by default.
 constexpr int kMostDivisions = 10;
 
-// The records inside [from, to] and the nearest one on each side.
+// The records inside [from, to], and with neighbours the nearest one on each side (a line over
+// time reaches the plot's edges through them).
 std::pair<KvSampleRecords::const_iterator, KvSampleRecords::const_iterator>
-ShownRecords(const KvSampleRecords& records, LONGLONG from, LONGLONG to) {
+ShownRecords(const KvSampleRecords& records, LONGLONG from, LONGLONG to, bool neighbours) {
     auto first = std::lower_bound(records.begin(), records.end(), from,
                                   [](const tagSampleStruct& s, LONGLONG t) { return s.time < t; });
     auto last = std::upper_bound(records.begin(), records.end(), to,
                                  [](LONGLONG t, const tagSampleStruct& s) { return t < s.time; });
-    if (first != records.begin())
+    if (neighbours && first != records.begin())
         --first;
-    if (last != records.end())
+    if (neighbours && last != records.end())
         ++last;
     return {first, last};
 }
@@ -49,11 +50,10 @@ void ValueRange(KvTagSamples& tag) {
         }
 }
 
-// Keeps the records inside [from, to] and the nearest one on each side, with the value range of
-// what is kept.
-void KeepRange(KvTagSamples& tag, LONGLONG from, LONGLONG to) {
+// Keeps the records ShownRecords gives, with the value range of what is kept.
+void KeepRange(KvTagSamples& tag, LONGLONG from, LONGLONG to, bool neighbours) {
     KvSampleRecords& records = tag.records;
-    const auto [first, last] = ShownRecords(records, from, to);
+    const auto [first, last] = ShownRecords(records, from, to, neighbours);
     if (first == records.begin() && last == records.end())
         return;
     const auto keepFrom = first - records.cbegin(), keepTo = last - records.cbegin();
@@ -84,12 +84,11 @@ VARIANT Number(double value) {
 } // namespace
 
 bool ChartTrends::BreaksLine(const KvSampleRecords& records) const {
-    return !m_options.xyChart && !m_options.histogramChart &&
-           TrendGaps::Outages(records, m_options.gaps) > 0;
+    return OverTime() && TrendGaps::Outages(records, m_options.gaps) > 0;
 }
 
 void ChartTrends::BreakAtGaps(std::size_t i, KvTagSamples& tag, const std::vector<Style>& styles) {
-    if (m_options.xyChart || m_options.histogramChart) // only a line over time has gaps
+    if (!OverTime()) // only a line over time has gaps
         return;
     const bool stepped =
         (i < styles.size() ? styles[i].stepped : std::nullopt).value_or(m_options.stepped);
@@ -105,8 +104,9 @@ HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags,
     m_tags.resize(tags.size());
     for (std::size_t i = 0; i < tags.size(); ++i) {
         Tag& tag = m_tags[i];
-        KeepRange(tags[i], m_from, m_to);
-        tag.counts = CountRecords(tags[i].records.cbegin(), tags[i].records.cend());
+        const auto [first, last] = ShownRecords(tags[i].records, m_from, m_to, false);
+        tag.counts = CountRecords(first, last);
+        KeepRange(tags[i], m_from, m_to, OverTime());
         BreakAtGaps(i, tags[i], styles);
         tag.name = tags[i].name;
         tag.unit = tags[i].unit;
@@ -138,8 +138,9 @@ HRESULT ChartTrends::MakeSources(const std::vector<HeldTag>& tags,
         tag.name = tags[i].name;
         tag.unit = tags[i].unit;
         HRESULT hr = S_OK;
-        const auto [first, last] = ShownRecords(records, m_from, m_to);
-        tag.counts = CountRecords(first, last);
+        const auto [inFirst, inLast] = ShownRecords(records, m_from, m_to, false);
+        tag.counts = CountRecords(inFirst, inLast);
+        const auto [first, last] = ShownRecords(records, m_from, m_to, OverTime());
         // Shown whole, a trend reads the held samples themselves, unless its line must break
         // at outages: then, as for a part, a copy with the breaks.
         const bool whole = first == records.begin() && last == records.end();
@@ -240,17 +241,28 @@ HRESULT ChartTrends::PlanDivisions(IKvPlotvia* chart, Ranges& ranges, int plotHe
 }
 
 // A shared axis of tags of several units writes its labels without one: the legend names them.
+// The axis writes its values as its first tag's source does, so the sources of that group write
+// no unit, and their bubbles name it with the tag instead ("TI101 [degC]: 182").
 void ChartTrends::LeaveSharedUnitsOff() {
+    m_mixedUnits.assign(m_tags.size(), false);
+    for (std::size_t i = 0; i < m_tags.size(); ++i)
+        if (m_tags[i].unit != m_tags[m_heads[i]].unit)
+            m_mixedUnits[m_heads[i]] = true;
     for (std::size_t i = 0; i < m_tags.size(); ++i) {
-        const std::size_t head = m_heads[i];
-        if (head == i || m_tags[i].unit == m_tags[head].unit)
+        if (!m_mixedUnits[m_heads[i]])
             continue;
-        if (auto memory = PlotviaPtr<IKvMemorySampleSource>::Query(m_tags[head].source.Get())) {
+        if (auto memory = PlotviaPtr<IKvMemorySampleSource>::Query(m_tags[i].source.Get())) {
             BSTR none = SysAllocString(u"");
             memory->put_Unit(none);
             SysFreeString(none);
         }
     }
+}
+
+std::string ChartTrends::BubbleLabel(std::size_t index) const {
+    const Tag& tag = m_tags[index];
+    const bool mixed = index < m_mixedUnits.size() && m_mixedUnits[m_heads[index]];
+    return tag.name + (mixed && !tag.unit.empty() ? " [" + tag.unit + "]: " : ": ");
 }
 
 std::vector<std::size_t> ChartTrends::Positions() const {
@@ -321,17 +333,24 @@ HRESULT ChartTrends::Replan(IKvPlotvia* chart, int plotHeight) {
         if (!m_planned[m_heads[index]])
             continue;
         const auto [low, high] = *m_planned[m_heads[index]];
-        // A range as it was stays untouched: its trend keeps what it drew.
-        double start = 0, stop = 0;
-        if (ScaleRange(shown[i].Get(), start, stop) && start == low && stop == high &&
-            Decimals(index) == ValueAxisPlan::DecimalsFor((high - low) / divisions))
-            continue;
-        PlotviaPtr<IKvChartScale> values;
-        if (SUCCEEDED(hr = SetDecimals(index, (high - low) / divisions)) &&
-            SUCCEEDED(hr = shown[i]->get_ValueScale(values.Out())))
-            hr = values->SetRange(Number(low), Number(high));
+        hr = ApplyRange(shown[i].Get(), index, low, high, divisions);
     }
     return hr;
+}
+
+HRESULT ChartTrends::ApplyRange(IKvTrend* trend, std::size_t index, double low, double high,
+                                LONG divisions) {
+    const double step = (high - low) / divisions;
+    // A range as it was stays untouched: its trend keeps what it drew.
+    double start = 0, stop = 0;
+    if (ScaleRange(trend, start, stop) && start == low && stop == high &&
+        Decimals(index) == ValueAxisPlan::DecimalsFor(step))
+        return S_OK;
+    PlotviaPtr<IKvChartScale> values;
+    HRESULT hr = SetDecimals(index, step);
+    if (SUCCEEDED(hr))
+        hr = trend->get_ValueScale(values.Out());
+    return SUCCEEDED(hr) ? values->SetRange(Number(low), Number(high)) : hr;
 }
 
 // One trend of the tag's samples, in its colour, named in scooter bubbles.
@@ -357,7 +376,7 @@ HRESULT ChartTrends::AddTrend(IKvTrends* trends, LONG position, std::size_t inde
         // (also on a trend laid out before without markers).
         FAILED(hr = trend->put_MarkerFrequency(markerStyle == 0 ? -1 : 0)))
         return hr;
-    BSTR label = SysAllocStringU16(WideFromUtf8(m_tags[index].name + ": "));
+    BSTR label = SysAllocStringU16(WideFromUtf8(BubbleLabel(index)));
     hr = trend->put_ScooterBubbleLabel(label);
     SysFreeString(label);
     if (FAILED(hr))
@@ -397,13 +416,35 @@ HRESULT ChartTrends::AddXYValues(IKvTrend* trend, std::size_t index, const Divis
     if (FAILED(hr) || !m_tags[index].hasData)
         return SUCCEEDED(hr) ? RelabelValues(trend, index, steps) : hr;
     // As on a time chart, the narrowest round range: the points fill the plot.
-    PlotviaPtr<IKvChartScale> values;
-    double start = 0, stop = 0;
-    RoundRange(m_tags[index].min, m_tags[index].max, steps, start, stop, false);
-    if (FAILED(hr = SetDecimals(index, (stop - start) / steps)) ||
-        FAILED(hr = trend->get_ValueScale(values.Out())))
+    double low = 0, high = 0;
+    RoundRange(m_tags[index].min, m_tags[index].max, steps, low, high, false);
+    return ApplyRange(trend, index, low, high, steps);
+}
+
+HRESULT ChartTrends::ReplanXY(IKvPlotvia* chart) {
+    PlotviaPtr<IKvTrends> trends;
+    Divisions divisions;
+    LONG level = 0;
+    HRESULT hr = chart->get_Trends(trends.Out());
+    if (FAILED(hr) || FAILED(hr = GetDivisions(chart, divisions)) ||
+        FAILED(hr = chart->get_ZoomLevel(&level)))
         return hr;
-    return values->SetRange(Number(start), Number(stop));
+    for (std::size_t i = 0; i < m_order.size() && SUCCEEDED(hr); ++i) {
+        const Tag& tag = m_tags[m_order[i]];
+        PlotviaPtr<IKvTrend> trend;
+        if (!tag.hasData || FAILED(hr = trends->Item(static_cast<LONG>(i + 1), trend.Out())))
+            continue;
+        double low = tag.min, high = tag.max;
+        double start = 0, stop = 0;
+        if (level > 0 && ScaleRange(trend.Get(), start, stop) && stop > start) {
+            low = start;
+            high = stop;
+        }
+        const LONG steps = tag.name == m_options.master ? divisions.x : divisions.y;
+        RoundRange(low, high, steps, start, stop, false);
+        hr = ApplyRange(trend.Get(), m_order[i], start, stop, steps);
+    }
+    return hr;
 }
 
 // A histogram's bins are of a round width and span all the values shown, so that every sample
@@ -520,6 +561,7 @@ HRESULT ChartTrends::AddTrends(IKvPlotvia* chart, const std::vector<std::size_t>
     if (FAILED(hr) || FAILED(hr = trends->get_Count(&existing)) ||
         FAILED(hr = GetDivisions(chart, divisions)))
         return hr;
+    m_mixedUnits.clear();
     if (!m_options.xyChart && !m_options.histogramChart) {
         LeaveSharedUnitsOff();
         Ranges ranges = DataRanges();

@@ -35,7 +35,8 @@ public:
     // A tag whose samples a memory source holds already (a host's, kept for the layouts to
     // come): where all of them are shown its trend reads that source itself (which takes the
     // tag's unit and the axis's decimals, and tells the trend of samples it adds later);
-    // otherwise the trend gets a copy of the shown part, with the nearest sample on each side.
+    // otherwise the trend gets a copy of the shown part (over time with the nearest sample on
+    // each side).
     // A live tag's trend reads its source also where only part of it is shown: the chart follows
     // the newest samples through a window of its own.
     struct HeldTag {
@@ -45,7 +46,8 @@ public:
         bool live = false;
     };
 
-    // What a tag's trend holds: its samples (as read, without those added for gaps), the
+    // What a tag's trend shows: its samples in the shown range (as read, without those added
+    // for gaps and without the neighbours a line reaches the edges through), the
     // uncertain ones among them (drawn and used in the figures) and the bad ones (neither: bad
     // quality or no value), and the outages that break its line.
     struct Counts {
@@ -60,11 +62,11 @@ public:
         : m_options(options), m_from(from), m_to(to) {}
 
     // Adds a trend per tag to the chart, the tags in the given order (positions in tags). The
-    // samples move into the trends' sample sources, cut to the shown range and the nearest
-    // sample on each side (so lines reach the edges and autoscaling fits what is shown), and on a
-    // chart over time broken at the outages ChartOptions::gaps sees (TrendGaps; a host's held
-    // source is read as it is only where no outage breaks its line, or it is live). styles, by
-    // position in tags, may be shorter than tags or empty.
+    // samples move into the trends' sample sources, cut to the shown range (over time with the
+    // nearest sample on each side, so lines reach the edges), and on a chart over time broken at
+    // the outages ChartOptions::gaps sees (TrendGaps; a host's held source is read as it is only
+    // where no outage breaks its line, or it is live). styles, by position in tags, may be shorter
+    // than tags or empty.
     HRESULT Add(IKvPlotvia* chart, std::vector<KvTagSamples>& tags,
                 const std::vector<std::size_t>& order, const std::vector<Style>& styles = {});
     HRESULT Add(IKvPlotvia* chart, const std::vector<HeldTag>& tags,
@@ -86,6 +88,10 @@ public:
     // ranges in the divisions that waste least, with the decimals of their step, around the
     // data when the chart is not zoomed and around the zoomed ranges when it is.
     HRESULT Replan(IKvPlotvia* chart, int plotHeight);
+    // The axes of an xy chart made by Add planned again: round ranges of the grid's divisions
+    // (x for the master, y for the others) with the decimals of their step, around each trend's
+    // data when the chart is not zoomed and around its zoomed range when it is.
+    HRESULT ReplanXY(IKvPlotvia* chart);
 
     // What the trends were made of, in the order of the chart's trends.
     struct Shown {
@@ -111,6 +117,8 @@ private:
         LONG x = 8; // of the grid
         LONG y = 10;
     };
+    // A line over time (not an xy chart or a histogram).
+    bool OverTime() const { return !m_options.xyChart && !m_options.histogramChart; }
     HRESULT MakeSources(std::vector<KvTagSamples>& tags, const std::vector<Style>& styles);
     HRESULT MakeSources(const std::vector<HeldTag>& tags, const std::vector<Style>& styles);
     // Breaks the line of tag i at its outages, on a chart over time.
@@ -127,6 +135,9 @@ private:
                      const Divisions& divisions, const Style& style);
     HRESULT AddTimeValues(IKvTrend* trend, std::size_t index, std::size_t head, LONG divisions);
     HRESULT AddXYValues(IKvTrend* trend, std::size_t index, const Divisions& divisions);
+    // Gives the trend of tag i the range low .. high of that many divisions, labelled with the
+    // decimals of its step; a range as it was stays untouched.
+    HRESULT ApplyRange(IKvTrend* trend, std::size_t index, double low, double high, LONG divisions);
     HRESULT AddHistogramValues(IKvTrend* trend, std::size_t index, const Divisions& divisions);
     static HRESULT ColorBars(IKvTrend* trend, IKvHistogram* histogram);
     // Writes the value scale's labels again with the decimals of its step over divisions.
@@ -142,6 +153,8 @@ private:
     // For every tag, the position of its trend among the chart's.
     std::vector<std::size_t> Positions() const;
     void LeaveSharedUnitsOff();
+    // "TI101: " before the value in a scooter bubble, "TI101 [degC]: " on an axis of several units.
+    std::string BubbleLabel(std::size_t index) const;
     HRESULT SetDecimals(std::size_t index, double step);
     int Decimals(std::size_t index) const;
     // The value range of the group whose first tag is head, rounded as the chart autoscales.
@@ -157,6 +170,7 @@ private:
     std::vector<std::pair<double, double>> m_groupExtremes; // by head: minimum and maximum
     std::vector<std::size_t> m_order; // the tags in the order of the chart's trends
     bool m_live = false;              // a live tag's range widens as its values need
+    std::vector<bool> m_mixedUnits;   // by head: the group's tags are of several units
     // The round range planned for each group, by the index of its first tag.
     std::vector<std::optional<std::pair<double, double>>> m_planned;
 };

@@ -260,6 +260,13 @@ void TimeAxisPlan::WriteTexts(const ZoneClock& clock, const Request& request) {
     scooterFormat = date + u"%H:%M:%S";
     if (digits > 0)
         scooterFormat += u".%" + std::u16string(1, static_cast<char16_t>(u'0' + digits)) + u"f";
+    // Where the clocks change in the range, the zone's abbreviation tells the repeated hour's
+    // two instants apart.
+    bool changes = start.offset != last.offset || start.repeated || last.repeated;
+    for (const ZoneClock::Local& l : locals)
+        changes = changes || l.repeated || l.offset != start.offset;
+    if (changes)
+        scooterFormat += u" %Z";
 }
 
 // Every label fits beside its neighbours as the chart places them: centred on its tick, moved

@@ -5,6 +5,7 @@
 #include "plotvia/PlotviaPtr.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -36,11 +37,70 @@ std::string Row(const std::vector<std::string>& cells) {
     return row + "\n";
 }
 
-std::string Narrow(BSTR text) {
-    std::string out;
-    for (size_t i = 0; text != nullptr && i < SysStringLen(text); ++i)
-        out += static_cast<char>(text[i] < 0x80 ? text[i] : '?'); // equations are ASCII
-    return out;
+// A coefficient to six significant digits, without its sign.
+std::string Magnitude(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", std::fabs(value));
+    return text;
+}
+
+// The terms of a fit as a reader writes them: "y = 0.0196429x² − 4.23391x + 170.032", a term
+// of 0 left out, a factor of 1 before x too. plain writes "x^2" and "-" for a text file instead.
+struct Term {
+    double factor;
+    const char* shown; // after the factor: "x", "x²", "/x", " ln(x)", "" ...
+    const char* plain;
+};
+
+std::string Sum(const std::vector<Term>& terms, bool plain) {
+    std::string text;
+    for (const Term& term : terms) {
+        if (term.factor == 0)
+            continue;
+        std::string rest = plain ? term.plain : term.shown;
+        std::string number = Magnitude(term.factor);
+        if (number == "1" && !rest.empty() && rest[0] != '/') {
+            number.clear();
+            rest.erase(0, rest.find_first_not_of(' '));
+        }
+        const bool negative = term.factor < 0;
+        if (text.empty())
+            text = negative ? (plain ? "-" : "\u2212") : "";
+        else
+            text += negative ? (plain ? " - " : " \u2212 ") : " + ";
+        text += number + rest;
+    }
+    return "y = " + (text.empty() ? std::string("0") : text);
+}
+
+// The fitted equation of the statistics, empty without a fit.
+std::string Equation(IKvTrendStatistics* stats, bool plain) {
+    kvcRegressionTypeEnum type = kvcRegressionNone;
+    double a = 0, b = 0, c = 0;
+    if (FAILED(stats->get_RegressionType(&type)) || FAILED(stats->get_RegressionCoefficientA(&a)) ||
+        FAILED(stats->get_RegressionCoefficientB(&b)) ||
+        FAILED(stats->get_RegressionCoefficientC(&c)) || !std::isfinite(a) || !std::isfinite(b) ||
+        !std::isfinite(c))
+        return {};
+    const char* times = plain ? " * " : " \u00b7 ";
+    switch (type) {
+    case kvcRegressionNone: // the master, fitted against itself: y = x
+    case kvcRegressionLinear:
+        return Sum({{b, "x", "x"}, {a, "", ""}}, plain);
+    case kvcRegressionQuadratic:
+        return Sum({{c, "x\u00b2", "x^2"}, {b, "x", "x"}, {a, "", ""}}, plain);
+    case kvcRegressionInverse:
+        return Sum({{b, "/x", "/x"}, {a, "", ""}}, plain);
+    case kvcRegressionLogarithmic:
+        return Sum({{b, " ln(x)", " ln(x)"}, {a, "", ""}}, plain);
+    case kvcRegressionExponential:
+        return Sum({{a, "", ""}}, plain) + times + (b < 0 ? "(" : "") + (b < 0 ? "-" : "") +
+               Magnitude(b) + (b < 0 ? ")" : "") + "^x";
+    case kvcRegressionPower:
+        return Sum({{a, "", ""}}, plain) + times + "x^" + (b < 0 ? "-" : "") + Magnitude(b);
+    default:
+        return {};
+    }
 }
 
 } // namespace
@@ -94,9 +154,8 @@ std::string XYChartSetup::StatisticsText(IKvTrends* trends, const std::vector<st
             continue;
         LONG pairs = 0;
         stats->get_RegressionSampleCount(&pairs);
-        BSTR equation = nullptr;
-        const bool fitted =
-            SUCCEEDED(stats->get_RegressionEquation(&equation)) && SysStringLen(equation) > 0;
+        const std::string equation = Equation(stats.Get(), true);
+        const bool fitted = !equation.empty();
         const ChartTrends::Counts held = i < counts.size() ? counts[i] : ChartTrends::Counts{};
         const auto unpaired = held.samples - std::min<size_t>(held.samples, pairs);
         text += Row({names[i], std::to_string(held.samples), std::to_string(held.uncertain),
@@ -108,8 +167,7 @@ std::string XYChartSetup::StatisticsText(IKvTrends* trends, const std::vector<st
                      Figure(stats.Get(), &S::get_RegressionCoefficientC),
                      Figure(stats.Get(), &S::get_LinearCorrelationR),
                      Figure(stats.Get(), &S::get_CoefficientOfDeterminationR2),
-                     fitted ? Narrow(equation) : "-"});
-        SysFreeString(equation);
+                     fitted ? equation : "-"});
     }
     return text + "(bad: bad quality or no value, left out of every figure; unpaired: left out "
                   "of the fit, bad or without a sample of the master at its time; uncertain "
@@ -132,16 +190,13 @@ std::vector<ChartLabels::Entry> XYChartSetup::LegendEntries(IKvTrends* trends,
         if (SUCCEEDED(trends->Item(position, trend.Out())) &&
             SUCCEEDED(trend->get_Statistics(statistics.Out()))) {
             auto stats = PlotviaPtr<IKvTrendStatistics>::Query(statistics.Get());
-            BSTR equation = nullptr;
+            const std::string equation = stats ? Equation(stats.Get(), false) : std::string();
             double r2 = 0;
-            if (stats && SUCCEEDED(stats->get_RegressionEquation(&equation)) &&
-                SysStringLen(equation) > 0 &&
-                SUCCEEDED(stats->get_CoefficientOfDeterminationR2(&r2))) {
+            if (!equation.empty() && SUCCEEDED(stats->get_CoefficientOfDeterminationR2(&r2))) {
                 char fit[32];
                 std::snprintf(fit, sizeof fit, "   R\u00b2 = %.3f", r2);
-                text += ": " + Narrow(equation) + fit;
+                text += ": " + equation + fit;
             }
-            SysFreeString(equation);
         }
         entries.push_back({text, position});
     }

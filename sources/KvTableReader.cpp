@@ -48,10 +48,6 @@ KvTableReader::Summary::Tally KvTableReader::Summary::Count(KvQuality::Conventio
     };
     for (const QualityCount& c : cells)
         add(c.raw, c.rows, c.finite);
-    if (hasBefore)
-        add(beforeRaw, 1, beforeRaw.hasValue ? 1 : 0);
-    if (hasAfter)
-        add(afterRaw, 1, afterRaw.hasValue ? 1 : 0);
     return tally;
 }
 

@@ -64,8 +64,8 @@ public:
         // The rows by quality cell, and the nearest samples' cells.
         std::vector<QualityCount> cells;
         KvRowSample::Raw beforeRaw, afterRaw;
-        // The samples of the range and the nearest on either side, and of them the uncertain
-        // and the bad ones, in a convention.
+        // The samples of the range, and of them the uncertain and the bad ones, in a
+        // convention.
         struct Tally {
             long long samples = 0, uncertain = 0, bad = 0;
         };

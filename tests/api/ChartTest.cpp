@@ -11,6 +11,7 @@
 #include "platform/win/InputDriver.h"
 #include "platform/win/Platform.h"
 #include "plotvia/PlotviaHost.h"
+#include "tests/tools/Description.h"
 #include "tools/plotvia/RenderCommand.h"
 
 #include <gtest/gtest.h>
@@ -457,6 +458,20 @@ TEST_F(ChartTest, ZoomToInstantsShowsThemExactlyAndUnzoomGoesBack) {
     EXPECT_EQ(chart.timeRange(), std::make_pair(At(kStart + 1800), At(kStart + 5400)));
     chart.addTrend(times, values, {.name = "later"}); // no longer widens it
     EXPECT_EQ(chart.timeRange(), std::make_pair(At(kStart + 1800), At(kStart + 5400)));
+}
+
+// Every zoom plans the value axes again: round values with the decimals their step needs, never
+// two labels alike, however far the zoom narrows the values.
+TEST_F(ChartTest, EveryZoomLabelsRoundValuesWithTheirDecimals) {
+    plotvia::Chart chart(800, 500);
+    Fill(chart, times, values, other);
+    ExpectTrueValueLabels(ReadValueAxes(chart.describe())[0], "unzoomed");
+    for (int level = 1; level <= 10; ++level) {
+        ASSERT_TRUE(chart.zoom(plotvia::Area{40, 60, 40, 60})) << level;
+        const std::string what = "zoom " + std::to_string(level);
+        for (const auto& axis : ReadValueAxes(chart.describe()))
+            ExpectTrueValueLabels(axis, what);
+    }
 }
 
 // A chart in a host's own window draws as one in a window of its own, follows resize, and leaves

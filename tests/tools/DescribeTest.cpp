@@ -154,4 +154,17 @@ TEST_F(DescribeTest, TheTrendsAndValueAxesAreDescribed) {
     EXPECT_NE(json.find("\"scooters\": []"), std::string::npos);
 }
 
+// A trend's samples are those in the shown range, not the neighbours its line reaches the edges
+// through: --from and --to on samples 10 and 50 of the 61 show 41.
+TEST_F(DescribeTest, SamplesAreThoseInTheShownRange) {
+    const double first = 1781092800;
+    const std::string json =
+        Describe(first, first + 3600,
+                 {"--utc", "--from", IsoUtc(first + 600), "--to", IsoUtc(first + 3000)});
+    EXPECT_NE(
+        json.find("\"name\": \"A\", \"unit\": \"\", \"color\": \"#0072b2\", \"samples\": 41,"),
+        std::string::npos)
+        << json;
+}
+
 } // namespace

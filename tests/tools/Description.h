@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <string>
@@ -138,5 +140,76 @@ inline void ExpectTrueAxis(const DescribedTimeAxis& axis, const std::string& zon
         EXPECT_TRUE(texts.insert(l.text).second) << what << ": '" << l.text << "' twice";
         EXPECT_GE(l.x, axis.plotLeft) << what << ": " << l.text;
         EXPECT_LE(l.x, axis.plotRight) << what << ": " << l.text;
+    }
+}
+
+// A label of a value axis, or of the x axis of a chart without times.
+struct DescribedValueLabel {
+    std::string text;
+    double at = 0; // its pixel
+    double value = 0;
+};
+
+// The labels of every value axis ("value_axes"), axis by axis.
+inline std::vector<std::vector<DescribedValueLabel>> ReadValueAxes(const std::string& json) {
+    std::vector<std::vector<DescribedValueLabel>> axes;
+    const size_t start = json.find("\"value_axes\""), end = json.find("\"trends\"");
+    if (start == std::string::npos || end == std::string::npos)
+        return axes;
+    const std::string part = json.substr(start, end - start);
+    static const std::regex axis(R"re("labels": \[([^\]]*)\])re");
+    static const std::regex label(
+        R"re(\{"text": "([^"]*)", "y": ([-0-9.e+]+), "value": ([-0-9.e+]+)\})re");
+    for (std::sregex_iterator a(part.begin(), part.end(), axis), none; a != none; ++a) {
+        const std::string labels = (*a)[1];
+        axes.emplace_back();
+        for (std::sregex_iterator it(labels.begin(), labels.end(), label); it != none; ++it)
+            axes.back().push_back({(*it)[1], std::stod((*it)[2]), std::stod((*it)[3])});
+    }
+    return axes;
+}
+
+// The labels of the x axis of a chart without times ("x_axis").
+inline std::vector<DescribedValueLabel> ReadXAxis(const std::string& json) {
+    std::vector<DescribedValueLabel> labels;
+    const size_t start = json.find("\"x_axis\""), end = json.find("\"value_axes\"");
+    if (start == std::string::npos || end == std::string::npos)
+        return labels;
+    const std::string part = json.substr(start, end - start);
+    static const std::regex label(
+        R"re(\{"text": "([^"]*)", "x": ([-0-9.e+]+), "value": ([-0-9.e+]+)\})re");
+    for (std::sregex_iterator it(part.begin(), part.end(), label), none; it != none; ++it)
+        labels.push_back({(*it)[1], std::stod((*it)[2]), std::stod((*it)[3])});
+    return labels;
+}
+
+// Value labels tell the truth: at least two, texts distinct, each text's number its value to
+// the decimals it shows, and the values whole multiples of their common step.
+inline void ExpectTrueValueLabels(const std::vector<DescribedValueLabel>& labels,
+                                  const std::string& what) {
+    ASSERT_GE(labels.size(), 2u) << what;
+    std::set<std::string> texts;
+    // The step, 1, 2, 2.5 or 5 times a power of ten, from the whole run of labels.
+    const double span = (labels.back().value - labels.front().value) / double(labels.size() - 1);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(std::fabs(span))));
+    const double step = std::round(span / magnitude * 2) / 2 * magnitude;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const DescribedValueLabel& l = labels[i];
+        EXPECT_TRUE(texts.insert(l.text).second) << what << ": '" << l.text << "' twice";
+        const size_t point = l.text.find('.');
+        const size_t digits =
+            point == std::string::npos ? 0
+            : l.text.find_first_not_of("0123456789", point + 1) == std::string::npos
+                ? l.text.size() - point - 1
+                : l.text.find_first_not_of("0123456789", point + 1) - point - 1;
+        const double shown = std::strtod(l.text.c_str(), nullptr);
+        EXPECT_LE(std::fabs(shown - l.value), 0.5 * std::pow(10.0, -double(digits)) + 1e-9)
+            << what << ": '" << l.text << "' labels " << l.value;
+        EXPECT_NEAR(l.value, std::round(l.value / step) * step,
+                    1e-3 * std::fabs(step) + 1e-13 * std::fabs(l.value))
+            << what << ": " << l.value << " is off a " << step << " step";
+        if (i > 0) {
+            EXPECT_NEAR(l.value - labels[i - 1].value, step, std::fabs(step) * 1e-6) << what;
+        }
     }
 }

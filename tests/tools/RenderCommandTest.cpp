@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,12 +213,53 @@ TEST_F(RenderCommandTest, AnXYChartWithItsRegressionAndFigures) {
     // The master joins although --tags leaves it out, and comes first.
     EXPECT_EQ(stats.find("X "), stats.find('\n') + 1) << stats;
     EXPECT_NE(stats.find("y = x"), std::string::npos) << stats;
-    EXPECT_NE(stats.find("y = 2.00000x + 1.00000"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("y = 2x + 1"), std::string::npos) << stats;
     // Z has a single value: no line is determined, and no figure pretends one is.
     const std::size_t row = stats.find("\nZ ") + 1;
     const std::string z = stats.substr(row, stats.find('\n', row) + 1 - row);
     EXPECT_EQ(z.substr(z.size() - 2), "-\n") << z;
     EXPECT_NE(z.find("7 "), std::string::npos) << "its mean: " << z;
+
+    // The fits as a reader writes them: minus signs, powers, no terms of 0.
+    struct Fit {
+        const char* regression;
+        const char* values; // of Y against X = 1 .. 4
+        const char* stats;
+        const char* legend;
+    };
+    const Fit fits[] = {
+        {"quadratic", "2.5,-1,-6.5,-14", "y = -x^2 - 0.5x + 4",
+         "y = \u2212x\u00b2 \u2212 0.5x + 4"},
+        {"linear", "-1,-3,-5,-7", "y = -2x + 1", "y = \u22122x + 1"},
+        {"logarithmic", "3,3,3,3", "y = 3", "y = 3"},
+        {"power", "1,8,27,64", "y = 1 * x^3", "y = 1 \u00b7 x^3"},
+    };
+    for (const Fit& fit : fits) {
+        std::string text = "time,X,Y\n";
+        std::string values = fit.values;
+        for (int i = 1; i <= 4; ++i) {
+            const std::string value = values.substr(0, values.find(','));
+            values.erase(0, value.size() + 1);
+            text += "2026-03-02T00:00:0" + std::to_string(i) + "," + std::to_string(i) + "," +
+                    value + "\n";
+        }
+        RenderOptions fitOptions;
+        ASSERT_TRUE(fitOptions.Parse({Write("fit.csv", text), "-o", out, "--chart", "xy",
+                                      "--master", "X", "--regression", fit.regression, "--stats",
+                                      "--describe", (dir / "fit.json").string()},
+                                     error))
+            << error;
+        RenderCommand fitCommand(fitOptions);
+        ASSERT_EQ(fitCommand.Run(), RenderCommand::kOk) << fitCommand.Error();
+        EXPECT_NE(fitCommand.Statistics().find(fit.stats), std::string::npos)
+            << fit.regression << "\n"
+            << fitCommand.Statistics();
+        std::stringstream json;
+        json << std::ifstream(dir / "fit.json").rdbuf();
+        EXPECT_NE(json.str().find(std::string("\"Y: ") + fit.legend + "   R"), std::string::npos)
+            << fit.regression << "\n"
+            << json.str();
+    }
 }
 
 TEST_F(RenderCommandTest, AnXYChartNeedsItsMasterInTheData) {

@@ -179,6 +179,14 @@ TEST_F(TimeAxisTest, TheRepeatedAutumnHourIsReadInTheZoneAskedFor) {
     EXPECT_EQ(labels,
               (std::vector<std::string>{"00:00", "00:30", "01:00 EDT", "01:30 EDT", "01:00 EST",
                                         "01:30 EST", "02:00", "02:30", "03:00"}));
+    // So does a scooter's time box.
+    for (const char* instant : {"2026-11-01T05:30:00Z", "2026-11-01T06:30:00Z"}) {
+        LONGLONG time = 0;
+        ASSERT_TRUE(KvCsvReader::ParseTime(instant, false, time));
+        std::u16string text;
+        chart->MakeTimeText(time, text);
+        EXPECT_EQ(Utf8FromWide(text), instant[12] == '5' ? "01:30:00 EDT" : "01:30:00 EST");
+    }
 }
 
 // The README's example: a day at one-second resolution, gridlines and labels every three hours.

@@ -164,6 +164,21 @@ TEST_F(ValueAxesTest, TheLegendNamesEachTrendInItsColour) {
     }
 }
 
+// A legend of more tags than a third of the chart holds names those that fit and counts the
+// others, so the plot keeps its room.
+TEST_F(ValueAxesTest, ALegendOfAThousandTagsLeavesThePlotItsRoom) {
+    KvPlotvia* chart = Open("thousand", Tags(1000, 0, 1, 1));
+    ASSERT_NE(chart, nullptr) << error;
+    const std::vector<AreaText> legend = AreaTexts(chart, kvcTop);
+    ASSERT_GT(legend.size(), 8u);
+    ASSERT_LT(legend.size(), 1000u);
+    EXPECT_EQ(legend.back().text, "and " + std::to_string(1000 - legend.size() + 1) + " more");
+    EXPECT_EQ(legend[legend.size() - 2].text, "\u2014 T" + std::to_string(legend.size() - 1));
+    LONG left = 0, right = 0, top = 0, bottom = 0;
+    ASSERT_EQ(Chart()->GetMargins(&left, &right, &top, &bottom), S_OK);
+    EXPECT_LE(top, 600 / 3) << "the band above the plot";
+}
+
 // Units from the header ("TI101 [degC]", "PI201 (bar)") or a unit row: tags of one unit share
 // an axis by default, and the unit follows the values on the axis, in the legend and in the
 // scooter bubbles.
@@ -209,6 +224,20 @@ TEST_F(ValueAxesTest, ASharedAxisOfSeveralUnitsWritesNone) {
     ASSERT_EQ(chart->GetValueAxis().GetAxisCount(), 1);
     for (const std::string& label : Utf8(chart->GetValueAxis().GetAxisLabels(0)))
         EXPECT_EQ(label.find_first_not_of("0123456789.-"), std::string::npos) << label;
+    // Each bubble names its tag's unit, the first tag's (whose source writes the axis) too.
+    PlotviaPtr<IKvTrends> trends;
+    ASSERT_EQ(Chart()->get_Trends(trends.Out()), S_OK);
+    LONGLONG time = 0;
+    ASSERT_TRUE(KvCsvReader::ParseTime("2026-03-02T00:00:30", true, time));
+    const char* const bubbles[] = {"TI101 [degC]: 181", "N [rpm]: 1450", "PI201 [bar]: 12"};
+    for (LONG i = 1; i <= 3; ++i) {
+        PlotviaPtr<IKvTrend> trend;
+        ASSERT_EQ(trends->Item(i, trend.Out()), S_OK);
+        std::u16string bubble;
+        COLORREF colour = 0;
+        ASSERT_TRUE(KvTrend::FromInterface(trend.Get())->GetBubbleText(time, bubble, colour));
+        EXPECT_EQ(Utf8FromWide(bubble), bubbles[i - 1]);
+    }
     chart = Open("one unit",
                  "time,A [bar],B [bar]\n2026-03-02T00:00:00,1,2\n"
                  "2026-03-02T00:01:00,3,4\n",

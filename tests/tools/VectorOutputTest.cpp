@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -28,9 +29,12 @@ protected:
         RegistryStore::Instance().UseMemory();
         setenv("TZ", "UTC", 1);
         tzset();
+        // A parameterised test's name holds a '/', which would make a nested directory whose
+        // parent is never removed.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
         dir = fs::temp_directory_path() /
-              ("plotvia-vector-" + std::to_string(::getpid()) + "-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("plotvia-vector-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::ofstream csv(dir / "plant.csv");

@@ -496,6 +496,16 @@ TEST_F(ViewCommandTest, AnXYChartZoomsIntoTheBandAndHomeRestoresIt) {
     EXPECT_EQ(TitleOf(command.HostWindow()), title + u" - zoom 1 of 10");
     const PixelSurface zoomed = picture("zoomed.png");
     EXPECT_FALSE(zoomed == before) << "the zoom shows fewer points, larger";
+    // Both axes are planned again for the zoomed ranges: round values, their decimals.
+    const std::string json = (dir / "chart.json").string();
+    ASSERT_EQ(command.Describe(json), ViewCommand::kOk) << command.Error();
+    std::stringstream description;
+    description << std::ifstream(json).rdbuf();
+    ExpectTrueValueLabels(ReadXAxis(description.str()), "x after the zoom");
+    const auto valueAxes = ReadValueAxes(description.str());
+    ASSERT_EQ(valueAxes.size(), 1u) << description.str();
+    ExpectTrueValueLabels(valueAxes[0], "y after the zoom");
+    EXPECT_GT(valueAxes[0].front().value, 0) << "the zoom narrowed B's range";
     in.Key(VK_HOME);
     PumpMessages();
     EXPECT_EQ(TitleOf(command.HostWindow()), title);

@@ -217,6 +217,10 @@ bool KvMqttFeed::Poll() {
         }
         if (!a.why.empty() && m_connected)
             continue; // the library's error while connected says nothing of the connection
+        if (a.kind == Arrival::Kind::Lost && !a.refused && a.code == MOSQ_ERR_CONN_REFUSED &&
+            m_refused)
+            continue; // the close after a refusal: the broker's reason says more
+        m_refused = a.refused;
         flush();
         const bool connected = a.kind == Arrival::Kind::Connected;
         if (!connected && m_connected)

@@ -86,6 +86,7 @@ private:
     std::map<std::string, KvQuality::Detector> m_detectors; // of topics with quality numbers
     std::set<std::string> m_badTopics;                      // reported until a good payload
     bool m_connected = false;
+    bool m_refused = false;   // the last try was refused by the broker
     std::string m_lastStatus; // said once until it changes
     std::function<void(const std::string&)> m_problems;
     std::function<void(const std::string&)> m_status;

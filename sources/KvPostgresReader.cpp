@@ -3,6 +3,7 @@
 #include "sources/KvColumnReducer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -17,6 +18,26 @@ constexpr std::size_t kMaxWorkers = 8;
 // connection longer than on the rows.
 constexpr double kRowsPerWorker = 250000;
 constexpr std::size_t kColumnsPerWorker = 64;
+// The summary's blocks: about this many rows each, at most this many; an offset inside a block
+// finds a sampled row, and a column holds whole blocks.
+constexpr double kRowsPerBlock = 64;
+constexpr std::size_t kMostBlocks = 65536;
+// Spans of one statement over an array of spans.
+constexpr std::size_t kSpansPerJob = 4096;
+
+// [first, end) pieces of 0..n, parts of them at most, each of up to most items.
+std::vector<std::pair<std::size_t, std::size_t>> Chunks(std::size_t n, std::size_t parts,
+                                                        std::size_t most) {
+    parts = std::max<std::size_t>({parts, 1, (n + most - 1) / most});
+    parts = std::min(parts, std::max<std::size_t>(n, 1));
+    std::vector<std::pair<std::size_t, std::size_t>> chunks;
+    for (std::size_t i = 0; i < parts; ++i) {
+        const std::size_t a = n * i / parts, b = n * (i + 1) / parts;
+        if (a < b)
+            chunks.emplace_back(a, b);
+    }
+    return chunks;
+}
 
 } // namespace
 
@@ -49,8 +70,10 @@ bool KvPostgresReader::Workers(std::size_t wanted, std::vector<KvPostgresConnect
         for (std::size_t i = 0; i < more; ++i)
             threads.emplace_back([&, i] {
                 opened[i] = KvPostgresConnection::Open(Spec().url, messages[i]);
+                // Compiling a plan costs more than the short statements of spans it would speed.
                 if (opened[i] != nullptr &&
-                    opened[i]->Query("SET enable_seqscan = off", {}, messages[i]) == nullptr)
+                    (opened[i]->Query("SET enable_seqscan = off", {}, messages[i]) == nullptr ||
+                     opened[i]->Query("SET jit = off", {}, messages[i]) == nullptr))
                     opened[i].reset();
             });
         for (std::thread& t : threads)
@@ -76,14 +99,17 @@ std::size_t KvPostgresReader::WorkersFor(const Tag& tag, const Value& lo, const 
         "EXPLAIN SELECT 1 FROM " + TableSql() + " WHERE " + RangeSql(tag, params, lo, hi);
     std::string message;
     auto rows = Connection().Query(sql, params, message);
-    if (rows == nullptr || !rows->Next())
+    if (rows == nullptr || !rows->Next()) {
+        m_estimate = 1e9;
         return kMaxWorkers;
+    }
     const std::string_view plan = rows->Text(0);
     const std::size_t at = plan.find("rows=");
     const double estimate =
         at == std::string_view::npos
             ? 1e9
             : std::strtod(std::string(plan.substr(at + 5, 20)).c_str(), nullptr);
+    m_estimate = estimate;
     return static_cast<std::size_t>(
         std::clamp(estimate / kRowsPerWorker, 1.0, double(kMaxWorkers)));
 }
@@ -124,6 +150,76 @@ bool KvPostgresReader::HasIndex(const Tag& tag, const Value& lo, const Value& hi
     return true;
 }
 
+std::string KvPostgresReader::TimeType() {
+    using K = KvTimeColumn::Kind;
+    switch (TimeColumn().GetKind()) {
+    case K::Instant:
+        return "timestamptz";
+    case K::Wall:
+        return "timestamp";
+    case K::UnixSeconds:
+        return Layout().timeType == KvSqlConnection::ColumnType::Integer ? "bigint"
+                                                                         : "double precision";
+    case K::Text:
+        break;
+    }
+    return "text";
+}
+
+KvSqlConnection::Value KvPostgresReader::ArrayOf(const std::vector<Value>& values) {
+    std::string text = "{";
+    for (const Value& v : values) {
+        if (text.size() > 1)
+            text += ',';
+        switch (v.type) {
+        case Value::Type::Null:
+            text += "NULL";
+            break;
+        case Value::Type::Integer:
+            text += std::to_string(v.integer);
+            break;
+        case Value::Type::Real: {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.17g", v.real);
+            text += buffer;
+            break;
+        }
+        case Value::Type::Text:
+            text += '"';
+            for (char c : v.text) {
+                if (c == '"' || c == '\\')
+                    text += '\\';
+                text += c;
+            }
+            text += '"';
+            break;
+        }
+    }
+    return Value::Text(text + "}");
+}
+
+std::string KvPostgresReader::Within(const Tag& tag, std::vector<Value>& params,
+                                     const std::string& lo, const std::string& hi) {
+    return TagSql(tag, params) + TimeSql() + " >= " + lo + " AND " + TimeSql() + " < " + hi;
+}
+
+std::string KvPostgresReader::SpansSql(const std::vector<Span>& spans, std::size_t first,
+                                       std::size_t end, std::vector<Value>& params) {
+    std::vector<Value> los, his;
+    for (std::size_t k = first; k < end; ++k) {
+        los.push_back(spans[k].lo);
+        his.push_back(spans[k].hi);
+    }
+    params.push_back(ArrayOf(los));
+    params.push_back(ArrayOf(his));
+    const std::string type = TimeType() + "[]";
+    return "FROM unnest(CAST(" + Connection().Placeholder(static_cast<int>(params.size()) - 1) +
+           " AS " + type + "), CAST(" + Connection().Placeholder(static_cast<int>(params.size())) +
+           " AS " + type + ")) WITH ORDINALITY AS b(lo, hi, k)";
+}
+
+// One statement per chunk of spans: per span its figures (a bounded aggregate) and its first
+// and last row (two index probes).
 bool KvPostgresReader::Measure(const Tag& tag, std::vector<Span>& spans, std::size_t wanted,
                                std::string& error) {
     std::vector<KvPostgresConnection*> workers;
@@ -132,34 +228,30 @@ bool KvPostgresReader::Measure(const Tag& tag, std::vector<Span>& spans, std::si
     const std::string good = GoodSql(tag);
     const std::string value = ValueSql(tag), table = TableSql();
     std::vector<KvPostgresConnection::Job> jobs;
-    for (std::size_t first = 0; first < spans.size(); first += kSpansPerStatement) {
+    const auto chunks = Chunks(spans.size(), 2 * workers.size(), kSpansPerJob);
+    for (const auto& [first, end] : chunks) {
         KvPostgresConnection::Job job;
-        const std::size_t end = std::min(spans.size(), first + kSpansPerStatement);
-        for (std::size_t k = first; k < end; ++k) {
-            const std::string range = RangeSql(tag, job.params, spans[k].lo, spans[k].hi);
-            const std::string row =
-                "(SELECT " + SelectList(tag) + " FROM " + table + " WHERE " + range + " ORDER BY 1";
-            if (!job.sql.empty())
-                job.sql += " UNION ALL ";
-            job.sql += "SELECT " + std::to_string(k) +
-                       ", a.n, a.good, a.vmin, a.vmax, f.t, f.v, f.q, l.t, l.v, l.q FROM "
-                       "(SELECT count(*) AS n, count(*) FILTER (WHERE " +
-                       good + ") AS good, min(" + value + ") FILTER (WHERE " + good +
-                       ") AS vmin, max(" + value + ") FILTER (WHERE " + good + ") AS vmax FROM " +
-                       table + " WHERE " + range + ") a LEFT JOIN " + row +
-                       " LIMIT 1) f ON true LEFT JOIN " + row + " DESC LIMIT 1) l ON true";
-        }
+        const std::string from = SpansSql(spans, first, end, job.params);
+        const std::string within = Within(tag, job.params, "b.lo", "b.hi");
+        const std::string row =
+            " LEFT JOIN LATERAL (SELECT " + SelectList(tag) + " FROM " + table + " WHERE " + within;
+        job.sql = "SELECT b.k, a.n, a.good, a.vmin, a.vmax, f.t, f.v, f.q, l.t, l.v, l.q " + from +
+                  " CROSS JOIN LATERAL (SELECT count(*) AS n, count(*) FILTER (WHERE " + good +
+                  ") AS good, min(" + value + ") FILTER (WHERE " + good + ") AS vmin, max(" +
+                  value + ") FILTER (WHERE " + good + ") AS vmax FROM " + table + " WHERE " +
+                  within + ") a" + row + " ORDER BY 1 LIMIT 1) f ON true" + row +
+                  " ORDER BY 1 DESC LIMIT 1) l ON true";
         jobs.push_back(std::move(job));
     }
     std::string failure;
     const bool ran = KvPostgresConnection::RunAll(
         workers, jobs,
-        [&](std::size_t, KvSqlConnection::Rows& rows) {
+        [&](std::size_t j, KvSqlConnection::Rows& rows) {
             while (rows.Next()) {
-                Span& s = spans[static_cast<std::size_t>(rows.Integer(0))];
+                Span& s = spans[chunks[j].first + static_cast<std::size_t>(rows.Integer(0)) - 1];
+                CountFetched(1);
                 s.count = rows.Integer(1);
                 s.good = rows.Integer(2);
-                CountFetched(1);
                 if (s.count == 0)
                     continue;
                 if (s.good > 0) {
@@ -197,16 +289,36 @@ bool KvPostgresReader::Run(
     return ran && failure.empty();
 }
 
-std::size_t KvPostgresReader::SliceCount(const Tag& tag, const Value& lo, const Value& hi) {
-    return WorkersFor(tag, lo, hi);
+bool KvPostgresReader::UsesBlocks(const Tag& tag, const Value& lo, const Value& hi) {
+    if (TimeColumn().GetKind() == KvTimeColumn::Kind::Text)
+        return false;
+    bool indexed = false;
+    std::string error;
+    return HasIndex(tag, lo, hi, indexed, error) && indexed;
 }
 
-// A GROUP BY query per time slice, the slices on the workers at once.
+// Blocks where an index serves them; else a slice per connection.
+std::size_t KvPostgresReader::SliceCount(const Tag& tag, const Value& lo, const Value& hi) {
+    const std::size_t workers = WorkersFor(tag, lo, hi);
+    m_counted.clear();
+    if (!UsesBlocks(tag, lo, hi))
+        return workers;
+    const double blocks = std::clamp(m_estimate / kRowsPerBlock, 1.0, double(kMostBlocks));
+    m_counted.resize(static_cast<std::size_t>(blocks));
+    return m_counted.size();
+}
+
 bool KvPostgresReader::CountSlices(const Tag& tag, const std::vector<Slice>& slices,
                                    std::vector<QualityCount>& counts,
                                    std::vector<long long>& sliceRows, std::string& error) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::clamp(m_estimate / kRowsPerWorker, 1.0, double(kMaxWorkers)));
+    if (!m_counted.empty() && m_counted.size() == slices.size())
+        return CountBlocks(tag, slices, wanted, counts, sliceRows, error);
+    m_counted.clear();
     if (slices.size() == 1)
         return KvTableReader::CountSlices(tag, slices, counts, sliceRows, error);
+    // A GROUP BY query per time slice, the slices on the workers at once.
     std::vector<KvPostgresConnection::Job> jobs(slices.size());
     for (std::size_t i = 0; i < slices.size(); ++i)
         jobs[i].sql = CountSql(tag, slices[i], jobs[i].params);
@@ -222,18 +334,195 @@ bool KvPostgresReader::CountSlices(const Tag& tag, const std::vector<Slice>& sli
         error);
 }
 
+// One pass of plain aggregates per block; blocks whose rows are not lean (several quality
+// cells, values that are not finite) are counted again by quality cell.
+bool KvPostgresReader::CountBlocks(const Tag& tag, const std::vector<Slice>& slices,
+                                   std::size_t wanted, std::vector<QualityCount>& counts,
+                                   std::vector<long long>& sliceRows, std::string& error) {
+    std::vector<Span> spans(slices.size());
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        spans[i].lo = slices[i].first;
+        spans[i].hi = slices[i].second;
+    }
+    const std::string value = ValueSql(tag), quality = QualitySql(tag);
+    std::string aggregates =
+        "count(*), count(" + value + "), min(" + value + "), max(" + value + ")";
+    if (!quality.empty())
+        aggregates += ", count(" + quality + "), min(" + quality + "), max(" + quality + ")";
+    std::vector<KvPostgresConnection::Job> jobs;
+    const auto chunks = Chunks(spans.size(), 2 * wanted, kSpansPerJob);
+    for (const auto& [first, end] : chunks) {
+        KvPostgresConnection::Job job;
+        const std::string from = SpansSql(spans, first, end, job.params);
+        job.sql = "SELECT b.k, s.* " + from + " CROSS JOIN LATERAL (SELECT " + aggregates +
+                  " FROM " + TableSql() + " WHERE " + Within(tag, job.params, "b.lo", "b.hi") +
+                  ") s";
+        jobs.push_back(std::move(job));
+    }
+    sliceRows.assign(slices.size(), 0);
+    const KvSqlConnection::Cell none;
+    if (!Run(
+            wanted, jobs,
+            [&](std::size_t j, KvSqlConnection::Rows& rows, std::string& e) {
+                while (rows.Next()) {
+                    Block& b =
+                        m_counted[chunks[j].first + static_cast<std::size_t>(rows.Integer(0)) - 1];
+                    CountFetched(1);
+                    b.rows = rows.Integer(1);
+                    b.finite = rows.Integer(2);
+                    if (b.finite > 0) {
+                        b.min = rows.Real(3);
+                        b.max = rows.Real(4);
+                    }
+                    b.lean = b.finite == 0 || (std::isfinite(b.min) && std::isfinite(b.max));
+                    double number = 0;
+                    std::string message;
+                    if (quality.empty()) {
+                        KvRowSample::ReadCells(none, none, number, b.cell, message);
+                        continue;
+                    }
+                    const long long coded = rows.Integer(5);
+                    b.lean =
+                        b.lean && (coded == 0 || (coded == b.rows && rows.Text(6) == rows.Text(7)));
+                    if (b.lean && !ReadQualityCell(rows, 6, b.cell, e))
+                        return false;
+                }
+                return true;
+            },
+            error))
+        return false;
+    std::vector<Span> again;
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < m_counted.size(); ++i) {
+        const Block& b = m_counted[i];
+        if (b.rows > 0 && !b.lean) {
+            again.push_back(spans[i]);
+            which.push_back(i);
+            continue;
+        }
+        if (b.rows == 0)
+            continue;
+        QualityCount c;
+        c.raw = b.cell;
+        c.rows = b.rows;
+        c.finite = b.finite;
+        if (b.finite > 0) {
+            c.min = b.min;
+            c.max = b.max;
+        }
+        sliceRows[i] = b.rows;
+        Merge(counts, c);
+    }
+    if (again.empty())
+        return true;
+    jobs.clear();
+    const auto rest = Chunks(again.size(), 2 * wanted, kSpansPerJob);
+    for (const auto& [first, end] : rest) {
+        KvPostgresConnection::Job job;
+        const std::string from = SpansSql(again, first, end, job.params);
+        job.sql = "SELECT s.*, b.k " + from + " CROSS JOIN LATERAL (" +
+                  CountSelect(tag, Within(tag, job.params, "b.lo", "b.hi")) + ") s";
+        jobs.push_back(std::move(job));
+    }
+    return Run(
+        wanted, jobs,
+        [&](std::size_t j, KvSqlConnection::Rows& rows, std::string& e) {
+            while (rows.Next()) {
+                const std::size_t i =
+                    which[rest[j].first + static_cast<std::size_t>(rows.Integer(5)) - 1];
+                if (!ReadCount(rows, counts, sliceRows[i], e))
+                    return false;
+            }
+            return true;
+        },
+        error);
+}
+
+// The rows at the sampled positions, each pair found by its offset inside its block; a range
+// of few rows (where every row is sampled) is read whole.
 bool KvPostgresReader::SampledTimes(const Tag& tag, const Summary& summary, std::size_t stride,
                                     std::vector<std::pair<long long, LONGLONG>>& times,
                                     std::string& error) {
-    if (summary.slices.size() == 1)
-        return KvTableReader::SampledTimes(tag, summary, stride, times, error);
-    std::vector<KvPostgresConnection::Job> jobs(summary.slices.size());
-    for (std::size_t i = 0; i < jobs.size(); ++i)
-        jobs[i].sql = SampledTimesSql(tag, summary, i, stride, jobs[i].params);
+    if (summary.slices.size() <= 2 * kMaxWorkers) {
+        if (summary.slices.size() == 1)
+            return KvTableReader::SampledTimes(tag, summary, stride, times, error);
+        std::vector<KvPostgresConnection::Job> jobs(summary.slices.size());
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            jobs[i].sql = SampledTimesSql(tag, summary, i, stride, jobs[i].params);
+        return Run(
+            jobs.size(), jobs,
+            [&](std::size_t, KvSqlConnection::Rows& rows, std::string& e) {
+                return ReadSampledTimes(rows, times, e);
+            },
+            error);
+    }
+    const long long first = summary.hasBefore ? 1 : 0, last = first + summary.count - 1;
+    const long long every = static_cast<long long>(stride);
+    if (every <= 2) {
+        Summary whole = summary;
+        whole.slices.assign(1, {summary.slices.front().first, summary.slices.back().second});
+        whole.sliceRows.assign(1, summary.count);
+        return KvTableReader::SampledTimes(tag, whole, stride, times, error);
+    }
+    // Probes: the block of a position, the offset in it, how many rows from there.
+    std::vector<Value> los;
+    std::vector<long long> offsets, counts, starts;
+    std::size_t block = 0;
+    long long blockStart = first;
+    for (long long p = (first + every - 2) / every * every; p <= last + 1; p += every) {
+        const long long a = std::max(p, first), b = std::min(p + 1, last);
+        if (a > b)
+            continue;
+        while (block + 1 < summary.sliceRows.size() && blockStart + summary.sliceRows[block] <= a)
+            blockStart += summary.sliceRows[block++];
+        los.push_back(summary.slices[block].first);
+        offsets.push_back(a - blockStart);
+        counts.push_back(b - a + 1);
+        starts.push_back(a);
+    }
+    std::vector<KvPostgresConnection::Job> jobs;
+    const auto chunks = Chunks(los.size(), 2 * kMaxWorkers, kSpansPerJob);
+    for (const auto& [a, b] : chunks) {
+        KvPostgresConnection::Job job;
+        std::vector<Value> lo(los.begin() + static_cast<std::ptrdiff_t>(a),
+                              los.begin() + static_cast<std::ptrdiff_t>(b)),
+            off, n;
+        for (std::size_t i = a; i < b; ++i) {
+            off.push_back(Value::Int(offsets[i]));
+            n.push_back(Value::Int(counts[i]));
+        }
+        job.params = {ArrayOf(lo), ArrayOf(off), ArrayOf(n)};
+        const std::string type = TimeType();
+        job.params.push_back(summary.slices.back().second);
+        const std::string hi = Connection().Placeholder(4);
+        job.sql = "SELECT p.k, s.t FROM unnest(CAST($1 AS " + type +
+                  "[]), CAST($2 AS bigint[]), CAST($3 AS bigint[])) WITH ORDINALITY AS p(lo, "
+                  "skip, n, k) CROSS JOIN LATERAL (SELECT " +
+                  TimeSql() + " AS t FROM " + TableSql() + " WHERE " +
+                  Within(tag, job.params, "p.lo", hi) +
+                  " ORDER BY 1 OFFSET p.skip LIMIT p.n) s "
+                  "ORDER BY 1, 2";
+        jobs.push_back(std::move(job));
+    }
+    std::vector<long long> next(starts); // the position of each probe's next row
     return Run(
-        jobs.size(), jobs,
-        [&](std::size_t, KvSqlConnection::Rows& rows, std::string& e) {
-            return ReadSampledTimes(rows, times, e);
+        kMaxWorkers, jobs,
+        [&](std::size_t j, KvSqlConnection::Rows& rows, std::string& e) {
+            while (rows.Next()) {
+                const std::size_t i =
+                    chunks[j].first + static_cast<std::size_t>(rows.Integer(0)) - 1;
+                LONGLONG time = 0;
+                if (!TimeColumn().Read(rows.At(1), time)) {
+                    e = Failed("column " + Layout().timeColumn +
+                               " holds a value that is not a time");
+                    return false;
+                }
+                CountFetched(1);
+                const long long p = next[i]++;
+                if (p % every <= 1)
+                    times.emplace_back(p, time);
+            }
+            return true;
         },
         error);
 }

@@ -1,11 +1,17 @@
-// A table of a PostgreSQL server (or a server that speaks its SQL across nodes). The reduction to
-// pixel columns is plain SQL the server runs: per column, from an index on (tag, time) or time,
-// the number of samples and of those drawn, the smallest and largest drawn value, and the first
-// and the last row. A column with samples that are not drawn is asked again for those rows, and
-// one long enough to hold an outage for the pairs of rows further apart than the outage
-// threshold; then for the same figures of each run of drawn samples between them. Statements of
-// several columns, and the summary's and the typical interval's time slices, run on several
-// connections at once. Without such an index every row of the range is read and reduced here
+// A table of a PostgreSQL server (or a server that speaks its SQL across nodes). Everything is
+// plain SQL the server runs from an index on (tag, time) or time, most of it one statement per
+// connection that walks a list of time spans (LATERAL over arrays of bounds), several
+// connections at once.
+//
+// The summary reads every row once, in blocks of the range: per block the rows, those with a
+// value, the range of the values and, where its rows share one quality cell, that cell (blocks
+// with several cells are counted again by cell). The blocks' row counts place the rows the
+// typical interval is sampled at: each is found by an offset inside its block. The reduction
+// to pixel columns takes, per column, the number of samples and of those drawn, the smallest and
+// largest drawn value, and the first and the last row; a column with samples that are not drawn
+// is asked again for those rows, and one long enough to hold an outage for the pairs of rows
+// further apart than the outage threshold; then for the same figures of each run of drawn
+// samples between them. Without a usable index every row of the range is read and reduced here
 // instead (README says which index the table needs).
 #pragma once
 
@@ -41,7 +47,33 @@ private:
         double min = 0, max = 0;
         tagSampleStruct first{}, last{};
     };
+    // What the summary found in one block: its rows, those with a value and their range, and
+    // whether all rows share one quality cell (that cell) with finite values or none (lean).
+    struct Block {
+        long long rows = 0;
+        long long finite = 0;
+        double min = 0, max = 0;
+        bool lean = false;
+        KvRowSample::Raw cell;
+    };
     KvPostgresReader(KvTableSpec spec, std::unique_ptr<KvPostgresConnection> connection);
+    // Summaries in blocks need an index that bounds times and times that SQL compares as such.
+    bool UsesBlocks(const Tag& tag, const Value& lo, const Value& hi);
+    // The SQL type of the time column's values, for arrays of bounds.
+    std::string TimeType();
+    // A parameter holding values as an SQL array literal.
+    static Value ArrayOf(const std::vector<Value>& values);
+    // The tag's rows whose times lie in lo..hi, two SQL expressions.
+    std::string Within(const Tag& tag, std::vector<Value>& params, const std::string& lo,
+                       const std::string& hi);
+    // The start of a statement over the spans of two arrays (b.lo, b.hi, numbered b.k from 1).
+    std::string SpansSql(const std::vector<Span>& spans, std::size_t first, std::size_t end,
+                         std::vector<Value>& params);
+    // The blocks' figures (Block), on up to wanted connections; counts and sliceRows as
+    // CountSlices has them.
+    bool CountBlocks(const Tag& tag, const std::vector<Slice>& slices, std::size_t wanted,
+                     std::vector<QualityCount>& counts, std::vector<long long>& sliceRows,
+                     std::string& error);
     // Up to wanted connections the statements run on at once (opened when first needed and
     // kept), told to take an index.
     bool Workers(std::size_t wanted, std::vector<KvPostgresConnection*>& workers,
@@ -82,5 +114,7 @@ private:
                         KvSampleRecords& out, std::size_t& breaks, std::string& error);
 
     std::vector<std::unique_ptr<KvPostgresConnection>> m_workers;
-    int m_indexed = -1; // unknown, 0 or 1
+    int m_indexed = -1;           // unknown, 0 or 1
+    double m_estimate = 0;        // the server's estimate of the rows being summarized
+    std::vector<Block> m_counted; // the blocks of the summary being made
 };

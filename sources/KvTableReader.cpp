@@ -416,9 +416,12 @@ long long KvTableReader::FirstPosition(const Summary& summary, std::size_t slice
 
 std::string KvTableReader::CountSql(const Tag& tag, const Slice& slice,
                                     std::vector<Value>& params) {
+    return CountSelect(tag, RangeSql(tag, params, slice.first, slice.second));
+}
+
+std::string KvTableReader::CountSelect(const Tag& tag, const std::string& where) const {
     const std::string value = ValueSql(tag), quality = QualitySql(tag);
     const std::string finite = value + " - " + value + " = 0";
-    const std::string where = RangeSql(tag, params, slice.first, slice.second);
     return "SELECT " + (quality.empty() ? std::string("NULL") : quality) +
            ", count(*), count(*) FILTER (WHERE " + finite + "), min(" + value + ") FILTER (WHERE " +
            finite + "), max(" + value + ") FILTER (WHERE " + finite + ") FROM " + TableSql() +

@@ -155,6 +155,8 @@ protected:
     KvRowSample RowReader() { return KvRowSample(m_time, m_convention, m_spec.uncertainAsBad); }
     // The GROUP BY statement that counts a slice's rows by quality cell (RangeSql's parameters).
     std::string CountSql(const Tag& tag, const Slice& slice, std::vector<Value>& params);
+    // The same over the rows where holds.
+    std::string CountSelect(const Tag& tag, const std::string& where) const;
     // Adds a GROUP BY row of CountSql to counts; false with error when its cell is no quality.
     bool ReadCount(const KvSqlConnection::Rows& rows, std::vector<QualityCount>& counts,
                    long long& sliceRows, std::string& error);

@@ -11,7 +11,7 @@ everything the layer does not cover::
     pixels = chart.to_numpy()            # height x width x 4, RGBA
     chart.on("DblClk", lambda button, x, y: print(button, x, y))
     chart.zoom(start, stop)              # and unzoom(), as a rubber band zooms
-    chart.control.Grid.DivisionsX = 4    # any member, late bound
+    chart.control.Grid.LineStyleX = 2    # any member, late bound: dotted
 """
 
 import collections

@@ -375,8 +375,13 @@ TEST_F(MqttFeedTest, AUserAndPasswordAreSentAndNeverShown) {
     wrong.SetStatusSink(collect);
     ASSERT_TRUE(wrong.Start());
     ASSERT_TRUE(PollUntil(wrong, [&] { return !lines.empty(); }));
+    // The close that follows the refusal does not hide the broker's reason.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    PollUntil(wrong, [&] { return std::chrono::steady_clock::now() > settled; });
     EXPECT_FALSE(wrong.Connected());
+    ASSERT_EQ(lines.size(), 1u) << lines.back();
     EXPECT_NE(lines[0].find("no connection"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("not authorised"), std::string::npos) << lines[0];
 
     KvMqttFeed right(Url(broker.Port()), {.user = "plant", .password = "s3cr3t-word"});
     right.SetStatusSink(collect);

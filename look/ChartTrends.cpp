@@ -87,12 +87,13 @@ bool ChartTrends::BreaksLine(const KvSampleRecords& records) const {
     return OverTime() && TrendGaps::Outages(records, m_options.gaps) > 0;
 }
 
-void ChartTrends::BreakAtGaps(std::size_t i, KvTagSamples& tag, const std::vector<Style>& styles) {
+void ChartTrends::BreakAtGaps(std::size_t i, KvTagSamples& tag, const std::vector<Style>& styles,
+                              LONGLONG typical) {
     if (!OverTime()) // only a line over time has gaps
         return;
     const bool stepped =
         (i < styles.size() ? styles[i].stepped : std::nullopt).value_or(m_options.stepped);
-    const TrendGaps::Result gaps = TrendGaps::Break(tag, m_options.gaps, stepped);
+    const TrendGaps::Result gaps = TrendGaps::Break(tag, m_options.gaps, stepped, typical);
     m_tags[i].counts.gaps = gaps.gaps;
     m_tags[i].added = gaps.added;
 }
@@ -104,10 +105,11 @@ HRESULT ChartTrends::MakeSources(std::vector<KvTagSamples>& tags,
     m_tags.resize(tags.size());
     for (std::size_t i = 0; i < tags.size(); ++i) {
         Tag& tag = m_tags[i];
+        const LONGLONG typical = TrendGaps::TypicalInterval(tags[i].records);
         const auto [first, last] = ShownRecords(tags[i].records, m_from, m_to, false);
         tag.counts = CountRecords(first, last);
         KeepRange(tags[i], m_from, m_to, OverTime());
-        BreakAtGaps(i, tags[i], styles);
+        BreakAtGaps(i, tags[i], styles, typical);
         tag.name = tags[i].name;
         tag.unit = tags[i].unit;
         tag.min = tags[i].minValue;
@@ -155,7 +157,7 @@ HRESULT ChartTrends::MakeSources(const std::vector<HeldTag>& tags,
             shown.unit = tag.unit;
             shown.records.assign(first, last);
             ValueRange(shown);
-            BreakAtGaps(i, shown, styles);
+            BreakAtGaps(i, shown, styles, TrendGaps::TypicalInterval(records));
             tag.min = shown.minValue;
             tag.max = shown.maxValue;
             hr = KvMemorySampleSource::CreateForTag(std::move(shown), tag.source.Out());

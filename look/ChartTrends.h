@@ -122,7 +122,9 @@ private:
     HRESULT MakeSources(std::vector<KvTagSamples>& tags, const std::vector<Style>& styles);
     HRESULT MakeSources(const std::vector<HeldTag>& tags, const std::vector<Style>& styles);
     // Breaks the line of tag i at its outages, on a chart over time.
-    void BreakAtGaps(std::size_t i, KvTagSamples& tag, const std::vector<Style>& styles);
+    // typical: the typical interval of all the tag's samples, of which tag holds those shown.
+    void BreakAtGaps(std::size_t i, KvTagSamples& tag, const std::vector<Style>& styles,
+                     LONGLONG typical);
     // Whether a line over time through these records breaks at an outage.
     bool BreaksLine(const KvSampleRecords& records) const;
     // The value axes' groups of the tags made.

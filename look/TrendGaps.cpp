@@ -92,14 +92,20 @@ std::size_t TrendGaps::Outages(const KvSampleRecords& records, LONGLONG rule) {
 }
 
 TrendGaps::Result TrendGaps::Break(KvTagSamples& tag, LONGLONG rule, bool stepped) {
+    return Break(tag, rule, stepped, TypicalInterval(tag.records));
+}
+
+TrendGaps::Result TrendGaps::Break(KvTagSamples& tag, LONGLONG rule, bool stepped,
+                                   LONGLONG typical) {
     Result result;
     KvSampleRecords& records = tag.records;
-    const LONGLONG threshold = Threshold(records, rule);
+    const LONGLONG threshold = rule != kAutomatic ? std::max<LONGLONG>(rule, 0)
+                               : typical > 0      ? typical * kTypicalIntervals
+                                                  : 0;
     if (threshold <= 0)
         return result;
     // The break comes one typical interval after the sample, or halfway when the rule's duration
     // is shorter than that.
-    const LONGLONG typical = TypicalInterval(records);
     const LONGLONG hold = std::min(typical > 0 ? typical : threshold, threshold / 2 + 1);
     std::vector<std::size_t> before; // samples followed by an outage
     EachOutage(records, threshold, [&](std::size_t i) { before.push_back(i); });

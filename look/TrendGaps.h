@@ -41,6 +41,10 @@ public:
     };
     // Breaks the tag's line at every outage between two samples with values.
     static Result Break(KvTagSamples& tag, LONGLONG rule, bool stepped);
+    // The same with the typical interval of all the tag's samples, for records that are a part
+    // of them (a range shown): a part of a sample or two has no typical interval of its own but
+    // the outage it lies at.
+    static Result Break(KvTagSamples& tag, LONGLONG rule, bool stepped, LONGLONG typical);
     // The outages Break would break the line at, without changing the records.
     static std::size_t Outages(const KvSampleRecords& records, LONGLONG rule);
     // For samples that come after a tag's last one (live data): breaks the line at an outage

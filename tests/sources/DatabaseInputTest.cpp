@@ -215,6 +215,12 @@ TEST_F(DatabaseInputTest, TablesDrawTheCsvFilesPicture) {
          {"--stepped", "--from", "2026-01-03T10:00:00", "--to", "2026-01-03T19:30:00"}},
         // Drawn again at a finer resolution, the picture holds what every row shows there.
         {"at 250 dots per inch", {"--dpi", "250"}},
+        // A row and the outage after it: the tag's typical interval is not the outage's.
+        {"one row before an outage",
+         {"--from", "2026-01-03T07:33:19", "--to", "2026-01-03T09:00:00"}},
+        // No row between from and to, but the line across them.
+        {"between two rows",
+         {"--from", "2026-01-01T00:10:00.500", "--to", "2026-01-01T00:10:01.500"}},
     };
     for (const Range& range : ranges) {
         SCOPED_TRACE(range.name);
@@ -303,8 +309,20 @@ TEST_F(DatabaseInputTest, WhatIsWrongEndsWithStatus2AndTheDatabasesMessage) {
          {Sqlite(), "--table", "odd"},
          "the value \"n/a\" is text, not a number"},
         {"an empty range",
-         {Postgres(), "--table", "samples", "--from", "2027-01-01", "--to", "2027-01-02"},
-         "no samples of FI301, PI201, TI101"},
+         {Postgres(), "--table", "samples", "--utc", "--from", "2027-01-01", "--to", "2027-01-02"},
+         "no samples of FI301, PI201, TI101 between 2027-01-01 00:00 and 2027-01-02 00:00; the "
+         "data span 2026-01-01 00:00 to 2026-01-08 23:11"},
+        {"a range inside an outage",
+         {Sqlite(), "--table", "wide", "--utc", "--from", "2026-01-03T08:00", "--to",
+          "2026-01-03T09:00"},
+         "no samples of FI301, PI201, TI101 between 2026-01-03 08:00 and 2026-01-03 09:00"},
+        {"nothing but bad rows",
+         {Sqlite(), "--table", "samples", "--tags", "TI101", "--utc", "--from",
+          "2026-01-05T07:00:20", "--to", "2026-01-05T07:01:00"},
+         "no samples of TI101 between 2026-01-05 07:00 and 2026-01-05 07:01"},
+        {"a tag the table lacks",
+         {Postgres(), "--table", "samples", "--tags", "PI201,TI10"},
+         "did you mean \"TI101\"? the tags are FI301, PI201, TI101"},
         {"a table option for a file",
          {Data::Shared().longCsv, "--table", "samples"},
          "--table belongs to a database"},

@@ -129,6 +129,12 @@ TEST_F(ReadingCasesTest, EachCaseDrawsOrSaysWhatIsWrong) {
         {"outage.csv", "", 0, "", {"TI101  29 0 0 1", "XV601  29 0 0 1"}},
         {"outage.csv", "--stepped --gaps 4h", 0, "", {"TI101  29 0 0 0", "XV601  29 0 0 0"}},
         {"outage.csv", "--gaps none", 0, "", {"TI101  29 0 0 0", "XV601  29 0 0 0"}},
+        // A range of one sample before the outage: the interval stays the file's 15 minutes.
+        {"outage.csv",
+         "--from 2026-03-02T02:40:00 --to 2026-03-02T05:00:00",
+         0,
+         "",
+         {"TI101  1 0 0 1", "XV601  1 0 0 1"}},
         {"clock-reset.csv",
          "",
          0,

@@ -214,6 +214,11 @@ bool ChartSetup::SomethingToDraw(LONGLONG dataFirst, LONGLONG dataLast) {
         })) {
         return true;
     }
+    return NothingToDraw(dataFirst, dataLast);
+}
+
+bool ChartSetup::NothingToDraw(LONGLONG dataFirst, LONGLONG dataLast) {
+    const LONGLONG from = m_layout.From(), to = m_layout.To();
     m_error = "no samples of " + Names(m_tags);
     if (m_options.from.empty() && m_options.to.empty()) {
         m_error += " to draw: none of them has a value of good or uncertain quality";

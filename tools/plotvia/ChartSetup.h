@@ -90,6 +90,16 @@ private:
     std::vector<PlotviaPtr<IKvSampleSource>> TableSources() const;
     const std::string& DataName() const;
     bool SomethingToDraw(LONGLONG dataFirst, LONGLONG dataLast);
+    // Sets the error of a chart that would show nothing: what was asked for and the data's span.
+    bool NothingToDraw(LONGLONG dataFirst, LONGLONG dataLast);
+    // Whether tag i of a table shows anything in the range its summary covers: a drawn sample
+    // there, or a line across the range between drawn samples no outage parts.
+    bool TableTagDraws(const KvTableReader::Summary& summary, const KvGapBreaker::Rule& gaps) const;
+    // A table tag's outage rule for the range its summary covers (TableSetup.cpp).
+    bool TableGaps(const KvTableLayout::Tag& tag, const KvTableReader::Summary& shown,
+                   KvGapBreaker::Rule& gaps);
+    // Adds to the error of a tag the table lacks the nearest of its tags and the tags it has.
+    void SayKnownTags(const std::string& name);
     static std::string FormatHint(const std::string& format);
     std::string TimeText(LONGLONG time) const;
     bool ParseOptionTime(const char* option, const std::string& text, const char* example,

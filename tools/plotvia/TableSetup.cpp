@@ -1,8 +1,10 @@
 // The part of ChartSetup that reads a database table instead of a file.
 #include "tools/plotvia/ChartSetup.h"
 
+#include "kvsamples/KvCsvText.h"
 #include "look/XYChartSetup.h"
 #include "plotvia/IKvTrends.h"
+#include "sources/KvRowSample.h"
 #include "sources/KvTableReader.h"
 #include "sources/KvTableSampleSource.h"
 #include "sources/KvTableUrl.h"
@@ -71,8 +73,11 @@ bool ChartSetup::LoadTable() {
     KvTableReader::Extent all;
     for (std::size_t i = 0; i < names.size(); ++i) {
         KvTableReader::Extent extent;
-        if (!m_table->FindTag(names[i], tags[i], m_error) ||
-            !m_table->GetExtent(tags[i], extent, m_error))
+        if (!m_table->FindTag(names[i], tags[i], m_error)) {
+            SayKnownTags(names[i]);
+            return false;
+        }
+        if (!m_table->GetExtent(tags[i], extent, m_error))
             return false;
         if (!extent.any)
             continue;
@@ -89,13 +94,11 @@ bool ChartSetup::LoadTable() {
     const LONGLONG from = m_layout.From(), to = m_layout.To();
     // The value ranges from one aggregate query per tag; the samples come when the plot shows.
     // The quality codes of every tag shown decide their convention, as a file's cells do.
-    long long shown = 0;
     std::vector<KvTableReader::Summary> summaries(tags.size());
     KvQuality::Detector detector;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         if (!m_table->Summarize(tags[i], from, to, summaries[i], m_error))
             return false;
-        shown += summaries[i].count;
         detector.Merge(summaries[i].detector);
     }
     if (m_options.quality == KvQuality::Convention::Automatic) {
@@ -105,6 +108,7 @@ bool ChartSetup::LoadTable() {
             m_noteSink(DataName() + ": qualities read as " + KvQuality::Describe(convention) +
                        "; --quality chooses another reading");
     }
+    bool draws = false;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         const KvTableReader::Summary::Drawn& drawn = summaries[i].In(m_table->Convention());
         KvTagSamples tag;
@@ -119,20 +123,60 @@ bool ChartSetup::LoadTable() {
         // A line over time breaks at outages, as a file's does (TrendGaps).
         const bool overTime = !m_options.xyChart && !m_options.histogramChart;
         KvGapBreaker::Rule gaps;
-        if (overTime &&
-            !m_table->Gaps(tags[i], summaries[i], m_options.gaps, m_options.stepped, gaps, m_error))
+        if (overTime && !TableGaps(tags[i], summaries[i], gaps))
             return false;
         source->SetGaps(gaps);
         source->SetDeferred(overTime);
+        draws = draws || TableTagDraws(summaries[i], gaps);
     }
-    if (shown == 0) {
-        std::string list;
-        for (const std::string& n : names)
-            list += (list.empty() ? "" : ", ") + n;
-        m_error = m_table->Where() + ": no samples of " + list + " between --from and --to";
+    if (!draws) {
+        NothingToDraw(all.first, all.last);
+        m_error = m_table->Where() + ": " + m_error;
+    }
+    return draws;
+}
+
+// The typical interval comes from the rows shown. A range with fewer than two of them has no
+// spacing of its own but the one across it, which may be the very outage it lies in: then the
+// whole of the tag's rows give it, as a file's do.
+bool ChartSetup::TableGaps(const KvTableLayout::Tag& tag, const KvTableReader::Summary& shown,
+                           KvGapBreaker::Rule& gaps) {
+    const KvTableReader::Summary* summary = &shown;
+    KvTableReader::Summary whole;
+    if (shown.count < 2 && m_options.gaps == KvGapBreaker::kAutomatic) {
+        KvTableReader::Extent extent;
+        if (!m_table->GetExtent(tag, extent, m_error) ||
+            (extent.any && !m_table->Summarize(tag, extent.first, extent.last, whole, m_error)))
+            return false;
+        if (extent.any)
+            summary = &whole;
+    }
+    return m_table->Gaps(tag, *summary, m_options.gaps, m_options.stepped, gaps, m_error);
+}
+
+bool ChartSetup::TableTagDraws(const KvTableReader::Summary& summary,
+                               const KvGapBreaker::Rule& gaps) const {
+    const KvQuality::Convention convention = m_table->Convention();
+    if (summary.In(convention).good > 0)
+        return true;
+    if (!summary.hasBefore || !summary.hasAfter || !summary.beforeRaw.hasValue ||
+        !summary.afterRaw.hasValue)
         return false;
-    }
-    return true;
+    // The nearest samples outside the range, marked in the convention the summaries decided.
+    tagSampleStruct before = summary.before, after = summary.after;
+    KvRowSample::Mark(before, summary.beforeRaw, convention, m_options.uncertainAsBad);
+    KvRowSample::Mark(after, summary.afterRaw, convention, m_options.uncertainAsBad);
+    return before.isValid && after.isValid &&
+           (!gaps.Active() || after.time - before.time <= gaps.threshold);
+}
+
+// An unknown tag's error names the nearest of the table's tags, as a file's unknown column does.
+void ChartSetup::SayKnownTags(const std::string& name) {
+    std::vector<std::string> known;
+    std::string error;
+    if (m_table->ListTags(known, error) && !known.empty() &&
+        std::find(known.begin(), known.end(), name) == known.end())
+        m_error += KvCsvText::Unknown(name, known, "tags");
 }
 
 // Where tag i's trend is among the chart's: an xy chart has its master first.

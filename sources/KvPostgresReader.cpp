@@ -24,6 +24,10 @@ constexpr double kRowsPerBlock = 64;
 constexpr std::size_t kMostBlocks = 65536;
 // Spans of one statement over an array of spans.
 constexpr std::size_t kSpansPerJob = 4096;
+// Buckets per sub-span of a calm test (bits of a bigint that stays positive with one added), and
+// the most sub-spans a reduction's test may walk.
+constexpr int kBucketsPerPart = 62;
+constexpr double kMostParts = 4e6;
 
 // [first, end) pieces of 0..n, parts of them at most, each of up to most items.
 std::vector<std::pair<std::size_t, std::size_t>> Chunks(std::size_t n, std::size_t parts,
@@ -218,10 +222,61 @@ std::string KvPostgresReader::SpansSql(const std::vector<Span>& spans, std::size
            " AS " + type + ")) WITH ORDINALITY AS b(lo, hi, k)";
 }
 
+double KvPostgresReader::CalmBucket(const std::vector<LONGLONG>& starts,
+                                    const KvGapBreaker::Rule& gaps) {
+    using K = KvTimeColumn::Kind;
+    const K kind = TimeColumn().GetKind();
+    if (!gaps.Active() || (kind != K::Instant && kind != K::Wall) || starts.size() < 2)
+        return 0;
+    // Rows in neighbouring buckets lie less than two buckets apart; the margin takes in the
+    // server's rounding of the sub-spans' bounds to microseconds.
+    const double threshold = static_cast<double>(gaps.threshold) / 1e7;
+    const double bucket = threshold / 2 * (1 - 1e-9) - 2e-6;
+    if (bucket < 1e-3)
+        return 0;
+    const double n = static_cast<double>(starts.size());
+    const double seconds = static_cast<double>(starts.back() - starts.front()) / 1e7 * n / (n - 1);
+    return seconds / (bucket * kBucketsPerPart) <= kMostParts ? bucket : 0;
+}
+
+// Every span in sub-spans of kBucketsPerPart buckets: each sub-span's figures and the buckets
+// its rows fall in, as bits. A span is calm when the bits of each sub-span run without a hole
+// and each sub-span with rows begins in the bucket after the one the previous ended in (or in
+// that one): then no two of its rows lie two buckets apart, less than the threshold.
+std::string KvPostgresReader::CalmSql(const Tag& tag, const std::string& from, double bucket,
+                                      std::vector<Value>& params) {
+    params.push_back(Value::Real(bucket));
+    const std::string w = "CAST(" + Connection().Placeholder(static_cast<int>(params.size())) +
+                          " AS double precision)";
+    const std::string n = std::to_string(kBucketsPerPart);
+    const std::string good = GoodSql(tag), value = ValueSql(tag);
+    const std::string seconds = "date_part('epoch', " + TimeSql() + " - b.lo)";
+    const std::string at = "b.lo + (" + n + " * p.j * " + w + ") * interval '1 second'";
+    const std::string next = "b.lo + (" + n + " * (p.j + 1) * " + w + ") * interval '1 second'";
+    const std::string inner =
+        "SELECT b.k, p.j, s.n, s.good, s.vmin, s.vmax, s.m " + from +
+        " CROSS JOIN LATERAL generate_series(0, CAST(floor(date_part('epoch', b.hi - b.lo) / (" +
+        n + " * " + w + ")) AS bigint)) AS p(j) CROSS JOIN LATERAL (SELECT count(*) AS n, " +
+        "count(*) FILTER (WHERE " + good + ") AS good, min(" + value + ") FILTER (WHERE " + good +
+        ") AS vmin, max(" + value + ") FILTER (WHERE " + good + ") AS vmax, bit_or(CAST(1 AS " +
+        "bigint) << CAST(greatest(0, least(" + std::to_string(kBucketsPerPart - 1) + ", floor(" +
+        seconds + " / " + w + ") - " + n + " * p.j)) AS integer)) AS m FROM " + TableSql() +
+        " WHERE " + Within(tag, params, at, "least(b.hi, " + next + ")") + ") s WHERE s.n > 0";
+    const std::string bits = "CAST(CAST(m AS bit(64)) AS text)";
+    const std::string middle = "SELECT k, n, good, vmin, vmax, m, " + n +
+                               " * j + 64 - length(rtrim(" + bits + ", '0')) AS low, lag(" + n +
+                               " * j + 64 - position('1' IN " + bits +
+                               ")) OVER (PARTITION BY k ORDER BY j) AS high FROM (" + inner + ") i";
+    return "SELECT k, CAST(sum(n) AS bigint) AS n, CAST(sum(good) AS bigint) AS good, min(vmin) "
+           "AS vmin, max(vmax) AS vmax, bool_and((m / (m & -m) + 1) & (m / (m & -m)) = 0 AND "
+           "(high IS NULL OR low - high <= 1)) AS calm FROM (" +
+           middle + ") c GROUP BY k";
+}
+
 // One statement per chunk of spans: per span its figures (a bounded aggregate) and its first
 // and last row (two index probes).
 bool KvPostgresReader::Measure(const Tag& tag, std::vector<Span>& spans, std::size_t wanted,
-                               std::string& error) {
+                               std::string& error, double bucket) {
     std::vector<KvPostgresConnection*> workers;
     if (!Workers(wanted, workers, error))
         return false;
@@ -235,12 +290,19 @@ bool KvPostgresReader::Measure(const Tag& tag, std::vector<Span>& spans, std::si
         const std::string within = Within(tag, job.params, "b.lo", "b.hi");
         const std::string row =
             " LEFT JOIN LATERAL (SELECT " + SelectList(tag) + " FROM " + table + " WHERE " + within;
-        job.sql = "SELECT b.k, a.n, a.good, a.vmin, a.vmax, f.t, f.v, f.q, l.t, l.v, l.q " + from +
-                  " CROSS JOIN LATERAL (SELECT count(*) AS n, count(*) FILTER (WHERE " + good +
-                  ") AS good, min(" + value + ") FILTER (WHERE " + good + ") AS vmin, max(" +
-                  value + ") FILTER (WHERE " + good + ") AS vmax FROM " + table + " WHERE " +
-                  within + ") a" + row + " ORDER BY 1 LIMIT 1) f ON true" + row +
-                  " ORDER BY 1 DESC LIMIT 1) l ON true";
+        const std::string ends =
+            row + " ORDER BY 1 LIMIT 1) f ON true" + row + " ORDER BY 1 DESC LIMIT 1) l ON true";
+        if (bucket > 0)
+            job.sql = "SELECT b.k, coalesce(a.n, 0), coalesce(a.good, 0), a.vmin, a.vmax, f.t, "
+                      "f.v, f.q, l.t, l.v, l.q, CASE WHEN a.calm THEN 1 ELSE 0 END " +
+                      from + " LEFT JOIN (" + CalmSql(tag, from, bucket, job.params) +
+                      ") a ON a.k = b.k" + ends;
+        else
+            job.sql = "SELECT b.k, a.n, a.good, a.vmin, a.vmax, f.t, f.v, f.q, l.t, l.v, l.q " +
+                      from + " CROSS JOIN LATERAL (SELECT count(*) AS n, count(*) FILTER (WHERE " +
+                      good + ") AS good, min(" + value + ") FILTER (WHERE " + good +
+                      ") AS vmin, max(" + value + ") FILTER (WHERE " + good + ") AS vmax FROM " +
+                      table + " WHERE " + within + ") a" + ends;
         jobs.push_back(std::move(job));
     }
     std::string failure;
@@ -252,6 +314,7 @@ bool KvPostgresReader::Measure(const Tag& tag, std::vector<Span>& spans, std::si
                 CountFetched(1);
                 s.count = rows.Integer(1);
                 s.good = rows.Integer(2);
+                s.calm = bucket > 0 && rows.Integer(11) == 1;
                 if (s.count == 0)
                     continue;
                 if (s.good > 0) {
@@ -631,7 +694,7 @@ bool KvPostgresReader::ReadBreaks(const Tag& tag, const std::vector<LONGLONG>& s
 }
 
 bool KvPostgresReader::MayHoldOutage(const Span& c, const KvGapBreaker::Rule& gaps) {
-    return gaps.Active() && c.good >= 2 && c.last.time - c.first.time > gaps.threshold;
+    return gaps.Active() && !c.calm && c.good >= 2 && c.last.time - c.first.time > gaps.threshold;
 }
 
 // A mixed column's runs of drawn rows lie between its bad rows and across its outages: a run
@@ -703,7 +766,7 @@ bool KvPostgresReader::ReduceRange(const Tag& tag, const Value& lo, const Value&
     // Each column costs a few index lookups besides its rows.
     const std::size_t wanted =
         std::max(WorkersFor(tag, lo, hi), columns.size() / kColumnsPerWorker);
-    if (!Measure(tag, columns, wanted, error))
+    if (!Measure(tag, columns, wanted, error, CalmBucket(starts, gaps)))
         return false;
     // Columns with rows not drawn, and those long enough for an outage, are asked again: for
     // their breaks, then for the runs between them.

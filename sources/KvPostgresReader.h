@@ -46,6 +46,7 @@ private:
         long long good = 0;
         double min = 0, max = 0;
         tagSampleStruct first{}, last{};
+        bool calm = false; // no two rows further apart than the outage threshold
     };
     // What the summary found in one block: its rows, those with a value and their range, and
     // whether all rows share one quality cell (that cell) with finite values or none (lean).
@@ -88,8 +89,16 @@ private:
     // column), asked once.
     bool HasIndex(const Tag& tag, const Value& lo, const Value& hi, bool& indexed,
                   std::string& error);
-    // Fills every span's figures, on up to wanted connections.
-    bool Measure(const Tag& tag, std::vector<Span>& spans, std::size_t wanted, std::string& error);
+    // Fills every span's figures, on up to wanted connections; with a bucket width (seconds)
+    // also whether each span is calm.
+    bool Measure(const Tag& tag, std::vector<Span>& spans, std::size_t wanted, std::string& error,
+                 double bucket = 0);
+    // The seconds of the buckets that prove the columns starts calm under gaps' threshold, or 0
+    // where they cannot (no outages, times SQL cannot count in seconds, too many buckets).
+    double CalmBucket(const std::vector<LONGLONG>& starts, const KvGapBreaker::Rule& gaps);
+    // The figures of a chunk's spans (from) with their calm, from sub-spans of a few buckets.
+    std::string CalmSql(const Tag& tag, const std::string& from, double bucket,
+                        std::vector<Value>& params);
     // What breaks a column's line: a bad row, or an outage between two rows.
     struct Break {
         LONGLONG time = 0;

@@ -168,10 +168,14 @@ TEST_P(ReducedViewTest, PaintsThePixelsOfEverySample) {
         const int count = round == 12 ? 70000 : 200 + static_cast<int>(unit(rng) * 4000);
         const double badShare = round % 3 == 0 ? 0.0 : round % 3 == 1 ? 0.003 : 0.05;
         const Series s = MakeSeries(rng, count, badShare, round == 12);
+        // PostgreSQL's times are in turn Unix seconds and timestamps, which the server divides
+        // into seconds itself to rule outages out.
+        const bool stamps = GetParam() == Database::Postgres && round % 2 == 0;
         std::vector<std::string> rows;
         std::vector<KvSample> samples;
         for (int i = 0; i < count; ++i) {
-            rows.push_back("'T', " + std::to_string(s.seconds[i]) + ", " +
+            const std::string time = std::to_string(s.seconds[i]);
+            rows.push_back("'T', " + (stamps ? "to_timestamp(" + time + ")" : time) + ", " +
                            std::to_string(s.values[i]) + ", " + (s.good[i] ? "-1" : "0"));
             KvSample k;
             k.time = FileTimeOf(s.seconds[i]);
@@ -180,8 +184,10 @@ TEST_P(ReducedViewTest, PaintsThePixelsOfEverySample) {
             k.valid = s.good[i];
             samples.push_back(k);
         }
-        ASSERT_TRUE(db.Create(
-            "samples", "tag text, time bigint, value double precision, quality integer", rows))
+        ASSERT_TRUE(db.Create("samples",
+                              std::string("tag text, time ") + (stamps ? "timestamptz" : "bigint") +
+                                  ", value double precision, quality integer",
+                              rows))
             << db.Error();
         // Without an index on the times every row is read (PostgreSQL) or sorted (SQLite): the
         // same picture.
@@ -291,8 +297,8 @@ TEST_P(ReducedViewTest, AHostsOwnSourceStartsFromAnOverview) {
     double lo = DBL_MAX, hi = -DBL_MAX;
     for (std::size_t i = 0; i < s.seconds.size(); ++i) {
         // OPC DA codes: decided from the tag's codes, as a file's are.
-        rows.push_back("'T', " + std::to_string(s.seconds[i]) + ", " +
-                       std::to_string(s.values[i]) + ", " + (s.good[i] ? "192" : "0"));
+        rows.push_back("'T', " + std::to_string(s.seconds[i]) + ", " + std::to_string(s.values[i]) +
+                       ", " + (s.good[i] ? "192" : "0"));
         KvSample k;
         k.time = FileTimeOf(s.seconds[i]);
         k.value = std::stod(std::to_string(s.values[i]));
@@ -304,8 +310,8 @@ TEST_P(ReducedViewTest, AHostsOwnSourceStartsFromAnOverview) {
             hi = std::max(hi, k.value);
         }
     }
-    ASSERT_TRUE(db.Create("samples", "tag text, time bigint, value double precision, quality int",
-                          rows))
+    ASSERT_TRUE(
+        db.Create("samples", "tag text, time bigint, value double precision, quality int", rows))
         << db.Error();
     ASSERT_TRUE(db.Execute("CREATE INDEX samples_tag_time ON samples (tag, time)"));
     PlotviaTable spec;

@@ -359,14 +359,20 @@ bool TimeAxisPlan::Choose(const Request& request, TimeAxisPlan& plan) {
         plan = std::move(*fallback);
         return true;
     }
-    // Nothing round fits: the range alone, its ends labelled.
+    // Nothing round fits: the range alone, its ends labelled, each at the whole millisecond
+    // inside it that its label reads (and a date keeps exactly); a range within one millisecond
+    // gets the one it holds, or its middle.
     plan = TimeAxisPlan();
     plan.from = first;
     plan.to = last;
     plan.step = Steps().front(); // the labels to the millisecond
-    plan.ticks = {{first, {}}, {last, {}}};
+    const LONGLONG start = -FloorDiv(-first, kMs) * kMs, end = FloorDiv(last, kMs) * kMs;
+    if (start < end)
+        plan.ticks = {{start, {}}, {end, {}}};
+    else
+        plan.ticks = {{start == end ? start : first + (last - first) / 2, {}}};
     if (!plan.Fits(request, clock)) // not even both: the start alone
-        plan.ticks.pop_back();
+        plan.ticks.resize(1);
     plan.WriteTexts(clock, request);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "platform/sys/WideText.h"
 #include "platform/win/WinUser.h"
 #include "plotvia/IKvAxisTicks.h"
+#include "plotvia/IKvChartFollow.h"
 #include "plotvia/IKvScooters.h"
 #include "plotvia/IKvTrends.h"
 #include "plotvia/OleAuto.h"
@@ -310,6 +311,10 @@ std::string ChartDescription::Write(IUnknown* control) const {
     json += "],\n  \"trends\": [";
     LONG level = 0;
     chart->get_ZoomLevel(&level);
+    // A chart that follows shows a window that moved on since the layout counted.
+    VARIANT_BOOL following = VARIANT_FALSE;
+    if (auto follow = PlotviaPtr<IKvChartFollow>::Query(chart.Get()))
+        follow->get_IsFollowing(&following);
     const std::vector<ChartTrends::Counts>& counts = m_layout.TrendCounts();
     for (size_t i = 0; i < shown.size(); ++i) {
         OLE_COLOR color = 0;
@@ -317,7 +322,7 @@ std::string ChartDescription::Write(IUnknown* control) const {
             items[i]->get_ForeColor(&color);
         Held held = HeldIn(shown[i].source, from, to);
         // Unzoomed, the layout's own counts (a table source's come from the table).
-        if (level == 0 && i < counts.size()) {
+        if (level == 0 && !following && i < counts.size()) {
             held.samples = static_cast<long>(counts[i].samples);
             held.uncertain = static_cast<long>(counts[i].uncertain);
             held.bad = static_cast<long>(counts[i].bad);

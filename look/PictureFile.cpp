@@ -85,8 +85,7 @@ bool PictureFile::DrawImage(HWND window, int dpi, PixelSurface* picture, std::st
                      std::to_string(VectorTarget::kMaxImageSide) + " on a side)";
         return false;
     }
-    VectorTarget target(VectorTarget::Format::Image, size.cx, size.cy, kScreenDpi, dpi);
-    return DrawPage(window, target, error) && target.FinishImage(picture, error);
+    return DrawClientAt(window, dpi, picture, error);
 }
 
 bool PictureFile::DrawDocument(HWND window, Format format, int dpi,

@@ -271,7 +271,7 @@ void TimeAxisPlan::WriteTexts(const ZoneClock& clock, const Request& request) {
 
 // Every label fits beside its neighbours as the chart places them: centred on its tick, moved
 // inside the plot at the edges, with the width of two digits or more between them.
-bool TimeAxisPlan::Fits(const Request& request, const ZoneClock& clock) {
+bool TimeAxisPlan::Fits(const Request& request, const ZoneClock& clock, bool spaced) {
     WriteTexts(clock, request);
     int widest = 0;
     for (const Tick& tick : ticks)
@@ -284,11 +284,12 @@ bool TimeAxisPlan::Fits(const Request& request, const ZoneClock& clock) {
     const double pitch = std::min(kMinPitch, request.plotWidth / 3.0);
     // Gridlines closer than this make the plot look like graph paper (a short month or a day
     // when the clocks change may come a little closer).
-    for (size_t i = 1; i < ticks.size(); ++i)
+    for (size_t i = 1; spaced && i < ticks.size(); ++i)
         if (static_cast<double>(ticks[i].time - ticks[i - 1].time) * perTick < 0.85 * pitch)
             return false;
-    if (ticks.size() > 1 && static_cast<double>(ticks.back().time - ticks.front().time) * perTick <
-                                pitch * static_cast<double>(ticks.size() - 1))
+    if (spaced && ticks.size() > 1 &&
+        static_cast<double>(ticks.back().time - ticks.front().time) * perTick <
+            pitch * static_cast<double>(ticks.size() - 1))
         return false;
     double reached = -gap;
     for (const Tick& tick : ticks) {
@@ -311,9 +312,14 @@ bool TimeAxisPlan::Choose(const Request& request, TimeAxisPlan& plan) {
     const LONGLONG most = std::max(2, request.plotWidth / kNarrowestPitch);
     std::optional<TimeAxisPlan> fallback;
     // First with the range reaching out to the ticks around the data (where no end is given)
-    // by little; where nothing fits so, with the data's range as it is; then by any amount.
-    for (int pass = 0; pass < 3; ++pass) {
+    // by little; where nothing fits so, with the data's range as it is; then by any amount;
+    // last, on a plot too narrow for the gridlines' usual spacing (a given range, with nothing
+    // to widen), with labels that merely keep clear of each other.
+    for (int pass = 0; pass < 4; ++pass) {
+        if (pass > 0 && pass < 3 && request.from && request.to)
+            continue; // nothing to widen
         const bool widen = pass != 1;
+        const bool spaced = pass != 3;
         for (const Step& step : Steps()) {
             if ((last - first) / step.Nominal() > most)
                 continue;
@@ -339,7 +345,7 @@ bool TimeAxisPlan::Choose(const Request& request, TimeAxisPlan& plan) {
                 static_cast<double>(candidate.to - candidate.from) >
                     1.25 * static_cast<double>(last - first) + 1)
                 continue;
-            if (!candidate.Fits(request, clock))
+            if (!candidate.Fits(request, clock, spaced))
                 continue;
             if (candidate.ticks.size() >= 2) {
                 plan = std::move(candidate);
@@ -348,21 +354,25 @@ bool TimeAxisPlan::Choose(const Request& request, TimeAxisPlan& plan) {
             if (!fallback && !candidate.ticks.empty() && !widen)
                 fallback = std::move(candidate);
         }
-        if (request.from && request.to)
-            break; // nothing to widen
     }
     if (fallback) {
         plan = std::move(*fallback);
         return true;
     }
-    // Nothing round fits: the range alone, its ends labelled.
+    // Nothing round fits: the range alone, its ends labelled, each at the whole millisecond
+    // inside it that its label reads (and a date keeps exactly); a range within one millisecond
+    // gets the one it holds, or its middle.
     plan = TimeAxisPlan();
     plan.from = first;
     plan.to = last;
     plan.step = Steps().front(); // the labels to the millisecond
-    plan.ticks = {{first, {}}, {last, {}}};
+    const LONGLONG start = -FloorDiv(-first, kMs) * kMs, end = FloorDiv(last, kMs) * kMs;
+    if (start < end)
+        plan.ticks = {{start, {}}, {end, {}}};
+    else
+        plan.ticks = {{start == end ? start : first + (last - first) / 2, {}}};
     if (!plan.Fits(request, clock)) // not even both: the start alone
-        plan.ticks.pop_back();
+        plan.ticks.resize(1);
     plan.WriteTexts(clock, request);
     return true;
 }

@@ -69,6 +69,7 @@ public:
     static int EstimatedWidth(const std::u16string& text);
 
 private:
-    bool Fits(const Request& request, const ZoneClock& clock);
+    // spaced: also the gridlines' usual spacing, not only labels clear of each other.
+    bool Fits(const Request& request, const ZoneClock& clock, bool spaced = true);
     void WriteTexts(const ZoneClock& clock, const Request& request);
 };

@@ -46,7 +46,7 @@ QtBackend& Backend() {
     return *backend;
 }
 
-// The widget's size in the device pixels it paints.
+// The widget's size in the device pixels it paints (its picture's size).
 QSize DeviceSize(const QWidget* widget) {
     qreal ratio = widget->devicePixelRatioF();
     return QSize(static_cast<int>(std::ceil(widget->width() * ratio - 1e-6)),
@@ -78,7 +78,7 @@ struct ChartWidget::Impl {
     void OnEvent(ChartWidget* widget, DISPID event, const DISPPARAMS& params);
     void OnKey(LONG key);
     Time TimeAtPercent(double percent) const;
-    QPointF Local(const ChartWidget* widget, const DISPPARAMS& params) const;
+    QPointF Local(const DISPPARAMS& params) const;
 };
 
 // ---- construction -------------------------------------------------------------------------------
@@ -99,7 +99,7 @@ ChartWidget::ChartWidget(QWidget* parent, const ChartOptions& options) : QWidget
     (void)registered;
     m = std::make_shared<Impl>();
     QtBackend& backend = Backend();
-    QSize size = DeviceSize(this).expandedTo(QSize(1, 1));
+    QSize size = this->size().expandedTo(QSize(1, 1));
     backend.EmbedNext(this);
     m->host = PlotviaCreateEmbeddedHostWindow(size.width(), size.height());
     backend.EmbedNext(nullptr);
@@ -156,14 +156,14 @@ QSize ChartWidget::minimumSizeHint() const {
 
 // ---- size and place -----------------------------------------------------------------------------
 
-// The chart's window takes the widget's place and device size; a new size lays the chart out
-// again (axes, legend), as resizing the window of `plotvia view` does.
+// The chart's window takes the widget's place and size; a new size lays the chart out again
+// (axes, legend), as resizing the window of `plotvia view` does.
 void ChartWidget::Impl::Sync(ChartWidget* widget) {
     QtBackend* backend = QtBackend::Running();
     if (backend == nullptr || host == nullptr)
         return;
     backend->Follow(host);
-    QSize size = DeviceSize(widget);
+    QSize size = widget->size();
     if (size == chartSize || size.width() <= 0 || size.height() <= 0)
         return;
     chartSize = size;
@@ -186,12 +186,16 @@ void ChartWidget::showEvent(QShowEvent*) {
     m->Sync(this);
 }
 
-// A new device pixel ratio (the widget went to another screen) shows as a picture of the wrong
-// size: the chart is sized again and paints anew.
+// A new size or device pixel ratio (the widget went to another screen) shows as a picture of the
+// wrong size: the chart follows the widget and paints anew, at the new ratio.
 void ChartWidget::paintEvent(QPaintEvent*) {
     QImage shown = picture();
-    if (shown.isNull() || shown.size() != DeviceSize(this))
+    if (shown.isNull() || shown.size() != DeviceSize(this)) {
         m->Sync(this);
+        if (!shown.isNull() && shown.devicePixelRatio() != devicePixelRatioF() &&
+            QtBackend::Running())
+            PlotviaBackendExpose(m->host);
+    }
     QPainter painter(this);
     if (shown.isNull()) {
         painter.fillRect(rect(), Qt::white);
@@ -280,9 +284,8 @@ Time ChartWidget::Impl::TimeAtPercent(double percent) const {
 }
 
 // The position of a mouse event (Button, X, Y in client pixels) in the widget's coordinates.
-QPointF ChartWidget::Impl::Local(const ChartWidget* widget, const DISPPARAMS& params) const {
-    qreal ratio = widget->devicePixelRatioF();
-    return QPointF(QtEventSink::Long(params, 1) / ratio, QtEventSink::Long(params, 2) / ratio);
+QPointF ChartWidget::Impl::Local(const DISPPARAMS& params) const {
+    return QPointF(QtEventSink::Long(params, 1), QtEventSink::Long(params, 2));
 }
 
 void ChartWidget::Impl::OnKey(LONG key) {
@@ -332,13 +335,13 @@ void ChartWidget::Impl::OnEvent(ChartWidget* widget, DISPID event, const DISPPAR
         // scooter drags it, a click leaves nothing behind.
         if (QtEventSink::Long(params, 0) == kLeftButton)
             chart->control()->StartZoomMode();
-        emit widget->mousePressed(button(), Local(widget, params));
+        emit widget->mousePressed(button(), Local(params));
         break;
     case kMouseUp:
-        emit widget->mouseReleased(button(), Local(widget, params));
+        emit widget->mouseReleased(button(), Local(params));
         break;
     case kDblClk:
-        emit widget->doubleClicked(Local(widget, params));
+        emit widget->doubleClicked(Local(params));
         break;
     case kKeyDown:
         OnKey(QtEventSink::Long(params, 0));

@@ -87,8 +87,6 @@ bool QtBackend::Open(std::string& error) {
         error = "qt backend: the window system must start on the thread of the QApplication";
         return false;
     }
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        m_scale = screen->devicePixelRatio();
     g_running = this;
     return true;
 }
@@ -98,8 +96,7 @@ SIZE QtBackend::ScreenSize() const {
     if (!screen)
         return SIZE{0, 0};
     QRect g = screen->geometry();
-    return SIZE{static_cast<LONG>(std::lround((g.x() + g.width()) * m_scale)),
-                static_cast<LONG>(std::lround((g.y() + g.height()) * m_scale))};
+    return SIZE{static_cast<LONG>(g.x() + g.width()), static_cast<LONG>(g.y() + g.height())};
 }
 
 // Milliseconds on Qt's monotonic clock, from a start that is never 0.
@@ -123,28 +120,23 @@ const QtBackend::Face* QtBackend::FaceOf(HWND hwnd) const {
     return it == m_faces.end() ? nullptr : &it->second;
 }
 
-qreal QtBackend::RatioOf(const QWidget* widget) const {
-    return widget ? widget->devicePixelRatioF() : m_scale;
+qreal QtBackend::RatioOf(const QWidget* widget) {
+    if (widget)
+        return widget->devicePixelRatioF();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1;
 }
 
-// Where a widget is, in the window system's screen: its global place times the screen scale, its
-// size in the device pixels it paints.
+// Where a widget is, in the window system's screen: its global place and its size.
 RECT QtBackend::RectOf(const QWidget* widget) const {
     QPoint global = widget->mapToGlobal(QPoint(0, 0));
-    qreal ratio = RatioOf(widget);
-    auto left = static_cast<LONG>(std::lround(global.x() * m_scale));
-    auto top = static_cast<LONG>(std::lround(global.y() * m_scale));
-    auto width = static_cast<LONG>(std::ceil(widget->width() * ratio - 1e-6));
-    auto height = static_cast<LONG>(std::ceil(widget->height() * ratio - 1e-6));
-    return RECT{left, top, left + width, top + height};
+    return RECT{global.x(), global.y(), global.x() + widget->width(),
+                global.y() + widget->height()};
 }
 
 void QtBackend::PlaceWindow(QWidget* widget, const RECT& screen) const {
-    qreal ratio = RatioOf(widget);
-    QRect geometry(static_cast<int>(std::lround(screen.left / m_scale)),
-                   static_cast<int>(std::lround(screen.top / m_scale)),
-                   std::max(1, static_cast<int>(std::lround(Width(screen) / ratio))),
-                   std::max(1, static_cast<int>(std::lround(Height(screen) / ratio))));
+    QRect geometry(screen.left, screen.top, std::max<int>(1, Width(screen)),
+                   std::max<int>(1, Height(screen)));
     if (widget->geometry() != geometry)
         widget->setGeometry(geometry);
 }
@@ -271,22 +263,108 @@ void QtBackend::WindowActivated(HWND hwnd) {
     face->widget->activateWindow();
 }
 
-void QtBackend::Present(HWND hwnd, const std::uint32_t* pixels, int width, int height) {
-    Face* face = FaceOf(hwnd);
-    if (!face || !face->widget || width <= 0 || height <= 0)
-        return;
-    QImage& picture = face->picture;
-    if (picture.width() != width || picture.height() != height)
+namespace {
+bool IsOne(qreal ratio) {
+    return std::fabs(ratio - 1) < 1e-9;
+}
+
+// The window system's words are 0x00RRGGBB; Qt's opaque pixels carry 0xFF in the top byte.
+void CopyInto(QImage& picture, const std::uint32_t* pixels, int width, int height) {
+    if (picture.width() != width || picture.height() != height ||
+        picture.format() != QImage::Format_RGB32)
         picture = QImage(width, height, QImage::Format_RGB32);
-    // The window system's words are 0x00RRGGBB; Qt's opaque pixels carry 0xFF in the top byte.
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* from = pixels + static_cast<std::size_t>(y) * width;
         auto* to = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
         for (int x = 0; x < width; ++x)
             to[x] = from[x] | 0xFF000000u;
     }
-    picture.setDevicePixelRatio(RatioOf(face->widget));
+}
+
+// The first device pixel of each pixel at ratio (and one past the last), as the drawing at
+// that ratio places them: a device pixel belongs to the pixel its centre falls in.
+std::vector<int> Starts(int count, qreal ratio, int device) {
+    std::vector<int> starts(static_cast<std::size_t>(count) + 1);
+    for (int i = 0; i <= count; ++i)
+        starts[static_cast<std::size_t>(i)] =
+            std::clamp(static_cast<int>(std::ceil(i * ratio - 0.5)), 0, device);
+    return starts;
+}
+
+// What was drawn straight onto the window (its pixels differ from the painted ones) over the
+// picture at ratio, each pixel as the block of device pixels it covers.
+void Overlay(QImage& picture, qreal ratio, const std::uint32_t* pixels,
+             const std::uint32_t* painted, int width, int height) {
+    std::vector<int> columns, rows;
+    for (int y = 0; y < height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            if (pixels[row + x] == painted[row + x])
+                continue;
+            if (columns.empty()) {
+                columns = Starts(width, ratio, picture.width());
+                rows = Starts(height, ratio, picture.height());
+            }
+            const std::uint32_t colour = pixels[row + x] | 0xFF000000u;
+            for (int dy = rows[y]; dy < rows[y + 1]; ++dy) {
+                auto* line = reinterpret_cast<std::uint32_t*>(picture.scanLine(dy));
+                std::fill(line + columns[x], line + columns[x + 1], colour);
+            }
+        }
+    }
+}
+} // namespace
+
+// At a pixel ratio other than 1 the window is drawn again at that ratio whenever it was painted;
+// what it drew straight onto itself since shows over that picture.
+void QtBackend::Present(HWND hwnd, const std::uint32_t* pixels, int width, int height) {
+    Face* face = FaceOf(hwnd);
+    if (!face || !face->widget || width <= 0 || height <= 0)
+        return;
+    qreal ratio = RatioOf(face->widget);
+    if (IsOne(ratio)) {
+        if (face->keepsPainted) {
+            PlotviaBackendKeepPainted(hwnd, false);
+            face->keepsPainted = false;
+            face->scaled.clear();
+        }
+        CopyInto(face->picture, pixels, width, height);
+    } else {
+        PresentScaled(hwnd, *face, ratio, pixels, width, height);
+    }
+    face->picture.setDevicePixelRatio(ratio);
     face->widget->update();
+}
+
+void QtBackend::PresentScaled(HWND hwnd, Face& face, qreal ratio, const std::uint32_t* pixels,
+                              int width, int height) {
+    if (!face.keepsPainted) {
+        PlotviaBackendKeepPainted(hwnd, true);
+        face.keepsPainted = true;
+        face.scaled.clear();
+    }
+    unsigned paints = 0;
+    PlotviaBackendPaintedPixels(hwnd, &paints);
+    if (face.scaled.empty() || paints != face.scaledPaints || ratio != face.scaledRatio ||
+        width != face.scaledFrom.width() || height != face.scaledFrom.height()) {
+        int cx = 0, cy = 0;
+        if (!PlotviaBackendDrawScaled(hwnd, ratio, &face.scaled, &cx, &cy)) {
+            // Too large to draw again: the window's own pixels, each as a block.
+            face.scaled.clear();
+            CopyInto(face.picture, pixels, width, height);
+            face.picture = face.picture.scaled(static_cast<int>(std::ceil(width * ratio - 1e-6)),
+                                               static_cast<int>(std::ceil(height * ratio - 1e-6)));
+            return;
+        }
+        PlotviaBackendPaintedPixels(hwnd, &paints); // drawing paints what was pending first
+        face.scaledPaints = paints;
+        face.scaledRatio = ratio;
+        face.scaledFrom = QSize(width, height);
+        face.scaledSize = QSize(cx, cy);
+    }
+    CopyInto(face.picture, face.scaled.data(), face.scaledSize.width(), face.scaledSize.height());
+    if (const std::uint32_t* painted = PlotviaBackendPaintedPixels(hwnd, nullptr))
+        Overlay(face.picture, ratio, pixels, painted, width, height);
 }
 
 void QtBackend::CursorChanged(WORD cursorId) {
@@ -319,11 +397,13 @@ bool QtBackend::ReadScreen(std::uint32_t* pixels, int width, int height) {
             if (!window->isExposed())
                 continue;
             QPixmap part = screen->grabWindow(window->winId());
-            part.setDevicePixelRatio(1);
-            QPoint at = window->geometry().topLeft() * m_scale;
-            painter.drawPixmap(at, part);
+            part.setDevicePixelRatio(window->devicePixelRatio());
+            painter.drawPixmap(window->geometry().topLeft(), part);
         }
     }
+    // The screen in its logical pixels, as the window system measures it.
+    if (shot.width() != width || shot.height() != height)
+        shot = shot.scaled(width, height);
     shot = shot.convertToFormat(QImage::Format_RGB32);
     std::memset(pixels, 0, static_cast<std::size_t>(width) * height * 4);
     for (int y = 0; y < std::min(height, shot.height()); ++y) {
@@ -504,14 +584,12 @@ POINT QtBackend::ToScreen(HWND hwnd, QPointF local) const {
     const Face* face = FaceOf(hwnd);
     if (!face)
         return POINT{};
-    qreal ratio = RatioOf(face->widget);
-    return POINT{face->rect.left + static_cast<LONG>(std::floor(local.x() * ratio)),
-                 face->rect.top + static_cast<LONG>(std::floor(local.y() * ratio))};
+    return POINT{face->rect.left + static_cast<LONG>(std::floor(local.x())),
+                 face->rect.top + static_cast<LONG>(std::floor(local.y()))};
 }
 
 QPoint QtBackend::ToGlobal(POINT screen) const {
-    return QPoint(static_cast<int>(std::lround(screen.x / m_scale)),
-                  static_cast<int>(std::lround(screen.y / m_scale)));
+    return QPoint(screen.x, screen.y);
 }
 
 void QtBackend::Queue(const PlotviaRawInput& input) {
@@ -580,9 +658,7 @@ void QtBackend::MouseEntered(HWND hwnd, QPointF local) {
 // hovering ends (a tool tip goes).
 void QtBackend::MouseLeft() {
     QPoint global = QCursor::pos();
-    QueueMove(POINT{static_cast<LONG>(std::lround(global.x() * m_scale)),
-                    static_cast<LONG>(std::lround(global.y() * m_scale))},
-              false);
+    QueueMove(POINT{global.x(), global.y()}, false);
 }
 
 // ---- the input driver's script ------------------------------------------------------------------
@@ -634,9 +710,7 @@ void QtBackend::PostMouse(QEvent::Type type, Qt::MouseButton button) {
     if (!target)
         return;
     const Face* face = FaceOf(hwnd);
-    qreal ratio = RatioOf(target);
-    QPointF local((m_scriptPointer.x - face->rect.left) / ratio,
-                  (m_scriptPointer.y - face->rect.top) / ratio);
+    QPointF local(m_scriptPointer.x - face->rect.left, m_scriptPointer.y - face->rect.top);
     QPointF global = target->mapToGlobal(local);
     if (type == QEvent::MouseButtonPress)
         m_scriptButtons |= button;
@@ -678,9 +752,7 @@ void QtBackend::PostWheel(int turn) {
     if (!target)
         return;
     const Face* face = FaceOf(hwnd);
-    qreal ratio = RatioOf(target);
-    QPointF local((m_scriptPointer.x - face->rect.left) / ratio,
-                  (m_scriptPointer.y - face->rect.top) / ratio);
+    QPointF local(m_scriptPointer.x - face->rect.left, m_scriptPointer.y - face->rect.top);
     QCoreApplication::postEvent(
         target, new QWheelEvent(local, target->mapToGlobal(local), QPoint(), QPoint(0, turn),
                                 m_scriptButtons, m_scriptModifiers, Qt::NoScrollPhase, false));

@@ -4,9 +4,10 @@
 // box) waits in a QEventLoop, so the application's timers, paints and other widgets go on; and the
 // application's own event loop pumps the window system whenever something is queued for it.
 //
-// Coordinates: the window system's screen is Qt's global coordinates times the primary screen's
-// pixel ratio; a window's pixels are device pixels of the widget showing it, so a chart is drawn
-// at the screen's full resolution.
+// Coordinates: the window system's screen is Qt's global coordinates, and a window's pixels are
+// the logical pixels of the widget showing it, so a chart is laid out as the rest of the Qt
+// interface is. On a screen of several device pixels to a pixel the widget shows the window
+// drawn again at that ratio: texts, lines and margins keep their size and are sharp.
 #pragma once
 
 #include "plotvia/PlotviaWindowBackend.h"
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QTimer>
 
 #include <deque>
@@ -98,7 +100,14 @@ private:
         QPointer<QWidget> widget;
         bool embedded = false;
         RECT rect{};
-        QImage picture;
+        QImage picture; // device pixels, at the widget's ratio
+        // At a ratio other than 1: the window drawn again at scaledRatio after its paints
+        // numbered up to scaledPaints, from a back buffer of scaledFrom.
+        bool keepsPainted = false;
+        std::vector<std::uint32_t> scaled;
+        QSize scaledSize, scaledFrom;
+        qreal scaledRatio = 0;
+        unsigned scaledPaints = 0;
     };
     struct ScriptStep {
         PlotviaRawInput input;
@@ -110,7 +119,9 @@ private:
     QWidget* MakeWindow(HWND hwnd, const RECT& screen, DWORD style, DWORD exStyle);
     void PlaceWindow(QWidget* widget, const RECT& screen) const;
     RECT RectOf(const QWidget* widget) const;
-    qreal RatioOf(const QWidget* widget) const;
+    static qreal RatioOf(const QWidget* widget);
+    void PresentScaled(HWND hwnd, Face& face, qreal ratio, const std::uint32_t* pixels, int width,
+                       int height);
     void Queue(const PlotviaRawInput& input);
     void QueueMove(POINT screen, bool always);
 
@@ -131,8 +142,7 @@ private:
     std::vector<QPointer<QWidget>> m_retired; // windows of destroyed faces, deleted when safe
     std::vector<std::function<void()>> m_deferred;
     QElapsedTimer m_clock;
-    qreal m_scale = 1; // window-system pixels per global coordinate
-    QTimer m_timer;    // the next timer of the window system
+    QTimer m_timer; // the next timer of the window system
     bool m_pumpScheduled = false;
     int m_pumpDepth = 0;
     std::vector<QEventLoop*> m_waits; // the waiting loops, innermost last

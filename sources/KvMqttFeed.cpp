@@ -5,8 +5,10 @@
 
 #include <mosquitto.h>
 
+#include <cerrno>
 #include <mutex>
 #include <random>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +32,14 @@ LONGLONG Now() {
 std::string ClientId() {
     std::random_device random;
     return "plotvia-" + std::to_string(::getpid()) + "-" + std::to_string(random() % 1000000);
+}
+
+// The library's error in words. MOSQ_ERR_ERRNO stands for the system's error of the moment, which
+// only the thread that met it can read.
+std::string Reason(int code) {
+    if (code == MOSQ_ERR_ERRNO)
+        return std::error_code(errno, std::generic_category()).message();
+    return mosquitto_strerror(code);
 }
 
 } // namespace
@@ -87,6 +97,7 @@ bool KvMqttFeed::Start() {
     }
     // A refused first attempt is not the end: the network thread tries again.
     const int rc = mosquitto_connect_async(m_client, m_url.host.c_str(), m_url.port, kKeepAlive);
+    const std::string reason = Reason(rc);
     if (rc == MOSQ_ERR_INVAL) {
         m_error = "cannot connect to " + Where() + ": " + mosquitto_strerror(rc);
         return false;
@@ -97,7 +108,7 @@ bool KvMqttFeed::Start() {
     }
     m_started = true;
     if (rc != MOSQ_ERR_SUCCESS) {
-        Queue(Arrival{Arrival::Kind::Lost, {}, {}, Now(), rc, false});
+        Queue(Arrival{Arrival::Kind::Lost, {}, {}, Now(), rc, false, false, {}, reason});
         mosquitto_reconnect_async(m_client);
     }
     return true;
@@ -125,7 +136,9 @@ void KvMqttFeed::OnSubscribe(mosquitto*, void* self, int, int, const int*) {
 }
 
 void KvMqttFeed::OnDisconnect(mosquitto*, void* self, int code) {
-    static_cast<KvMqttFeed*>(self)->Queue(Arrival{Arrival::Kind::Lost, {}, {}, Now(), code, false});
+    const std::string reason = Reason(code);
+    static_cast<KvMqttFeed*>(self)->Queue(
+        Arrival{Arrival::Kind::Lost, {}, {}, Now(), code, false, false, {}, reason});
 }
 
 void KvMqttFeed::OnLog(mosquitto*, void* self, int level, const char* text) {
@@ -228,9 +241,10 @@ bool KvMqttFeed::Poll() {
         std::string line = "connected to " + Where();
         if (!connected)
             line = "no connection to " + Where() + " (" +
-                   (!a.why.empty() ? a.why
-                    : a.refused    ? std::string(mosquitto_connack_string(a.code))
-                                   : std::string(mosquitto_strerror(a.code))) +
+                   (!a.why.empty()      ? a.why
+                    : a.refused         ? std::string(mosquitto_connack_string(a.code))
+                    : !a.detail.empty() ? a.detail
+                                        : std::string(mosquitto_strerror(a.code))) +
                    "), trying again";
         if (line != m_lastStatus && m_status)
             m_status(line);

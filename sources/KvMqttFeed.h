@@ -64,6 +64,7 @@ private:
         bool refused = false; // code is the broker's answer to connecting
         bool tooLong = false; // a payload beyond any sample's, not kept
         std::string why{};    // a lost connection's reason in the library's words
+        std::string detail{}; // what code means, read on the thread that met it (errno)
     };
     static void OnConnect(mosquitto*, void* self, int code);
     static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted);

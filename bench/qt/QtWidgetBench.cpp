@@ -41,8 +41,10 @@ struct Fixture {
     }
 };
 
+// The widget of the last run; it goes before the QApplication does.
+std::unique_ptr<Fixture> fixture;
+
 Fixture& Shared(long samples) {
-    static std::unique_ptr<Fixture> fixture;
     static long made = 0;
     if (!fixture || made != samples) {
         fixture.reset();
@@ -86,5 +88,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    fixture.reset();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // One step of user input before the window system has routed it: what a backend's native events
 // become and what the input driver's script is made of. Routing (target window, capture, double
@@ -121,3 +122,21 @@ HWND PlotviaBackendCaptureWindow();
 void PlotviaBackendReleaseCapture();
 // When the next timer falls due (on the backend's clock); false when no timer runs.
 bool PlotviaBackendNextTimerDue(DWORD* due);
+
+// ---- windows on a screen of several device pixels to a pixel (high DPI) -----------------------
+// The window system lays windows out in the screen's logical pixels. A backend shows a window
+// sharp on such a screen by having it drawn again at the screen's ratio; what the window drew
+// straight onto itself between its paints (a dragged scooter's ghost, a rubber band) is where its
+// back buffer differs from the pixels its paints left.
+//
+// Keeps, beside topLevel's back buffer, the pixels as its paints alone left them; false stops.
+void PlotviaBackendKeepPainted(HWND topLevel, bool keep);
+// The pixels kept for topLevel (the back buffer's size, 0x00RRGGBB), null when none are kept.
+// *paints (when given) counts the paints that went into the back buffer so far, kept or not.
+const std::uint32_t* PlotviaBackendPaintedPixels(HWND topLevel, unsigned* paints);
+// topLevel drawn again at `ratio` device pixels to a pixel, as a PNG of ratio x 96 dots per inch
+// draws it: the client area through the drawing device's vector page, the frame from the painted
+// pixels. *width and *height become ceil(window width x ratio) and ceil(height x ratio); pixels
+// gets that many words 0x00RRGGBB, row by row. False when the window is unknown or too large.
+bool PlotviaBackendDrawScaled(HWND topLevel, double ratio, std::vector<std::uint32_t>* pixels,
+                              int* width, int* height);

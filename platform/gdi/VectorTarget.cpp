@@ -56,7 +56,7 @@ long MarkerAt(const std::string& text, std::size_t at, std::size_t* end) {
     return index;
 }
 
-double OutputScale(VectorTarget::Format format, int unitsPerInch, int dotsPerInch) {
+double OutputScale(VectorTarget::Format format, int unitsPerInch, double dotsPerInch) {
     switch (format) {
     case VectorTarget::Format::Pdf:
     case VectorTarget::Format::Ps:
@@ -64,15 +64,15 @@ double OutputScale(VectorTarget::Format format, int unitsPerInch, int dotsPerInc
     case VectorTarget::Format::Svg:
         return 96.0 / unitsPerInch;
     default:
-        return double(dotsPerInch) / unitsPerInch;
+        return dotsPerInch / unitsPerInch;
     }
 }
 } // namespace
 
 VectorTarget::VectorTarget(Format format, double width, double height, int unitsPerInch,
-                           int dotsPerInch)
+                           double dotsPerInch)
     : format_(format), width_(width), height_(height), unitsPerInch_(std::max(unitsPerInch, 1)),
-      dotsPerInch_(std::max(dotsPerInch, 1)) {
+      dotsPerInch_(std::max(dotsPerInch, 1.0)) {
     if (!(width > 0) || !(height > 0))
         return;
     double scale = OutputScale(format, unitsPerInch_, dotsPerInch_);

@@ -22,8 +22,9 @@ public:
     // ---- construction ----
     // A page of width x height device units. dotsPerInch is the resolution of the output: the
     // pixels per inch of an image, and for a document the finest detail it keeps (a trend is
-    // reduced to what one such dot can show). A page cairo cannot make leaves the target not Ok.
-    VectorTarget(Format format, double width, double height, int unitsPerInch, int dotsPerInch);
+    // reduced to what one such dot can show); it need not be whole (an image for a screen of
+    // 1.25 device pixels to a pixel). A page cairo cannot make leaves the target not Ok.
+    VectorTarget(Format format, double width, double height, int unitsPerInch, double dotsPerInch);
     ~VectorTarget();
     VectorTarget(const VectorTarget&) = delete;
     VectorTarget& operator=(const VectorTarget&) = delete;
@@ -37,7 +38,7 @@ public:
     double Width() const { return width_; } // device units
     double Height() const { return height_; }
     int UnitsPerInch() const { return unitsPerInch_; }
-    double DotsPerUnit() const { return double(dotsPerInch_) / unitsPerInch_; }
+    double DotsPerUnit() const { return dotsPerInch_ / unitsPerInch_; }
     // The drawing context, its user space in device units (with no transformation of a device's
     // own on top: devices draw with the identity the target set up).
     cairo_t* Cairo() { return cr_; }
@@ -70,7 +71,8 @@ private:
 
     Format format_;
     double width_, height_;
-    int unitsPerInch_, dotsPerInch_;
+    int unitsPerInch_;
+    double dotsPerInch_;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     std::vector<std::uint8_t> bytes_;

@@ -2,8 +2,11 @@
 
 #include "platform/gdi/PixelSurface.h"
 #include "platform/sys/RectOps.h"
+#include "platform/win/Platform.h"
 #include "platform/win/WindowSystem.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -157,4 +160,76 @@ bool PlotviaBackendNextTimerDue(DWORD* due) {
     if (next && due)
         *due = *next;
     return next.has_value();
+}
+
+// ---- windows at a pixel ratio -------------------------------------------------------------------
+
+void PlotviaBackendKeepPainted(HWND topLevel, bool keep) {
+    WindowSystem& ws = WindowSystem::Get();
+    WindowRecord* w = ws.Find(topLevel);
+    if (!w || w->parent || topLevel == ws.desktop || !w->buffer || keep == (w->painted != nullptr))
+        return;
+    if (keep)
+        w->painted = std::make_unique<PixelSurface>(*w->buffer);
+    else
+        w->painted.reset();
+}
+
+const std::uint32_t* PlotviaBackendPaintedPixels(HWND topLevel, unsigned* paints) {
+    WindowSystem& ws = WindowSystem::Get();
+    WindowRecord* w = ws.Find(topLevel);
+    if (!w || w->parent || topLevel == ws.desktop)
+        return nullptr;
+    if (paints)
+        *paints = w->paints;
+    return w->painted ? w->painted->Data() : nullptr;
+}
+
+namespace {
+// The device pixels of `from` at `ratio`: each device pixel shows the pixel its centre falls in.
+void Upscale(const PixelSurface& from, double ratio, int width, int height,
+             std::vector<std::uint32_t>* to) {
+    std::vector<int> column(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        column[static_cast<std::size_t>(x)] =
+            std::min(from.Width() - 1, static_cast<int>((x + 0.5) / ratio));
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row =
+            from.Row(std::min(from.Height() - 1, static_cast<int>((y + 0.5) / ratio)));
+        std::uint32_t* out = to->data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x)
+            out[x] = row[column[static_cast<std::size_t>(x)]];
+    }
+}
+} // namespace
+
+bool PlotviaBackendDrawScaled(HWND topLevel, double ratio, std::vector<std::uint32_t>* pixels,
+                              int* width, int* height) {
+    WindowSystem& ws = WindowSystem::Get();
+    WindowRecord* w = ws.Find(topLevel);
+    if (!w || w->parent || topLevel == ws.desktop || !w->buffer || w->buffer->Empty() ||
+        !(ratio > 0) || !pixels || !width || !height)
+        return false;
+    ws.PaintAllPending();
+    const PixelSurface& frame = w->painted ? *w->painted : *w->buffer;
+    const int cx = static_cast<int>(std::ceil(frame.Width() * ratio - 1e-6));
+    const int cy = static_cast<int>(std::ceil(frame.Height() * ratio - 1e-6));
+    RECT area{};
+    GetClientRect(topLevel, &area);
+    PixelSurface client;
+    if (!IsRectEmpty(&area) && !DrawClientAt(topLevel, ratio * 96.0, &client))
+        return false;
+    pixels->resize(static_cast<std::size_t>(cx) * cy);
+    POINT origin = ws.ClientOriginOnScreen(topLevel);
+    const int left = static_cast<int>(std::lround((origin.x - w->rect.left) * ratio));
+    const int top = static_cast<int>(std::lround((origin.y - w->rect.top) * ratio));
+    if (left != 0 || top != 0 || client.Width() != cx || client.Height() != cy)
+        Upscale(frame, ratio, cx, cy, pixels);
+    const int across = std::min(client.Width(), cx - left);
+    for (int y = 0; across > 0 && y < client.Height() && top + y < cy; ++y)
+        std::copy_n(client.Row(y), across,
+                    pixels->data() + static_cast<std::size_t>(top + y) * cx + left);
+    *width = cx;
+    *height = cy;
+    return true;
 }

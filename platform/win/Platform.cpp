@@ -4,6 +4,7 @@
 
 #include "platform/gdi/GdiApi.h"
 #include "platform/gdi/PixelSurface.h"
+#include "platform/gdi/VectorTarget.h"
 #include "platform/sys/RectOps.h"
 #include "platform/sys/WideText.h"
 #include "platform/win/ExternalBackend.h"
@@ -186,6 +187,25 @@ DWORD GetScreenPixel(int x, int y) {
 
 PixelSurface CaptureScreen() {
     return ComposeScreen();
+}
+
+// A page of the client's size, one device unit to a screen pixel, rasterised at dpi.
+bool DrawClientAt(HWND hwnd, double dpi, PixelSurface* out, std::string* error) {
+    RECT client{};
+    if (!IsWindow(hwnd) || !GetClientRect(hwnd, &client) || client.right <= 0 ||
+        client.bottom <= 0) {
+        if (error != nullptr)
+            *error = "the chart's window is gone";
+        return false;
+    }
+    VectorTarget target(VectorTarget::Format::Image, client.right, client.bottom, 96, dpi);
+    HDC dc = CreateVectorDC(&target, false);
+    bool drawn = dc != nullptr && PrintWindow(hwnd, dc, PW_CLIENTONLY) != FALSE;
+    if (dc != nullptr)
+        DeleteDC(dc);
+    if (!drawn && error != nullptr)
+        *error = "the chart's window is gone";
+    return drawn && target.FinishImage(out, error);
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {

@@ -61,6 +61,11 @@ bool SaveScreenPng(const std::string& path);
 DWORD GetScreenPixel(int x, int y);
 // The whole screen as a person would see it, after painting what is pending.
 PixelSurface CaptureScreen();
+// The client area of hwnd drawn again through WM_PRINT on the drawing device's vector page, as
+// pixels at dpi dots per inch (which need not be whole): the screen's layout of 96 to the inch,
+// with every text, line and margin dpi / 96 times as many pixels each way and sharp. False with
+// the reason in *error when the window is gone or the picture cannot be made.
+bool DrawClientAt(HWND hwnd, double dpi, PixelSurface* out, std::string* error = nullptr);
 
 // ---- message boxes ----------------------------------------------------------------------------
 struct MessageBoxRecord {

@@ -45,7 +45,25 @@ void WindowSystem::ResizeBuffer(WindowRecord& w) {
         w.buffer = std::make_unique<PixelSurface>(cx, cy, fill);
     else
         w.buffer->Resize(cx, cy, fill);
+    if (w.painted)
+        *w.painted = *w.buffer;
     w.dirty = true;
+}
+
+// What a paint drew into `r` of the top-level buffer goes into the painted pixels too; the
+// children's areas in `keep` were put back as they were and keep their own painted pixels.
+void WindowSystem::KeepPainted(WindowRecord& top, const RECT& r,
+                               const std::vector<std::pair<RECT, std::vector<DWORD>>>& keep) {
+    ++top.paints;
+    if (!top.painted || IsRectEmpty(&r))
+        return;
+    std::vector<std::pair<RECT, std::vector<DWORD>>> kept;
+    for (const auto& [child, pixels] : keep)
+        kept.emplace_back(child, CopyPixels(*top.painted, child));
+    top.painted->CopyRect(*top.buffer, r.left, r.top, r.left, r.top, r.right - r.left,
+                          r.bottom - r.top);
+    for (const auto& [child, pixels] : kept)
+        PutPixels(*top.painted, child, pixels);
 }
 
 void WindowSystem::DrawFrame(WindowRecord& w) {
@@ -60,10 +78,14 @@ void WindowSystem::DrawFrame(WindowRecord& w) {
         IntersectRect(&limit, &limit, &parentClient);
     }
     DWORD color = PixelSurface::FromColorref(GetSysColor(COLOR_WINDOWFRAME));
+    PixelSurface* painted = Find(top)->painted.get();
     auto put = [&](int x, int y) {
         POINT p{x, y};
-        if (PtInRect(&limit, p))
-            s->SetPixel(x, y, color);
+        if (!PtInRect(&limit, p))
+            return;
+        s->SetPixel(x, y, color);
+        if (painted)
+            painted->SetPixel(x, y, color);
     };
     for (int x = r.left; x < r.right; ++x) {
         put(x, r.top);
@@ -75,6 +97,7 @@ void WindowSystem::DrawFrame(WindowRecord& w) {
     }
     w.frameDirty = false;
     Find(top)->dirty = true;
+    ++Find(top)->paints;
 }
 
 void WindowSystem::Invalidate(HWND hwnd, const RECT* rect, bool erase, UINT childMode) {
@@ -228,6 +251,8 @@ HDC WindowSystem::OpenDc(HWND hwnd, bool paint, const RECT* paintRect, bool whol
     DcRecord rec;
     rec.hwnd = hwnd;
     rec.paint = paint;
+    rec.painting = paint;
+    rec.clip = clip;
     if (paint && (w->style & WS_CLIPCHILDREN)) {
         for (HWND child : w->children) {
             RECT r = Offset(WindowRectOnScreen(child), off);
@@ -251,6 +276,8 @@ void WindowSystem::CloseDc(HDC hdc) {
             WindowRecord* top = Find(TopLevelOf(w->handle));
             for (auto& [r, pixels] : it->second.saved)
                 PutPixels(*top->buffer, r, pixels);
+            if (it->second.painting)
+                KeepPainted(*top, it->second.clip, it->second.saved);
             top->dirty = true;
             backend->Wake(); // what was drawn is still to be presented
         }
@@ -305,6 +332,7 @@ BOOL GetUpdateRect(HWND hwnd, RECT* out, BOOL erase) {
         *out = w->hasUpdate ? w->update : RECT{};
     if (erase && w->hasUpdate && w->erase) {
         HDC hdc = ws.OpenDc(hwnd, false, &w->update, false);
+        ws.dcs[hdc].painting = true;
         w->erase = !SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0);
         ws.CloseDc(hdc);
     }

@@ -50,6 +50,10 @@ struct WindowRecord {
     bool destroying = false;
     std::unique_ptr<PixelSurface> buffer; // top-level windows only: window rectangle in pixels
     bool dirty = false;                   // buffer changed since it was last presented
+    // Top-level windows whose backend asks for it: the buffer as the paints alone left it,
+    // without what was drawn straight onto the window between them (a dragged scooter's ghost).
+    std::unique_ptr<PixelSurface> painted;
+    unsigned paints = 0; // paints (and frames) that went into the buffer
 };
 
 struct TimerRecord {
@@ -72,6 +76,8 @@ struct ClickRecord {
 struct DcRecord {
     HWND hwnd = nullptr;
     bool paint = false;
+    bool painting = false; // a paint's device or its background's: what it draws is painted
+    RECT clip{};           // in the top-level buffer
     std::vector<std::pair<RECT, std::vector<DWORD>>> saved; // child pixels kept by WS_CLIPCHILDREN
 };
 
@@ -129,6 +135,8 @@ public:
     void CloseDc(HDC hdc);
     void DrawFrame(WindowRecord& w);
     void ResizeBuffer(WindowRecord& w);
+    void KeepPainted(WindowRecord& top, const RECT& r,
+                     const std::vector<std::pair<RECT, std::vector<DWORD>>>& keep);
 
     // ---- input (WinInput.cpp) ------------------------------------------------------------------
     std::optional<MSG> Route(const RawInput& in);

@@ -8,6 +8,7 @@ import re
 import subprocess
 import sys
 import textwrap
+from datetime import datetime, timezone
 
 import numpy as np
 import pytest
@@ -85,6 +86,20 @@ def test_ten_levels_are_the_most(day):
     assert day.zoom_level == 10
     day.unzoom(3)
     assert day.zoom_level == 7
+
+
+def test_every_level_down_to_below_a_millisecond_keeps_a_time_label(chart):
+    # Ten days, so the deepest levels show less than a millisecond.
+    chart.add_trend(START + np.array([0, 10 * 86400], "timedelta64[s]"), [1.0, 2.0], name="A")
+    for level in range(1, 11):
+        assert chart.zoom_area(45, 55)
+        start, stop = chart.time_range
+        labels = chart.describe()["time_axis"]["labels"]
+        texts = [label["text"] for label in labels]
+        assert texts and len(set(texts)) == len(texts), (level, texts)
+        for label in labels:  # each at the instant it reads
+            at = datetime.fromisoformat(label["time"]).astimezone(timezone.utc)
+            assert start <= np.datetime64(at.replace(tzinfo=None)) <= stop, (level, label)
 
 
 def test_a_band_selects_and_positions_come_as_instants(day):

@@ -67,6 +67,13 @@ TEST_F(ChartLiveTest, AFollowingChartMovesOnWithAppendedSamples) {
     VariantInit(&stop);
     scale->get_Stop(&stop);
     EXPECT_GE(stop.dblVal, 500.0) << "the value axis widened";
+    // The description counts what the window shows now, the appended samples among them.
+    long shown = 0;
+    for (int i = 0; i <= 602; ++i)
+        shown += kStart + i >= Seconds(from) && kStart + i <= Seconds(to);
+    const std::string counts =
+        "\"samples\": " + std::to_string(shown) + ", \"uncertain\": 0, \"bad\": 1";
+    EXPECT_NE(chart.describe().find(counts), std::string::npos) << counts << chart.describe();
 
     // A zoom pauses; appended samples leave the range alone until following resumes.
     EXPECT_TRUE(chart.zoom(plotvia::Area{.left = 10, .right = 60}));

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -47,19 +48,58 @@ struct Samples {
     }
 };
 
-// The widget's pixels as the screen gets them (its paint event) against the chart's picture.
+// The chart's picture as a host makes it: at ratio 1 its image(), at ratio r the PNG savePng
+// writes at r x 96 dots per inch.
+QImage OwnPicture(ChartWidget& widget) {
+    qreal ratio = widget.devicePixelRatioF();
+    if (ratio == 1) {
+        plotvia::Image own = widget.chart().image();
+        QImage picture(own.width, own.height, QImage::Format_RGB32);
+        for (int y = 0; y < own.height; ++y)
+            for (int x = 0; x < own.width; ++x)
+                picture.setPixel(x, y, own.pixel(x, y) | 0xFF000000u);
+        return picture;
+    }
+    static QTemporaryDir folder;
+    QString path = folder.filePath("chart.png");
+    widget.chart().savePng(path.toStdString(), qRound(ratio * 96));
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+// The widget's pixels as the screen gets them (its paint event) against the chart's own picture.
+// Where the widget ends inside a device pixel (561 pixels at 1.25 are 701.25 device pixels), the
+// picture covers that last one and Qt's pixmap of the widget leaves it out.
 bool ShowsChart(ChartWidget& widget) {
     QImage shown = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    plotvia::Image own = widget.chart().image();
-    if (shown.width() != own.width || shown.height() != own.height)
+    QImage own = OwnPicture(widget);
+    QSize overlap = shown.size().boundedTo(own.size());
+    if ((own.size() - overlap).width() > 1 || (own.size() - overlap).height() > 1 ||
+        shown.size() != overlap)
         return false;
-    for (int y = 0; y < own.height; ++y) {
+    for (int y = 0; y < overlap.height(); ++y) {
         auto* row = reinterpret_cast<const std::uint32_t*>(shown.constScanLine(y));
-        for (int x = 0; x < own.width; ++x)
-            if ((row[x] & 0xFFFFFFu) != own.pixel(x, y))
+        auto* ownRow = reinterpret_cast<const std::uint32_t*>(own.constScanLine(y));
+        for (int x = 0; x < overlap.width(); ++x)
+            if ((row[x] & 0xFFFFFFu) != (ownRow[x] & 0xFFFFFFu))
                 return false;
     }
     return true;
+}
+
+QSize DeviceSize(const QWidget& widget) {
+    qreal ratio = widget.devicePixelRatioF();
+    return QSize(static_cast<int>(std::ceil(widget.width() * ratio - 1e-6)),
+                 static_cast<int>(std::ceil(widget.height() * ratio - 1e-6)));
+}
+
+// The box around the device pixels where two pictures of one size differ; empty when none do.
+QRect Changed(const QImage& before, const QImage& after) {
+    QRect box;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
 }
 
 class Widget : public ::testing::Test {
@@ -103,16 +143,54 @@ TEST_F(Widget, PaintsTheChartsOwnPictureWithItsData) {
     EXPECT_GT(colors.size(), 8u);
 }
 
-// At the screen's pixel ratio (2 in the run with QT_SCALE_FACTOR=2): the chart fills the
-// widget's device pixels, and positions come back in the widget's own coordinates.
-TEST_F(Widget, PaintsAtTheScreensPixelRatio) {
+// At the screen's pixel ratio (2, 1.5 and 1.25 in the runs with QT_SCALE_FACTOR): the chart is
+// laid out in the widget's own pixels, as a chart of that size is at ratio 1, and drawn at the
+// ratio, as savePng draws it at that resolution (ShowsChart): its texts, lines and margins keep
+// the size of the rest of the interface and are sharp.
+TEST_F(Widget, DrawsAtTheScreensPixelRatioWithTheLayoutOfRatioOne) {
     qreal ratio = widget->devicePixelRatioF();
     QImage shown = widget->picture();
     EXPECT_EQ(shown.devicePixelRatio(), ratio);
-    EXPECT_EQ(shown.size(), widget->size() * ratio);
-    EXPECT_EQ(widget->chart().size(),
-              std::make_pair(qRound(widget->width() * ratio), qRound(widget->height() * ratio)));
+    EXPECT_EQ(shown.size(), DeviceSize(*widget));
+    EXPECT_EQ(widget->chart().size(), std::make_pair(widget->width(), widget->height()));
     EXPECT_TRUE(ShowsChart(*widget));
+    plotvia::Chart fresh(widget->width(), widget->height());
+    fresh.addTrend(samples.times, samples.values, {.name = "TI101", .unit = "degC"});
+    EXPECT_EQ(fresh.image().pixels, widget->chart().image().pixels);
+}
+
+// While a rubber band is dragged, the widget shows it from the press to the mouse, in the
+// widget's coordinates at any pixel ratio; once it is let go the zoomed chart shows.
+TEST_F(Widget, ARubberBandShowsWhereTheMouseDragsIt) {
+    QImage before = widget->picture();
+    qreal ratio = widget->devicePixelRatioF();
+    QPoint from(150, 100), to(300, 220);
+    QRect band;
+    bool released = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer ticker;
+    // The button goes up once the band showed, or after a while when it never does.
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (PlotviaBackendCaptureWindow() == nullptr || released)
+            return;
+        band = Changed(before, widget->picture());
+        if (band.isEmpty() && clock.elapsed() < 3000)
+            return;
+        released = true;
+        QTest::mouseRelease(widget.get(), Qt::LeftButton, {}, to);
+    });
+    ticker.start(5);
+    QTest::mousePress(widget.get(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(widget.get(), to);
+    ASSERT_TRUE(WaitFor([&] { return widget->chart().zoomLevel() == 1; }));
+    ASSERT_FALSE(band.isEmpty());
+    QRectF expected(QPointF(from) * ratio, QPointF(to) * ratio);
+    EXPECT_LE(std::abs(band.left() - expected.left()), 2 * ratio) << band.left();
+    EXPECT_LE(std::abs(band.top() - expected.top()), 2 * ratio) << band.top();
+    EXPECT_LE(std::abs(band.right() - expected.right()), 2 * ratio) << band.right();
+    EXPECT_LE(std::abs(band.bottom() - expected.bottom()), 2 * ratio) << band.bottom();
+    EXPECT_TRUE(WaitFor([this] { return ShowsChart(*widget); }));
 }
 
 TEST_F(Widget, DoubleClickAddsAScooterAndTellsWhere) {
@@ -176,13 +254,11 @@ TEST(TwoWidgets, KeysReachTheChartTheyAreTypedInto) {
 
 // A new size lays the chart out again: the widget then shows what a chart made at that size shows.
 TEST_F(Widget, AResizeLaysTheChartOutAgain) {
-    widget->resize(560, 360);
-    int ratio = qRound(widget->devicePixelRatioF());
-    QSize device(560 * ratio, 360 * ratio);
-    ASSERT_TRUE(WaitFor([&] { return widget->picture().size() == device; }));
-    EXPECT_EQ(widget->chart().size(), std::make_pair(device.width(), device.height()));
+    widget->resize(561, 359);
+    ASSERT_TRUE(WaitFor([&] { return widget->picture().size() == DeviceSize(*widget); }));
+    EXPECT_EQ(widget->chart().size(), std::make_pair(561, 359));
     ASSERT_TRUE(WaitFor([this] { return ShowsChart(*widget); }));
-    plotvia::Chart fresh(device.width(), device.height());
+    plotvia::Chart fresh(561, 359);
     fresh.addTrend(samples.times, samples.values, {.name = "TI101", .unit = "degC"});
     EXPECT_EQ(fresh.image().pixels, widget->chart().image().pixels);
 }

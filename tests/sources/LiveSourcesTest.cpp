@@ -359,6 +359,17 @@ TEST_F(MqttFeedTest, ABrokerThatGoesAwayAndComesBackLeavesAGap) {
     EXPECT_NE(status[1].find("no connection"), std::string::npos);
 }
 
+// Nothing listens on the port: the status says what the system said to the network thread.
+TEST_F(MqttFeedTest, NoBrokerOnThePortIsSaidInTheSystemsWords) {
+    MqttBroker none; // a free port, the broker not started
+    std::vector<std::string> status;
+    KvMqttFeed feed(Url(none.Port()), {});
+    feed.SetStatusSink([&](const std::string& s) { status.push_back(s); });
+    ASSERT_TRUE(feed.Start()) << feed.Error();
+    ASSERT_TRUE(PollUntil(feed, [&] { return !status.empty(); }));
+    EXPECT_NE(status[0].find("(Connection refused)"), std::string::npos) << status[0];
+}
+
 // A broker that wants a user: the password reaches it, and no status line ever shows it.
 TEST_F(MqttFeedTest, AUserAndPasswordAreSentAndNeverShown) {
     MqttBroker probe; // for its folder

@@ -99,6 +99,20 @@ TEST_F(DescribeTest, TimeLabelsAreRoundInEveryZoneRangeAndSize) {
             }
 }
 
+// A given range on a plot too narrow for the gridlines' usual spacing still gets round labels
+// (here every second day), not its two ends to the millisecond.
+TEST_F(DescribeTest, ANarrowChartLabelsAGivenRangeOnRoundInstants) {
+    const double first = 1774000000, last = first + 16 * 86400;
+    for (const char* size : {"320x200", "400x200"}) {
+        const DescribedTimeAxis axis =
+            ReadTimeAxis(Describe(first, last,
+                                  {"--utc", "--size", size, "--from", "2026-03-24T14:20:59.772Z",
+                                   "--to", "2026-04-04T12:16:28.579Z"}));
+        ExpectTrueAxis(axis, "UTC", size);
+        EXPECT_GE(axis.labels.size(), 3u) << size;
+    }
+}
+
 // The week across the autumn change in Berlin: a label at every local midnight, once each, the
 // data's last day included, as in UTC; hours after the change stay on the round hours.
 TEST_F(DescribeTest, TheAutumnWeekInBerlinReadsAsInUtc) {

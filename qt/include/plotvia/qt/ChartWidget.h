@@ -6,11 +6,13 @@
 //     widget->chart().addTrend(times, values, {.name = "TI101", .unit = "degC"});
 //     QObject::connect(widget, &plotvia::qt::ChartWidget::zoomChanged, ...);
 //
-// The widget paints the chart at the screen's device pixel ratio and hands it the mouse, the
-// wheel, the keyboard, the focus and its size, so that a person works it as in `plotvia view`:
-// a double click adds a scooter (a cursor line with every trend's value), dragging it moves it,
-// a drag over the plot zooms in, u or Backspace unzooms one level and Home every level, and tool
-// tips show where the chart has them. The chart's timers run on Qt's clock and its drag and zoom
+// The chart is laid out in the widget's own (logical) pixels and drawn at the screen's device
+// pixel ratio: on a high-DPI screen its texts, lines and margins have the size of the rest of the
+// Qt interface and are sharp. The widget hands the chart the mouse, the wheel, the keyboard, the
+// focus and its size, so that a person works it as in `plotvia view`: a double click adds a
+// scooter (a cursor line with every trend's value), dragging it moves it, a drag over the plot
+// zooms in, u or Backspace unzooms one level and Home every level, and tool tips show where the
+// chart has them. The chart's timers run on Qt's clock and its drag and zoom
 // loops inside Qt's event loop: the application's timers, paints and other widgets go on.
 //
 // The chart's events come as Qt signals; the chart's own callbacks (chart().onZoomChanged ...)
@@ -45,11 +47,12 @@ public:
 
     // ---- the chart ----------------------------------------------------------------------------
     // The chart the widget shows: trends, time range, zoom, scooters, pictures. Its size is the
-    // widget's in device pixels and follows it.
+    // widget's and follows it; its image() has a pixel to each of the widget's pixels.
     Chart& chart();
     const Chart& chart() const;
-    // The picture the widget paints: the chart's pixels at the widget's device pixel ratio; null
-    // before the chart first painted.
+    // The picture the widget paints, in device pixels at the widget's device pixel ratio: at
+    // ratio 1 the chart's image(), at ratio r the chart drawn as savePng(path, r x 96) draws it;
+    // null before the chart first painted.
     QImage picture() const;
 
     QSize sizeHint() const override;

@@ -81,6 +81,10 @@ bool KvTableSampleSource::Read(const View& view) {
             records.push_back(s);
     } else if (view.columns.empty()) {
         read = m_reader->ReadAll(m_tag, view.from, view.to, m_gaps, records, error, &breaks);
+        if (read && m_rangeOnly)
+            std::erase_if(records, [&](const tagSampleStruct& r) {
+                return r.time < view.from || r.time > view.to;
+            });
     } else {
         read = m_reader->ReadReduced(m_tag, view.from, view.to, view.columns, m_gaps, records,
                                      error, &breaks);

@@ -42,6 +42,9 @@ public:
     void SetUnit(std::u16string unit) { m_memory->SetUnit(std::move(unit)); }
     // Outages break the line (KvTableReader::Gaps); none unless set.
     void SetGaps(const KvGapBreaker::Rule& gaps) { m_gaps = gaps; }
+    // Without the nearest sample on either side of the range, which a line reaches the plot's
+    // edges through: the samples of an xy chart or a histogram are those of the range alone.
+    void SetRangeOnly(bool rangeOnly) { m_rangeOnly = rangeOnly; }
 
     // ---- reading -----------------------------------------------------------------------------
     // Holds the samples of view (empty columns: every sample from..to), read from the table
@@ -117,6 +120,7 @@ private:
     LONGLONG m_from;
     LONGLONG m_to;
     bool m_deferred = false;
+    bool m_rangeOnly = false;
     LONG m_overview = 0;
     bool m_viewed = false; // a view was asked for
     KvGapBreaker::Rule m_gaps;

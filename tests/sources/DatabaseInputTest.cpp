@@ -218,6 +218,9 @@ TEST_F(DatabaseInputTest, TablesDrawTheCsvFilesPicture) {
         // A row and the outage after it: the tag's typical interval is not the outage's.
         {"one row before an outage",
          {"--from", "2026-01-03T07:33:19", "--to", "2026-01-03T09:00:00"}},
+        // A histogram counts the rows of the range alone, not the nearest on either side.
+        {"a histogram of a part",
+         {"--chart", "histogram", "--from", "2026-01-02T00:00:01", "--to", "2026-01-02T00:00:09"}},
         // No row between from and to, but the line across them.
         {"between two rows",
          {"--from", "2026-01-01T00:10:00.500", "--to", "2026-01-01T00:10:01.500"}},
@@ -311,7 +314,7 @@ TEST_F(DatabaseInputTest, WhatIsWrongEndsWithStatus2AndTheDatabasesMessage) {
         {"an empty range",
          {Postgres(), "--table", "samples", "--utc", "--from", "2027-01-01", "--to", "2027-01-02"},
          "no samples of FI301, PI201, TI101 between 2027-01-01 00:00 and 2027-01-02 00:00; the "
-         "data span 2026-01-01 00:00 to 2026-01-08 23:11"},
+         "data span 2026-01-01 00:00:02 to 2026-01-08 23:11:08"},
         {"a range inside an outage",
          {Sqlite(), "--table", "wide", "--utc", "--from", "2026-01-03T08:00", "--to",
           "2026-01-03T09:00"},
@@ -319,7 +322,11 @@ TEST_F(DatabaseInputTest, WhatIsWrongEndsWithStatus2AndTheDatabasesMessage) {
         {"nothing but bad rows",
          {Sqlite(), "--table", "samples", "--tags", "TI101", "--utc", "--from",
           "2026-01-05T07:00:20", "--to", "2026-01-05T07:01:00"},
-         "no samples of TI101 between 2026-01-05 07:00 and 2026-01-05 07:01"},
+         "no samples of TI101 between 2026-01-05 07:00:20 and 2026-01-05 07:01"},
+        {"a histogram between two rows",
+         {Sqlite(), "--table", "samples", "--chart", "histogram", "--utc", "--from",
+          "2026-01-01T00:10:00.500", "--to", "2026-01-01T00:10:01.500"},
+         "no samples of FI301, PI201, TI101 between 2026-01-01 00:10:00 and 2026-01-01 00:10:01"},
         {"a tag the table lacks",
          {Postgres(), "--table", "samples", "--tags", "PI201,TI10"},
          "did you mean \"TI101\"? the tags are FI301, PI201, TI101"},

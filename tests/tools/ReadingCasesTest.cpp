@@ -166,6 +166,13 @@ TEST_F(ReadingCasesTest, EachCaseDrawsOrSaysWhatIsWrong) {
          p + "week.csv:1: unknown column \"TI10\"; did you mean \"TI101\"? the columns are "
              "TI101, PI201\n",
          {}},
+        // Between two samples a line crosses the range; a histogram has nothing to count.
+        {"week.csv",
+         "--chart histogram --from 2026-10-22 --to 2026-10-23",
+         2,
+         p + "no samples of TI101, PI201 between 2026-10-22 00:00 and 2026-10-23 00:00; the data "
+             "span 2026-10-21 00:00 to 2026-10-28 00:00\n",
+         {}},
         {"week.csv", "--tag TI101", 2, p + "unknown option --tag; did you mean --tags?\n", {}},
         {"week.csv",
          "--size 100x50",

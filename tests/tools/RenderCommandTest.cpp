@@ -334,8 +334,8 @@ TEST_F(RenderCommandTest, FarTimeRangesRenderOrFailCleanly) {
         // A range without a sample of the data is no chart, and says where the data are.
         {{good, "--from", "1601-01-01", "--to", "1601-01-01T00:00:01", "--markers", "square"},
          RenderCommand::kBadInput,
-         "no samples of TI101, PI201 between 1601-01-01 00:00 and 1601-01-01 00:00; the data "
-         "span 2026-03-02 00:00 to 2026-03-02 00:00"},
+         "no samples of TI101, PI201 between 1601-01-01 00:00 and 1601-01-01 00:00:01; the data "
+         "span 2026-03-02 00:00 to 2026-03-02 00:00:04"},
         {{good, "--from", "9000-01-01", "--to", "9000-01-02", "--markers", "star"},
          RenderCommand::kBadInput,
          "no samples of TI101, PI201 between 9000-01-01 00:00 and 9000-01-02 00:00"},

@@ -170,9 +170,10 @@ bool ChartSetup::LoadData() {
 
 namespace {
 
-// Whether a tag shows anything from .. to: a sample with a value there, or a line across that
-// no outage breaks (gap: the spacing beyond which one does, 0 for none).
-bool Draws(const KvSampleRecords& records, LONGLONG from, LONGLONG to, LONGLONG gap) {
+// Whether a tag shows anything from .. to: a sample with a value there, or on a chart over time
+// a line across that no outage breaks (gap: the spacing beyond which one does, 0 for none).
+bool Draws(const KvSampleRecords& records, LONGLONG from, LONGLONG to, bool overTime,
+           LONGLONG gap) {
     const tagSampleStruct* before = nullptr;
     for (const tagSampleStruct& r : records) {
         if (r.time >= from && r.time <= to && r.isValid)
@@ -180,7 +181,7 @@ bool Draws(const KvSampleRecords& records, LONGLONG from, LONGLONG to, LONGLONG 
         if (r.time < from)
             before = &r;
         else if (r.time > to) // the first one after the range
-            return before != nullptr && before->isValid && r.isValid &&
+            return overTime && before != nullptr && before->isValid && r.isValid &&
                    (gap <= 0 || r.time - before->time <= gap);
     }
     return false;
@@ -198,9 +199,12 @@ std::string Names(const std::vector<KvTagSamples>& tags) {
 
 } // namespace
 
+// To the minute, or to the second where the time has seconds (a --from of 00:00:05).
 std::string ChartSetup::TimeText(LONGLONG time) const {
     std::u16string text;
-    KvTimeFormat::Write(time, u"%Y-%m-%d %H:%M", m_options.zone, text);
+    const bool seconds = time % (60 * KV_TICKS_PER_SECOND) != 0;
+    KvTimeFormat::Write(time, seconds ? u"%Y-%m-%d %H:%M:%S" : u"%Y-%m-%d %H:%M", m_options.zone,
+                        text);
     return Utf8FromWide(text);
 }
 
@@ -210,7 +214,7 @@ bool ChartSetup::SomethingToDraw(LONGLONG dataFirst, LONGLONG dataLast) {
     const bool overTime = !m_options.xyChart && !m_options.histogramChart;
     if (std::any_of(m_tags.begin(), m_tags.end(), [&](const KvTagSamples& tag) {
             const LONGLONG gap = overTime ? TrendGaps::Threshold(tag.records, m_options.gaps) : 0;
-            return Draws(tag.records, from, to, gap);
+            return Draws(tag.records, from, to, overTime, gap);
         })) {
         return true;
     }

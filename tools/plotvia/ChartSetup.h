@@ -95,6 +95,8 @@ private:
     // Whether tag i of a table shows anything in the range its summary covers: a drawn sample
     // there, or a line across the range between drawn samples no outage parts.
     bool TableTagDraws(const KvTableReader::Summary& summary, const KvGapBreaker::Rule& gaps) const;
+    // The range of a table tag's values as an xy chart or a histogram reads them (TableSetup.cpp).
+    bool RangeOfValues(KvTableSampleSource& source, KvTagSamples& tag);
     // A table tag's outage rule for the range its summary covers (TableSetup.cpp).
     bool TableGaps(const KvTableLayout::Tag& tag, const KvTableReader::Summary& shown,
                    KvGapBreaker::Rule& gaps);

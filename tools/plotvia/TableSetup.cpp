@@ -10,6 +10,7 @@
 #include "sources/KvTableUrl.h"
 
 #include <algorithm>
+#include <cfloat>
 
 ChartSetup::ChartSetup(const RenderOptions& options)
     : m_options(options), m_layout(options), m_dataName(KvTableUrl::Redacted(options.dataPath)) {}
@@ -127,6 +128,9 @@ bool ChartSetup::LoadTable() {
             return false;
         source->SetGaps(gaps);
         source->SetDeferred(overTime);
+        source->SetRangeOnly(!overTime);
+        if (!overTime && !RangeOfValues(*source, m_tags.back()))
+            return false;
         draws = draws || TableTagDraws(summaries[i], gaps);
     }
     if (!draws) {
@@ -134,6 +138,24 @@ bool ChartSetup::LoadTable() {
         m_error = m_table->Where() + ": " + m_error;
     }
     return draws;
+}
+
+// An xy chart or a histogram reads every row of the range at once: its values' range is theirs,
+// without the nearest row on either side that the summary's range takes in for a line.
+bool ChartSetup::RangeOfValues(KvTableSampleSource& source, KvTagSamples& tag) {
+    const KvSampleRecords& records = source.Records();
+    if (!source.LastError().empty()) {
+        m_error = source.LastError();
+        return false;
+    }
+    tag.minValue = DBL_MAX;
+    tag.maxValue = -DBL_MAX;
+    for (const tagSampleStruct& r : records)
+        if (r.isValid) {
+            tag.minValue = std::min(tag.minValue, r.value.dblVal);
+            tag.maxValue = std::max(tag.maxValue, r.value.dblVal);
+        }
+    return true;
 }
 
 // The typical interval comes from the rows shown. A range with fewer than two of them has no
@@ -159,8 +181,9 @@ bool ChartSetup::TableTagDraws(const KvTableReader::Summary& summary,
     const KvQuality::Convention convention = m_table->Convention();
     if (summary.In(convention).good > 0)
         return true;
-    if (!summary.hasBefore || !summary.hasAfter || !summary.beforeRaw.hasValue ||
-        !summary.afterRaw.hasValue)
+    // Only a line over time crosses the range between samples outside it.
+    if (m_options.xyChart || m_options.histogramChart || !summary.hasBefore || !summary.hasAfter ||
+        !summary.beforeRaw.hasValue || !summary.afterRaw.hasValue)
         return false;
     // The nearest samples outside the range, marked in the convention the summaries decided.
     tagSampleStruct before = summary.before, after = summary.after;

@@ -2,6 +2,7 @@
 
 #include "platform/sys/WideText.h"
 #include "platform/win/WinUser.h"
+#include "plotvia/IKvAxisTicks.h"
 #include "plotvia/OleAuto.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
@@ -17,6 +18,8 @@ constexpr int kRowGap = 4;                    // between legend rows, and below 
 constexpr int kBoxRoom = 6;                   // around a scooter's time box
 constexpr int kCornerGap = 3;                 // between the corner date and the plot
 constexpr int kMostOfHeight = 3;              // the band takes at most a third of the chart
+constexpr int kNoteRoom = 8;                  // beside a note in a corner right of the plot
+constexpr int kMostNoteWidth = 15;            // percent of the chart a right margin takes at most
 
 } // namespace
 
@@ -59,10 +62,10 @@ HRESULT ChartLabels::Apply(IKvPlotvia* chart, std::vector<Placed>& placed) {
     const int all = (title.empty() ? 0 : 1) + band.rows;
     band.above = (all + 1) / 2;
     band.height = all == 0 ? top : 4 + 2 * band.above * band.pitch + band.box;
-    if (band.height > top)
-        hr = chart->SetMargins(left, right, band.height, bottom);
-    else
-        band.height = top;
+    const LONG noted = std::max(right, RightNoteRoom(chart, client.right - client.left));
+    if (band.height > top || noted > right)
+        hr = chart->SetMargins(left, noted, std::max<LONG>(band.height, top), bottom);
+    band.height = std::max<LONG>(band.height, top);
     const Target target{notes.Get(), placed};
     if (SUCCEEDED(hr))
         hr = AddTitle(target, band);
@@ -152,6 +155,24 @@ HRESULT ChartLabels::AddRows(const Target& target) const {
             break;
     }
     return hr;
+}
+
+// A note centred in the top-right or bottom-right corner is as wide as its text, beside the
+// plot and the time axis's last label: the right margin widens to hold it, as the control widens
+// it for the right area, up to the same share of the chart.
+LONG ChartLabels::RightNoteRoom(IKvPlotvia* chart, LONG chartWidth) const {
+    auto ticks = PlotviaPtr<IKvAxisTicks>::Query(chart);
+    LONG room = 0;
+    for (const AnnotationFile::Row& row : rows) {
+        if (!ticks || (row.area != kvcTopRight && row.area != kvcBottomRight))
+            continue;
+        BSTR text = SysAllocString(WideFromUtf8(row.text).c_str());
+        LONG width = 0;
+        if (SUCCEEDED(ticks->GetTextWidth(text, &width)))
+            room = std::max(room, width + kNoteRoom);
+        SysFreeString(text);
+    }
+    return std::min(room, chartWidth * kMostNoteWidth / 100);
 }
 
 // The corner left of the time labels and under the value axes: the labels' day, once, ending a

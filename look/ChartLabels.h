@@ -63,6 +63,8 @@ private:
     HRESULT AddTitle(const Target& target, const Band& band) const;
     HRESULT AddLegend(IKvPlotvia* chart, const Target& target, const Band& band) const;
     HRESULT AddRows(const Target& target) const;
+    // The right margin the notes of the corners right of the plot need to be read whole.
+    LONG RightNoteRoom(IKvPlotvia* chart, LONG chartWidth) const;
     HRESULT AddDate(const Target& target, LONG left) const;
     static HRESULT AddText(const Target& target, const std::string& text, double x, double y,
                            kvcChartAreaEnum area, OLE_COLOR color, kvcAlignEnum alignment);

@@ -588,8 +588,35 @@ void VectorPainter::DrawShape(Shape shape, const Box& box, i64 cw, i64 ch) {
 void VectorPainter::FillBox(const Box& box, int rop) {
     if (empty_ || box.r <= box.l || box.b <= box.t || !BrushSource(rop))
         return;
-    ShapePath(Shape::Rect, double(box.l), double(box.t), double(box.r), double(box.b), 0, 0);
+    double l = double(box.l), t = double(box.t), r = double(box.r), b = double(box.b);
+    if (!target_.IsDocument())
+        SnapToDots(&l, &t, &r, &b);
+    ShapePath(Shape::Rect, l, t, r, b, 0, 0);
     cairo_fill(target_.Cairo());
+}
+
+// A picture of a resolution that is no whole multiple of the device's puts the edges of a box
+// inside output pixels; boxes that meet (the bands of a gradient) would each cover such a pixel
+// in part and let the background show through between them. Their edges go to the nearest
+// output pixel's edge instead, so that boxes which meet share it. A box thinner than an output
+// pixel (a picture coarser than the screen) keeps its edges.
+void VectorPainter::SnapToDots(double* l, double* t, double* r, double* b) const {
+    cairo_t* cr = target_.Cairo();
+    double x0 = *l, y0 = *t, x1 = *r, y1 = *b;
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    x0 = std::round(x0);
+    y0 = std::round(y0);
+    x1 = std::round(x1);
+    y1 = std::round(y1);
+    if (x0 == x1 || y0 == y1)
+        return;
+    cairo_device_to_user(cr, &x0, &y0);
+    cairo_device_to_user(cr, &x1, &y1);
+    *l = x0;
+    *t = y0;
+    *r = x1;
+    *b = y1;
 }
 
 void VectorPainter::SetPixel(i64 x, i64 y, std::uint32_t rgb) {

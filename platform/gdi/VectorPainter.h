@@ -69,6 +69,7 @@ private:
     void Stroke();
     void StrokeStyle();
     void ShapePath(Shape shape, double l, double t, double r, double b, double cw, double ch);
+    void SnapToDots(double* l, double* t, double* r, double* b) const;
     void DrawSvgText(const Text& run, double width);
 
     DeviceContext& dc_;

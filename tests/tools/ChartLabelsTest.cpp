@@ -209,3 +209,23 @@ TEST_F(ChartLabelsTest, TheTitleAndTheAnnotationsLandWhereAsked) {
     EXPECT_TRUE(HasDark(labelled, RECT{0, 0, 40, top - 2})) << "the corner of the taller band";
     EXPECT_GT(top, plainTop) << "a title gets a little more room above the plot";
 }
+
+// A note in a corner right of the plot widens the right margin to be read whole, clear of the
+// chart's edge and of the plot.
+TEST_F(ChartLabelsTest, ANoteRightOfThePlotIsReadWhole) {
+    Chart({"--no-legend"});
+    const LONG plainRight = right;
+    for (const char* area : {"bottom-right", "top-right"}) {
+        SCOPED_TRACE(area);
+        const std::string notes =
+            Write("notes.csv", std::string(area) + ",50,50,\"UTC, all day\"\n");
+        PixelSurface s = Chart({"--no-legend", "--annotate", notes});
+        EXPECT_GT(right, plainRight);
+        const bool low = std::string(area) == "bottom-right";
+        const RECT corner{W - right, low ? H - bottom : 0, W, low ? H : top};
+        EXPECT_TRUE(HasDark(s, corner));
+        EXPECT_FALSE(HasDark(s, RECT{W - 3, corner.top, W, corner.bottom})) << "cut at the edge";
+        EXPECT_FALSE(HasDark(s, RECT{W - right, corner.top, W - right + 3, corner.bottom}))
+            << "into the plot's side";
+    }
+}

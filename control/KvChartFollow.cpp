@@ -190,13 +190,16 @@ void KvChartFollow::MoveTo(LONGLONG end) {
         offsets.push_back(trends->GetAt(i)->GetTimeScale()->GetStartFileTime() -
                           time->GetStartFileTime());
     const bool resized = time->GetStopFileTime() - time->GetStartFileTime() != m_window;
+    // A range off the steps (the layout's own, before the first step) moves by a part of a
+    // logical unit, which re-maps the points with a rounding as well.
+    const bool offStep = (to - time->GetStopFileTime()) % Quantum() != 0;
     time->SetFileTimeRange(from, to);
     for (int i = 0; i < trends->GetCount() && i < static_cast<int>(offsets.size()); ++i) {
         KvTrend* trend = trends->GetAt(i);
         trend->GetTimeScale()->SetFileTimeRange(from + offsets[i], to + offsets[i]);
         // A new width re-maps the points with a rounding a fresh build does not make; from here
         // on the steps keep them exact.
-        if (resized)
+        if (resized || offStep)
             trend->GetTimePlot().RebuildPlot();
     }
     m_moving = false;

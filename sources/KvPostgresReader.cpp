@@ -3,6 +3,7 @@
 #include "sources/KvColumnReducer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <thread>
 
@@ -208,7 +209,8 @@ std::string KvPostgresReader::Within(const Tag& tag, std::vector<Value>& params,
 }
 
 std::string KvPostgresReader::SpansSql(const std::vector<Span>& spans, std::size_t first,
-                                       std::size_t end, std::vector<Value>& params) {
+                                       std::size_t end, std::vector<Value>& params,
+                                       const std::string& alias) {
     std::vector<Value> los, his;
     for (std::size_t k = first; k < end; ++k) {
         los.push_back(spans[k].lo);
@@ -219,64 +221,296 @@ std::string KvPostgresReader::SpansSql(const std::vector<Span>& spans, std::size
     const std::string type = TimeType() + "[]";
     return "FROM unnest(CAST(" + Connection().Placeholder(static_cast<int>(params.size()) - 1) +
            " AS " + type + "), CAST(" + Connection().Placeholder(static_cast<int>(params.size())) +
-           " AS " + type + ")) WITH ORDINALITY AS b(lo, hi, k)";
+           " AS " + type + ")) WITH ORDINALITY AS " + alias + "(lo, hi, k)";
 }
 
-double KvPostgresReader::CalmBucket(const std::vector<LONGLONG>& starts,
-                                    const KvGapBreaker::Rule& gaps) {
+long long KvPostgresReader::CalmBucket(const std::vector<LONGLONG>& starts,
+                                       const KvGapBreaker::Rule& gaps) {
     using K = KvTimeColumn::Kind;
     const K kind = TimeColumn().GetKind();
     if (!gaps.Active() || (kind != K::Instant && kind != K::Wall) || starts.size() < 2)
         return 0;
-    // Rows in neighbouring buckets lie less than two buckets apart; the margin takes in the
-    // server's rounding of the sub-spans' bounds to microseconds.
-    const double threshold = static_cast<double>(gaps.threshold) / 1e7;
-    const double bucket = threshold / 2 * (1 - 1e-9) - 2e-6;
-    if (bucket < 1e-3)
+    // Rows in neighbouring buckets lie at most two buckets apart (and a rounding of the server's
+    // seconds): under the threshold.
+    const long long bucket = (gaps.threshold / 10 - 4) / 2; // microseconds
+    if (bucket < 1000)
         return 0;
     const double n = static_cast<double>(starts.size());
-    const double seconds = static_cast<double>(starts.back() - starts.front()) / 1e7 * n / (n - 1);
-    return seconds / (bucket * kBucketsPerPart) <= kMostParts ? bucket : 0;
+    const double micro = static_cast<double>(starts.back() - starts.front()) / 10 * n / (n - 1);
+    return micro / static_cast<double>(bucket * kBucketsPerPart) <= kMostParts ? bucket : 0;
 }
 
-// Every span in sub-spans of kBucketsPerPart buckets: each sub-span's figures and the buckets
-// its rows fall in, as bits. A span is calm when the bits of each sub-span run without a hole
-// and each sub-span with rows begins in the bucket after the one the previous ended in (or in
-// that one): then no two of its rows lie two buckets apart, less than the threshold.
-std::string KvPostgresReader::CalmSql(const Tag& tag, const std::string& from, double bucket,
-                                      std::vector<Value>& params) {
-    params.push_back(Value::Real(bucket));
-    const std::string w = "CAST(" + Connection().Placeholder(static_cast<int>(params.size())) +
-                          " AS double precision)";
-    const std::string n = std::to_string(kBucketsPerPart);
+std::string KvPostgresReader::PartBound(const std::string& j, const std::string& bucket) const {
+    return "b.lo + (" + std::to_string(kBucketsPerPart) + " * " + j + " * " + bucket +
+           ") * interval '1 microsecond'";
+}
+
+std::string KvPostgresReader::PartWithin(const Tag& tag, std::vector<Value>& params,
+                                         const std::string& bucket, const std::string& lo,
+                                         const std::string& hi) {
+    return Within(tag, params, "greatest(" + PartBound("b.j", bucket) + lo + ")",
+                  "least(b.hi" + hi + ", " + PartBound("(b.j + 1)", bucket) + ")");
+}
+
+std::string KvPostgresReader::FiguresSql(const Tag& tag) const {
     const std::string good = GoodSql(tag), value = ValueSql(tag);
-    const std::string seconds = "date_part('epoch', " + TimeSql() + " - b.lo)";
-    const std::string at = "b.lo + (" + n + " * p.j * " + w + ") * interval '1 second'";
-    const std::string next = "b.lo + (" + n + " * (p.j + 1) * " + w + ") * interval '1 second'";
-    const std::string inner =
-        "SELECT b.k, p.j, s.n, s.good, s.vmin, s.vmax, s.m " + from +
-        " CROSS JOIN LATERAL generate_series(0, CAST(floor(date_part('epoch', b.hi - b.lo) / (" +
-        n + " * " + w + ")) AS bigint)) AS p(j) CROSS JOIN LATERAL (SELECT count(*) AS n, " +
-        "count(*) FILTER (WHERE " + good + ") AS good, min(" + value + ") FILTER (WHERE " + good +
-        ") AS vmin, max(" + value + ") FILTER (WHERE " + good + ") AS vmax, bit_or(CAST(1 AS " +
-        "bigint) << CAST(greatest(0, least(" + std::to_string(kBucketsPerPart - 1) + ", floor(" +
-        seconds + " / " + w + ") - " + n + " * p.j)) AS integer)) AS m FROM " + TableSql() +
-        " WHERE " + Within(tag, params, at, "least(b.hi, " + next + ")") + ") s WHERE s.n > 0";
-    const std::string bits = "CAST(CAST(m AS bit(64)) AS text)";
-    const std::string middle = "SELECT k, n, good, vmin, vmax, m, " + n +
-                               " * j + 64 - length(rtrim(" + bits + ", '0')) AS low, lag(" + n +
-                               " * j + 64 - position('1' IN " + bits +
-                               ")) OVER (PARTITION BY k ORDER BY j) AS high FROM (" + inner + ") i";
-    return "SELECT k, CAST(sum(n) AS bigint) AS n, CAST(sum(good) AS bigint) AS good, min(vmin) "
-           "AS vmin, max(vmax) AS vmax, bool_and((m / (m & -m) + 1) & (m / (m & -m)) = 0 AND "
-           "(high IS NULL OR low - high <= 1)) AS calm FROM (" +
-           middle + ") c GROUP BY k";
+    return "count(*) AS n, count(*) FILTER (WHERE " + good + ") AS good, min(" + value +
+           ") FILTER (WHERE " + good + ") AS vmin, max(" + value + ") FILTER (WHERE " + good +
+           ") AS vmax";
+}
+
+// The columns' ends from index probes; their figures and calm from their parts, each part's
+// rows counted and the buckets they fall in set as bits: a column is calm when the bits of each
+// part run without a hole and each part with rows begins in the bucket after the one the
+// previous ended in (or in that one). Parts come back one by one where rows are not drawn, and
+// summed over the stretches between.
+bool KvPostgresReader::MeasureParts(const Tag& tag, std::vector<Span>& columns, std::size_t wanted,
+                                    long long bucket, std::vector<std::vector<Part>>& parts,
+                                    std::string& error) {
+    if (!Measure(tag, columns, wanted, error, true))
+        return false;
+    std::vector<KvPostgresConnection*> workers;
+    if (!Workers(wanted, workers, error))
+        return false;
+    const std::string n = std::to_string(kBucketsPerPart);
+    std::vector<KvPostgresConnection::Job> jobs;
+    const auto chunks = Chunks(columns.size(), 2 * workers.size(), kSpansPerJob);
+    for (const auto& [first, end] : chunks) {
+        KvPostgresConnection::Job job;
+        const std::string from = SpansSql(columns, first, end, job.params, "c");
+        job.params.push_back(Value::Int(bucket));
+        const std::string w =
+            "CAST(" + Connection().Placeholder(static_cast<int>(job.params.size())) + " AS bigint)";
+        const std::string local = "greatest(0, least(" + std::to_string(kBucketsPerPart - 1) +
+                                  ", floor(date_part('epoch', " + TimeSql() +
+                                  " - b.lo) * 1000000 / " + w + ") - " + n + " * b.j))";
+        // b: the parts (lo and hi of their column, k, j); s: a part's figures and bits.
+        const std::string each =
+            "SELECT b.k, b.j, s.n, s.good, s.vmin, s.vmax, s.bits FROM (SELECT c.lo, c.hi, "
+            "c.k, p.j " +
+            from + " CROSS JOIN LATERAL generate_series(0, CAST(floor(" +
+            "date_part('epoch', c.hi - c.lo) * 1000000 / " + w + ") AS bigint) / " + n +
+            ") AS p(j)) b CROSS JOIN LATERAL (SELECT " + FiguresSql(tag) +
+            ", bit_or(CAST(1 AS bigint) << CAST(" + local + " AS integer)) AS bits FROM " +
+            TableSql() + " WHERE " + PartWithin(tag, job.params, w, "", "") + ") s WHERE s.n > 0";
+        // Each part's test, and the stretches of parts without rows not drawn between those
+        // with: a stretch is the parts after the same number of such parts.
+        const std::string text = "CAST(CAST(bits AS bit(64)) AS text)";
+        const std::string tested =
+            "SELECT k, j, n, good, vmin, vmax, good < n AS dirty, sum(CASE WHEN good < n THEN 1 "
+            "ELSE 0 END) OVER w AS stretch, (bits / (bits & -bits) + 1) & (bits / (bits & -bits)) "
+            "= 0 AND (lag(" +
+            n + " * j + 64 - position('1' IN " + text + ")) OVER w IS NULL OR " + n +
+            " * j + 64 - length(rtrim(" + text + ", '0')) - lag(" + n +
+            " * j + 64 - "
+            "position('1' IN " +
+            text + ")) OVER w <= 1) AS ok FROM (" + each +
+            ") p WINDOW w AS (PARTITION BY k ORDER BY j)";
+        job.sql = "SELECT k, min(j), CAST(sum(n) AS bigint), CAST(sum(good) AS bigint), min(vmin), "
+                  "max(vmax), CASE WHEN bool_and(ok) THEN 1 ELSE 0 END FROM (" +
+                  tested + ") t GROUP BY k, stretch, dirty";
+        jobs.push_back(std::move(job));
+    }
+    parts.assign(columns.size(), {});
+    if (!Run(
+            wanted, jobs,
+            [&](std::size_t i, KvSqlConnection::Rows& rows, std::string&) {
+                while (rows.Next()) {
+                    CountFetched(1);
+                    Part p;
+                    p.j = rows.Integer(1);
+                    p.rows = rows.Integer(2);
+                    p.good = rows.Integer(3);
+                    if (p.good > 0) {
+                        p.min = rows.Real(4);
+                        p.max = rows.Real(5);
+                    }
+                    p.calm = rows.Integer(6) == 1;
+                    parts[chunks[i].first + static_cast<std::size_t>(rows.Integer(0)) - 1]
+                        .push_back(p);
+                }
+                return true;
+            },
+            error))
+        return false;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        std::vector<Part>& list = parts[k];
+        std::sort(list.begin(), list.end(), [](const Part& a, const Part& b) { return a.j < b.j; });
+        Span& c = columns[k];
+        c.count = c.good = 0;
+        c.calm = true;
+        for (const Part& p : list) {
+            AddFigures(c, p.rows, p.good, p.min, p.max);
+            c.calm = c.calm && p.calm;
+        }
+        // Only the parts of a calm column with rows not drawn are wanted again.
+        if (!c.calm || c.good == c.count || c.count == 0)
+            std::vector<Part>().swap(list);
+    }
+    return true;
+}
+
+void KvPostgresReader::AddFigures(Span& s, long long rows, long long good, double min, double max) {
+    if (good > 0) {
+        s.min = s.good > 0 ? std::min(s.min, min) : min;
+        s.max = s.good > 0 ? std::max(s.max, max) : max;
+    }
+    s.count += rows;
+    s.good += good;
+}
+
+// The bad rows of the parts with rows not drawn, a statement per chunk of them.
+bool KvPostgresReader::PartBreaks(const Tag& tag, const std::vector<Span>& columns,
+                                  const std::vector<std::size_t>& which,
+                                  const std::vector<std::vector<Part>>& parts, long long bucket,
+                                  std::size_t wanted, std::vector<std::vector<Break>>& found,
+                                  std::string& error) {
+    std::vector<std::pair<std::size_t, long long>> dirty; // column, part
+    for (std::size_t k : which)
+        for (const Part& p : parts[k])
+            if (p.good < p.rows)
+                dirty.emplace_back(k, p.j);
+    std::vector<KvPostgresConnection::Job> jobs;
+    const auto chunks = Chunks(dirty.size(), 2 * wanted, kSpansPerJob);
+    for (const auto& [first, end] : chunks) {
+        KvPostgresConnection::Job job;
+        std::vector<Value> los, his, js;
+        for (std::size_t i = first; i < end; ++i) {
+            los.push_back(columns[dirty[i].first].lo);
+            his.push_back(columns[dirty[i].first].hi);
+            js.push_back(Value::Int(dirty[i].second));
+        }
+        job.params = {ArrayOf(los), ArrayOf(his), ArrayOf(js), Value::Int(bucket)};
+        const std::string type = TimeType() + "[]";
+        const std::string w = "CAST(" + Connection().Placeholder(4) + " AS bigint)";
+        job.sql = "SELECT b.i, r.* FROM unnest(CAST(" + Connection().Placeholder(1) + " AS " +
+                  type + "), CAST(" + Connection().Placeholder(2) + " AS " + type + "), CAST(" +
+                  Connection().Placeholder(3) +
+                  " AS bigint[])) WITH ORDINALITY AS b(lo, hi, j, i) CROSS JOIN LATERAL (SELECT " +
+                  SelectList(tag) + " FROM " + TableSql() + " WHERE " +
+                  PartWithin(tag, job.params, w, "", "") + " AND NOT coalesce(" + GoodSql(tag) +
+                  ", false)) r";
+        jobs.push_back(std::move(job));
+    }
+    if (!Run(
+            wanted, jobs,
+            [&](std::size_t i, KvSqlConnection::Rows& rows, std::string& e) {
+                while (rows.Next()) {
+                    CountFetched(1);
+                    const auto& [k, j] =
+                        dirty[chunks[i].first + static_cast<std::size_t>(rows.Integer(0)) - 1];
+                    Break b;
+                    if (!ReadRow(rows, 1, b.first, e))
+                        return false;
+                    b.time = b.first.time;
+                    b.part = j;
+                    found[k].push_back(b);
+                }
+                return true;
+            },
+            error))
+        return false;
+    for (std::size_t k : which)
+        std::stable_sort(found[k].begin(), found[k].end(),
+                         [](const Break& a, const Break& b) { return a.time < b.time; });
+    return true;
+}
+
+// The runs of the columns (between their bad rows) measured from their parts: a part wholly
+// inside a run gives its figures, one that holds a run's end is read for the run's piece of it,
+// and index probes find each run's first and last row.
+bool KvPostgresReader::PartRuns(const Tag& tag, const std::vector<Span>& columns,
+                                const std::vector<std::size_t>& which,
+                                const std::vector<std::vector<Part>>& parts,
+                                const std::vector<std::vector<Break>>& found, long long bucket,
+                                std::size_t wanted, std::vector<Span>& runs,
+                                std::vector<std::size_t>& firstRun, std::string& error) {
+    struct Piece {
+        std::size_t run, column;
+        long long j;
+        Value lo, hi; // the run's own bounds inside the part, or null
+    };
+    const std::size_t start = runs.size();
+    std::vector<Piece> pieces;
+    for (std::size_t k : which) {
+        firstRun[k] = runs.size();
+        SplitRuns(columns[k], found[k], runs);
+        const std::vector<Break>& list = found[k];
+        const std::vector<Part>& ps = parts[k];
+        std::size_t at = 0; // the first part the run may hold
+        for (std::size_t i = 0; i <= list.size(); ++i) {
+            const std::size_t r = firstRun[k] + i;
+            const long long from = i > 0 ? list[i - 1].part : LLONG_MIN;
+            const long long to = i < list.size() ? list[i].part : LLONG_MAX;
+            while (at < ps.size() && ps[at].j < from)
+                ++at;
+            for (std::size_t q = at; q < ps.size() && ps[q].j <= to; ++q) {
+                const Part& p = ps[q];
+                const bool edge = p.j == from || p.j == to;
+                if (!edge && p.good == p.rows) {
+                    AddFigures(runs[r], p.rows, p.good, p.min, p.max);
+                    continue;
+                }
+                Piece piece{r, k, p.j, Value(), Value()};
+                if (p.j == from)
+                    piece.lo = TimeColumn().Bound(list[i - 1].time + 1);
+                if (p.j == to)
+                    piece.hi = TimeColumn().Bound(list[i].time);
+                pieces.push_back(std::move(piece));
+            }
+        }
+    }
+    std::vector<KvPostgresConnection::Job> jobs;
+    const auto chunks = Chunks(pieces.size(), 2 * wanted, kSpansPerJob);
+    for (const auto& [first, end] : chunks) {
+        KvPostgresConnection::Job job;
+        std::vector<Value> los, his, js, froms, tos;
+        for (std::size_t i = first; i < end; ++i) {
+            los.push_back(columns[pieces[i].column].lo);
+            his.push_back(columns[pieces[i].column].hi);
+            js.push_back(Value::Int(pieces[i].j));
+            froms.push_back(pieces[i].lo);
+            tos.push_back(pieces[i].hi);
+        }
+        job.params = {ArrayOf(los),   ArrayOf(his), ArrayOf(js),
+                      ArrayOf(froms), ArrayOf(tos), Value::Int(bucket)};
+        const std::string type = TimeType() + "[]";
+        auto p = [&](int n) { return Connection().Placeholder(n); };
+        const std::string w = "CAST(" + p(6) + " AS bigint)";
+        job.sql = "SELECT b.i, s.* FROM unnest(CAST(" + p(1) + " AS " + type + "), CAST(" + p(2) +
+                  " AS " + type + "), CAST(" + p(3) + " AS bigint[]), CAST(" + p(4) + " AS " +
+                  type + "), CAST(" + p(5) + " AS " + type +
+                  ")) WITH ORDINALITY AS b(lo, hi, j, rlo, rhi, i) CROSS JOIN LATERAL (SELECT " +
+                  FiguresSql(tag) + " FROM " + TableSql() + " WHERE " +
+                  PartWithin(tag, job.params, w, ", b.rlo", ", b.rhi") + ") s";
+        jobs.push_back(std::move(job));
+    }
+    if (!Run(
+            wanted, jobs,
+            [&](std::size_t i, KvSqlConnection::Rows& rows, std::string&) {
+                while (rows.Next()) {
+                    CountFetched(1);
+                    const Piece& piece =
+                        pieces[chunks[i].first + static_cast<std::size_t>(rows.Integer(0)) - 1];
+                    const long long good = rows.Integer(2);
+                    AddFigures(runs[piece.run], rows.Integer(1), good, good > 0 ? rows.Real(3) : 0,
+                               good > 0 ? rows.Real(4) : 0);
+                }
+                return true;
+            },
+            error))
+        return false;
+    std::vector<Span> ends(runs.begin() + static_cast<std::ptrdiff_t>(start), runs.end());
+    if (!Measure(tag, ends, wanted, error, true))
+        return false;
+    std::copy(ends.begin(), ends.end(), runs.begin() + static_cast<std::ptrdiff_t>(start));
+    return true;
 }
 
 // One statement per chunk of spans: per span its figures (a bounded aggregate) and its first
 // and last row (two index probes).
 bool KvPostgresReader::Measure(const Tag& tag, std::vector<Span>& spans, std::size_t wanted,
-                               std::string& error, double bucket) {
+                               std::string& error, bool ends) {
     std::vector<KvPostgresConnection*> workers;
     if (!Workers(wanted, workers, error))
         return false;
@@ -290,19 +524,16 @@ bool KvPostgresReader::Measure(const Tag& tag, std::vector<Span>& spans, std::si
         const std::string within = Within(tag, job.params, "b.lo", "b.hi");
         const std::string row =
             " LEFT JOIN LATERAL (SELECT " + SelectList(tag) + " FROM " + table + " WHERE " + within;
-        const std::string ends =
+        const std::string probes =
             row + " ORDER BY 1 LIMIT 1) f ON true" + row + " ORDER BY 1 DESC LIMIT 1) l ON true";
-        if (bucket > 0)
-            job.sql = "SELECT b.k, coalesce(a.n, 0), coalesce(a.good, 0), a.vmin, a.vmax, f.t, "
-                      "f.v, f.q, l.t, l.v, l.q, CASE WHEN a.calm THEN 1 ELSE 0 END " +
-                      from + " LEFT JOIN (" + CalmSql(tag, from, bucket, job.params) +
-                      ") a ON a.k = b.k" + ends;
+        if (ends)
+            job.sql = "SELECT b.k, 0, 0, NULL, NULL, f.t, f.v, f.q, l.t, l.v, l.q " + from + probes;
         else
             job.sql = "SELECT b.k, a.n, a.good, a.vmin, a.vmax, f.t, f.v, f.q, l.t, l.v, l.q " +
                       from + " CROSS JOIN LATERAL (SELECT count(*) AS n, count(*) FILTER (WHERE " +
                       good + ") AS good, min(" + value + ") FILTER (WHERE " + good +
                       ") AS vmin, max(" + value + ") FILTER (WHERE " + good + ") AS vmax FROM " +
-                      table + " WHERE " + within + ") a" + ends;
+                      table + " WHERE " + within + ") a" + probes;
         jobs.push_back(std::move(job));
     }
     std::string failure;
@@ -312,14 +543,20 @@ bool KvPostgresReader::Measure(const Tag& tag, std::vector<Span>& spans, std::si
             while (rows.Next()) {
                 Span& s = spans[chunks[j].first + static_cast<std::size_t>(rows.Integer(0)) - 1];
                 CountFetched(1);
-                s.count = rows.Integer(1);
-                s.good = rows.Integer(2);
-                s.calm = bucket > 0 && rows.Integer(11) == 1;
-                if (s.count == 0)
-                    continue;
-                if (s.good > 0) {
-                    s.min = rows.Real(3);
-                    s.max = rows.Real(4);
+                if (ends) { // the figures are known (or follow)
+                    if (rows.TypeOf(5) == Value::Type::Null) {
+                        s.count = 0;
+                        continue;
+                    }
+                } else {
+                    s.count = rows.Integer(1);
+                    s.good = rows.Integer(2);
+                    if (s.count == 0)
+                        continue;
+                    if (s.good > 0) {
+                        s.min = rows.Real(3);
+                        s.max = rows.Real(4);
+                    }
                 }
                 if (!ReadRow(rows, 5, s.first, failure) || !ReadRow(rows, 8, s.last, failure))
                     return false;
@@ -766,14 +1003,21 @@ bool KvPostgresReader::ReduceRange(const Tag& tag, const Value& lo, const Value&
     // Each column costs a few index lookups besides its rows.
     const std::size_t wanted =
         std::max(WorkersFor(tag, lo, hi), columns.size() / kColumnsPerWorker);
-    if (!Measure(tag, columns, wanted, error, CalmBucket(starts, gaps)))
+    // Where the server can count microseconds, the columns are measured in parts, which show
+    // where outages cannot be and spare reading the rows again but where bad rows are.
+    const long long bucket = CalmBucket(starts, gaps);
+    std::vector<std::vector<Part>> partsOf;
+    if (bucket > 0 ? !MeasureParts(tag, columns, wanted, bucket, partsOf, error)
+                   : !Measure(tag, columns, wanted, error))
         return false;
     // Columns with rows not drawn, and those long enough for an outage, are asked again: for
     // their breaks, then for the runs between them.
-    std::vector<std::size_t> mixed;
+    std::vector<std::size_t> mixed, byParts;
     for (std::size_t k = 0; k < columns.size(); ++k)
-        if (columns[k].count > 0 &&
-            (columns[k].good < columns[k].count || MayHoldOutage(columns[k], gaps)))
+        if (!partsOf.empty() && !partsOf[k].empty())
+            byParts.push_back(k);
+        else if (columns[k].count > 0 &&
+                 (columns[k].good < columns[k].count || MayHoldOutage(columns[k], gaps)))
             mixed.push_back(k);
     std::vector<std::vector<Break>> found;
     std::vector<Span> runs;
@@ -793,6 +1037,19 @@ bool KvPostgresReader::ReduceRange(const Tag& tag, const Value& lo, const Value&
         }
         if (!runs.empty() && !Measure(tag, runs, wanted, error))
             return false;
+    }
+    if (!byParts.empty()) {
+        found.resize(columns.size());
+        if (!PartBreaks(tag, columns, byParts, partsOf, bucket, wanted, found, error))
+            return false;
+        std::vector<std::size_t> split;
+        for (std::size_t k : byParts)
+            if (!found[k].empty())
+                split.push_back(k);
+        if (!PartRuns(tag, columns, split, partsOf, found, bucket, wanted, runs, firstRun, error))
+            return false;
+        mixed.insert(mixed.end(), split.begin(), split.end());
+        std::sort(mixed.begin(), mixed.end());
     }
     KvColumnReducer reducer(starts, parts.front());
     reducer.SetGaps(gaps);

@@ -48,6 +48,13 @@ private:
         tagSampleStruct first{}, last{};
         bool calm = false; // no two rows further apart than the outage threshold
     };
+    // What breaks a column's line: a bad row, or an outage between two rows.
+    struct Break {
+        LONGLONG time = 0;
+        bool outage = false;
+        tagSampleStruct first{}, second{}; // the bad row, or the outage's rows
+        long long part = 0;                // the bad row's part, where parts were read
+    };
     // What the summary found in one block: its rows, those with a value and their range, and
     // whether all rows share one quality cell (that cell) with finite values or none (lean).
     struct Block {
@@ -69,7 +76,7 @@ private:
                        const std::string& hi);
     // The start of a statement over the spans of two arrays (b.lo, b.hi, numbered b.k from 1).
     std::string SpansSql(const std::vector<Span>& spans, std::size_t first, std::size_t end,
-                         std::vector<Value>& params);
+                         std::vector<Value>& params, const std::string& alias = "b");
     // The blocks' figures (Block), on up to wanted connections; counts and sliceRows as
     // CountSlices has them.
     bool CountBlocks(const Tag& tag, const std::vector<Slice>& slices, std::size_t wanted,
@@ -89,22 +96,48 @@ private:
     // column), asked once.
     bool HasIndex(const Tag& tag, const Value& lo, const Value& hi, bool& indexed,
                   std::string& error);
-    // Fills every span's figures, on up to wanted connections; with a bucket width (seconds)
-    // also whether each span is calm.
+    // Fills every span's figures, on up to wanted connections; with ends only its first and last
+    // row (a span without rows gets a count of 0, the rest is known or follows).
     bool Measure(const Tag& tag, std::vector<Span>& spans, std::size_t wanted, std::string& error,
-                 double bucket = 0);
-    // The seconds of the buckets that prove the columns starts calm under gaps' threshold, or 0
-    // where they cannot (no outages, times SQL cannot count in seconds, too many buckets).
-    double CalmBucket(const std::vector<LONGLONG>& starts, const KvGapBreaker::Rule& gaps);
-    // The figures of a chunk's spans (from) with their calm, from sub-spans of a few buckets.
-    std::string CalmSql(const Tag& tag, const std::string& from, double bucket,
-                        std::vector<Value>& params);
-    // What breaks a column's line: a bad row, or an outage between two rows.
-    struct Break {
-        LONGLONG time = 0;
-        bool outage = false;
-        tagSampleStruct first{}, second{}; // the bad row, or the outage's rows
+                 bool ends = false);
+    // Sub-spans of a column: part j holds the kBucketsPerPart buckets from j times as many on,
+    // counted from the column's start. A Part is one part with rows not drawn, or a stretch of
+    // parts from j on without: its rows, those drawn and their value range, and whether their
+    // buckets leave no hole.
+    struct Part {
+        long long j = 0, rows = 0, good = 0;
+        double min = 0, max = 0;
+        bool calm = false;
     };
+    // The microseconds of the buckets that prove columns calm under gaps' threshold, or 0 where
+    // they cannot (no outages, times the server cannot count in microseconds, too many buckets).
+    long long CalmBucket(const std::vector<LONGLONG>& starts, const KvGapBreaker::Rule& gaps);
+    // The SQL start of part j of the column b.lo..b.hi, buckets of bucket microseconds.
+    std::string PartBound(const std::string& j, const std::string& bucket) const;
+    // The tag's rows in part b.j of the column b.lo..b.hi, further bounded by the lists of
+    // SQL expressions lo and hi (each starting with ", ").
+    std::string PartWithin(const Tag& tag, std::vector<Value>& params, const std::string& bucket,
+                           const std::string& lo, const std::string& hi);
+    // The SQL aggregates n, good, vmin and vmax of Span.
+    std::string FiguresSql(const Tag& tag) const;
+    static void AddFigures(Span& s, long long rows, long long good, double min, double max);
+    // Measure of columns from their parts, with each column's calm; keeps the parts of calm
+    // columns with rows not drawn (none of the others).
+    bool MeasureParts(const Tag& tag, std::vector<Span>& columns, std::size_t wanted,
+                      long long bucket, std::vector<std::vector<Part>>& parts, std::string& error);
+    // The bad rows of the kept parts of the columns which, in time order.
+    bool PartBreaks(const Tag& tag, const std::vector<Span>& columns,
+                    const std::vector<std::size_t>& which,
+                    const std::vector<std::vector<Part>>& parts, long long bucket,
+                    std::size_t wanted, std::vector<std::vector<Break>>& found, std::string& error);
+    // The runs of the columns which between their bad rows (found), appended to runs and
+    // measured from their parts.
+    bool PartRuns(const Tag& tag, const std::vector<Span>& columns,
+                  const std::vector<std::size_t>& which,
+                  const std::vector<std::vector<Part>>& parts,
+                  const std::vector<std::vector<Break>>& found, long long bucket,
+                  std::size_t wanted, std::vector<Span>& runs, std::vector<std::size_t>& firstRun,
+                  std::string& error);
     static bool MayHoldOutage(const Span& column, const KvGapBreaker::Rule& gaps);
     // The statements of a slice's bad rows and of its outage candidates (pairs of consecutive
     // rows further apart than the threshold, for the caller to keep those the rule breaks at).

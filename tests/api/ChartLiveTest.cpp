@@ -91,6 +91,36 @@ TEST_F(ChartLiveTest, AFollowingChartMovesOnWithAppendedSamples) {
     EXPECT_FALSE(chart.following());
 }
 
+// Samples appended to a following chart draw what loading them all draws, dense ones too (more
+// samples than pixels), whichever sample the following began with.
+TEST_F(ChartLiveTest, AppendedSamplesOfAFollowingChartDrawWhatLoadingThemDraws) {
+    std::vector<double> t, v;
+    for (int i = 0; i < 3000; ++i) {
+        t.push_back(kStart + i);
+        v.push_back(std::sin(i / 7.0) * 40.0 + std::sin(i * 1.7) * 9.0); // any window's range
+    }
+    for (std::size_t added : {1u, 2u, 9u}) {
+        SCOPED_TRACE(added);
+        plotvia::Chart loaded(500, 300), appended(500, 300);
+        loaded.addTrend(t, v, {.name = "TI101"});
+        const std::size_t held = t.size() - added;
+        plotvia::Trend& trend = appended.addTrend(std::span(t).first(held),
+                                                  std::span(v).first(held), {.name = "TI101"});
+        loaded.follow(10min);
+        appended.follow(10min);
+        for (std::size_t i = held; i < t.size(); i += 3) {
+            const std::size_t n = std::min<std::size_t>(3, t.size() - i);
+            trend.append(std::span(t).subspan(i, n), std::span(v).subspan(i, n));
+        }
+        ASSERT_EQ(appended.timeRange(), loaded.timeRange());
+        const plotvia::Image a = appended.image(), b = loaded.image();
+        long differ = 0;
+        for (std::size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+            differ += a.pixels[i] != b.pixels[i];
+        EXPECT_EQ(differ, 0) << "pixels that differ";
+    }
+}
+
 TEST_F(ChartLiveTest, AChartThatDoesNotFollowIsLaidOutWithTheNewSamples) {
     plotvia::Chart chart(400, 260);
     plotvia::Trend& trend = chart.addTrend(times, values, {.name = "TI101"});

@@ -197,9 +197,15 @@ bool ChartSetup::TableTagDraws(const KvTableReader::Summary& summary,
 void ChartSetup::SayKnownTags(const std::string& name) {
     std::vector<std::string> known;
     std::string error;
-    if (m_table->ListTags(known, error) && !known.empty() &&
-        std::find(known.begin(), known.end(), name) == known.end())
+    if (!m_table->ListTags(known, error) || known.empty() ||
+        std::find(known.begin(), known.end(), name) != known.end())
+        return;
+    // A wide table's message lists its tag columns already.
+    const std::string nearest = KvCsvText::Nearest(name, known);
+    if (!m_table->Layout().wide)
         m_error += KvCsvText::Unknown(name, known, "tags");
+    else if (!nearest.empty())
+        m_error += "; did you mean " + KvCsvText::Quote(nearest) + "?";
 }
 
 // Where tag i's trend is among the chart's: an xy chart has its master first.

@@ -186,6 +186,12 @@ template <typename T> void KvAxisLabels<T>::ReplaceLabel(int index, const std::u
     }
 }
 
+template <typename T> const std::u16string& KvAxisLabels<T>::ComputedLabel(int index) const {
+    const auto i = static_cast<std::size_t>(index);
+    return i < m_computed.size() && m_computed.size() == m_labels.size() ? m_computed[i]
+                                                                         : m_labels[i];
+}
+
 template <typename T> void KvAxisLabels<T>::Relabelled() {
     m_revision = NextRevision();
 }
@@ -201,6 +207,7 @@ std::u16string KvAxisLabels<T>::SourceText(double x, const char* plain) const {
 template <> void KvAxisLabels<double>::Compute() {
     Relabelled();
     m_labels.clear();
+    m_computed.clear();
     if (m_count <= 0)
         return;
     // One label has no step; it shows the minimum.
@@ -211,6 +218,7 @@ template <> void KvAxisLabels<double>::Compute() {
             x -= m_base;
         m_labels.push_back(ValueText(x));
     }
+    m_computed = m_labels;
 }
 
 template <> std::u16string KvAxisLabels<double>::ValueText(double x) const {
@@ -228,6 +236,7 @@ template <> std::u16string KvAxisLabels<double>::ValueText(double x) const {
 template <> void KvAxisLabels<__int64>::Compute() {
     Relabelled();
     m_labels.clear();
+    m_computed.clear();
     if (m_count <= 0)
         return;
     Wide step = m_count > 1 ? (Wide(m_maximum) - m_minimum) / (m_count - 1) : 0;
@@ -246,6 +255,7 @@ template <> void KvAxisLabels<__int64>::Compute() {
         else
             m_labels.push_back(AbsoluteTime(v));
     }
+    m_computed = m_labels;
 }
 
 template <> std::u16string KvAxisLabels<__int64>::AbsoluteTime(__int64 v) const {

@@ -56,6 +56,8 @@ public:
     // Replaces one computed text (the margin fitting shortens long labels); until the next
     // recompute.
     void ReplaceLabel(int index, const std::u16string& text);
+    // The text as computed, before any replacement: what a fitting to a new width starts from.
+    const std::u16string& ComputedLabel(int index) const;
 
 private:
     void Relabelled();
@@ -73,6 +75,7 @@ private:
     std::u16string m_format;
     bool m_relative = false;
     std::vector<std::u16string> m_labels;
+    std::vector<std::u16string> m_computed; // m_labels as Compute made them
     std::uint64_t m_revision = 0;
     IKvTimeConverter* m_timeConverter = nullptr;
     IKvTimeSettings* m_timeSettings = nullptr;

@@ -367,6 +367,12 @@ const std::u16string& KvMultiAxis::LabelOf(int axis, int index) const {
     return m_valueAxes[axis]->GetLabels()[index];
 }
 
+const std::u16string& KvMultiAxis::ComputedLabelOf(int axis, int index) const {
+    if (m_axisKind == kTimeAxes)
+        return m_timeAxes[axis]->ComputedLabel(index);
+    return m_valueAxes[axis]->ComputedLabel(index);
+}
+
 const void* KvMultiAxis::AxisKey(int axis) const {
     if (m_axisKind == kTimeAxes)
         return m_timeAxes[axis];
@@ -679,7 +685,8 @@ void KvMultiAxis::MeasureLabelWidth(int& width, const RECT& client) {
             int widest = kNoWidth;
             int count = LabelCountOf(g);
             for (int index = 0; index < count; index += m_labelStride) {
-                std::u16string label = LabelOf(g, index);
+                // From the whole text: a label shortened for a narrower client may fit now.
+                std::u16string label = ComputedLabelOf(g, index);
                 widest = std::max(widest, FitLabel(measurer, span, label, true));
                 ReplaceLabel(g, index, label);
             }

@@ -149,6 +149,7 @@ private:
     void ReplaceLabel(int axis, int index, const std::u16string& text);
     int LabelCountOf(int axis) const;
     const std::u16string& LabelOf(int axis, int index) const;
+    const std::u16string& ComputedLabelOf(int axis, int index) const;
     COLORREF ColorOf(int axis) const;
     void Changed();
     void MeasureFit(int w00, int h00, int n);

@@ -306,9 +306,11 @@ bool ScaleRange(IKvTrend* trend, double& start, double& stop) {
 } // namespace
 
 HRESULT ChartTrends::Replan(IKvPlotvia* chart, int plotHeight) {
-    // Live values keep the ranges that widen as they need.
-    if (m_options.xyChart || m_options.histogramChart || m_order.empty() || m_live)
+    if (m_options.xyChart || m_options.histogramChart || m_order.empty())
         return S_OK;
+    // Live values keep the ranges that widen as they need.
+    if (m_live)
+        return RefitLabels(chart);
     PlotviaPtr<IKvTrends> trends;
     HRESULT hr = chart->get_Trends(trends.Out());
     if (FAILED(hr))
@@ -337,7 +339,18 @@ HRESULT ChartTrends::Replan(IKvPlotvia* chart, int plotHeight) {
         const auto [low, high] = *m_planned[m_heads[index]];
         hr = ApplyRange(shown[i].Get(), index, low, high, divisions);
     }
-    return hr;
+    return SUCCEEDED(hr) ? RefitLabels(chart) : hr;
+}
+
+HRESULT ChartTrends::RefitLabels(IKvPlotvia* chart) {
+    PlotviaPtr<IKvTrends> trends;
+    PlotviaPtr<IKvTrend> first;
+    PlotviaPtr<IKvChartScale> values;
+    double start = 0, stop = 0;
+    if (FAILED(chart->get_Trends(trends.Out())) || FAILED(trends->Item(1, first.Out())) ||
+        !ScaleRange(first.Get(), start, stop) || FAILED(first->get_ValueScale(values.Out())))
+        return S_OK; // no trend, no labels
+    return values->SetRange(Number(start), Number(stop));
 }
 
 HRESULT ChartTrends::ApplyRange(IKvTrend* trend, std::size_t index, double low, double high,

@@ -140,6 +140,9 @@ private:
     // Gives the trend of tag i the range low .. high of that many divisions, labelled with the
     // decimals of its step; a range as it was stays untouched.
     HRESULT ApplyRange(IKvTrend* trend, std::size_t index, double low, double high, LONG divisions);
+    // Has the control fit the value labels to the margin again (its range set anew, as it was):
+    // a label it shortened for a narrower chart is whole again where it fits now.
+    static HRESULT RefitLabels(IKvPlotvia* chart);
     HRESULT AddHistogramValues(IKvTrend* trend, std::size_t index, const Divisions& divisions);
     static HRESULT ColorBars(IKvTrend* trend, IKvHistogram* histogram);
     // Writes the value scale's labels again with the decimals of its step over divisions.

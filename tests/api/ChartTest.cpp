@@ -498,6 +498,27 @@ TEST_F(ChartTest, AChartInAHostsWindowAndAMovedChart) {
     DestroyWindow(host);
 }
 
+// A chart made small and then grown shows the value labels it shortened to fit the small size
+// whole again, also where its ranges stay (a chart that follows its data).
+TEST_F(ChartTest, AChartMadeSmallAndGrownShowsItsLabelsWhole) {
+    std::vector<double> hot, flow;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        hot.push_back(80.0 + 20.0 * std::sin(i / 50.0));
+        flow.push_back(120.0 + 20.0 * std::cos(i / 70.0));
+    }
+    for (const bool follows : {false, true}) {
+        SCOPED_TRACE(follows ? "following" : "laid out");
+        plotvia::Chart chart(320, 200);
+        chart.addTrend(times, hot, {.name = "TI101", .unit = "degC"});
+        chart.addTrend(times, flow, {.name = "FI102", .unit = "m3/h"});
+        if (follows)
+            chart.follow(std::chrono::hours(2));
+        ASSERT_NE(chart.describe().find("..."), std::string::npos) << "no label was shortened";
+        chart.resize(900, 500);
+        EXPECT_EQ(chart.describe().find("..."), std::string::npos) << chart.describe();
+    }
+}
+
 // ---- events -------------------------------------------------------------------------------------
 
 TEST_F(ChartTest, EventsArriveAsCallbacksWithInstants) {

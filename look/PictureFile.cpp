@@ -210,8 +210,9 @@ bool PictureFile::Save(HWND window, const std::string& path, const Options& opti
         [&](const std::string& temporary) {
             if (IsDocument(options.format))
                 return WriteBytes(temporary, bytes);
-            return options.format == Format::Jpeg ? picture.SaveJpeg(temporary)
-                                                  : picture.SavePng(temporary);
+            // An asked resolution is recorded in the file, so a report shows it at its size.
+            return options.format == Format::Jpeg ? picture.SaveJpeg(temporary, 90, options.dpi)
+                                                  : picture.SavePng(temporary, options.dpi);
         },
         error, alongside);
 }

@@ -764,9 +764,11 @@ bool KvPostgresReader::SampledTimes(const Tag& tag, const Summary& summary, std:
         whole.sliceRows.assign(1, summary.count);
         return KvTableReader::SampledTimes(tag, whole, stride, times, error);
     }
-    // Probes: the block of a position, the offset in it, how many rows from there.
-    std::vector<Value> los;
+    // Probes: the block of a position, the offset in it (counted from the block's end where
+    // that is nearer and the probe's rows lie in the block), how many rows from there.
+    std::vector<Value> los, his;
     std::vector<long long> offsets, counts, starts;
+    std::vector<std::size_t> order[2]; // the probes up and down
     std::size_t block = 0;
     long long blockStart = first;
     for (long long p = (first + every - 2) / every * every; p <= last + 1; p += every) {
@@ -775,42 +777,48 @@ bool KvPostgresReader::SampledTimes(const Tag& tag, const Summary& summary, std:
             continue;
         while (block + 1 < summary.sliceRows.size() && blockStart + summary.sliceRows[block] <= a)
             blockStart += summary.sliceRows[block++];
+        const long long rows = summary.sliceRows[block], offset = a - blockStart, n = b - a + 1;
+        const bool down = offset > rows / 2 && offset + n <= rows;
+        order[down].push_back(los.size());
         los.push_back(summary.slices[block].first);
-        offsets.push_back(a - blockStart);
-        counts.push_back(b - a + 1);
+        his.push_back(down ? summary.slices[block].second : summary.slices.back().second);
+        offsets.push_back(down ? rows - offset - n : offset);
+        counts.push_back(n);
         starts.push_back(a);
     }
     std::vector<KvPostgresConnection::Job> jobs;
-    const auto chunks = Chunks(los.size(), 2 * kMaxWorkers, kSpansPerJob);
-    for (const auto& [a, b] : chunks) {
-        KvPostgresConnection::Job job;
-        std::vector<Value> lo(los.begin() + static_cast<std::ptrdiff_t>(a),
-                              los.begin() + static_cast<std::ptrdiff_t>(b)),
-            off, n;
-        for (std::size_t i = a; i < b; ++i) {
-            off.push_back(Value::Int(offsets[i]));
-            n.push_back(Value::Int(counts[i]));
+    std::vector<const std::size_t*> probes; // each job's first probe (in order)
+    for (int down = 0; down < 2; ++down) {
+        const auto chunks = Chunks(order[down].size(), kMaxWorkers, kSpansPerJob);
+        for (const auto& [a, b] : chunks) {
+            KvPostgresConnection::Job job;
+            std::vector<Value> lo, hi, off, n;
+            for (std::size_t c = a; c < b; ++c) {
+                const std::size_t i = order[down][c];
+                lo.push_back(los[i]);
+                hi.push_back(his[i]);
+                off.push_back(Value::Int(offsets[i]));
+                n.push_back(Value::Int(counts[i]));
+            }
+            job.params = {ArrayOf(lo), ArrayOf(hi), ArrayOf(off), ArrayOf(n)};
+            const std::string type = TimeType();
+            // Rows in time order whichever way they were found.
+            job.sql = "SELECT p.k, s.t FROM unnest(CAST($1 AS " + type + "[]), CAST($2 AS " + type +
+                      "[]), CAST($3 AS bigint[]), CAST($4 AS bigint[])) WITH ORDINALITY AS "
+                      "p(lo, hi, skip, n, k) CROSS JOIN LATERAL (SELECT " +
+                      TimeSql() + " AS t FROM " + TableSql() + " WHERE " +
+                      Within(tag, job.params, "p.lo", "p.hi") + " ORDER BY 1" +
+                      (down ? " DESC" : "") + " OFFSET p.skip LIMIT p.n) s ORDER BY 1, 2";
+            jobs.push_back(std::move(job));
+            probes.push_back(order[down].data() + a);
         }
-        job.params = {ArrayOf(lo), ArrayOf(off), ArrayOf(n)};
-        const std::string type = TimeType();
-        job.params.push_back(summary.slices.back().second);
-        const std::string hi = Connection().Placeholder(4);
-        job.sql = "SELECT p.k, s.t FROM unnest(CAST($1 AS " + type +
-                  "[]), CAST($2 AS bigint[]), CAST($3 AS bigint[])) WITH ORDINALITY AS p(lo, "
-                  "skip, n, k) CROSS JOIN LATERAL (SELECT " +
-                  TimeSql() + " AS t FROM " + TableSql() + " WHERE " +
-                  Within(tag, job.params, "p.lo", hi) +
-                  " ORDER BY 1 OFFSET p.skip LIMIT p.n) s "
-                  "ORDER BY 1, 2";
-        jobs.push_back(std::move(job));
     }
     std::vector<long long> next(starts); // the position of each probe's next row
     return Run(
         kMaxWorkers, jobs,
         [&](std::size_t j, KvSqlConnection::Rows& rows, std::string& e) {
             while (rows.Next()) {
-                const std::size_t i =
-                    chunks[j].first + static_cast<std::size_t>(rows.Integer(0)) - 1;
+                const std::size_t i = probes[j][rows.Integer(0) - 1];
                 LONGLONG time = 0;
                 if (!TimeColumn().Read(rows.At(1), time)) {
                     e = Failed("column " + Layout().timeColumn +

@@ -14,6 +14,7 @@
 #include "plotvia/OleAuto.h"
 #include "plotvia/PlotviaHost.h"
 #include "plotvia/PlotviaPtr.h"
+#include "sources/KvGapBreaker.h"
 #include "sources/KvTableReader.h"
 #include "sources/KvTableSampleSource.h"
 
@@ -281,6 +282,50 @@ TEST_P(ReducedViewTest, PaintsThePixelsOfEverySample) {
         zoomed->Release();
         memory->Release();
         table->ExternalRelease();
+    }
+}
+
+// The typical interval of a long table is the median of the spacings after the samples at 0,
+// Stride, 2 Stride, ... of those shown (the nearest on either side included): here spacings of
+// 10 and 30 s alternate, so that a sample one off takes the other one.
+TEST_P(ReducedViewTest, TheTypicalIntervalOfALongTableIsTakenAtTheSamplesPositions) {
+    TableFixture db(GetParam());
+    ASSERT_TRUE(db.Error().empty()) << db.Error();
+    constexpr long long kRows = 240000;
+    ASSERT_TRUE(
+        db.Create("samples", "tag text, time bigint, value double precision, quality integer", {}))
+        << db.Error();
+    ASSERT_TRUE(db.Execute("INSERT INTO samples WITH RECURSIVE g(i) AS (SELECT 0 UNION ALL SELECT "
+                           "i + 1 FROM g WHERE i < " +
+                           std::to_string(kRows - 1) + ") SELECT 'T', " + std::to_string(kStart) +
+                           " + i / 2 * 40 + i % 2 * 10, 1, -1 FROM g"))
+        << db.Error();
+    ASSERT_TRUE(db.Execute("CREATE INDEX samples_tag_time ON samples (tag, time)"));
+    ASSERT_TRUE(db.Execute("ANALYZE"));
+    std::string error;
+    std::shared_ptr<KvTableReader> reader = KvTableReader::Open(db.Spec("samples"), error);
+    ASSERT_NE(reader, nullptr) << error;
+    KvTableReader::Tag tag;
+    ASSERT_TRUE(reader->FindTag("T", tag, error)) << error;
+    auto seconds = [](long long i) { return kStart + i / 2 * 40 + i % 2 * 10; };
+    // All rows; and rows 5000..204999 with one on either side.
+    for (const auto& [first, last] :
+         {std::pair<long long, long long>{0, kRows - 1}, {5000, 204999}}) {
+        SCOPED_TRACE("rows " + std::to_string(first) + ".." + std::to_string(last));
+        KvTableReader::Summary summary;
+        ASSERT_TRUE(reader->Summarize(tag, FileTimeOf(seconds(first)), FileTimeOf(seconds(last)),
+                                      summary, error))
+            << error;
+        KvGapBreaker::Rule rule;
+        ASSERT_TRUE(reader->Gaps(tag, summary, KvGapBreaker::kAutomatic, false, rule, error))
+            << error;
+        const long long from = first > 0 ? first - 1 : 0, to = last + 1 < kRows ? last + 1 : last;
+        const std::size_t stride = KvGapBreaker::Stride(static_cast<std::size_t>(to - from + 1));
+        std::vector<LONGLONG> spacings;
+        for (long long i = from; i < to; i += static_cast<long long>(stride))
+            spacings.push_back(FileTimeOf(seconds(i + 1)) - FileTimeOf(seconds(i)));
+        EXPECT_EQ(rule.threshold,
+                  KvGapBreaker::Make(KvGapBreaker::kAutomatic, spacings, false).threshold);
     }
 }
 

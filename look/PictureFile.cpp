@@ -210,8 +210,11 @@ bool PictureFile::Save(HWND window, const std::string& path, const Options& opti
         [&](const std::string& temporary) {
             if (IsDocument(options.format))
                 return WriteBytes(temporary, bytes);
-            return options.format == Format::Jpeg ? picture.SaveJpeg(temporary)
-                                                  : picture.SavePng(temporary);
+            // A resolution other than the screen's is recorded in the file, so a report shows
+            // the picture at its size in inches; a screen picture is written as it always was.
+            const int recorded = dpi == kScreenDpi ? 0 : dpi;
+            return options.format == Format::Jpeg ? picture.SaveJpeg(temporary, 90, recorded)
+                                                  : picture.SavePng(temporary, recorded);
         },
         error, alongside);
 }

@@ -148,11 +148,10 @@ void KvToolTipWindow::ShowCheck() {
     Measure(text);
     Render(text);
     Place();
-    ValidateRect(nullptr);
-    if (CDC* dc = GetDC()) {
-        CopyBitmap(dc);
-        ReleaseDC(dc);
-    }
+    // Painted now, as a paint (a window system that draws windows again at a screen's pixel
+    // ratio keeps what paints drew).
+    Invalidate(FALSE);
+    UpdateWindow();
     SetTimer(kLeaveTimer, kLeavePeriodMs);
     m_tipShown = true;
     m_leaveTicks = 0;
@@ -224,20 +223,24 @@ void KvToolTipWindow::Render(const std::u16string& text) {
     if (memory.CreateCompatibleDC(window) &&
         m_tipBitmap.CreateCompatibleBitmap(window, m_tipWidth, m_tipHeight)) {
         CBitmap* previousBitmap = memory.SelectObject(&m_tipBitmap);
-        CFont font;
-        CFont* previousFont = CreateTipFont(font) ? memory.SelectObject(&font) : nullptr;
-        RECT all{0, 0, m_tipWidth, m_tipHeight};
-        memory.FillSolidRect(&all, kTipColor);
-        memory.SetBkColor(kTipColor);
-        memory.SetTextColor(RGB(0, 0, 0));
-        RECT textRect{kTextOrigin.x, kTextOrigin.y, m_tipWidth, m_tipHeight};
-        memory.DrawTextW(text, &textRect, DT_WORDBREAK);
-        if (previousFont)
-            memory.SelectObject(previousFont);
+        DrawTip(&memory, text);
         memory.SelectObject(previousBitmap);
         ++m_renderCount;
     }
     ReleaseDC(window);
+}
+
+void KvToolTipWindow::DrawTip(CDC* dc, const std::u16string& text) const {
+    CFont font;
+    CFont* previousFont = CreateTipFont(font) ? dc->SelectObject(&font) : nullptr;
+    RECT all{0, 0, m_tipWidth, m_tipHeight};
+    dc->FillSolidRect(&all, kTipColor);
+    dc->SetBkColor(kTipColor);
+    dc->SetTextColor(RGB(0, 0, 0));
+    RECT textRect{kTextOrigin.x, kTextOrigin.y, m_tipWidth, m_tipHeight};
+    dc->DrawTextW(text, &textRect, DT_WORDBREAK);
+    if (previousFont)
+        dc->SelectObject(previousFont);
 }
 
 void KvToolTipWindow::Place() {
@@ -279,6 +282,14 @@ BOOL KvToolTipWindow::OnEraseBkgnd(CDC*) {
 void KvToolTipWindow::OnPaint() {
     CPaintDC dc(this);
     CopyBitmap(&dc);
+}
+
+// Drawn into another device (a vector page at a screen's pixel ratio): the tip itself, not its
+// bitmap, so that its text is as sharp as the device can show it.
+void KvToolTipWindow::OnPrintClient(CDC* dc, UINT) {
+    if (dc != nullptr && m_current >= 0 && static_cast<size_t>(m_current) < m_entries.size() &&
+        m_tipBitmap.GetSafeHandle() != nullptr)
+        DrawTip(dc, m_entries[static_cast<size_t>(m_current)]->GetText());
 }
 
 void KvToolTipWindow::OnMouseMove(UINT flags, CPoint point) {

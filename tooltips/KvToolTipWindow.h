@@ -59,6 +59,7 @@ protected:
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnMouseMove(UINT flags, CPoint point) override;
     void OnPaint() override;
+    void OnPrintClient(CDC* dc, UINT flags) override;
     void OnTimer(UINT_PTR id) override;
 
 private:
@@ -66,6 +67,8 @@ private:
     void LeaveCheck();
     void IdleTimeout();
     void Hide();
+    // The tip's face: its colour and its text, at the top left of dc.
+    void DrawTip(CDC* dc, const std::u16string& text) const;
     // Hot spot index on the screen: its window's rectangle, else its own converted.
     RECT ScreenRectOf(size_t index) const;
     // The first hot spot holding the screen point, or -1.

@@ -136,7 +136,9 @@ void PlotviaBackendKeepPainted(HWND topLevel, bool keep);
 const std::uint32_t* PlotviaBackendPaintedPixels(HWND topLevel, unsigned* paints);
 // topLevel drawn again at `ratio` device pixels to a pixel, as a PNG of ratio x 96 dots per inch
 // draws it: the client area through the drawing device's vector page, the frame from the painted
-// pixels. *width and *height become ceil(window width x ratio) and ceil(height x ratio); pixels
-// gets that many words 0x00RRGGBB, row by row. False when the window is unknown or too large.
+// pixels. A window in it that draws itself only on WM_PAINT (not on WM_PRINTCLIENT) leaves the
+// whole drawn from the painted pixels, each pixel a block of device pixels. *width and *height
+// become ceil(window width x ratio) and ceil(height x ratio); pixels gets that many words
+// 0x00RRGGBB, row by row. False when the window is unknown or too large.
 bool PlotviaBackendDrawScaled(HWND topLevel, double ratio, std::vector<std::uint32_t>* pixels,
                               int* width, int* height);

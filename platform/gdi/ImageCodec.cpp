@@ -1,6 +1,7 @@
 #include "platform/gdi/ImageCodec.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -121,8 +122,8 @@ void PngFlush(png_structp) {}
 constexpr int kPngLevel = 3;
 
 // Writes pixels as 8-bit RGB rows through row (one row of bytes). False on any library error.
-bool WritePng(png_structp png, png_infop info, const PixelSurface& pixels, std::uint8_t* row,
-              std::vector<std::uint8_t>* out) {
+bool WritePng(png_structp png, png_infop info, const PixelSurface& pixels, int dpi,
+              std::uint8_t* row, std::vector<std::uint8_t>* out) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, out, PngAppend, PngFlush);
@@ -131,6 +132,10 @@ bool WritePng(png_structp png, png_infop info, const PixelSurface& pixels, std::
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    if (dpi > 0) {
+        const auto perMetre = static_cast<png_uint_32>(std::lround(dpi / 0.0254));
+        png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
+    }
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_compression_level(png, kPngLevel);
     png_write_info(png, info);
@@ -457,7 +462,7 @@ bool ImageCodec::DecodeGif(const std::uint8_t* d, std::size_t n, PixelSurface* p
     return ok;
 }
 
-bool ImageCodec::EncodePng(const PixelSurface& pixels, std::vector<std::uint8_t>* out) {
+bool ImageCodec::EncodePng(const PixelSurface& pixels, std::vector<std::uint8_t>* out, int dpi) {
     if (pixels.Empty() || !out)
         return false;
     out->clear();
@@ -465,15 +470,15 @@ bool ImageCodec::EncodePng(const PixelSurface& pixels, std::vector<std::uint8_t>
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngQuiet);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(pixels.Width()) * 3);
-    const bool ok = info != nullptr && WritePng(png, info, pixels, row.data(), out);
+    const bool ok = info != nullptr && WritePng(png, info, pixels, dpi, row.data(), out);
     png_destroy_write_struct(&png, &info);
     if (!ok)
         out->clear();
     return ok;
 }
 
-bool ImageCodec::EncodeJpeg(const PixelSurface& pixels, int quality,
-                            std::vector<std::uint8_t>* out) {
+bool ImageCodec::EncodeJpeg(const PixelSurface& pixels, int quality, std::vector<std::uint8_t>* out,
+                            int dpi) {
     if (pixels.Empty() || !out)
         return false;
     jpeg_compress_struct info;
@@ -499,6 +504,10 @@ bool ImageCodec::EncodeJpeg(const PixelSurface& pixels, int quality,
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
+    if (dpi > 0) {
+        info.density_unit = 1; // dots per inch
+        info.X_density = info.Y_density = static_cast<UINT16>(std::min(dpi, 65535));
+    }
     // Full colour resolution: thin coloured lines and text stay sharp instead of smearing.
     for (int c = 0; c < info.num_components; ++c)
         info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;

@@ -54,15 +54,15 @@ bool PixelSurface::operator==(const PixelSurface& o) const {
     return width_ == o.width_ && height_ == o.height_ && pixels_ == o.pixels_;
 }
 
-std::vector<std::uint8_t> PixelSurface::EncodePng() const {
+std::vector<std::uint8_t> PixelSurface::EncodePng(int dpi) const {
     std::vector<std::uint8_t> out;
-    if (!ImageCodec::EncodePng(*this, &out))
+    if (!ImageCodec::EncodePng(*this, &out, dpi))
         out.clear();
     return out;
 }
 
-bool PixelSurface::SavePng(const std::string& path) const {
-    std::vector<std::uint8_t> png = EncodePng();
+bool PixelSurface::SavePng(const std::string& path, int dpi) const {
+    std::vector<std::uint8_t> png = EncodePng(dpi);
     if (png.empty())
         return false;
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -70,9 +70,9 @@ bool PixelSurface::SavePng(const std::string& path) const {
     return static_cast<bool>(f);
 }
 
-bool PixelSurface::SaveJpeg(const std::string& path, int quality) const {
+bool PixelSurface::SaveJpeg(const std::string& path, int quality, int dpi) const {
     std::vector<std::uint8_t> jpeg;
-    if (!ImageCodec::EncodeJpeg(*this, quality, &jpeg))
+    if (!ImageCodec::EncodeJpeg(*this, quality, &jpeg, dpi))
         return false;
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));

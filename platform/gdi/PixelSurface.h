@@ -45,10 +45,11 @@ public:
     static COLORREF ToColorref(std::uint32_t rgb) { return FromColorref(rgb); }
 
     // ---- files ----
-    bool SavePng(const std::string& path) const; // false when the file cannot be written
-    std::vector<std::uint8_t> EncodePng() const;
+    // False when the file cannot be written; dpi > 0 records that resolution in the file.
+    bool SavePng(const std::string& path, int dpi = 0) const;
+    std::vector<std::uint8_t> EncodePng(int dpi = 0) const;
     // A JPEG of the given quality (1..100); false when the file cannot be written.
-    bool SaveJpeg(const std::string& path, int quality = 90) const;
+    bool SaveJpeg(const std::string& path, int quality = 90, int dpi = 0) const;
     // Any picture format the device reads (PNG, JPEG, BMP, GIF); false leaves `out` unchanged.
     static bool LoadImageFile(const std::string& path, PixelSurface* out);
 

@@ -217,9 +217,17 @@ bool PlotviaBackendDrawScaled(HWND topLevel, double ratio, std::vector<std::uint
     RECT area{};
     GetClientRect(topLevel, &area);
     PixelSurface client;
+    const unsigned unprinted = ws.unprintedClients;
     if (!IsRectEmpty(&area) && !DrawClientAt(topLevel, ratio * 96.0, &client))
         return false;
     pixels->resize(static_cast<std::size_t>(cx) * cy);
+    if (ws.unprintedClients != unprinted) {
+        // A window in it draws only on WM_PAINT: its pixels, each as a block of device pixels.
+        Upscale(frame, ratio, cx, cy, pixels);
+        *width = cx;
+        *height = cy;
+        return true;
+    }
     POINT origin = ws.ClientOriginOnScreen(topLevel);
     const int left = static_cast<int>(std::lround((origin.x - w->rect.left) * ratio));
     const int top = static_cast<int>(std::lround((origin.y - w->rect.top) * ratio));

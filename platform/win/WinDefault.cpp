@@ -140,6 +140,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return EraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
     case WM_PRINT:
         return PrintDefault(hwnd, reinterpret_cast<HDC>(wParam), static_cast<UINT>(lParam));
+    case WM_PRINTCLIENT:
+        ++WindowSystem::Get().unprintedClients;
+        return 0;
     case WM_SETCURSOR:
         return SetCursorDefault(hwnd, wParam, lParam);
     case WM_NCHITTEST:

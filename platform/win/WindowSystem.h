@@ -171,6 +171,9 @@ public:
     DWORD waitUntil = 0;
     DWORD virtualNow = 1000;
     int sendDepth = 0;
+    // WM_PRINTCLIENT that reached the default window procedure: a window that draws itself only
+    // on WM_PAINT left its client area out of a print.
+    unsigned unprintedClients = 0;
     std::vector<MSG> current; // messages being handled by window objects, innermost last
 
     std::vector<TimerRecord> timers;

@@ -324,6 +324,19 @@ TEST_F(Widget, AToolTipAppearsAndGoesOnQtsClock) {
     ASSERT_TRUE(WaitFor([&] { return tipWindow() != nullptr; }));
     EXPECT_GE(clock.elapsed(), 100);                      // the mouse rested 100 ms first
     EXPECT_NE(QApplication::activeWindow(), tipWindow()); // the keyboard stays where it was
+    // At ratio 2 the tip's text is drawn at the ratio, not its pixels enlarged: some device pixel
+    // differs from another of its pixel's block of two by two.
+    if (tipWindow()->devicePixelRatioF() == 2) {
+        ASSERT_TRUE(WaitFor([&] {
+            QImage tip = tipWindow()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y + 1 < tip.height(); y += 2)
+                for (int x = 0; x + 1 < tip.width(); x += 2)
+                    if (tip.pixel(x, y) != tip.pixel(x + 1, y) ||
+                        tip.pixel(x, y) != tip.pixel(x, y + 1))
+                        return true;
+            return false;
+        }));
+    }
 
     // Away, off the widget: the tip goes after its leave checks, long before its idle time (10 s)
     // could end it.

@@ -77,6 +77,24 @@ protected:
             << what << " has ink the PNG lacks near " << at.x << "," << at.y;
     }
 
+    // The resolution a PNG (pHYs, per metre) or a JPEG (JFIF, per inch) records, in dots per
+    // inch; 0 when it records none.
+    static int RecordedDpi(const std::string& path) {
+        const std::string bytes = readers::ReadText(path);
+        auto u16 = [&](std::size_t at) {
+            return static_cast<unsigned char>(bytes[at]) << 8 |
+                   static_cast<unsigned char>(bytes[at + 1]);
+        };
+        if (bytes.rfind("\x89PNG", 0) == 0) {
+            const std::size_t at = bytes.find("pHYs");
+            if (at == std::string::npos || bytes[at + 12] != 1)
+                return 0;
+            return static_cast<int>(std::lround((u16(at + 4) << 16 | u16(at + 6)) * 0.0254));
+        }
+        const std::size_t at = bytes.find(std::string("JFIF\0", 5));
+        return at != std::string::npos && bytes[at + 7] == 1 ? u16(at + 8) : 0;
+    }
+
     fs::path dir;
 };
 
@@ -128,6 +146,8 @@ TEST_F(VectorOutputTest, DpiScalesThePictureAndKeepsTheLayout) {
     const PixelSurface screen = Load(Path("screen.png")), print = Load(Path("print.png"));
     EXPECT_EQ(print.Width(), 2500);
     EXPECT_EQ(print.Height(), 1875);
+    EXPECT_EQ(RecordedDpi(Path("print.png")), 300); // a document shows it at its size in inches
+    EXPECT_EQ(RecordedDpi(Path("screen.png")), 0);
     // The frame: the longest dark run of pixels in the middle row, where it starts and ends.
     auto frame = [](const PixelSurface& p, int y) {
         int first = -1, last = -1;
@@ -161,6 +181,9 @@ TEST_F(VectorOutputTest, SizesInMillimetresGiveThePageAndPictureSize) {
     const PixelSurface picture = Load(Path("page.png"));
     EXPECT_EQ(picture.Width(), 900);
     EXPECT_EQ(picture.Height(), 600);
+    ASSERT_EQ(Render(Path("plant.csv"), Path("page.jpg"), {"--size", "6x4in", "--dpi", "150"}),
+              RenderCommand::kOk);
+    EXPECT_EQ(RecordedDpi(Path("page.jpg")), 150);
 }
 
 // The chart printed on A4: a landscape page for a wide chart, the chart inside the margins,

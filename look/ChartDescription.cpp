@@ -10,6 +10,8 @@
 #include "platform/win/WinUser.h"
 #include "plotvia/IKvAxisTicks.h"
 #include "plotvia/IKvChartFollow.h"
+#include "plotvia/IKvDataset.h"
+#include "plotvia/IKvDatasets.h"
 #include "plotvia/IKvScooters.h"
 #include "plotvia/IKvTrends.h"
 #include "plotvia/OleAuto.h"
@@ -176,13 +178,12 @@ std::string UnitName(TimeAxisPlan::Unit unit) {
     return names[static_cast<int>(unit)];
 }
 
-bool ScaleRange(IKvTrend* trend, double& start, double& stop) {
-    PlotviaPtr<IKvChartScale> scale;
+bool ScaleRange(IKvChartScale* scale, double& start, double& stop) {
     VARIANT a, b;
     VariantInit(&a);
     VariantInit(&b);
-    const bool ok = SUCCEEDED(trend->get_ValueScale(scale.Out())) &&
-                    SUCCEEDED(scale->get_Start(&a)) && SUCCEEDED(scale->get_Stop(&b)) &&
+    const bool ok = scale != nullptr && SUCCEEDED(scale->get_Start(&a)) &&
+                    SUCCEEDED(scale->get_Stop(&b)) &&
                     SUCCEEDED(VariantChangeType(&a, &a, 0, VT_R8)) &&
                     SUCCEEDED(VariantChangeType(&b, &b, 0, VT_R8));
     if (ok) {
@@ -192,6 +193,50 @@ bool ScaleRange(IKvTrend* trend, double& start, double& stop) {
     VariantClear(&a);
     VariantClear(&b);
     return ok;
+}
+
+std::string ValueLabels(IKvAxisTicks* ticks, LONG row) {
+    return List(DrawnLabels(ticks, row), [](const Label& l) {
+        return "{\"text\": " + Quoted(l.text) + ", \"y\": " + Number(l.at) +
+               ", \"value\": " + Number(l.value) + "}";
+    });
+}
+
+// The y axes of a chart of datasets, as drawn: each visible y scale with the datasets that
+// follow it without one of their own (one axis for all, or one each).
+std::vector<std::string> DatasetAxes(IKvPlotvia* chart, IKvAxisTicks* ticks,
+                                     const std::vector<std::string>& names) {
+    std::vector<std::string> axes;
+    PlotviaPtr<IKvDatasets> datasets;
+    LONG count = 0;
+    if (FAILED(chart->get_Datasets(datasets.Out())) || FAILED(datasets->get_Count(&count)))
+        return axes;
+    struct Axis {
+        double low = 0, high = 0;
+        std::vector<std::string> tags;
+    };
+    std::vector<Axis> found;
+    for (LONG i = 1; i <= count; ++i) {
+        PlotviaPtr<IKvDataset> dataset;
+        PlotviaPtr<IKvChartScale> scale;
+        VARIANT_BOOL visible = VARIANT_FALSE;
+        if (FAILED(datasets->Item(i, dataset.Out())) || FAILED(dataset->get_YScale(scale.Out())) ||
+            FAILED(scale->get_IsVisible(&visible)))
+            continue;
+        if (visible != VARIANT_FALSE || found.empty()) {
+            found.emplace_back();
+            ScaleRange(scale.Get(), found.back().low, found.back().high);
+        }
+        if (static_cast<size_t>(i) <= names.size())
+            found.back().tags.push_back(names[static_cast<size_t>(i) - 1]);
+    }
+    LONG row = 0;
+    for (const Axis& axis : found)
+        axes.push_back("{\"unit\": \"\", \"tags\": " +
+                       List(axis.tags, [](const std::string& t) { return Quoted(t); }) +
+                       ", \"min\": " + Number(axis.low) + ", \"max\": " + Number(axis.high) +
+                       ", \"labels\": " + ValueLabels(ticks, ++row) + "}");
+    return axes;
 }
 
 } // namespace
@@ -293,18 +338,16 @@ std::string ChartDescription::Write(IUnknown* control) const {
                 unit = shown[j].unit == unit ? unit : "";
             }
         double low = 0, high = 0;
-        ScaleRange(items[i].Get(), low, high);
+        PlotviaPtr<IKvChartScale> scale;
+        if (SUCCEEDED(items[i]->get_ValueScale(scale.Out())))
+            ScaleRange(scale.Get(), low, high);
         axes.push_back("{\"unit\": " + Quoted(unit) +
                        ", \"tags\": " + List(tags, [](const std::string& t) { return Quoted(t); }) +
                        ", \"min\": " + Number(low) + ", \"max\": " + Number(high) +
-                       ", \"labels\": " +
-                       List(DrawnLabels(ticks.Get(), ++row),
-                            [](const Label& l) {
-                                return "{\"text\": " + Quoted(l.text) + ", \"y\": " + Number(l.at) +
-                                       ", \"value\": " + Number(l.value) + "}";
-                            }) +
-                       "}");
+                       ", \"labels\": " + ValueLabels(ticks.Get(), ++row) + "}");
     }
+    if (options.customChart)
+        axes = DatasetAxes(chart.Get(), ticks.Get(), m_layout.DatasetNames());
     json += "  \"value_axes\": [" + (axes.empty() ? std::string() : "\n    ");
     for (size_t i = 0; i < axes.size(); ++i)
         json += (i > 0 ? ",\n    " : "") + axes[i];

@@ -91,6 +91,13 @@ public:
     const ChartOptions& Options() const { return m_options; }
     const TimeAxisPlan& TimePlan() const { return m_plan; }
     const ChartLabels& LastLabels() const { return m_labels; }
+    // A chart of datasets, laid out by its host: the texts it shows and its datasets' names, in
+    // their order, for the description.
+    void KeepDatasets(ChartLabels labels, std::vector<std::string> names) {
+        m_labels = std::move(labels);
+        m_datasetNames = std::move(names);
+    }
+    const std::vector<std::string>& DatasetNames() const { return m_datasetNames; }
     const ChartTrends* Trends() const { return m_trends.get(); }
     // What each trend of the last Fill holds, in the order the trends joined the chart.
     const std::vector<ChartTrends::Counts>& TrendCounts() const { return m_counts; }
@@ -124,6 +131,7 @@ private:
     std::vector<ChartTrends::Counts> m_counts; // the same order
     std::vector<ChartLabels::Placed> m_placed; // the texts of the last Fill
     ChartLabels m_labels;                      // and what they were
+    std::vector<std::string> m_datasetNames;   // of a chart of datasets
     TimeAxisPlan m_plan;
     std::vector<PlotviaPtr<IKvSampleSource>> m_sources;
     std::unique_ptr<ChartTrends> m_trends; // of the last Fill

@@ -182,3 +182,41 @@ TEST_F(DescribeTest, SamplesAreThoseInTheShownRange) {
 }
 
 } // namespace
+
+// A custom chart is described as drawn too: its legend, and its y axes with the datasets each
+// holds, one for all or one each.
+TEST_F(DescribeTest, ACustomChartGivesItsLegendAndItsAxes) {
+    const std::string data = (dir / "pumps.csv").string();
+    std::ofstream(data) << "flow,pump A,flow,pump B\n0,52,0,44\n50,30,60,30\n100,10,120,6\n";
+    const std::string json = (dir / "pumps.json").string();
+    struct Case {
+        const char* axes;
+        std::vector<std::string> parts; // in the description, in this order
+        size_t axisCount;
+    } cases[] = {
+        {"shared", {R"("legend": ["pump A", "pump B"])", R"("tags": ["pump A", "pump B"])"}, 1},
+        {"per-tag", {R"("tags": ["pump A"])", R"("tags": ["pump B"])"}, 2},
+    };
+    for (const Case& c : cases) {
+        RenderOptions options;
+        std::string error;
+        ASSERT_TRUE(options.Parse({data, "-o", (dir / "pumps.png").string(), "--chart", "custom",
+                                   "--axes", c.axes, "--describe", json},
+                                  error))
+            << error;
+        RenderCommand command(options);
+        ASSERT_EQ(command.Run(), RenderCommand::kOk) << command.Error();
+        std::stringstream text;
+        text << std::ifstream(json).rdbuf();
+        const std::string description = text.str();
+        size_t at = 0;
+        for (const std::string& part : c.parts) {
+            at = description.find(part, at);
+            EXPECT_NE(at, std::string::npos) << c.axes << ": " << part << " in " << description;
+        }
+        const auto axes = ReadValueAxes(description);
+        ASSERT_EQ(axes.size(), c.axisCount) << description;
+        for (const auto& axis : axes)
+            EXPECT_GE(axis.size(), 2u) << c.axes << ": the labels as drawn";
+    }
+}

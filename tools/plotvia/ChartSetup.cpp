@@ -328,6 +328,10 @@ IUnknown* ChartSetup::CreateCustom(HWND host) {
     std::vector<ChartLabels::Placed> placed;
     if (SUCCEEDED(hr))
         hr = labels.Apply(chart.Get(), placed);
+    std::vector<std::string> names;
+    for (const DatasetFile::Dataset& dataset : m_datasets)
+        names.push_back(dataset.name);
+    m_layout.KeepDatasets(std::move(labels), std::move(names));
     return SUCCEEDED(hr) ? control : Failed(control);
 }
 

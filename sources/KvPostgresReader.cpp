@@ -852,7 +852,7 @@ std::string KvPostgresReader::OutageSql(const Tag& tag, const Slice& slice, LONG
         params.push_back(Value::Real(static_cast<double>(threshold - 1) / 1e7 - 1e-6));
         filter = spacing + " > " + Connection().Placeholder(static_cast<int>(params.size()));
     }
-    const std::string quality = QualitySql(tag).empty() ? std::string("NULL") : QualitySql(tag);
+    const std::string quality = QualityOrNullSql(tag);
     return "SELECT pt, pv, pq, t, v, q FROM (SELECT " + SelectList(tag) + ", lag(" + TimeSql() +
            ") OVER w AS pt, lag(" + ValueSql(tag) + ") OVER w AS pv, lag(" + quality +
            ") OVER w AS pq FROM " + TableSql() + " WHERE " + where + " WINDOW w AS (ORDER BY " +

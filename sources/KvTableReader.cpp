@@ -178,10 +178,13 @@ std::string KvTableReader::QualitySql(const Tag& tag) const {
     return column.empty() ? std::string() : KvSqlConnection::QuoteName(column);
 }
 
-std::string KvTableReader::SelectList(const Tag& tag) const {
+std::string KvTableReader::QualityOrNullSql(const Tag& tag) const {
     const std::string quality = QualitySql(tag);
-    return TimeSql() + " AS t, " + ValueSql(tag) + " AS v, " +
-           (quality.empty() ? "NULL" : quality) + " AS q";
+    return quality.empty() ? std::string("CAST(NULL AS INTEGER)") : quality;
+}
+
+std::string KvTableReader::SelectList(const Tag& tag) const {
+    return TimeSql() + " AS t, " + ValueSql(tag) + " AS v, " + QualityOrNullSql(tag) + " AS q";
 }
 
 std::string KvTableReader::TagSql(const Tag& tag, std::vector<Value>& params) {
@@ -422,10 +425,10 @@ std::string KvTableReader::CountSql(const Tag& tag, const Slice& slice,
 std::string KvTableReader::CountSelect(const Tag& tag, const std::string& where) const {
     const std::string value = ValueSql(tag), quality = QualitySql(tag);
     const std::string finite = value + " - " + value + " = 0";
-    return "SELECT " + (quality.empty() ? std::string("NULL") : quality) +
-           ", count(*), count(*) FILTER (WHERE " + finite + "), min(" + value + ") FILTER (WHERE " +
-           finite + "), max(" + value + ") FILTER (WHERE " + finite + ") FROM " + TableSql() +
-           " WHERE " + where + (quality.empty() ? "" : " GROUP BY 1");
+    return "SELECT " + QualityOrNullSql(tag) + ", count(*), count(*) FILTER (WHERE " + finite +
+           "), min(" + value + ") FILTER (WHERE " + finite + "), max(" + value +
+           ") FILTER (WHERE " + finite + ") FROM " + TableSql() + " WHERE " + where +
+           (quality.empty() ? "" : " GROUP BY 1");
 }
 
 bool KvTableReader::ReadCount(const KvSqlConnection::Rows& rows, std::vector<QualityCount>& counts,

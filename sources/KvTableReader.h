@@ -148,6 +148,9 @@ protected:
     std::string SelectList(const Tag& tag) const;
     std::string ValueSql(const Tag& tag) const;
     std::string QualitySql(const Tag& tag) const; // "" without one
+    // The quality column, or a NULL of a type where the tag has none: PostgreSQL takes no bare
+    // NULL where a function must know its argument's type (lag(NULL)).
+    std::string QualityOrNullSql(const Tag& tag) const;
     std::string TimeSql() const;
     std::string TableSql() const;
     // The condition that a row's sample is drawn, in the reader's convention.

@@ -31,6 +31,9 @@ constexpr long long kStart = 1767225600; // 2026-01-01 00:00:00 UTC
 // In the order of their names, which is the order a table's tags of one first time take.
 const char* const kTags[] = {"FI301", "PI201", "TI101"};
 constexpr int kTimes = 333334; // three tags of 333,334 samples, 10^6 in all
+// Tags with a quality column beside one without, as a wide table may hold them.
+const char* const kMixedColumns =
+    "SELECT time, \"FI301\", \"FI301.quality\", \"PI201\", \"PI201.quality\", \"TI101\" FROM wide";
 
 // The samples: every 2 s a value of each tag, some of bad quality (alone and in runs), and two
 // outages with no rows at all.
@@ -81,7 +84,7 @@ public:
         static Data data;
         return data;
     }
-    std::string dir, longCsv, wideCsv, sqlite, error, sqliteError;
+    std::string dir, longCsv, wideCsv, mixedCsv, sqlite, error, sqliteError;
 
 private:
     Data() {
@@ -89,16 +92,20 @@ private:
         fs::create_directories(dir);
         longCsv = dir + "/long.csv";
         wideCsv = dir + "/wide.csv";
+        mixedCsv = dir + "/mixed.csv";
         sqlite = dir + "/plant.db";
         const std::vector<Sample> samples = MakeSamples();
         std::string longText = "tag,time,value,quality\n", wideText = "time", copyLong, copyWide;
         for (const char* tag : kTags)
             wideText += std::string(",") + tag + "," + tag + ".quality";
         wideText += "\n";
+        // The wide table without TI101's quality column.
+        std::string mixedText = "time,FI301,FI301.quality,PI201,PI201.quality,TI101\n";
         char cell[64];
         for (const Sample& s : samples) {
             const std::string time = Iso(s.time);
             wideText += time;
+            mixedText += time;
             copyWide += std::to_string(s.time);
             for (int k = 0; k < 3; ++k) {
                 std::snprintf(cell, sizeof cell, "%.3f,%d", s.value[k], s.quality[k]);
@@ -106,12 +113,16 @@ private:
                 copyLong += std::string(kTags[k]) + "," + time + "," + cell + "\n";
                 wideText += std::string(",") + cell;
                 copyWide += std::string(",") + cell;
+                const std::string both = cell;
+                mixedText += "," + (k < 2 ? both : both.substr(0, both.find(',')));
             }
             wideText += "\n";
+            mixedText += "\n";
             copyWide += "\n";
         }
         std::ofstream(longCsv) << longText;
         std::ofstream(wideCsv) << wideText;
+        std::ofstream(mixedCsv) << mixedText;
         // The SQLite file is written while the server takes its rows.
         std::thread sqliteWriter([&] { WriteSqlite(samples); });
         PostgresServer& pg = PostgresServer::Shared();
@@ -126,7 +137,10 @@ private:
             !pg.Copy("samples", copyLong) || !pg.Copy("wide", copyWide) ||
             !pg.Execute("SET maintenance_work_mem = '256MB'; CREATE INDEX ON samples (tag, time) "
                         "INCLUDE (value, quality); "
-                        "CREATE INDEX ON wide (time); ANALYZE"))
+                        "CREATE INDEX ON wide (time); ANALYZE") ||
+            // A table of its own: other tests of the server drop and make tables named wide.
+            !pg.Execute(std::string("CREATE UNLOGGED TABLE mixed AS ") + kMixedColumns +
+                        "; CREATE INDEX ON mixed (time); ANALYZE mixed"))
             error = pg.Running() ? pg.Error() : "PostgreSQL: " + pg.Error();
         sqliteWriter.join();
     }
@@ -147,8 +161,11 @@ private:
                              // SQLite keeps the text in a column declared for numbers.
                              "CREATE TABLE odd (tag TEXT, time INTEGER, value REAL);"
                              "INSERT INTO odd VALUES ('A', 1767225600, 1.5), ('A', 1767225601, "
-                             "'n/a'); BEGIN";
-        bool ok = sqlite3_exec(db, schema, nullptr, nullptr, nullptr) == SQLITE_OK;
+                             "'n/a');";
+        bool ok = sqlite3_exec(db, schema, nullptr, nullptr, nullptr) == SQLITE_OK &&
+                  sqlite3_exec(db, (std::string("CREATE VIEW mixed AS ") + kMixedColumns).c_str(),
+                               nullptr, nullptr, nullptr) == SQLITE_OK &&
+                  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_stmt *l = nullptr, *w = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO samples VALUES (?, ?, ?, ?)", -1, &l, nullptr);
         sqlite3_prepare_v2(db, "INSERT INTO wide VALUES (?, ?, ?, ?, ?, ?, ?)", -1, &w, nullptr);
@@ -208,11 +225,13 @@ TEST_F(DatabaseInputTest, TablesDrawTheCsvFilesPicture) {
     struct Range {
         const char* name;
         std::vector<std::string> options;
+        bool mixed = false; // the table with a tag without quality too
     };
     const std::vector<Range> ranges = {
-        {"all", {}},
+        {"all", {}, true},
         {"stepped and zoomed across an outage",
-         {"--stepped", "--from", "2026-01-03T10:00:00", "--to", "2026-01-03T19:30:00"}},
+         {"--stepped", "--from", "2026-01-03T10:00:00", "--to", "2026-01-03T19:30:00"},
+         true},
         // Drawn again at a finer resolution, the picture holds what every row shows there.
         {"at 250 dots per inch", {"--dpi", "250"}},
         // A row and the outage after it: the tag's typical interval is not the outage's.
@@ -251,6 +270,13 @@ TEST_F(DatabaseInputTest, TablesDrawTheCsvFilesPicture) {
             << "PostgreSQL long";
         EXPECT_TRUE(render({Postgres(), "--table", "public.wide"}, "pg-wide.png") == csv)
             << "PostgreSQL wide";
+        if (!range.mixed)
+            continue;
+        const std::string mixed = render({data.mixedCsv}, "mixed.png");
+        EXPECT_TRUE(render({Sqlite(), "--table", "mixed"}, "sqlite-mixed.png") == mixed)
+            << "SQLite, a tag without quality";
+        EXPECT_TRUE(render({Postgres(), "--table", "mixed"}, "pg-mixed.png") == mixed)
+            << "PostgreSQL, a tag without quality";
     }
 }
 

@@ -14,7 +14,8 @@ using Value = KvSqlConnection::Value;
 // Columns per statement: few enough that each statement's plan is quick to make, enough that
 // the statements keep every connection busy.
 constexpr std::size_t kSpansPerStatement = 24;
-constexpr std::size_t kMaxWorkers = 8;
+// Connections at most; each is a process of the server that reads rows on a core of its own.
+constexpr std::size_t kMaxWorkers = 16;
 // Rows that one connection is given at least: fewer would wait on the server's start of a
 // connection longer than on the rows.
 constexpr double kRowsPerWorker = 250000;
@@ -66,7 +67,7 @@ bool KvPostgresReader::Workers(std::size_t wanted, std::vector<KvPostgresConnect
                                std::string& error) {
     wanted = std::clamp<std::size_t>(
         wanted, 1,
-        std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, kMaxWorkers));
+        std::clamp<std::size_t>(std::thread::hardware_concurrency() - 1, 1, kMaxWorkers));
     if (m_workers.size() < wanted) {
         const std::size_t more = wanted - m_workers.size();
         std::vector<std::unique_ptr<KvPostgresConnection>> opened(more);

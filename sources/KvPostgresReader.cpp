@@ -16,6 +16,13 @@ using Value = KvSqlConnection::Value;
 constexpr std::size_t kSpansPerStatement = 24;
 // Connections at most; each is a process of the server that reads rows on a core of its own.
 constexpr std::size_t kMaxWorkers = 16;
+
+// The connections a reader opens at most, one fewer than the machine's cores. Statements are
+// cut in as many pieces as (twice) these, so that none waits for a connection to come free.
+std::size_t MostWorkers() {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(cores - 1, 1, kMaxWorkers);
+}
 // Rows that one connection is given at least: fewer would wait on the server's start of a
 // connection longer than on the rows.
 constexpr double kRowsPerWorker = 250000;
@@ -65,9 +72,7 @@ std::unique_ptr<KvTableReader> KvPostgresReader::Connect(const KvTableSpec& spec
 // start the process that serves each.
 bool KvPostgresReader::Workers(std::size_t wanted, std::vector<KvPostgresConnection*>& workers,
                                std::string& error) {
-    wanted = std::clamp<std::size_t>(
-        wanted, 1,
-        std::clamp<std::size_t>(std::thread::hardware_concurrency() - 1, 1, kMaxWorkers));
+    wanted = std::clamp<std::size_t>(wanted, 1, MostWorkers());
     if (m_workers.size() < wanted) {
         const std::size_t more = wanted - m_workers.size();
         std::vector<std::unique_ptr<KvPostgresConnection>> opened(more);
@@ -107,7 +112,7 @@ std::size_t KvPostgresReader::WorkersFor(const Tag& tag, const Value& lo, const 
     auto rows = Connection().Query(sql, params, message);
     if (rows == nullptr || !rows->Next()) {
         m_estimate = 1e9;
-        return kMaxWorkers;
+        return MostWorkers();
     }
     const std::string_view plan = rows->Text(0);
     const std::size_t at = plan.find("rows=");
@@ -117,7 +122,7 @@ std::size_t KvPostgresReader::WorkersFor(const Tag& tag, const Value& lo, const 
             : std::strtod(std::string(plan.substr(at + 5, 20)).c_str(), nullptr);
     m_estimate = estimate;
     return static_cast<std::size_t>(
-        std::clamp(estimate / kRowsPerWorker, 1.0, double(kMaxWorkers)));
+        std::clamp(estimate / kRowsPerWorker, 1.0, double(MostWorkers())));
 }
 
 // With sequential scans ruled out, a plan that still scans the table has no index to take.
@@ -253,11 +258,14 @@ std::string KvPostgresReader::PartWithin(const Tag& tag, std::vector<Value>& par
                   "least(b.hi" + hi + ", " + PartBound("(b.j + 1)", bucket) + ")");
 }
 
-std::string KvPostgresReader::FiguresSql(const Tag& tag) const {
-    const std::string good = GoodSql(tag), value = ValueSql(tag);
-    return "count(*) AS n, count(*) FILTER (WHERE " + good + ") AS good, min(" + value +
-           ") FILTER (WHERE " + good + ") AS vmin, max(" + value + ") FILTER (WHERE " + good +
-           ") AS vmax";
+// The rows' drawn values are worked out once a row in a subquery (g, NULL where not drawn) that
+// the planner keeps as it stands (OFFSET 0), instead of once for each of the aggregates that
+// would filter on it; a drawn value is a number, so count(g) counts the drawn rows.
+std::string KvPostgresReader::FiguresSql(const Tag& tag, const std::string& where,
+                                         const std::string& more) const {
+    return "SELECT count(*) AS n, count(g) AS good, min(g) AS vmin, max(g) AS vmax" + more +
+           " FROM (SELECT " + TimeSql() + " AS t, CASE WHEN " + GoodSql(tag) + " THEN " +
+           ValueSql(tag) + " END AS g FROM " + TableSql() + " WHERE " + where + " OFFSET 0) r";
 }
 
 // The columns' ends from index probes; their figures and calm from their parts, each part's
@@ -283,17 +291,18 @@ bool KvPostgresReader::MeasureParts(const Tag& tag, std::vector<Span>& columns, 
         const std::string w =
             "CAST(" + Connection().Placeholder(static_cast<int>(job.params.size())) + " AS bigint)";
         const std::string local = "greatest(0, least(" + std::to_string(kBucketsPerPart - 1) +
-                                  ", floor(date_part('epoch', " + TimeSql() +
-                                  " - b.lo) * 1000000 / " + w + ") - " + n + " * b.j))";
+                                  ", floor(date_part('epoch', r.t - b.lo) * 1000000 / " + w +
+                                  ") - " + n + " * b.j))";
         // b: the parts (lo and hi of their column, k, j); s: a part's figures and bits.
         const std::string each =
             "SELECT b.k, b.j, s.n, s.good, s.vmin, s.vmax, s.bits FROM (SELECT c.lo, c.hi, "
             "c.k, p.j " +
             from + " CROSS JOIN LATERAL generate_series(0, CAST(floor(" +
             "date_part('epoch', c.hi - c.lo) * 1000000 / " + w + ") AS bigint) / " + n +
-            ") AS p(j)) b CROSS JOIN LATERAL (SELECT " + FiguresSql(tag) +
-            ", bit_or(CAST(1 AS bigint) << CAST(" + local + " AS integer)) AS bits FROM " +
-            TableSql() + " WHERE " + PartWithin(tag, job.params, w, "", "") + ") s WHERE s.n > 0";
+            ") AS p(j)) b CROSS JOIN LATERAL (" +
+            FiguresSql(tag, PartWithin(tag, job.params, w, "", ""),
+                       ", bit_or(CAST(1 AS bigint) << CAST(" + local + " AS integer)) AS bits") +
+            ") s WHERE s.n > 0";
         // Each part's test, and the stretches of parts without rows not drawn between those
         // with: a stretch is the parts after the same number of such parts.
         const std::string text = "CAST(CAST(bits AS bit(64)) AS text)";
@@ -481,9 +490,8 @@ bool KvPostgresReader::PartRuns(const Tag& tag, const std::vector<Span>& columns
         job.sql = "SELECT b.i, s.* FROM unnest(CAST(" + p(1) + " AS " + type + "), CAST(" + p(2) +
                   " AS " + type + "), CAST(" + p(3) + " AS bigint[]), CAST(" + p(4) + " AS " +
                   type + "), CAST(" + p(5) + " AS " + type +
-                  ")) WITH ORDINALITY AS b(lo, hi, j, rlo, rhi, i) CROSS JOIN LATERAL (SELECT " +
-                  FiguresSql(tag) + " FROM " + TableSql() + " WHERE " +
-                  PartWithin(tag, job.params, w, ", b.rlo", ", b.rhi") + ") s";
+                  ")) WITH ORDINALITY AS b(lo, hi, j, rlo, rhi, i) CROSS JOIN LATERAL (" +
+                  FiguresSql(tag, PartWithin(tag, job.params, w, ", b.rlo", ", b.rhi")) + ") s";
         jobs.push_back(std::move(job));
     }
     if (!Run(
@@ -612,8 +620,8 @@ std::size_t KvPostgresReader::SliceCount(const Tag& tag, const Value& lo, const 
 bool KvPostgresReader::CountSlices(const Tag& tag, const std::vector<Slice>& slices,
                                    std::vector<QualityCount>& counts,
                                    std::vector<long long>& sliceRows, std::string& error) {
-    const std::size_t wanted =
-        static_cast<std::size_t>(std::clamp(m_estimate / kRowsPerWorker, 1.0, double(kMaxWorkers)));
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::clamp(m_estimate / kRowsPerWorker, 1.0, double(MostWorkers())));
     if (!m_counted.empty() && m_counted.size() == slices.size())
         return CountBlocks(tag, slices, wanted, counts, sliceRows, error);
     m_counted.clear();
@@ -744,7 +752,7 @@ bool KvPostgresReader::CountBlocks(const Tag& tag, const std::vector<Slice>& sli
 bool KvPostgresReader::SampledTimes(const Tag& tag, const Summary& summary, std::size_t stride,
                                     std::vector<std::pair<long long, LONGLONG>>& times,
                                     std::string& error) {
-    if (summary.slices.size() <= 2 * kMaxWorkers) {
+    if (summary.slices.size() <= 2 * MostWorkers()) {
         if (summary.slices.size() == 1)
             return KvTableReader::SampledTimes(tag, summary, stride, times, error);
         std::vector<KvPostgresConnection::Job> jobs(summary.slices.size());
@@ -790,7 +798,7 @@ bool KvPostgresReader::SampledTimes(const Tag& tag, const Summary& summary, std:
     std::vector<KvPostgresConnection::Job> jobs;
     std::vector<const std::size_t*> probes; // each job's first probe (in order)
     for (int down = 0; down < 2; ++down) {
-        const auto chunks = Chunks(order[down].size(), kMaxWorkers, kSpansPerJob);
+        const auto chunks = Chunks(order[down].size(), MostWorkers(), kSpansPerJob);
         for (const auto& [a, b] : chunks) {
             KvPostgresConnection::Job job;
             std::vector<Value> lo, hi, off, n;
@@ -816,7 +824,7 @@ bool KvPostgresReader::SampledTimes(const Tag& tag, const Summary& summary, std:
     }
     std::vector<long long> next(starts); // the position of each probe's next row
     return Run(
-        kMaxWorkers, jobs,
+        MostWorkers(), jobs,
         [&](std::size_t j, KvSqlConnection::Rows& rows, std::string& e) {
             while (rows.Next()) {
                 const std::size_t i = probes[j][rows.Integer(0) - 1];

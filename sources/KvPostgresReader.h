@@ -118,8 +118,10 @@ private:
     // SQL expressions lo and hi (each starting with ", ").
     std::string PartWithin(const Tag& tag, std::vector<Value>& params, const std::string& bucket,
                            const std::string& lo, const std::string& hi);
-    // The SQL aggregates n, good, vmin and vmax of Span.
-    std::string FiguresSql(const Tag& tag) const;
+    // The statement of Span's aggregates n, good, vmin and vmax (and more, over the rows r(t, g))
+    // of the tag's rows where where holds.
+    std::string FiguresSql(const Tag& tag, const std::string& where,
+                           const std::string& more = "") const;
     static void AddFigures(Span& s, long long rows, long long good, double min, double max);
     // Measure of columns from their parts, with each column's calm; keeps the parts of calm
     // columns with rows not drawn (none of the others).

@@ -21,6 +21,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -239,7 +240,72 @@ std::vector<std::string> DatasetAxes(IKvPlotvia* chart, IKvAxisTicks* ticks,
     return axes;
 }
 
+std::string Rect(LONG left, LONG top, LONG right, LONG bottom) {
+    return "[" + std::to_string(left) + ", " + std::to_string(top) + ", " + std::to_string(right) +
+           ", " + std::to_string(bottom) + "]";
+}
+
+std::string ValueAxis(IKvAxisTicks* ticks, LONG axis) {
+    return List(DrawnLabels(ticks, axis), [](const Label& l) {
+        return "{\"text\": " + Quoted(l.text) + ", \"x\": " + Number(l.at) +
+               ", \"value\": " + Number(l.value) + "}";
+    });
+}
+
+// One histogram panel: where it sits in its host, its axes as drawn, and the tag it counts.
+std::string Panel(IUnknown* control, const std::string& title, const ChartTrends::Shown& shown,
+                  const ChartTrends::Counts& counts) {
+    auto chart = PlotviaPtr<IKvPlotvia>::Query(control);
+    auto ticks = PlotviaPtr<IKvAxisTicks>::Query(control);
+    PlotviaPtr<IKvTrends> trends;
+    PlotviaPtr<IKvTrend> trend;
+    OLE_COLOR color = 0;
+    if (chart && SUCCEEDED(chart->get_Trends(trends.Out())) &&
+        SUCCEEDED(trends->Item(1, trend.Out())))
+        trend->get_ForeColor(&color);
+    const HWND window = PlotviaGetControlWindow(control);
+    RECT place{};
+    GetClientRect(window, &place);
+    POINT corners[2] = {{place.left, place.top}, {place.right, place.bottom}};
+    MapWindowPoints(window, GetParent(window), corners, 2);
+    LONG left = 0, top = 0, right = 0, bottom = 0;
+    if (ticks)
+        ticks->GetPlotRect(&left, &top, &right, &bottom);
+    const Held held = HeldIn(shown.source, std::numeric_limits<LONGLONG>::min(),
+                             std::numeric_limits<LONGLONG>::max());
+    return "{\"title\": " + Quoted(title) +
+           ", \"place\": " + Rect(corners[0].x, corners[0].y, corners[1].x, corners[1].y) +
+           ", \"plot\": " + Rect(left, top, right, bottom) +
+           ",\n      \"x_axis\": {\"unit\": " + Quoted(shown.unit) +
+           ", \"labels\": " + ValueAxis(ticks.Get(), 0) +
+           "},\n      \"value_axes\": [{\"unit\": \"samples\", \"labels\": " +
+           ValueLabels(ticks.Get(), 1) +
+           "}],\n      \"trends\": [{\"name\": " + Quoted(shown.name) +
+           ", \"unit\": " + Quoted(shown.unit) + ", \"color\": " + Quoted(Color(color)) +
+           ", \"samples\": " + std::to_string(counts.samples) +
+           ", \"uncertain\": " + std::to_string(counts.uncertain) +
+           ", \"bad\": " + std::to_string(counts.bad) + ", \"min\": " + Number(held.min) +
+           ", \"max\": " + Number(held.max) + "}]}";
+}
+
 } // namespace
+
+std::string ChartDescription::WritePanels(const std::vector<IUnknown*>& panels,
+                                          const std::vector<std::string>& titles,
+                                          const ChartTrends& trends, const std::string& title) {
+    if (panels.empty())
+        return "{}";
+    RECT client{};
+    GetClientRect(GetParent(PlotviaGetControlWindow(panels.front())), &client);
+    const std::vector<ChartTrends::Shown> shown = trends.ShownTrends();
+    std::string json = "{\n  \"size\": [" + std::to_string(client.right - client.left) + ", " +
+                       std::to_string(client.bottom - client.top) +
+                       "],\n  \"title\": " + Quoted(title) + ",\n  \"panels\": [";
+    for (size_t i = 0; i < panels.size() && i < shown.size() && i < titles.size(); ++i)
+        json += std::string(i > 0 ? "," : "") + "\n    " +
+                Panel(panels[i], titles[i], shown[i], trends.CountsOf(i));
+    return json + "]\n}\n";
+}
 
 std::string ChartDescription::IsoTime(LONGLONG fileTime, const std::string& zone) {
     const ZoneClock::Local l = ZoneClock(zone).ToLocal(fileTime);

@@ -6,14 +6,18 @@
 // [{unit, tags, min, max, labels [{text, y, value}]}]; trends [{name, unit, color, samples,
 // uncertain, bad, gaps, min, max}] (uncertain and bad among the samples; gaps: the outages that
 // break the line); scooters [{time, values}]. Times are ISO 8601 with the offset of the chart's
-// zone; x, y and the plot are client pixels of the chart.
+// zone; x, y and the plot are client pixels of the chart. A grid of histograms (WritePanels)
+// gives size and title, then panels [{title, place [left, top, right, bottom] in the picture,
+// plot, x_axis, value_axes (the counts), trends (the tag it counts)}].
 #pragma once
 
 #include "plotvia/IUnknown.h"
 
 #include <string>
+#include <vector>
 
 class ChartLayout;
+class ChartTrends;
 
 class ChartDescription {
 public:
@@ -21,6 +25,11 @@ public:
 
     // The description of control, which layout filled; "{}" when it is no chart.
     std::string Write(IUnknown* control) const;
+    // The histograms of tags, one control each in the same host window (titles and trends in
+    // the panels' order), as data.
+    static std::string WritePanels(const std::vector<IUnknown*>& panels,
+                                   const std::vector<std::string>& titles,
+                                   const ChartTrends& trends, const std::string& title);
 
     // The instant as ISO 8601 in the zone with its offset: 2026-10-25T02:00:00+01:00, with
     // .mmm where it has milliseconds.

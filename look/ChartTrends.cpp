@@ -277,6 +277,9 @@ std::vector<std::size_t> ChartTrends::Positions() const {
 std::vector<ChartTrends::Shown> ChartTrends::ShownTrends() const {
     const std::vector<std::size_t> positions = Positions();
     std::vector<Shown> shown;
+    if (m_each) // one chart each: the tags in their order
+        for (std::size_t i = 0; i < m_tags.size(); ++i)
+            shown.push_back({m_tags[i].name, m_tags[i].unit, m_tags[i].source.Get(), i});
     for (std::size_t index : m_order) {
         const Tag& tag = m_tags[index];
         shown.push_back({tag.name, tag.unit, tag.source.Get(), positions[m_heads[index]]});
@@ -596,6 +599,7 @@ HRESULT ChartTrends::AddTrends(IKvPlotvia* chart, const std::vector<std::size_t>
 HRESULT ChartTrends::AddEach(const std::vector<IKvPlotvia*>& charts,
                              std::vector<KvTagSamples>& tags) {
     HRESULT hr = MakeSources(tags, {});
+    m_each = true;
     for (std::size_t i = 0; SUCCEEDED(hr) && i < charts.size() && i < m_tags.size(); ++i) {
         PlotviaPtr<IKvTrends> trends;
         Divisions divisions;

@@ -93,7 +93,7 @@ public:
     // data when the chart is not zoomed and around its zoomed range when it is.
     HRESULT ReplanXY(IKvPlotvia* chart);
 
-    // What the trends were made of, in the order of the chart's trends.
+    // What the trends were made of, in the order of the chart's trends (of AddEach: of the charts).
     struct Shown {
         std::string name;
         std::string unit;
@@ -178,4 +178,5 @@ private:
     std::vector<bool> m_mixedUnits;   // by head: the group's tags are of several units
     // The round range planned for each group, by the index of its first tag.
     std::vector<std::optional<std::pair<double, double>>> m_planned;
+    bool m_each = false; // made by AddEach, a chart per tag
 };

@@ -228,3 +228,42 @@ TEST_F(DescribeTest, ACustomChartGivesItsLegendAndItsAxes) {
             EXPECT_GE(axis.size(), 2u) << c.axes << ": the labels as drawn";
     }
 }
+
+// A grid of histograms is described panel by panel: each panel's title and place in the
+// picture, its axes as drawn, and the samples its tag counts (bad ones apart, their values
+// outside the good ones' range).
+TEST_F(DescribeTest, HistogramsAreDescribedPanelByPanel) {
+    const std::string data = (dir / "levels.csv").string();
+    std::ofstream csv(data);
+    csv << "time,LI401,LI401.quality,PI201\nunit,%,,bar\n";
+    for (int i = 0; i < 100; ++i)
+        csv << IsoUtc(1781092800 + 60 * i) << "," << (i < 3 ? 5 : 20 + i % 50) << ","
+            << (i < 3 ? 0 : -1) << "," << 12 + (i % 10) / 10.0 << "\n";
+    csv.close();
+    const std::string json = (dir / "levels.json").string();
+    RenderOptions options;
+    std::string error;
+    ASSERT_TRUE(options.Parse({data, "-o", (dir / "levels.png").string(), "--chart", "histogram",
+                               "--size", "640x300", "--describe", json},
+                              error))
+        << error;
+    RenderCommand command(options);
+    ASSERT_EQ(command.Run(), RenderCommand::kOk) << command.Error();
+    std::stringstream text;
+    text << std::ifstream(json).rdbuf();
+    const std::string description = text.str();
+    const char* parts[] = {
+        R"("size": [640, 300])",
+        R"({"title": "LI401 [%]", "place": [0, 0, 320, 300])",
+        R"("value_axes": [{"unit": "samples", "labels": [{"text": "0")",
+        R"("name": "LI401", "unit": "%")",
+        R"("samples": 100, "uncertain": 0, "bad": 3, "min": 20, "max": 69)",
+        R"({"title": "PI201 [bar]", "place": [320, 0, 640, 300])",
+        R"("samples": 100, "uncertain": 0, "bad": 0, "min": 12, "max": 12.9)",
+    };
+    size_t at = 0;
+    for (const char* part : parts) {
+        at = description.find(part, at);
+        ASSERT_NE(at, std::string::npos) << part << " in " << description;
+    }
+}

@@ -4,6 +4,7 @@
 #include "kvsamples/KvCsvTimeParser.h"
 #include "kvtime/KvTimeFormat.h"
 #include "kvtime/KvTimeZone.h"
+#include "look/ChartDescription.h"
 #include "look/ChartTrends.h"
 #include "look/PictureFile.h"
 #include "look/TrendGaps.h"
@@ -270,6 +271,15 @@ void ChartSetup::ReleasePanels() {
     m_panels.clear();
 }
 
+std::string ChartSetup::Describe(IUnknown* control) const {
+    if (!m_options.histogramChart || !m_histogramTrends)
+        return m_layout.Describe(control);
+    std::vector<IUnknown*> panels{control};
+    panels.insert(panels.end(), m_panels.begin(), m_panels.end());
+    return ChartDescription::WritePanels(panels, m_panelTitles, *m_histogramTrends,
+                                         m_options.title);
+}
+
 // One histogram chart per tag, each with its title.
 IUnknown* ChartSetup::CreateHistograms(HWND host) {
     RECT client{};
@@ -294,10 +304,11 @@ IUnknown* ChartSetup::CreateHistograms(HWND host) {
         charts.push_back(chart.Get()); // the control holds the chart
         titles.push_back(HistogramChartSetup::Title(m_options.title, m_tags[i]));
     }
-    ChartTrends trendLayout(m_options, m_layout.From(), m_layout.To());
-    trendLayout.SetSources(TableSources());
+    m_histogramTrends = std::make_unique<ChartTrends>(m_options, m_layout.From(), m_layout.To());
+    m_histogramTrends->SetSources(TableSources());
+    m_panelTitles = titles;
     if (SUCCEEDED(hr))
-        hr = trendLayout.AddEach(charts, m_tags);
+        hr = m_histogramTrends->AddEach(charts, m_tags);
     for (size_t i = 0; SUCCEEDED(hr) && i < charts.size(); ++i) {
         ChartLabels labels;
         labels.title = titles[i];

@@ -48,7 +48,8 @@ public:
     // The table sources of a database's tags, in tag order (no reference added; for tests).
     std::vector<IKvTableSampleSource*> TableSourcesForTest() const;
     // The chart made by CreateChart as data (ChartDescription).
-    std::string Describe(IUnknown* control) const { return m_layout.Describe(control); }
+    // A grid of histograms is described panel by panel.
+    std::string Describe(IUnknown* control) const;
     // The layout stops following the chart; before the chart is given back.
     void StopFollowing() { m_layout.StopFollowing(); }
     // The figures of each trend of an xy chart made by CreateChart (XYChartSetup).
@@ -115,8 +116,10 @@ private:
     std::function<void(const std::string&)> m_noteSink;
     std::vector<KvTagSamples> m_tags;
     std::vector<AnnotationFile::Row> m_notes;
-    std::vector<DatasetFile::Dataset> m_datasets;             // of a custom chart
-    std::vector<IUnknown*> m_panels;                          // the histograms after the first
+    std::vector<DatasetFile::Dataset> m_datasets;   // of a custom chart
+    std::vector<IUnknown*> m_panels;                // the histograms after the first
+    std::unique_ptr<ChartTrends> m_histogramTrends; // what the histograms count
+    std::vector<std::string> m_panelTitles;
     std::shared_ptr<KvTableReader> m_table;                   // of a database
     std::vector<KvTableSampleSource*> m_tableSources;         // one reference each, by tag
     std::vector<KvTableReader::Summary::Tally> m_tableCounts; // by tag

@@ -311,6 +311,7 @@ bool TimeAxisPlan::Choose(const Request& request, TimeAxisPlan& plan) {
     const ZoneClock clock(request.zone);
     const LONGLONG most = std::max(2, request.plotWidth / kNarrowestPitch);
     std::optional<TimeAxisPlan> fallback;
+    std::optional<TimeAxisPlan> single; // one round label over the range as it is
     // First with the range reaching out to the ticks around the data (where no end is given)
     // by little; where nothing fits so, with the data's range as it is; then by any amount;
     // last, on a plot too narrow for the gridlines' usual spacing (a given range, with nothing
@@ -351,6 +352,9 @@ bool TimeAxisPlan::Choose(const Request& request, TimeAxisPlan& plan) {
                 plan = std::move(candidate);
                 return true;
             }
+            if (!single && candidate.ticks.size() == 1 && candidate.from == first &&
+                candidate.to == last)
+                single = candidate;
             if (!fallback && !candidate.ticks.empty() && !widen)
                 fallback = std::move(candidate);
         }
@@ -371,8 +375,13 @@ bool TimeAxisPlan::Choose(const Request& request, TimeAxisPlan& plan) {
         plan.ticks = {{start, {}}, {end, {}}};
     else
         plan.ticks = {{start == end ? start : first + (last - first) / 2, {}}};
-    if (!plan.Fits(request, clock)) // not even both: the start alone
+    if (!plan.Fits(request, clock)) { // not even both: one round label, or the start alone
+        if (single) {
+            plan = std::move(*single);
+            return true;
+        }
         plan.ticks.resize(1);
+    }
     plan.WriteTexts(clock, request);
     return true;
 }

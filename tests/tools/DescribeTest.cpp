@@ -111,6 +111,14 @@ TEST_F(DescribeTest, ANarrowChartLabelsAGivenRangeOnRoundInstants) {
         ExpectTrueAxis(axis, "UTC", size);
         EXPECT_GE(axis.labels.size(), 3u) << size;
     }
+    // Six weeks across the new year, where only one round label fits: that one, not the start
+    // of the range to the millisecond.
+    const DescribedTimeAxis weeks =
+        ReadTimeAxis(Describe(1796000000, 1796000000 + 60 * 86400,
+                              {"--utc", "--size", "320x200", "--from", "2026-12-05T13:45:44.464Z",
+                               "--to", "2027-01-17T09:40:51.523Z"}));
+    ExpectTrueAxis(weeks, "UTC", "six weeks");
+    EXPECT_NE(weeks.stepUnit, "millisecond");
 }
 
 // The week across the autumn change in Berlin: a label at every local midnight, once each, the

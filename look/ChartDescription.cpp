@@ -292,7 +292,9 @@ std::string Panel(IUnknown* control, const std::string& title, const ChartTrends
 
 std::string ChartDescription::WritePanels(const std::vector<IUnknown*>& panels,
                                           const std::vector<std::string>& titles,
-                                          const ChartTrends& trends, const std::string& title) {
+                                          const ChartTrends& trends,
+                                          const std::vector<ChartTrends::Counts>& counts,
+                                          const std::string& title) {
     if (panels.empty())
         return "{}";
     RECT client{};
@@ -303,7 +305,8 @@ std::string ChartDescription::WritePanels(const std::vector<IUnknown*>& panels,
                        "],\n  \"title\": " + Quoted(title) + ",\n  \"panels\": [";
     for (size_t i = 0; i < panels.size() && i < shown.size() && i < titles.size(); ++i)
         json += std::string(i > 0 ? "," : "") + "\n    " +
-                Panel(panels[i], titles[i], shown[i], trends.CountsOf(i));
+                Panel(panels[i], titles[i], shown[i],
+                      i < counts.size() ? counts[i] : ChartTrends::Counts{});
     return json + "]\n}\n";
 }
 

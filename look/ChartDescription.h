@@ -11,13 +11,13 @@
 // plot, x_axis, value_axes (the counts), trends (the tag it counts)}].
 #pragma once
 
+#include "look/ChartTrends.h"
 #include "plotvia/IUnknown.h"
 
 #include <string>
 #include <vector>
 
 class ChartLayout;
-class ChartTrends;
 
 class ChartDescription {
 public:
@@ -25,11 +25,13 @@ public:
 
     // The description of control, which layout filled; "{}" when it is no chart.
     std::string Write(IUnknown* control) const;
-    // The histograms of tags, one control each in the same host window (titles and trends in
-    // the panels' order), as data.
+    // The histograms of tags, one control each in the same host window (titles, trends and
+    // what each counts in the panels' order), as data.
     static std::string WritePanels(const std::vector<IUnknown*>& panels,
                                    const std::vector<std::string>& titles,
-                                   const ChartTrends& trends, const std::string& title);
+                                   const ChartTrends& trends,
+                                   const std::vector<ChartTrends::Counts>& counts,
+                                   const std::string& title);
 
     // The instant as ISO 8601 in the zone with its offset: 2026-10-25T02:00:00+01:00, with
     // .mmm where it has milliseconds.

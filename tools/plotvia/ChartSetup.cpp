@@ -276,7 +276,18 @@ std::string ChartSetup::Describe(IUnknown* control) const {
         return m_layout.Describe(control);
     std::vector<IUnknown*> panels{control};
     panels.insert(panels.end(), m_panels.begin(), m_panels.end());
-    return ChartDescription::WritePanels(panels, m_panelTitles, *m_histogramTrends,
+    // A table's tags are counted by the table, a file's as they were read.
+    std::vector<ChartTrends::Counts> counts;
+    for (size_t i = 0; i < panels.size(); ++i) {
+        ChartTrends::Counts made = m_histogramTrends->CountsOf(i);
+        if (i < m_tableCounts.size()) {
+            made.samples = static_cast<std::size_t>(m_tableCounts[i].samples);
+            made.uncertain = static_cast<std::size_t>(m_tableCounts[i].uncertain);
+            made.bad = static_cast<std::size_t>(m_tableCounts[i].bad);
+        }
+        counts.push_back(made);
+    }
+    return ChartDescription::WritePanels(panels, m_panelTitles, *m_histogramTrends, counts,
                                          m_options.title);
 }
 

@@ -11,9 +11,6 @@ namespace {
 
 using Value = KvSqlConnection::Value;
 
-// Columns per statement: few enough that each statement's plan is quick to make, enough that
-// the statements keep every connection busy.
-constexpr std::size_t kSpansPerStatement = 24;
 // Connections at most; each is a process of the server that reads rows on a core of its own.
 constexpr std::size_t kMaxWorkers = 16;
 

@@ -70,7 +70,6 @@ bool KvTableSampleSource::Read(const View& view) {
     std::size_t breaks = 0;
     if (view.deferred) {
         // The first and the last sample of the range stand in until the real view.
-        KvTableReader::Extent extent;
         tagSampleStruct s{}, t{};
         bool hasS = false, hasT = false;
         read = m_reader->ReadAround(m_tag, view.from - 1, t, hasT, s, hasS, error);

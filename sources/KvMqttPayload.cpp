@@ -1,5 +1,7 @@
 #include "sources/KvMqttPayload.h"
 
+#include "platform/sys/WideText.h"
+
 #include "kvsamples/KvCsvReader.h"
 
 #include <charconv>
@@ -54,24 +56,6 @@ private:
     size_t m_at = 0;
 };
 
-void PutUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 bool Json::String(std::string& out) {
     if (!Take('"'))
         return false;
@@ -117,7 +101,7 @@ bool Json::String(std::string& out) {
                     m_text.data() + m_at + 4)
                 return false;
             m_at += 4;
-            PutUtf8(out, code); // halves of a pair stay as they are: names are compared only
+            AppendUtf8(out, code); // halves of a pair stay as they are: names are compared only
             break;
         }
         default:

@@ -9,6 +9,8 @@
 #include <string_view>
 
 std::u16string WideFromUtf8(std::string_view text);
+// Appends one code point as UTF-8 (a lone surrogate as its three bytes).
+void AppendUtf8(std::string& out, char32_t c);
 std::string Utf8FromWide(std::u16string_view text);
 // Length of a null-terminated wide string (0 for null).
 std::size_t WideLength(LPCWSTR text);

@@ -19,6 +19,9 @@ constexpr double kMaxY = 67108863.0;  // 2^26 - 1: the device's coordinate range
 constexpr double kMinY = -67108864.0; // -2^26
 constexpr double kInt64Limit = 9.2e18;
 
+// Products of ticks and logical units need more than 64 bits.
+__extension__ typedef __int128 Int128;
+
 LONGLONG TimeOf(const tagSampleStruct& s) {
     return static_cast<LONGLONG>(s.time);
 }
@@ -60,19 +63,52 @@ LONGLONG TruncToInt64(double v) {
     return static_cast<LONGLONG>(std::clamp(v, -kInt64Limit, kInt64Limit));
 }
 
+// Logical units from a time to the end of the range, rounded down: floor((end - time) * width /
+// span) in exact integers, so that a time's unit moves by exactly the units its range moved and
+// no rounding depends on where the range starts. The double factor (width / span) gives a guess
+// that two multiplications confirm or move by a unit; products beyond 62 bits are divided in 128.
+struct UnitsBefore {
+    static constexpr LONGLONG kFast = 1LL << 62;
+    LONGLONG end;
+    LONGLONG width; // with the sign of width / span, over a positive span
+    LONGLONG span;
+    double factor;
+
+    UnitsBefore(LONGLONG endTime, LONGLONG w, LONGLONG s, double f)
+        : end(endTime), width(s < 0 ? -w : w), span(s < 0 ? -s : s), factor(f) {}
+
+    LONGLONG operator()(LONGLONG time) const {
+        LONGLONG ticks = 0, n = 0;
+        if (span < kFast && !__builtin_sub_overflow(end, time, &ticks) &&
+            !__builtin_mul_overflow(ticks, width, &n) && n > -kFast && n < kFast) {
+            auto q = static_cast<LONGLONG>(static_cast<double>(ticks) * factor);
+            while (q * span > n)
+                --q;
+            while ((q + 1) * span <= n)
+                ++q;
+            return q;
+        }
+        const Int128 wide = (static_cast<Int128>(end) - time) * width;
+        Int128 q = wide / span;
+        if (wide % span != 0 && wide < 0)
+            --q;
+        const auto limit = static_cast<Int128>(kInt64Limit);
+        return static_cast<LONGLONG>(std::clamp(q, -limit, limit));
+    }
+};
+
 // The mapping from samples to stored points for one set of ranges: x (less the shift) saturates
 // to the 32-bit range, y is clamped to +-2^26; either sets its flag.
 struct PointMapper {
     LONG right;
     LONG top;
-    LONGLONG endTime;
-    double timeFactor;
+    UnitsBefore unitsBefore;
     double topValue;
     double valueFactor;
     long long shift;
 
     POINT operator()(LONGLONG time, double value, bool& clampedX, bool& clampedY) const {
-        const LONGLONG offset = TruncToInt64(TicksBetween(time, endTime) * timeFactor);
+        const LONGLONG offset = unitsBefore(time);
         LONGLONG x = static_cast<LONGLONG>(right) - offset - shift;
         POINT p;
         if (x > INT_MAX || x < INT_MIN) {
@@ -182,7 +218,9 @@ KvTrendDrawObj::~KvTrendDrawObj() {
 POINT KvTrendDrawObj::SampleToPoint(LONGLONG time, double value) {
     RECT L;
     GetLogicalRect(L);
-    const PointMapper map{L.right, L.top, m_endTime, m_timeFactor, m_topValue, m_valueFactor, 0};
+    const PointMapper map{
+        L.right,    L.top,         UnitsBefore(m_endTime, m_timeWidth, m_timeSpan, m_timeFactor),
+        m_topValue, m_valueFactor, 0};
     bool clampedX = false, clampedY = false;
     return map(time, value, clampedX, clampedY);
 }
@@ -190,8 +228,9 @@ POINT KvTrendDrawObj::SampleToPoint(LONGLONG time, double value) {
 POINT KvTrendDrawObj::MapStored(LONGLONG time, double value) {
     RECT L;
     GetLogicalRect(L);
-    const PointMapper map{L.right,    L.top,         m_endTime, m_timeFactor,
-                          m_topValue, m_valueFactor, m_xShift};
+    const PointMapper map{
+        L.right,    L.top,         UnitsBefore(m_endTime, m_timeWidth, m_timeSpan, m_timeFactor),
+        m_topValue, m_valueFactor, m_xShift};
     return map(time, value, m_clampedX, m_clampedY);
 }
 
@@ -249,7 +288,8 @@ double KvTrendDrawObj::ValueAtPixel(int y) {
 int KvTrendDrawObj::PixelAtTime(LONGLONG time) {
     RECT L;
     GetLogicalRect(L);
-    const LONGLONG x = L.right - TruncToInt64(TicksBetween(time, m_endTime) * m_timeFactor);
+    const LONGLONG x =
+        L.right - UnitsBefore(m_endTime, m_timeWidth, m_timeSpan, m_timeFactor)(time);
     return static_cast<int>(std::clamp<LONGLONG>(x, INT_MIN, INT_MAX));
 }
 
@@ -469,8 +509,9 @@ template <typename Reader> void KvTrendDrawObj::Consume(Reader& reader, long fro
     auto& bad = m_badDataMarkers->GetPoints();
     RECT L;
     GetLogicalRect(L);
-    const PointMapper map{L.right,    L.top,         m_endTime, m_timeFactor,
-                          m_topValue, m_valueFactor, m_xShift};
+    const PointMapper map{
+        L.right,    L.top,         UnitsBefore(m_endTime, m_timeWidth, m_timeSpan, m_timeFactor),
+        m_topValue, m_valueFactor, m_xShift};
     bool clampedX = false, clampedY = false;
     Continuation c = m_cont;
     std::vector<POINT>* run = c.lineOpen ? &m_polylines.back()->GetPoints() : nullptr;
@@ -624,8 +665,9 @@ void KvTrendDrawObj::PrepareMarkers() {
     GetLogicalRect(L);
     auto& markers = m_markers->GetPoints();
     markers.reserve(static_cast<size_t>(m_copyCount) + 1);
-    const PointMapper map{L.right,    L.top,         m_endTime, m_timeFactor,
-                          m_topValue, m_valueFactor, m_xShift};
+    const PointMapper map{
+        L.right,    L.top,         UnitsBefore(m_endTime, m_timeWidth, m_timeSpan, m_timeFactor),
+        m_topValue, m_valueFactor, m_xShift};
     bool clampedX = false, clampedY = false;
     for (long i = 0; i < m_copyCount; ++i)
         if (IsGoodSample(m_copy[i]))
@@ -760,11 +802,14 @@ void KvTrendDrawObj::SetTimeRange(LONGLONG start, LONGLONG end) {
     const double s = static_cast<double>(L.right - L.left) / static_cast<double>(end - start);
     const LONGLONG oldStart = m_startTime;
     const double oldFactor = m_timeFactor;
+    const LONGLONG oldWidth = m_timeWidth, oldSpan = m_timeSpan;
     const double error = m_timeError * std::fabs(s / oldFactor) + 1.0;
     m_startTime = start;
     m_endTime = end;
     m_timeFactor = s;
-    if (s == oldFactor && PanTo(TicksBetween(start, oldStart) * s))
+    m_timeWidth = L.right - L.left;
+    m_timeSpan = end - start;
+    if (m_timeWidth == oldWidth && m_timeSpan == oldSpan && PanTo(oldStart, start))
         return;
     // A saturated point has lost its place: with the samples at hand the plot is built again.
     if (RebuildFromCopy(m_clampedX ? kMaxRemapError * 2 : error))
@@ -789,9 +834,12 @@ void KvTrendDrawObj::SetTimeRange(LONGLONG start, LONGLONG end) {
 // A pan by a whole number of logical units moves every stored point by exactly what the mapping
 // moved: no point changes, the shift the drawing applies grows instead, and the points stay as
 // right as they were.
-bool KvTrendDrawObj::PanTo(double shift) {
-    const double units = std::nearbyint(shift);
-    if (std::fabs(shift - units) > 1e-6 || std::fabs(units) > kInt64Limit)
+bool KvTrendDrawObj::PanTo(LONGLONG oldStart, LONGLONG start) {
+    const Int128 moved = (static_cast<Int128>(oldStart) - start) * m_timeWidth;
+    if (moved % m_timeSpan != 0)
+        return false;
+    const Int128 units = moved / m_timeSpan;
+    if (units > static_cast<Int128>(kInt64Limit) || units < -static_cast<Int128>(kInt64Limit))
         return false;
     if (RebuildFromCopy(m_clampedX ? kMaxRemapError * 2 : m_timeError))
         return true; // a saturated point: build again at the new range

@@ -132,7 +132,7 @@ private:
     // The stored point of a sample (x less the shift), saturated as SampleToPoint does.
     POINT MapStored(LONGLONG time, double value);
     bool RebuildFromCopy(double expectedError);
-    bool PanTo(double shift);
+    bool PanTo(LONGLONG oldStart, LONGLONG start);
     // Moves the shift into the stored points (saturating), so that they are true again.
     void NormalizeShift();
     template <typename F> void ForEachPoint(F&& f);
@@ -157,6 +157,8 @@ private:
     LONGLONG m_endTime = 0;
     double m_valueFactor = 1.0;
     double m_timeFactor = 1.0;
+    LONGLONG m_timeWidth = 1; // logical units over m_timeSpan ticks: m_timeFactor exactly
+    LONGLONG m_timeSpan = 1;
 
     // The samples the plot was built from, when they were handed over as a copy, and how far the
     // stored points may be off (in logical units of the current mapping) after the truncations of

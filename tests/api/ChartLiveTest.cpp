@@ -99,8 +99,12 @@ TEST_F(ChartLiveTest, AppendedSamplesOfAFollowingChartDrawWhatLoadingThemDraws) 
         t.push_back(kStart + i);
         v.push_back(std::sin(i / 7.0) * 40.0 + std::sin(i * 1.7) * 9.0); // any window's range
     }
-    for (std::size_t added : {1u, 2u, 9u}) {
-        SCOPED_TRACE(added);
+    // Samples appended, and how many at once: a large batch is placed past the end of the range
+    // before the range moves on to it.
+    const std::pair<std::size_t, std::size_t> cases[] = {{1, 3},    {2, 3},     {9, 3},    {40, 40},
+                                                         {120, 60}, {300, 300}, {650, 650}};
+    for (const auto& [added, batch] : cases) {
+        SCOPED_TRACE(testing::Message() << added << " in batches of " << batch);
         plotvia::Chart loaded(500, 300), appended(500, 300);
         loaded.addTrend(t, v, {.name = "TI101"});
         const std::size_t held = t.size() - added;
@@ -108,8 +112,8 @@ TEST_F(ChartLiveTest, AppendedSamplesOfAFollowingChartDrawWhatLoadingThemDraws) 
                                                   std::span(v).first(held), {.name = "TI101"});
         loaded.follow(10min);
         appended.follow(10min);
-        for (std::size_t i = held; i < t.size(); i += 3) {
-            const std::size_t n = std::min<std::size_t>(3, t.size() - i);
+        for (std::size_t i = held; i < t.size(); i += batch) {
+            const std::size_t n = std::min(batch, t.size() - i);
             trend.append(std::span(t).subspan(i, n), std::span(v).subspan(i, n));
         }
         ASSERT_EQ(appended.timeRange(), loaded.timeRange());

@@ -833,12 +833,24 @@ void KvTrendDrawObj::SetTimeRange(LONGLONG start, LONGLONG end) {
 
 // A pan by a whole number of logical units moves every stored point by exactly what the mapping
 // moved: no point changes, the shift the drawing applies grows instead, and the points stay as
-// right as they were.
+// right as they were. A pan within a millionth of a unit of a whole one (a followed window with
+// no short whole step) is taken as the whole one: re-mapping every point would be further off.
 bool KvTrendDrawObj::PanTo(LONGLONG oldStart, LONGLONG start) {
-    const Int128 moved = (static_cast<Int128>(oldStart) - start) * m_timeWidth;
-    if (moved % m_timeSpan != 0)
+    Int128 moved = (static_cast<Int128>(oldStart) - start) * m_timeWidth;
+    Int128 span = m_timeSpan;
+    if (span < 0) {
+        moved = -moved;
+        span = -span;
+    }
+    Int128 units = moved / span; // toward zero, then to the nearest
+    const Int128 rest = moved - units * span;
+    if (2 * rest > span)
+        ++units;
+    else if (2 * rest < -span)
+        --units;
+    const Int128 off = moved - units * span;
+    if ((off < 0 ? -off : off) * 1000000 > span)
         return false;
-    const Int128 units = moved / m_timeSpan;
     if (units > static_cast<Int128>(kInt64Limit) || units < -static_cast<Int128>(kInt64Limit))
         return false;
     if (RebuildFromCopy(m_clampedX ? kMaxRemapError * 2 : m_timeError))

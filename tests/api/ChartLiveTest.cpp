@@ -99,19 +99,25 @@ TEST_F(ChartLiveTest, AppendedSamplesOfAFollowingChartDrawWhatLoadingThemDraws) 
         t.push_back(kStart + i);
         v.push_back(std::sin(i / 7.0) * 40.0 + std::sin(i * 1.7) * 9.0); // any window's range
     }
-    // Samples appended, and how many at once: a large batch is placed past the end of the range
-    // before the range moves on to it.
-    const std::pair<std::size_t, std::size_t> cases[] = {{1, 3},    {2, 3},     {9, 3},    {40, 40},
-                                                         {120, 60}, {300, 300}, {650, 650}};
-    for (const auto& [added, batch] : cases) {
-        SCOPED_TRACE(testing::Message() << added << " in batches of " << batch);
+    // Samples appended, how many at once and the window followed: a large batch is placed past
+    // the end of the range before the range moves on to it; a window of no whole number of
+    // milliseconds has no step of whole logical units.
+    struct Case {
+        std::size_t added, batch;
+        std::chrono::nanoseconds window;
+    } const cases[] = {{1, 3, 10min},     {2, 3, 10min},          {9, 3, 10min},
+                       {40, 40, 10min},   {120, 60, 10min},       {300, 300, 10min},
+                       {650, 650, 10min}, {9, 3, 600000000100ns}, {40, 40, 600000000100ns}};
+    for (const auto& [added, batch, window] : cases) {
+        SCOPED_TRACE(testing::Message() << added << " in batches of " << batch << " following "
+                                        << window.count() << " ns");
         plotvia::Chart loaded(500, 300), appended(500, 300);
         loaded.addTrend(t, v, {.name = "TI101"});
         const std::size_t held = t.size() - added;
         plotvia::Trend& trend = appended.addTrend(std::span(t).first(held),
                                                   std::span(v).first(held), {.name = "TI101"});
-        loaded.follow(10min);
-        appended.follow(10min);
+        loaded.follow(window);
+        appended.follow(window);
         for (std::size_t i = held; i < t.size(); i += batch) {
             const std::size_t n = std::min(batch, t.size() - i);
             trend.append(std::span(t).subspan(i, n), std::span(v).subspan(i, n));

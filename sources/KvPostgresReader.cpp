@@ -51,18 +51,18 @@ std::vector<std::pair<std::size_t, std::size_t>> Chunks(std::size_t n, std::size
 
 } // namespace
 
-KvPostgresReader::KvPostgresReader(KvTableSpec spec,
+KvPostgresReader::KvPostgresReader(KvTableSettings settings,
                                    std::unique_ptr<KvPostgresConnection> connection)
-    : KvTableReader(std::move(spec), std::move(connection)) {}
+    : KvTableReader(std::move(settings), std::move(connection)) {}
 
 KvPostgresReader::~KvPostgresReader() = default;
 
-std::unique_ptr<KvTableReader> KvPostgresReader::Connect(const KvTableSpec& spec,
+std::unique_ptr<KvTableReader> KvPostgresReader::Connect(const KvTableSettings& settings,
                                                          std::string& error) {
-    auto connection = KvPostgresConnection::Open(spec.url, error);
+    auto connection = KvPostgresConnection::Open(settings.url, error);
     if (connection == nullptr)
         return nullptr;
-    return std::unique_ptr<KvTableReader>(new KvPostgresReader(spec, std::move(connection)));
+    return std::unique_ptr<KvTableReader>(new KvPostgresReader(settings, std::move(connection)));
 }
 
 // The connections are opened at once, each on a thread of its own: a server takes a while to
@@ -77,7 +77,7 @@ bool KvPostgresReader::Workers(std::size_t wanted, std::vector<KvPostgresConnect
         std::vector<std::thread> threads;
         for (std::size_t i = 0; i < more; ++i)
             threads.emplace_back([&, i] {
-                opened[i] = KvPostgresConnection::Open(Spec().url, messages[i]);
+                opened[i] = KvPostgresConnection::Open(Settings().url, messages[i]);
                 // Compiling a plan costs more than the short statements of spans it would speed.
                 if (opened[i] != nullptr &&
                     (opened[i]->Query("SET enable_seqscan = off", {}, messages[i]) == nullptr ||

@@ -22,7 +22,8 @@ class KvColumnReducer;
 
 class KvPostgresReader : public KvTableReader {
 public:
-    static std::unique_ptr<KvTableReader> Connect(const KvTableSpec& spec, std::string& error);
+    static std::unique_ptr<KvTableReader> Connect(const KvTableSettings& settings,
+                                                  std::string& error);
     ~KvPostgresReader() override;
 
 protected:
@@ -64,7 +65,7 @@ private:
         bool lean = false;
         KvRowSample::Raw cell;
     };
-    KvPostgresReader(KvTableSpec spec, std::unique_ptr<KvPostgresConnection> connection);
+    KvPostgresReader(KvTableSettings settings, std::unique_ptr<KvPostgresConnection> connection);
     // Summaries in blocks need an index that bounds times and times that SQL compares as such.
     bool UsesBlocks(const Tag& tag, const Value& lo, const Value& hi);
     // The SQL type of the time column's values, for arrays of bounds.

@@ -175,19 +175,20 @@ constexpr std::size_t kColumnsPerSlice = 64;
 
 } // namespace
 
-KvSqliteReader::KvSqliteReader(KvTableSpec spec, std::unique_ptr<KvSqliteConnection> connection,
-                               std::string path)
-    : KvTableReader(std::move(spec), std::move(connection)), m_path(std::move(path)) {}
+KvSqliteReader::KvSqliteReader(KvTableSettings settings,
+                               std::unique_ptr<KvSqliteConnection> connection, std::string path)
+    : KvTableReader(std::move(settings), std::move(connection)), m_path(std::move(path)) {}
 
 KvSqliteReader::~KvSqliteReader() = default;
 
-std::unique_ptr<KvTableReader> KvSqliteReader::Connect(const KvTableSpec& spec,
+std::unique_ptr<KvTableReader> KvSqliteReader::Connect(const KvTableSettings& settings,
                                                        std::string& error) {
-    const std::string path = KvTableUrl::SqlitePath(spec.url);
+    const std::string path = KvTableUrl::SqlitePath(settings.url);
     auto connection = KvSqliteConnection::Open(path, error);
     if (connection == nullptr)
         return nullptr;
-    return std::unique_ptr<KvTableReader>(new KvSqliteReader(spec, std::move(connection), path));
+    return std::unique_ptr<KvTableReader>(
+        new KvSqliteReader(settings, std::move(connection), path));
 }
 
 std::size_t KvSqliteReader::Threads() const {
@@ -308,7 +309,7 @@ bool KvSqliteReader::ReduceRange(const Tag& tag, const Value& lo, const Value& h
     parts.assign(slices, KvSampleRecords());
     std::vector<std::unique_ptr<ReduceJob>> jobs(slices);
     for (std::size_t i = 0; i < slices; ++i)
-        jobs[i] = std::make_unique<ReduceJob>(TimeColumn(), Convention(), Spec().uncertainAsBad,
+        jobs[i] = std::make_unique<ReduceJob>(TimeColumn(), Convention(), Settings().uncertainAsBad,
                                               starts, gaps, parts[i]);
     if (!Parallel(
             slices,

@@ -13,7 +13,8 @@
 
 class KvSqliteReader : public KvTableReader {
 public:
-    static std::unique_ptr<KvTableReader> Connect(const KvTableSpec& spec, std::string& error);
+    static std::unique_ptr<KvTableReader> Connect(const KvTableSettings& settings,
+                                                  std::string& error);
     ~KvSqliteReader() override;
 
 protected:
@@ -30,7 +31,7 @@ protected:
                       std::string& error) override;
 
 private:
-    KvSqliteReader(KvTableSpec spec, std::unique_ptr<KvSqliteConnection> connection,
+    KvSqliteReader(KvTableSettings settings, std::unique_ptr<KvSqliteConnection> connection,
                    std::string path);
     // Runs work(connection, i) for i in 0..n-1, each on a thread and a connection of its own
     // (the reader's for the first). False with the first failure's message.

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-KvTableSampleSource* KvTableHostSource::Open(const KvTableSpec& spec, const std::string& name,
-                                             std::string& error) {
-    std::shared_ptr<KvTableReader> reader = KvTableReader::Open(spec, error);
+KvTableSampleSource* KvTableHostSource::Open(const KvTableSettings& settings,
+                                             const std::string& name, std::string& error) {
+    std::shared_ptr<KvTableReader> reader = KvTableReader::Open(settings, error);
     if (reader == nullptr)
         return nullptr;
     KvTableLayout::Tag tag;
@@ -17,7 +17,7 @@ KvTableSampleSource* KvTableHostSource::Open(const KvTableSpec& spec, const std:
         error = reader->Where() + ": no rows of " + name + " with a time";
         return nullptr;
     }
-    if (spec.quality == KvQuality::Convention::Automatic) {
+    if (settings.quality == KvQuality::Convention::Automatic) {
         KvTableReader::Summary summary;
         if (!reader->Summarize(tag, extent.first, extent.last, summary, error))
             return nullptr;
@@ -30,21 +30,21 @@ KvTableSampleSource* KvTableHostSource::Open(const KvTableSpec& spec, const std:
 
 IKvSampleSource* PlotviaOpenTableSource(const PlotviaTable& table, std::string* error) {
     std::string why;
-    KvTableSpec spec;
-    spec.url = table.url;
-    spec.table = table.table;
-    spec.tagColumn = table.tagColumn;
-    spec.timeColumn = table.timeColumn;
-    spec.valueColumn = table.valueColumn;
-    spec.qualityColumn = table.qualityColumn;
-    spec.zone = table.zone;
-    spec.uncertainAsBad = table.uncertainAsBad;
+    KvTableSettings settings;
+    settings.url = table.url;
+    settings.table = table.table;
+    settings.tagColumn = table.tagColumn;
+    settings.timeColumn = table.timeColumn;
+    settings.valueColumn = table.valueColumn;
+    settings.qualityColumn = table.qualityColumn;
+    settings.zone = table.zone;
+    settings.uncertainAsBad = table.uncertainAsBad;
     KvTableSampleSource* source = nullptr;
-    if (!KvQuality::FromName(table.quality, spec.quality))
-        why = "quality: \"" + table.quality +
-              "\" is none of auto, minus-one, opc-da, opc-ua, words";
+    if (!KvQuality::FromName(table.quality, settings.quality))
+        why =
+            "quality: \"" + table.quality + "\" is none of auto, minus-one, opc-da, opc-ua, words";
     else
-        source = KvTableHostSource::Open(spec, table.tag, why);
+        source = KvTableHostSource::Open(settings, table.tag, why);
     if (source == nullptr) {
         if (error != nullptr)
             *error = why;

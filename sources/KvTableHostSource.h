@@ -6,7 +6,7 @@
 #pragma once
 
 #include "sources/KvTableSampleSource.h"
-#include "sources/KvTableSpec.h"
+#include "sources/KvTableSettings.h"
 
 #include <string>
 
@@ -16,6 +16,6 @@ public:
     static constexpr LONG kOverviewColumns = 1024;
 
     // A new source (its creator's reference) of tag, or null with error.
-    static KvTableSampleSource* Open(const KvTableSpec& spec, const std::string& tag,
+    static KvTableSampleSource* Open(const KvTableSettings& settings, const std::string& tag,
                                      std::string& error);
 };

@@ -56,7 +56,7 @@ bool KvTableLayout::CanBeTime(KvSqlConnection::ColumnType type) {
     return type != KvSqlConnection::ColumnType::Other;
 }
 
-bool KvTableLayout::Resolve(const std::vector<Column>& columns, const KvTableSpec& spec,
+bool KvTableLayout::Resolve(const std::vector<Column>& columns, const KvTableSettings& settings,
                             std::string& error) {
     auto missing = [&](const char* option, const std::string& name) {
         error = std::string(option) + " " + name +
@@ -67,7 +67,7 @@ bool KvTableLayout::Resolve(const std::vector<Column>& columns, const KvTableSpe
         error = "column " + c.name + " is of type " + c.typeName + ", which cannot be " + what;
         return false;
     };
-    const std::string timeName = spec.timeColumn.empty() ? "time" : spec.timeColumn;
+    const std::string timeName = settings.timeColumn.empty() ? "time" : settings.timeColumn;
     const Column* time = Find(columns, timeName);
     if (time == nullptr)
         return missing("--time-column", timeName);
@@ -76,13 +76,13 @@ bool KvTableLayout::Resolve(const std::vector<Column>& columns, const KvTableSpe
     timeColumn = time->name;
     timeType = time->type;
 
-    const Column* tag = Find(columns, spec.tagColumn.empty() ? "tag" : spec.tagColumn);
-    if (tag == nullptr && !spec.tagColumn.empty())
-        return missing("--tag-column", spec.tagColumn);
+    const Column* tag = Find(columns, settings.tagColumn.empty() ? "tag" : settings.tagColumn);
+    if (tag == nullptr && !settings.tagColumn.empty())
+        return missing("--tag-column", settings.tagColumn);
     wide = tag == nullptr;
     if (!wide) {
         tagColumn = tag->name;
-        const std::string valueName = spec.valueColumn.empty() ? "value" : spec.valueColumn;
+        const std::string valueName = settings.valueColumn.empty() ? "value" : settings.valueColumn;
         const Column* value = Find(columns, valueName);
         if (value == nullptr)
             return missing("--value-column", valueName);
@@ -90,9 +90,9 @@ bool KvTableLayout::Resolve(const std::vector<Column>& columns, const KvTableSpe
             return wrongType(*value, "a number");
         valueColumn = value->name;
         const Column* quality =
-            Find(columns, spec.qualityColumn.empty() ? "quality" : spec.qualityColumn);
-        if (quality == nullptr && !spec.qualityColumn.empty())
-            return missing("--quality-column", spec.qualityColumn);
+            Find(columns, settings.qualityColumn.empty() ? "quality" : settings.qualityColumn);
+        if (quality == nullptr && !settings.qualityColumn.empty())
+            return missing("--quality-column", settings.qualityColumn);
         if (quality != nullptr) {
             if (!CanBeQuality(quality->type))
                 return wrongType(*quality, "a quality");
@@ -101,8 +101,8 @@ bool KvTableLayout::Resolve(const std::vector<Column>& columns, const KvTableSpe
         }
         return true;
     }
-    if (!spec.valueColumn.empty() || !spec.qualityColumn.empty()) {
-        error = std::string(spec.valueColumn.empty() ? "--quality-column" : "--value-column") +
+    if (!settings.valueColumn.empty() || !settings.qualityColumn.empty()) {
+        error = std::string(settings.valueColumn.empty() ? "--quality-column" : "--value-column") +
                 ": the table has no tag column, so it is wide: a column per tag (its columns: " +
                 List(columns) + ")";
         return false;

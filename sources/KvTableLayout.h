@@ -5,7 +5,7 @@
 #pragma once
 
 #include "sources/KvSqlConnection.h"
-#include "sources/KvTableSpec.h"
+#include "sources/KvTableSettings.h"
 #include "sources/KvTimeColumn.h"
 
 #include <string>
@@ -25,10 +25,11 @@ public:
         std::string qualityColumn; // "" without one
     };
 
-    // Finds the columns of spec among columns. False with error when a column asked for (or the
+    // Finds the columns of settings among columns. False with error when a column asked for (or the
     // time and value columns every table needs) is missing, or is of a type that cannot be a
     // time, a number or a quality; the message names it and lists the table's columns.
-    bool Resolve(const std::vector<Column>& columns, const KvTableSpec& spec, std::string& error);
+    bool Resolve(const std::vector<Column>& columns, const KvTableSettings& settings,
+                 std::string& error);
     // A wide table's tag of that name (the column's name as stored, in any letter case); false
     // when there is none.
     bool FindWideTag(const std::string& name, Tag& tag) const;

@@ -13,20 +13,20 @@ using Value = KvSqlConnection::Value;
 
 } // namespace
 
-KvTableReader::KvTableReader(KvTableSpec spec, std::unique_ptr<KvSqlConnection> connection)
-    : m_spec(std::move(spec)), m_connection(std::move(connection)) {
-    if (m_spec.quality != KvQuality::Convention::Automatic)
-        m_convention = m_spec.quality;
+KvTableReader::KvTableReader(KvTableSettings settings, std::unique_ptr<KvSqlConnection> connection)
+    : m_settings(std::move(settings)), m_connection(std::move(connection)) {
+    if (m_settings.quality != KvQuality::Convention::Automatic)
+        m_convention = m_settings.quality;
 }
 
 void KvTableReader::SetConvention(KvQuality::Convention convention) {
-    if (m_spec.quality == KvQuality::Convention::Automatic)
+    if (m_settings.quality == KvQuality::Convention::Automatic)
         m_convention = convention;
 }
 
 std::string KvTableReader::GoodSql(const Tag& tag) const {
     return KvRowSample::GoodSql(ValueSql(tag), QualitySql(tag), m_layout.qualityIsText,
-                                m_convention, m_spec.uncertainAsBad);
+                                m_convention, m_settings.uncertainAsBad);
 }
 
 KvTableReader::Summary::Tally KvTableReader::Summary::Count(KvQuality::Convention convention,
@@ -57,15 +57,16 @@ const KvTableReader::Summary::Drawn& KvTableReader::Summary::In(KvQuality::Conve
 
 KvTableReader::~KvTableReader() = default;
 
-std::unique_ptr<KvTableReader> KvTableReader::Open(const KvTableSpec& spec, std::string& error) {
+std::unique_ptr<KvTableReader> KvTableReader::Open(const KvTableSettings& settings,
+                                                   std::string& error) {
     std::unique_ptr<KvTableReader> reader;
-    const std::string where = KvTableUrl::Redacted(spec.url);
-    switch (KvTableUrl::KindOf(spec.url)) {
+    const std::string where = KvTableUrl::Redacted(settings.url);
+    switch (KvTableUrl::KindOf(settings.url)) {
     case KvTableUrl::Kind::Sqlite:
-        reader = KvSqliteReader::Connect(spec, error);
+        reader = KvSqliteReader::Connect(settings, error);
         break;
     case KvTableUrl::Kind::Postgres:
-        reader = KvPostgresReader::Connect(spec, error);
+        reader = KvPostgresReader::Connect(settings, error);
         break;
     case KvTableUrl::Kind::None:
         error = "not a database: " + where;
@@ -75,7 +76,7 @@ std::unique_ptr<KvTableReader> KvTableReader::Open(const KvTableSpec& spec, std:
         error = where + ": " + error;
         return nullptr;
     }
-    if (spec.table.empty()) {
+    if (settings.table.empty()) {
         error = where + ": --table names the table to read";
         return nullptr;
     }
@@ -85,7 +86,7 @@ std::unique_ptr<KvTableReader> KvTableReader::Open(const KvTableSpec& spec, std:
 }
 
 std::string KvTableReader::Where() const {
-    return KvTableUrl::Redacted(m_spec.url) + " table " + m_spec.table;
+    return KvTableUrl::Redacted(m_settings.url) + " table " + m_settings.table;
 }
 
 std::string KvTableReader::Failed(const std::string& message) const {
@@ -104,7 +105,7 @@ bool KvTableReader::Describe(std::string& error) {
     std::vector<KvTableLayout::Column> columns;
     for (int i = 0; i < rows->Columns(); ++i)
         columns.push_back({rows->Name(i), rows->Declared(i), rows->DeclaredName(i)});
-    if (!m_layout.Resolve(columns, m_spec, message)) {
+    if (!m_layout.Resolve(columns, m_settings, message)) {
         error = Failed(message);
         return false;
     }
@@ -162,7 +163,7 @@ bool KvTableReader::LearnTimeKind(std::string& error) {
 }
 
 std::string KvTableReader::TableSql() const {
-    return KvSqlConnection::QuoteTable(m_spec.table);
+    return KvSqlConnection::QuoteTable(m_settings.table);
 }
 
 std::string KvTableReader::TimeSql() const {
@@ -313,7 +314,7 @@ bool KvTableReader::FindTag(const std::string& name, Tag& tag, std::string& erro
 // ---- a tag's samples --------------------------------------------------------------------------
 
 bool KvTableReader::GetExtent(const Tag& tag, Extent& extent, std::string& error) {
-    KvTimeZone::ScopedProcessZone zone(m_spec.zone);
+    KvTimeZone::ScopedProcessZone zone(m_settings.zone);
     extent = Extent{};
     for (int end = 0; end < 2; ++end) {
         std::vector<Value> params;
@@ -527,7 +528,7 @@ bool KvTableReader::Gaps(const Tag& tag, const Summary& summary, LONGLONG rule, 
     gaps = KvGapBreaker::Rule{};
     if (rule == KvGapBreaker::kNone)
         return true;
-    KvTimeZone::ScopedProcessZone zone(m_spec.zone);
+    KvTimeZone::ScopedProcessZone zone(m_settings.zone);
     const long long count = summary.count + summary.hasBefore + summary.hasAfter;
     const std::size_t stride = KvGapBreaker::Stride(static_cast<std::size_t>(count));
     std::vector<std::pair<long long, LONGLONG>> times;
@@ -553,20 +554,20 @@ bool KvTableReader::Gaps(const Tag& tag, const Summary& summary, LONGLONG rule, 
 bool KvTableReader::Summarize(const Tag& tag, LONGLONG from, LONGLONG to, Summary& summary,
                               std::string& error) {
     using C = KvQuality::Convention;
-    KvTimeZone::ScopedProcessZone zone(m_spec.zone);
+    KvTimeZone::ScopedProcessZone zone(m_settings.zone);
     summary = Summary{};
     const Value lo = m_time.Bound(from), hi = m_time.Bound(to + 1);
     std::vector<QualityCount> counts;
     summary.slices = Slices(lo, hi, from, to, SliceCount(tag, lo, hi));
     if (!CountSlices(tag, summary.slices, counts, summary.sliceRows, error))
         return false;
-    const bool detect = m_spec.quality == C::Automatic;
+    const bool detect = m_settings.quality == C::Automatic;
     const C conventions[3] = {C::MinusOne, C::OpcDa, C::OpcUa};
     auto drawn = [&](const KvRowSample::Raw& raw, int i) {
         tagSampleStruct s{};
         KvRowSample::Raw r = raw;
         r.hasValue = true;
-        KvRowSample::Mark(s, r, detect ? conventions[i] : m_convention, m_spec.uncertainAsBad);
+        KvRowSample::Mark(s, r, detect ? conventions[i] : m_convention, m_settings.uncertainAsBad);
         return s.isValid != 0;
     };
     for (const QualityCount& c : counts) {
@@ -603,7 +604,7 @@ bool KvTableReader::ReadAll(const Tag& tag, LONGLONG from, LONGLONG to,
                             const KvGapBreaker::Rule& gaps, KvSampleRecords& out,
                             std::string& error, std::size_t* breaks) {
     const std::size_t start = out.size();
-    KvTimeZone::ScopedProcessZone zone(m_spec.zone);
+    KvTimeZone::ScopedProcessZone zone(m_settings.zone);
     const Value lo = m_time.Bound(from), hi = m_time.Bound(to + 1);
     tagSampleStruct edge;
     bool found = false;
@@ -641,7 +642,7 @@ bool KvTableReader::ReadAll(const Tag& tag, LONGLONG from, LONGLONG to,
 bool KvTableReader::ReadReduced(const Tag& tag, LONGLONG from, LONGLONG to,
                                 const std::vector<LONGLONG>& starts, const KvGapBreaker::Rule& gaps,
                                 KvSampleRecords& out, std::string& error, std::size_t* breaks) {
-    KvTimeZone::ScopedProcessZone zone(m_spec.zone);
+    KvTimeZone::ScopedProcessZone zone(m_settings.zone);
     const Value lo = m_time.Bound(from), hi = m_time.Bound(to + 1);
     std::vector<KvSampleRecords> parts(1);
     std::size_t inner = 0;
@@ -678,7 +679,7 @@ bool KvTableReader::ReadReduced(const Tag& tag, LONGLONG from, LONGLONG to,
 bool KvTableReader::ReadAround(const Tag& tag, LONGLONG time, tagSampleStruct& before,
                                bool& hasBefore, tagSampleStruct& after, bool& hasAfter,
                                std::string& error) {
-    KvTimeZone::ScopedProcessZone zone(m_spec.zone);
+    KvTimeZone::ScopedProcessZone zone(m_settings.zone);
     const Value next = m_time.Bound(time + 1);
     return ReadEdge(tag, true, next, before, hasBefore, error) &&
            ReadEdge(tag, false, next, after, hasAfter, error);

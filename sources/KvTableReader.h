@@ -12,7 +12,7 @@
 #include "sources/KvRowSample.h"
 #include "sources/KvSqlConnection.h"
 #include "sources/KvTableLayout.h"
-#include "sources/KvTableSpec.h"
+#include "sources/KvTableSettings.h"
 #include "sources/KvTimeColumn.h"
 
 #include <cfloat>
@@ -75,13 +75,13 @@ public:
     // ---- opening ---------------------------------------------------------------------------
     // Connects and finds the table's columns. Null with error (naming the database and the
     // table, with the database's message) when that fails.
-    static std::unique_ptr<KvTableReader> Open(const KvTableSpec& spec, std::string& error);
+    static std::unique_ptr<KvTableReader> Open(const KvTableSettings& settings, std::string& error);
     virtual ~KvTableReader();
-    const KvTableSpec& Spec() const { return m_spec; }
+    const KvTableSettings& Settings() const { return m_settings; }
     const KvTableLayout& Layout() const { return m_layout; }
     // "DATABASE table TABLE", the database without its password.
     std::string Where() const;
-    // The convention quality codes are read in, once the summaries have decided it (a spec's
+    // The convention quality codes are read in, once the summaries have decided it (the settings'
     // own convention, when it names one, is never changed).
     void SetConvention(KvQuality::Convention convention);
     KvQuality::Convention Convention() const { return m_convention; }
@@ -118,7 +118,7 @@ public:
     long long RowsFetched() const { return m_rowsFetched; }
 
 protected:
-    KvTableReader(KvTableSpec spec, std::unique_ptr<KvSqlConnection> connection);
+    KvTableReader(KvTableSettings settings, std::unique_ptr<KvSqlConnection> connection);
     bool Describe(std::string& error);
 
     // The samples of lo..hi reduced to the columns, in parts that follow each other in time
@@ -155,7 +155,7 @@ protected:
     std::string TableSql() const;
     // The condition that a row's sample is drawn, in the reader's convention.
     std::string GoodSql(const Tag& tag) const;
-    KvRowSample RowReader() { return KvRowSample(m_time, m_convention, m_spec.uncertainAsBad); }
+    KvRowSample RowReader() { return KvRowSample(m_time, m_convention, m_settings.uncertainAsBad); }
     // The GROUP BY statement that counts a slice's rows by quality cell (RangeSql's parameters).
     std::string CountSql(const Tag& tag, const Slice& slice, std::vector<Value>& params);
     // The same over the rows where holds.
@@ -197,7 +197,7 @@ private:
     bool ReadEdge(const Tag& tag, bool before, const Value& bound, tagSampleStruct& sample,
                   bool& found, std::string& error, KvRowSample::Raw* raw = nullptr);
 
-    KvTableSpec m_spec;
+    KvTableSettings m_settings;
     std::unique_ptr<KvSqlConnection> m_connection;
     KvTableLayout m_layout;
     KvTimeColumn m_time;

@@ -15,23 +15,23 @@ std::unique_ptr<PyTableSource> Open(const std::string& url, const std::string& t
                                     const std::string& timeColumn, const std::string& valueColumn,
                                     const std::string& qualityColumn, const std::string& zone,
                                     const std::string& quality, const std::string& uncertain) {
-    KvTableSpec spec;
-    spec.url = url;
-    spec.table = table;
-    spec.tagColumn = tagColumn;
-    spec.timeColumn = timeColumn;
-    spec.valueColumn = valueColumn;
-    spec.qualityColumn = qualityColumn;
-    spec.zone = zone;
-    if (!KvQuality::FromName(quality, spec.quality))
+    KvTableSettings settings;
+    settings.url = url;
+    settings.table = table;
+    settings.tagColumn = tagColumn;
+    settings.timeColumn = timeColumn;
+    settings.valueColumn = valueColumn;
+    settings.qualityColumn = qualityColumn;
+    settings.zone = zone;
+    if (!KvQuality::FromName(quality, settings.quality))
         throw py::value_error("quality_codes: \"" + quality +
                               "\" is none of auto, minus-one, opc-da, opc-ua, words");
     if (uncertain != "keep" && uncertain != "bad")
         throw py::value_error("uncertain: \"" + uncertain + "\" is neither keep nor bad");
-    spec.uncertainAsBad = uncertain == "bad";
+    settings.uncertainAsBad = uncertain == "bad";
     return InApartment([&] {
         std::string error;
-        KvTableSampleSource* source = KvTableHostSource::Open(spec, tag, error);
+        KvTableSampleSource* source = KvTableHostSource::Open(settings, tag, error);
         if (source == nullptr)
             throw std::runtime_error(error);
         return std::make_unique<PyTableSource>(source->TableSource());
@@ -48,8 +48,8 @@ trend reads: trend.InitFromSamples(source). A trend on a time chart gets only th
 pixel columns show, reduced by the database, and asks again after a zoom or a new size; before
 it first paints, the source holds the tag reduced to 1024 columns over all of its times.)")
         .def(py::init(&Open), py::arg("url"), py::arg("table"), py::arg("tag"),
-             py::arg("tag_column") = "", py::arg("time_column") = "",
-             py::arg("value_column") = "", py::arg("quality_column") = "", py::arg("zone") = "",
+             py::arg("tag_column") = "", py::arg("time_column") = "", py::arg("value_column") = "",
+             py::arg("quality_column") = "", py::arg("zone") = "",
              py::arg("quality_codes") = "auto", py::arg("uncertain") = "keep",
              R"(Opens tag of table.
 

@@ -197,7 +197,7 @@ TEST_P(ReducedViewTest, PaintsThePixelsOfEverySample) {
                                          : "CREATE INDEX samples_tag ON samples (tag)"));
         ASSERT_TRUE(db.Execute("ANALYZE"));
         std::string error;
-        std::shared_ptr<KvTableReader> reader = KvTableReader::Open(db.Spec("samples"), error);
+        std::shared_ptr<KvTableReader> reader = KvTableReader::Open(db.Settings("samples"), error);
         ASSERT_NE(reader, nullptr) << error;
         KvTableReader::Tag tag;
         ASSERT_TRUE(reader->FindTag("T", tag, error)) << error;
@@ -303,7 +303,7 @@ TEST_P(ReducedViewTest, TheTypicalIntervalOfALongTableIsTakenAtTheSamplesPositio
     ASSERT_TRUE(db.Execute("CREATE INDEX samples_tag_time ON samples (tag, time)"));
     ASSERT_TRUE(db.Execute("ANALYZE"));
     std::string error;
-    std::shared_ptr<KvTableReader> reader = KvTableReader::Open(db.Spec("samples"), error);
+    std::shared_ptr<KvTableReader> reader = KvTableReader::Open(db.Settings("samples"), error);
     ASSERT_NE(reader, nullptr) << error;
     KvTableReader::Tag tag;
     ASSERT_TRUE(reader->FindTag("T", tag, error)) << error;
@@ -359,12 +359,12 @@ TEST_P(ReducedViewTest, AHostsOwnSourceStartsFromAnOverview) {
         db.Create("samples", "tag text, time bigint, value double precision, quality int", rows))
         << db.Error();
     ASSERT_TRUE(db.Execute("CREATE INDEX samples_tag_time ON samples (tag, time)"));
-    PlotviaTable spec;
-    spec.url = db.Spec("samples").url;
-    spec.table = "samples";
-    spec.tag = "T";
+    PlotviaTable settings;
+    settings.url = db.Settings("samples").url;
+    settings.table = "samples";
+    settings.tag = "T";
     std::string error;
-    PlotviaPtr<IKvSampleSource> source(PlotviaOpenTableSource(spec, &error));
+    PlotviaPtr<IKvSampleSource> source(PlotviaOpenTableSource(settings, &error));
     ASSERT_TRUE(source) << error;
     double min = 0, max = 0;
     LONG count = 0;
@@ -416,7 +416,7 @@ TEST_P(ReducedViewTest, AHostsOwnSourceStartsFromAnOverview) {
                           Case{"unknown table", &PlotviaTable::table, "nothing", "nothing"},
                           Case{"quality", &PlotviaTable::quality, "percent", "percent"}}) {
         SCOPED_TRACE(c.what);
-        PlotviaTable wrong = spec;
+        PlotviaTable wrong = settings;
         wrong.*c.field = c.value;
         error.clear();
         EXPECT_EQ(PlotviaOpenTableSource(wrong, &error), nullptr);

@@ -53,11 +53,11 @@ bool TableFixture::Create(const std::string& table, const std::string& columns,
     return Execute("BEGIN; " + sql + " COMMIT;");
 }
 
-KvTableSpec TableFixture::Spec(const std::string& table) const {
-    KvTableSpec spec;
-    spec.url = m_database == Database::Sqlite ? "sqlite:" + m_folder + "/data.db"
-                                              : PostgresServer::Shared().Url();
-    spec.table = table;
-    spec.zone = "UTC";
-    return spec;
+KvTableSettings TableFixture::Settings(const std::string& table) const {
+    KvTableSettings settings;
+    settings.url = m_database == Database::Sqlite ? "sqlite:" + m_folder + "/data.db"
+                                                  : PostgresServer::Shared().Url();
+    settings.table = table;
+    settings.zone = "UTC";
+    return settings;
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "PostgresServer.h"
-#include "sources/KvTableSpec.h"
+#include "sources/KvTableSettings.h"
 
 #include <string>
 #include <vector>
@@ -25,8 +25,8 @@ public:
                 const std::vector<std::string>& rows);
     // Runs a statement; false with Error() on failure.
     bool Execute(const std::string& sql);
-    // The spec of a table of this database.
-    KvTableSpec Spec(const std::string& table) const;
+    // The settings of a table of this database.
+    KvTableSettings Settings(const std::string& table) const;
     const std::string& Error() const { return m_error; }
     Database Which() const { return m_database; }
 

@@ -117,7 +117,7 @@ TEST_P(TableSourceTest, ReadsTheSamplesACsvFileOfTheSameRowsGives) {
                           rows))
         << db.Error();
     std::string error;
-    auto reader = KvTableReader::Open(db.Spec("samples"), error);
+    auto reader = KvTableReader::Open(db.Settings("samples"), error);
     ASSERT_NE(reader, nullptr) << error;
     std::vector<std::string> names;
     ASSERT_TRUE(reader->ListTags(names, error)) << error;
@@ -215,10 +215,10 @@ TEST_P(TableSourceErrorTest, QualityCodesReadAsInACsvFile) {
         KvCsvReader csvReader(options);
         std::vector<KvTagSamples> expected;
         ASSERT_TRUE(csvReader.ReadText(csv, "q.csv", expected));
-        KvTableSpec spec = db.Spec("q");
-        spec.uncertainAsBad = c.uncertainAsBad;
+        KvTableSettings settings = db.Settings("q");
+        settings.uncertainAsBad = c.uncertainAsBad;
         std::string error;
-        auto reader = KvTableReader::Open(spec, error);
+        auto reader = KvTableReader::Open(settings, error);
         ASSERT_NE(reader, nullptr) << error;
         KvTableReader::Tag tag;
         KvTableReader::Summary summary;
@@ -249,7 +249,7 @@ TEST_P(TableSourceErrorTest, AWideTableHasAColumnPerTag) {
                           {"1767225600, 1.5, -1, 7, 'x'", "1767225601, 2.5, 0, NULL, 'y'"}))
         << db.Error();
     std::string error;
-    auto reader = KvTableReader::Open(db.Spec("wide"), error);
+    auto reader = KvTableReader::Open(db.Settings("wide"), error);
     ASSERT_NE(reader, nullptr) << error;
     std::vector<std::string> names;
     ASSERT_TRUE(reader->ListTags(names, error));
@@ -286,22 +286,22 @@ TEST_P(TableSourceErrorTest, WhatIsWrongIsNamed) {
         {"'A', 1767225600, 1.5", "'A', 1767225601, 'x'"}));
     struct Case {
         const char* what;
-        std::function<void(KvTableSpec&)> change;
+        std::function<void(KvTableSettings&)> change;
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"no such table", [](KvTableSpec& s) { s.table = "nosuch"; },
+        {"no such table", [](KvTableSettings& s) { s.table = "nosuch"; },
          pg ? "relation \"nosuch\" does not exist" : "no such table: nosuch"},
-        {"no such time column", [](KvTableSpec& s) { s.timeColumn = "stamp"; },
+        {"no such time column", [](KvTableSettings& s) { s.timeColumn = "stamp"; },
          "--time-column stamp: the table has no such column (its columns: tag, time, value, "
          "flag)"},
-        {"no such tag column", [](KvTableSpec& s) { s.tagColumn = "name"; },
+        {"no such tag column", [](KvTableSettings& s) { s.tagColumn = "name"; },
          "--tag-column name: the table has no such column"},
-        {"a value that cannot be a number", [](KvTableSpec& s) { s.valueColumn = "flag"; },
+        {"a value that cannot be a number", [](KvTableSettings& s) { s.valueColumn = "flag"; },
          pg ? "column flag is of type boolean, which cannot be a number" : ""},
-        {"a time that cannot be a time", [](KvTableSpec& s) { s.timeColumn = "flag"; },
+        {"a time that cannot be a time", [](KvTableSettings& s) { s.timeColumn = "flag"; },
          pg ? "column flag is of type boolean, which cannot be a time" : ""},
-        {"text in a value column", [](KvTableSpec& s) { s.table = "texts"; },
+        {"text in a value column", [](KvTableSettings& s) { s.table = "texts"; },
          pg ? "column value is of type text, which cannot be a number"
             : "the value \"x\" is text, not a number"},
     };
@@ -309,10 +309,10 @@ TEST_P(TableSourceErrorTest, WhatIsWrongIsNamed) {
         if (c.expected.empty())
             continue; // SQLite declares no such types
         SCOPED_TRACE(c.what);
-        KvTableSpec spec = db.Spec("samples");
-        c.change(spec);
+        KvTableSettings settings = db.Settings("samples");
+        c.change(settings);
         std::string error;
-        auto reader = KvTableReader::Open(spec, error);
+        auto reader = KvTableReader::Open(settings, error);
         if (reader != nullptr) { // SQLite finds text values when it reads them
             KvTableReader::Tag tag;
             KvTableReader::Summary summary;
@@ -325,10 +325,10 @@ TEST_P(TableSourceErrorTest, WhatIsWrongIsNamed) {
         return;
     // A server that is not there: libpq's message, and no password in it.
     std::string error;
-    KvTableSpec spec;
-    spec.url = "postgresql://someone:s3cret@127.0.0.1:1/plant";
-    spec.table = "samples";
-    EXPECT_EQ(KvTableReader::Open(spec, error), nullptr);
+    KvTableSettings settings;
+    settings.url = "postgresql://someone:s3cret@127.0.0.1:1/plant";
+    settings.table = "samples";
+    EXPECT_EQ(KvTableReader::Open(settings, error), nullptr);
     EXPECT_NE(error.find("postgresql://someone@127.0.0.1:1/plant"), std::string::npos) << error;
     EXPECT_NE(error.find("Connection refused"), std::string::npos) << error;
     EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
@@ -342,9 +342,9 @@ TEST_P(TableSourceErrorTest, NamesAndValuesNeverBecomeStatements) {
     ASSERT_TRUE(db.Create("samples", "tag text, time bigint, value double precision",
                           {"'A', 1767225600, 1.0"}));
     std::string error;
-    KvTableSpec spec = db.Spec("samples\"; DROP TABLE samples; --");
-    EXPECT_EQ(KvTableReader::Open(spec, error), nullptr);
-    auto reader = KvTableReader::Open(db.Spec("samples"), error);
+    KvTableSettings settings = db.Settings("samples\"; DROP TABLE samples; --");
+    EXPECT_EQ(KvTableReader::Open(settings, error), nullptr);
+    auto reader = KvTableReader::Open(db.Settings("samples"), error);
     ASSERT_NE(reader, nullptr) << "the table is still there: " << error;
     KvTableReader::Tag tag;
     EXPECT_FALSE(reader->FindTag("A' OR '1'='1", tag, error));

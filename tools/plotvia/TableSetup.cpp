@@ -41,17 +41,17 @@ std::vector<IKvTableSampleSource*> ChartSetup::TableSourcesForTest() const {
 }
 
 bool ChartSetup::LoadTable() {
-    KvTableSpec spec;
-    spec.url = m_options.dataPath;
-    spec.table = m_options.table;
-    spec.tagColumn = m_options.tagColumn;
-    spec.timeColumn = m_options.timeColumn;
-    spec.valueColumn = m_options.valueColumn;
-    spec.qualityColumn = m_options.qualityColumn;
-    spec.zone = m_options.zone;
-    spec.quality = m_options.quality;
-    spec.uncertainAsBad = m_options.uncertainAsBad;
-    m_table = KvTableReader::Open(spec, m_error);
+    KvTableSettings settings;
+    settings.url = m_options.dataPath;
+    settings.table = m_options.table;
+    settings.tagColumn = m_options.tagColumn;
+    settings.timeColumn = m_options.timeColumn;
+    settings.valueColumn = m_options.valueColumn;
+    settings.qualityColumn = m_options.qualityColumn;
+    settings.zone = m_options.zone;
+    settings.quality = m_options.quality;
+    settings.uncertainAsBad = m_options.uncertainAsBad;
+    m_table = KvTableReader::Open(settings, m_error);
     if (m_table == nullptr)
         return false;
     std::vector<std::string> names = m_options.tags;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-struct KvTableSpec {
+struct KvTableSettings {
     std::string url;   // "sqlite:PATH" or "postgresql://USER@HOST:PORT/DB"
     std::string table; // a table or view, "schema.table" with a schema
     std::string tagColumn;

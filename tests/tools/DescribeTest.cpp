@@ -47,18 +47,29 @@ protected:
         for (int i = 0; i <= 60; ++i)
             csv << IsoUtc(first + (last - first) * i / 60) << "," << i % 7 << "\n";
         csv.close();
-        const std::string json = (dir / "chart.json").string();
-        std::vector<std::string> args = {data, "-o", (dir / "chart.png").string(), "--describe",
+        return DescribeFile(data, "chart", options);
+    }
+    // Renders data to NAME.png in the test's folder with the options; the description written
+    // beside it (NAME.json), or "" with a failure.
+    std::string DescribeFile(const std::string& data, const std::string& name,
+                             std::vector<std::string> options) {
+        const std::string json = (dir / (name + ".json")).string();
+        std::vector<std::string> args = {data, "-o", (dir / (name + ".png")).string(), "--describe",
                                          json};
         args.insert(args.end(), options.begin(), options.end());
         RenderOptions parsed;
         std::string error;
-        EXPECT_TRUE(parsed.Parse(args, error)) << error;
+        if (!parsed.Parse(args, error)) {
+            ADD_FAILURE() << error;
+            return "";
+        }
         RenderCommand command(parsed);
-        EXPECT_EQ(command.Run(), RenderCommand::kOk) << command.Error();
-        std::ifstream in(json);
+        if (command.Run() != RenderCommand::kOk) {
+            ADD_FAILURE() << command.Error();
+            return "";
+        }
         std::stringstream text;
-        text << in.rdbuf();
+        text << std::ifstream(json).rdbuf();
         return text.str();
     }
 
@@ -196,7 +207,6 @@ TEST_F(DescribeTest, SamplesAreThoseInTheShownRange) {
 TEST_F(DescribeTest, ACustomChartGivesItsLegendAndItsAxes) {
     const std::string data = (dir / "pumps.csv").string();
     std::ofstream(data) << "flow,pump A,flow,pump B\n0,52,0,44\n50,30,60,30\n100,10,120,6\n";
-    const std::string json = (dir / "pumps.json").string();
     struct Case {
         const char* axes;
         std::vector<std::string> parts; // in the description, in this order
@@ -206,17 +216,9 @@ TEST_F(DescribeTest, ACustomChartGivesItsLegendAndItsAxes) {
         {"per-tag", {R"("tags": ["pump A"])", R"("tags": ["pump B"])"}, 2},
     };
     for (const Case& c : cases) {
-        RenderOptions options;
-        std::string error;
-        ASSERT_TRUE(options.Parse({data, "-o", (dir / "pumps.png").string(), "--chart", "custom",
-                                   "--axes", c.axes, "--describe", json},
-                                  error))
-            << error;
-        RenderCommand command(options);
-        ASSERT_EQ(command.Run(), RenderCommand::kOk) << command.Error();
-        std::stringstream text;
-        text << std::ifstream(json).rdbuf();
-        const std::string description = text.str();
+        const std::string description =
+            DescribeFile(data, "pumps", {"--chart", "custom", "--axes", c.axes});
+        ASSERT_FALSE(description.empty());
         size_t at = 0;
         for (const std::string& part : c.parts) {
             at = description.find(part, at);
@@ -240,18 +242,9 @@ TEST_F(DescribeTest, HistogramsAreDescribedPanelByPanel) {
         csv << IsoUtc(1781092800 + 60 * i) << "," << (i < 3 ? 5 : 20 + i % 50) << ","
             << (i < 3 ? 0 : -1) << "," << 12 + (i % 10) / 10.0 << "\n";
     csv.close();
-    const std::string json = (dir / "levels.json").string();
-    RenderOptions options;
-    std::string error;
-    ASSERT_TRUE(options.Parse({data, "-o", (dir / "levels.png").string(), "--chart", "histogram",
-                               "--size", "640x300", "--describe", json},
-                              error))
-        << error;
-    RenderCommand command(options);
-    ASSERT_EQ(command.Run(), RenderCommand::kOk) << command.Error();
-    std::stringstream text;
-    text << std::ifstream(json).rdbuf();
-    const std::string description = text.str();
+    const std::string description =
+        DescribeFile(data, "levels", {"--chart", "histogram", "--size", "640x300"});
+    ASSERT_FALSE(description.empty());
     const char* parts[] = {
         R"("size": [640, 300])",
         R"({"title": "LI401 [%]", "place": [0, 0, 320, 300])",
